@@ -1,0 +1,33 @@
+#pragma once
+// Project files (*.chg): the archive stream that holds the model state and the whole store.
+// The writer produces format 200; the reader accepts every older format too.
+
+#include <string>
+#include <string_view>
+
+namespace tk880 {
+
+struct State;
+
+// File dialog filter text of project files.
+constexpr const char* kProjectFilter = "Config File(*.chg)";
+constexpr const char* kProjectExtension = ".chg";
+
+// The bytes of a format-200 file holding the state. Changes nothing. Fails (false, with `error`)
+// only when a text holds a character GBK cannot hold.
+bool encodeProject(const State& state, std::string& bytes, std::string& error);
+
+// Reads a project file's bytes. On success the store, the model state and the format version hold
+// the file's content, ConflictPresent is cleared and StoreFilled set. On failure nothing changes
+// and `error` says why. The caller rebuilds the tree.
+bool loadProject(State& state, std::string_view bytes, std::string& error);
+
+// Reads the file at `path` as loadProject does.
+bool loadProjectFile(State& state, const std::string& path, std::string& error);
+
+// Writes the state to `path` through a temporary file beside it that is renamed over the target,
+// so a failed save leaves the old file. On success clears ConflictPresent and Modified and sets the
+// format version to 200; on failure changes nothing.
+bool saveProjectFile(State& state, const std::string& path, std::string& error);
+
+}  // namespace tk880

@@ -1,0 +1,29 @@
+#pragma once
+// The process-wide state of one run: model, shared flags, the store and the project-file format
+// version. The application owns one; every piece of logic gets it by reference, and a test makes
+// its own.
+
+#include "ConfigStore.h"
+#include "ModelState.h"
+#include "SharedFlags.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tk880 {
+
+constexpr int32_t kFormatVersion = 200;  // the version this program writes
+
+struct State {
+    ModelState model;
+    SharedFlags flags;
+    // Large (four ports of 128 nodes and commands): kept on the heap so a State can live anywhere.
+    std::unique_ptr<ConfigStore> storePtr = std::make_unique<ConfigStore>();
+    // Version of the last project file read or written.
+    int32_t formatVersion = kFormatVersion;
+
+    ConfigStore& store() { return *storePtr; }
+    const ConfigStore& store() const { return *storePtr; }
+};
+
+}  // namespace tk880

@@ -1,0 +1,21 @@
+#pragma once
+// Conversion between the program's UTF-8 texts and the GBK (code page 936) bytes of files and
+// frames.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tk880 {
+
+// GBK bytes to UTF-8. A byte sequence that is not GBK becomes "?", one per offending byte.
+std::string gbkToUtf8(std::string_view gbk);
+
+// UTF-8 to GBK; nullopt when the text is not valid UTF-8 or holds a character GBK cannot hold.
+std::optional<std::string> utf8ToGbk(std::string_view utf8);
+
+// UTF-16LE (as the Unicode-tagged texts of project files carry it) to UTF-8, keeping only what
+// GBK can hold: every other character, and every unpaired surrogate, becomes "?".
+std::string utf16leToUtf8ForGbk(std::string_view utf16le);
+
+}  // namespace tk880
