@@ -1,0 +1,63 @@
+#pragma once
+// tk880-cli: the program's logic from a shell. Each command lives in its own source file and
+// registers itself with registerCommand; main() dispatches on the first argument.
+
+#include "model/Prompter.h"
+#include "model/State.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tk880::cli {
+
+// Parsed command line of one command: positional arguments, options with a value and flags.
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;  // "--firmware" -> "2.0", "-o" -> "out.chg"
+    std::set<std::string> flags;                 // "--yes"
+
+    std::optional<std::string> option(const std::string& name) const;
+    bool flag(const std::string& name) const { return flags.count(name) != 0; }
+};
+
+struct Command {
+    std::string name;
+    std::string usage;                          // one line, shown by --help
+    std::set<std::string> valueOptions;         // options that take a value ("-o", "--firmware")
+    std::set<std::string> flagOptions;          // options without a value ("--yes")
+    std::function<int(const Args&)> run;        // exit code
+};
+
+// Registers a command; returns true so it can initialise a static in the command's file.
+bool registerCommand(Command command);
+const std::map<std::string, Command>& commands();
+
+// A fresh run: DeviceType 0, ModelVariant 0, ModelFlag 0, flags at their initial values and the
+// store empty. With `--run-model M` it first applies that model choice and resets the store, as
+// the program's start-up and first view update do. Returns false (message on stderr) for an
+// unknown model name.
+bool initRunState(State& state, const Args& args);
+
+// Prints one line "tk880-cli: <message>" to stderr.
+void fail(const std::string& message);
+
+// Reads a whole file; false with a message on failure.
+bool readFile(const std::string& path, std::string& bytes, std::string& error);
+
+// Answers questions from the --yes flag (No without it) and prints every text to stderr.
+class StderrPrompter : public Prompter {
+public:
+    explicit StderrPrompter(bool yes) : yes_(yes) {}
+    void inform(const std::string& text, const std::string& caption, PromptIcon icon) override;
+    bool askYesNo(const std::string& text, const std::string& caption, PromptIcon icon) override;
+    bool askOkCancel(const std::string& text, const std::string& caption, PromptIcon icon) override;
+
+private:
+    bool yes_;
+};
+
+}  // namespace tk880::cli
