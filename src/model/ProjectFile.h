@@ -2,12 +2,14 @@
 // Project files (*.chg): the archive stream that holds the model state and the whole store.
 // The writer produces format 200; the reader accepts every older format too.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tk880 {
 
 struct State;
+struct ModelState;
 
 // File dialog filter text of project files.
 constexpr const char* kProjectFilter = "Config File(*.chg)";
@@ -29,5 +31,14 @@ bool loadProjectFile(State& state, const std::string& path, std::string& error);
 // so a failed save leaves the old file. On success clears ConflictPresent and Modified and sets the
 // format version to 200; on failure changes nothing.
 bool saveProjectFile(State& state, const std::string& path, std::string& error);
+
+// ModelFlag follows the file: a file of format 130 or later with DeviceType 4 says by its
+// ModelVariant which of the two models it was made for (0 KV-610QT, 1 KVS-600QT). Otherwise the
+// run's ModelFlag stays. `model` holds the file's DeviceType and ModelVariant.
+int32_t modelFlagAfterLoad(const ModelState& model, int32_t formatVersion);
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over `path`.
+// On failure the old file is untouched and `error` says why.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 
 }  // namespace tk880
