@@ -1,0 +1,33 @@
+#pragma once
+// The configuration images a download sends, built from the store.
+
+#include "LayoutChoice.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tk880 {
+
+class ConfigStore;
+class Prompter;
+struct State;
+
+// The image of `layout`, built in the protocol's 8000-byte buffer: exactly the bytes to send
+// (1844, 68 + 20 n or 88). Reads the store only. A port count beyond what the layout carries
+// is cut to it here; chooseDownloadLayout refuses such a download before it gets this far.
+std::vector<uint8_t> encodeImage(const ConfigStore& store, ImageLayout layout);
+
+struct DownloadImage {
+    bool go = true;
+    std::string message;  // the stopping message, already shown
+    ImageLayout layout = ImageLayout::Fixed;
+    std::vector<uint8_t> bytes;
+};
+
+// What the download sends once connected to a gateway with this firmware text: the layout
+// choice with its notices and checks, then the image.
+DownloadImage buildDownloadImage(const State& state, std::string_view firmware, Prompter& prompter);
+
+}  // namespace tk880

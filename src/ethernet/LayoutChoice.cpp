@@ -1,0 +1,104 @@
+#include "LayoutChoice.h"
+
+#include "ChoiceFields.h"
+#include "EthernetProtocol.h"
+#include "PortSlots.h"
+
+#include "model/Prompter.h"
+#include "model/State.h"
+#include "model/TextNumber.h"
+
+#include <algorithm>
+
+namespace tk880 {
+
+namespace {
+
+const char* const kNoReadFunctionCode =
+    "该固件版本不支持Modbus TCP主站读取数据功能码功能，其他配置正常下载";
+const char* const kNoReadOnlyStart = "该固件版本不支持只读寄存器首地址功能，其他配置正常下载";
+const char* const kNoReadWriteStart = "该固件版本不支持读写寄存器首地址功能，其他配置正常下载";
+const char* const kDigitsOnly = "请填写正确的地址!必须全为数字";
+
+// The fixed image has 48 slots per port; sending part of a port's commands would leave the
+// gateway with a configuration nobody wrote, so such a download is refused.
+std::string tooManyCommands(std::string_view portName, int count)
+{
+    return "该网关每个端口最多支持" + std::to_string(kFixedCommandSlots) + "条命令，" +
+           std::string(portName) + "端口现有" + std::to_string(count) + "条命令，请删减后重新下载!";
+}
+
+bool allDigits(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+int firmwareMajor(std::string_view firmware)
+{
+    const int64_t major = leadingDecimal(firmware);
+    return static_cast<int>(std::clamp<int64_t>(major, -1000000, 1000000));
+}
+
+std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_view firmware)
+{
+    if (model.deviceType == 5)
+        return ImageLayout::EtherNetIp;
+    if (model.deviceType != 4)
+        return std::nullopt;
+    if (model.isKv610qt() && firmwareMajor(firmware) >= 2)
+        return ImageLayout::Compact;
+    return ImageLayout::Fixed;
+}
+
+LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmware, Prompter& prompter)
+{
+    LayoutDecision decision;
+    const auto layout = imageLayoutFor(state.model, firmware);
+    if (!layout) {
+        decision.go = false;
+        return decision;
+    }
+    decision.layout = *layout;
+    const CONFIG& ethernet = state.store().ports[0];
+
+    if (*layout == ImageLayout::Fixed) {
+        const std::pair<const char*, int> ports[] = {
+            {"以太网", slotsInUse(ethernet.commandCount)},
+            {"串口", slotsInUse(state.store().ports[1].commandCount)}};
+        for (const auto& [name, count] : ports) {
+            if (count > kFixedCommandSlots) {
+                decision.go = false;
+                decision.message = tooManyCommands(name, count);
+                prompter.inform(decision.message, {}, PromptIcon::Warning);
+                return decision;
+            }
+        }
+    }
+
+    if (state.model.isKv610qt()) {
+        const std::string& readOnly = ethernet[Slot::ReadOnlyStart];
+        const std::string& readWrite = ethernet[Slot::ReadWriteStart];
+        if (*layout == ImageLayout::Fixed) {
+            if (ethernet[Slot::ReadFunctionCode] != kReadFunctionCodeDefault)
+                prompter.inform(kNoReadFunctionCode, {}, PromptIcon::Information);
+            if (leadingDecimal(readOnly) != 0)
+                prompter.inform(kNoReadOnlyStart, {}, PromptIcon::Information);
+            if (leadingDecimal(readWrite) != 0)
+                prompter.inform(kNoReadWriteStart, {}, PromptIcon::Information);
+        } else {
+            for (const std::string* start : {&readOnly, &readWrite}) {
+                if (leadingDecimal(*start) != 0 && !allDigits(*start)) {
+                    decision.go = false;
+                    decision.message = kDigitsOnly;
+                    prompter.inform(decision.message, {}, PromptIcon::Warning);
+                    return decision;
+                }
+            }
+        }
+    }
+    return decision;
+}
+
+}  // namespace tk880

@@ -1,0 +1,37 @@
+#pragma once
+// Which configuration image a gateway takes, decided by the mode and the gateway's firmware.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tk880 {
+
+class Prompter;
+struct ModelState;
+struct State;
+
+enum class ImageLayout {
+    Fixed,       // device type 4, 1844 bytes with the serial port's part
+    Compact,     // KV-610QT from firmware 2: header, settings and only the used command entries
+    EtherNetIp,  // device type 5, 88 bytes
+};
+
+// Leading decimal number of a "%d.%d" firmware text (1.3 gives 1, empty text gives 0).
+int firmwareMajor(std::string_view firmware);
+
+// The layout both directions use; nothing for the serially configured device types.
+std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_view firmware);
+
+struct LayoutDecision {
+    bool go = true;
+    std::string message;  // the stopping message, already shown
+    ImageLayout layout = ImageLayout::Fixed;
+};
+
+// The layout of a download once the connection is up. Shows the notices of an older KV-610QT
+// firmware, checks the register starts a newer one takes, and refuses a fixed image for a port
+// with more commands than the image has slots.
+LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmware, Prompter& prompter);
+
+}  // namespace tk880
