@@ -1,0 +1,64 @@
+#include "ConfigEditor.h"
+
+#include "model/State.h"
+
+namespace tk880 {
+
+ConfigEditor::ConfigEditor(State& state) : state_(state)
+{
+    tree_.addObserver(this);
+}
+
+ConfigEditor::~ConfigEditor()
+{
+    tree_.removeObserver(this);
+}
+
+void ConfigEditor::rebuildRoots()
+{
+    tree_.rebuildRoots(state_.model, state_.flags);
+}
+
+void ConfigEditor::rebuildAll()
+{
+    tree_.rebuildAll(state_.model, state_.flags, state_.store());
+}
+
+void ConfigEditor::firstViewUpdate()
+{
+    SharedFlags& flags = state_.flags;
+    if (!flags.storeFilled) {
+        state_.store().reset(state_.model, flags);
+        std::string& busType = state_.store().fieldbus[FieldbusField::BusType];
+        switch (state_.model.deviceType) {
+        case 0:
+            busType = "DeviceNet";
+            break;
+        case 1:
+        case 3:
+        case 4:
+        case 5:
+            busType = "Profibus";
+            break;
+        default:
+            break;
+        }
+        rebuildRoots();
+    }
+    flags.canAddNode = flags.canDeleteNode = flags.canAddCommand = flags.canDeleteCommand = false;
+    grid_.clear();
+    flags.uploadFilled = false;
+}
+
+void ConfigEditor::selectItem(ItemId id)
+{
+    tree_.select(id);
+}
+
+void ConfigEditor::selectionChanged(ItemId id)
+{
+    if (id != kNoItem)
+        grid_.select(state_, tree_.identify(id));
+}
+
+}  // namespace tk880

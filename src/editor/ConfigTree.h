@@ -1,0 +1,114 @@
+#pragma once
+// The configuration tree without a window: roots per fieldbus side and port, nodes under their
+// port root, commands under their node. It holds only labels and item data (the 1-based node or
+// command number); the store stays the one source of the configuration. Views mirror it through
+// TreeObserver.
+
+#include "ItemRef.h"
+#include "TreeObserver.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tk880 {
+
+class ConfigStore;
+struct ModelState;
+struct SharedFlags;
+
+class ConfigTree {
+public:
+    ConfigTree();
+
+    // --- Structure. Ids stay valid until their item is removed; they are never reused.
+    void deleteAll();
+    ItemId insertRoot(std::string label);  // after the last root
+    ItemId appendChild(ItemId parent, std::string label, int32_t data);
+    // Inserts at `index` among the parent's children (clamped to the end).
+    ItemId insertChild(ItemId parent, size_t index, std::string label, int32_t data);
+    // Removes the item with its children. The selection is dropped, without notice, when it was
+    // among them. False for an unknown id.
+    bool removeItem(ItemId id);
+    void setLabel(ItemId id, std::string label);
+    void setData(ItemId id, int32_t data);
+    void setExpanded(ItemId id, bool expanded);
+
+    bool contains(ItemId id) const;
+    const std::string& label(ItemId id) const;  // empty for an unknown id
+    int32_t data(ItemId id) const;               // 0 for an unknown id
+    bool isExpanded(ItemId id) const;
+    ItemId parent(ItemId id) const;
+    // Children in order; children(kNoItem) are the roots.
+    const std::vector<ItemId>& children(ItemId id) const;
+    const std::vector<ItemId>& roots() const { return roots_; }
+    ItemId firstRoot() const { return roots_.empty() ? kNoItem : roots_.front(); }
+    ItemId rootOf(ItemId id) const;
+    size_t itemCount() const { return alive_; }
+
+    // --- Lookup by root label and item data.
+    ItemId findRoot(std::string_view label) const;
+    ItemId findChild(ItemId parent, int32_t data) const;
+    // The node item of a port (under its remembered root), or kNoItem.
+    ItemId findNode(int port, int nodeNumber) const;
+    // The command item of a port, whichever node it hangs under, or kNoItem.
+    ItemId findCommand(int port, int commandNumber) const;
+
+    // --- The remembered root handles (kNoItem where the mode has no such root).
+    ItemId fieldbusRoot() const { return fieldbusRoot_; }
+    ItemId portRoot(int port) const;
+
+    // --- Selection.
+    ItemId selected() const { return selected_; }
+    // Selects an item (or kNoItem) and tells the observers when the selection changed, or always
+    // with `notifyAlways`.
+    void select(ItemId id, bool notifyAlways = false);
+
+    // What an item stands for, from its place in the tree and the label of its root.
+    ItemRef identify(ItemId id) const;
+
+    // --- Rebuilds from the store.
+    // Clears SelectionValid, then for DeviceType 0..5 replaces every item by the roots of the mode.
+    void rebuildRoots(const ModelState& model, SharedFlags& flags);
+    // Records TcpSlaveActive, clears SelectionValid, rebuilds roots, nodes and commands for
+    // DeviceType 0..4 (DeviceType 5 and others keep the items), then selects the first root.
+    void rebuildAll(const ModelState& model, SharedFlags& flags, const ConfigStore& store);
+    // Appends the nodes of a port under `root` and each command under its node. Commands naming
+    // no node of the port, or an unknown function code, are skipped.
+    void fillPort(const ConfigStore& store, int port, ItemId root);
+
+    void addObserver(TreeObserver* observer);
+    void removeObserver(TreeObserver* observer);
+
+private:
+    struct Item {
+        ItemId parent = kNoItem;
+        std::string label;
+        int32_t data = 0;
+        bool alive = false;
+        bool expanded = false;
+        std::vector<ItemId> children;
+    };
+
+    Item* find(ItemId id);
+    const Item* find(ItemId id) const;
+    ItemId create(ItemId parent, std::string label, int32_t data);
+    void forgetHandles(ItemId id);
+    void insertModeRoots(const ModelState& model, bool withSerialRoot);
+    void notifyReset();
+    template <typename F> void notify(F f);
+
+    // Items live in a vector indexed by id - base_; deleteAll moves base_ past every id handed out.
+    std::vector<Item> items_;
+    ItemId base_ = 1;
+    size_t alive_ = 0;
+    std::vector<ItemId> roots_;
+    ItemId selected_ = kNoItem;
+    ItemId fieldbusRoot_ = kNoItem;
+    std::array<ItemId, 4> portRoots_{};
+    std::vector<TreeObserver*> observers_;
+    bool batch_ = false;  // inside a rebuild: one treeReset at the end instead of per-item notices
+};
+
+}  // namespace tk880
