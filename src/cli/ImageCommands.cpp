@@ -1,0 +1,118 @@
+// Ethernet configuration images from a shell: build the bytes a download would send, and turn
+// an uploaded answer back into a project file.
+
+#include "Cli.h"
+
+#include "ethernet/DownloadChecks.h"
+#include "ethernet/EthernetProtocol.h"
+#include "ethernet/ImageDecoder.h"
+#include "ethernet/ImageEncoder.h"
+
+#include "model/ProjectFile.h"
+
+#include <algorithm>
+
+namespace tk880::cli {
+
+namespace {
+
+constexpr const char* kImageUsage =
+    "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
+constexpr const char* kDecodeUsage =
+    "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
+
+int usageError(const char* usage)
+{
+    fail(std::string("usage: tk880-cli ") + usage);
+    return 2;
+}
+
+void failLine(std::string message)
+{
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::replace(message.begin(), message.end(), '\r', ' ');
+    fail(message);
+}
+
+// Loads the project whose mode decides the layout; only the Ethernet-configured models have one.
+bool loadEthernetProject(State& state, const std::string& path)
+{
+    std::string error;
+    if (!loadProjectFile(state, path, error)) {
+        failLine(error);
+        return false;
+    }
+    if (state.model.deviceType != 4 && state.model.deviceType != 5) {
+        fail(path + ": DeviceType " + std::to_string(state.model.deviceType) +
+             " is configured over the serial line and has no Ethernet image");
+        return false;
+    }
+    return true;
+}
+
+int runImage(const Args& args)
+{
+    const auto firmware = args.option("--firmware");
+    const auto out = args.option("-o");
+    if (!firmware || !out || args.positional.size() != 1)
+        return usageError(kImageUsage);
+    State state;
+    if (!initRunState(state, args))
+        return 2;
+    if (!loadEthernetProject(state, args.positional[0]))
+        return 1;
+
+    StderrPrompter prompter(args.flag("--yes"));
+    if (!runDownloadChecks(state, prompter).go)
+        return 1;
+    const DownloadImage image = buildDownloadImage(state, *firmware, prompter);
+    if (!image.go)
+        return 1;
+
+    std::string error;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size());
+    if (!writeFileAtomically(*out, bytes, error)) {
+        failLine(error);
+        return 1;
+    }
+    return 0;
+}
+
+int runDecodeImage(const Args& args)
+{
+    const auto into = args.option("--into");
+    const auto firmware = args.option("--firmware");
+    const auto out = args.option("-o");
+    if (!into || !firmware || !out || args.positional.size() != 1)
+        return usageError(kDecodeUsage);
+    State state;
+    if (!initRunState(state, args))
+        return 2;
+    if (!loadEthernetProject(state, *into))
+        return 1;
+
+    std::string answer;
+    std::string error;
+    if (!readFile(args.positional[0], answer, error)) {
+        failLine(error);
+        return 1;
+    }
+    // An upload receives at most one buffer; anything after it never reaches the decoder.
+    const size_t size = std::min(answer.size(), kImageBufferSize);
+    decodeUploadAnswer(state, *firmware, reinterpret_cast<const uint8_t*>(answer.data()), size);
+
+    if (!saveProjectFile(state, *out, error)) {
+        failLine(error);
+        return 1;
+    }
+    return 0;
+}
+
+const bool registered =
+    registerCommand({"image", kImageUsage, {"--firmware", "-o", "--run-model"}, {"--yes"}, runImage}) &&
+    registerCommand({"decode-image", kDecodeUsage, {"--into", "--firmware", "-o", "--run-model"}, {},
+                     runDecodeImage});
+
+}  // namespace
+
+}  // namespace tk880::cli

@@ -1,0 +1,206 @@
+// The image commands of tk880-cli, run as a separate process on project files made here.
+
+#include "EthernetFixtures.h"
+
+#include "ethernet/DownloadChecks.h"
+#include "ethernet/ImageEncoder.h"
+
+#include "model/ProjectFile.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tk880::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string err;
+};
+
+class ImageCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "tk880-image-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string save(State& state, const std::string& name)
+    {
+        std::string error;
+        EXPECT_TRUE(saveProjectFile(state, path(name), error)) << error;
+        return path(name);
+    }
+
+    CliRun run(const std::string& arguments)
+    {
+        const std::string errFile = path("stderr.txt");
+        const std::string command =
+            std::string("'") + TK880_CLI_PATH + "' " + arguments + " 2>'" + errFile + "'";
+        const int status = std::system(command.c_str());
+        CliRun r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = read(errFile);
+        return r;
+    }
+
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static std::string q(const std::string& p) { return "'" + p + "'"; }
+
+    fs::path dir_;
+};
+
+std::unique_ptr<State> qtProject(int commands)
+{
+    auto state = makeState(ModelChoice::Kvs600qt);
+    CONFIG& eth = state->store().ports[0];
+    addNode(eth, "1", "192.168.0.20").statusAddress = "0";
+    for (int k = 0; k < commands; ++k)
+        addCommand(eth, 1, "1", "8", "2").mapBit = "0";
+    return state;
+}
+
+// What the download of this state would send, computed in process.
+std::vector<uint8_t> expectedImage(const State& saved, const std::string& firmware)
+{
+    State state;
+    state.model = saved.model;
+    state.flags = saved.flags;
+    state.store() = saved.store();
+    ScriptedPrompter yes({true, true});
+    EXPECT_TRUE(runDownloadChecks(state, yes).go);
+    const DownloadImage image = buildDownloadImage(state, firmware, yes);
+    EXPECT_TRUE(image.go);
+    return image.bytes;
+}
+
+TEST_F(ImageCli, WritesExactlyTheDownloadBytes)
+{
+    auto state = qtProject(2);
+    const std::string file = save(*state, "qt.chg");
+    const CliRun r = run("image " + q(file) + " --firmware 2.1 -o " + q(path("out.bin")));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = read(path("out.bin"));
+    const auto expected = expectedImage(*state, "2.1");
+    EXPECT_EQ(bytes.size(), kFixedImageSize);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
+    // No temporary file is left beside the output.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 3);
+}
+
+TEST_F(ImageCli, Kv610qtQuestionIsAnsweredNoUnlessYes)
+{
+    auto state = makeState(ModelChoice::Kv610qt);
+    CONFIG& eth = state->store().ports[0];
+    addNode(eth, "1", "10.0.0.2");
+    for (int k = 0; k < 3; ++k)
+        addCommand(eth, 1, "3", "2", std::to_string(4 * k));
+    const std::string file = save(*state, "kv.chg");
+    const std::string out = path("kv.bin");
+
+    const CliRun no = run("image " + q(file) + " --firmware 2.0 -o " + q(out));
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_NE(no.err.find("未进行冲突检测！是否下载配置？"), std::string::npos) << no.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    const CliRun yes = run("image " + q(file) + " --firmware 2.0 --yes -o " + q(out));
+    ASSERT_EQ(yes.exitCode, 0) << yes.err;
+    EXPECT_EQ(read(out).size(), 128u);
+
+    // Older firmware: the notice goes to stderr and the fixed image is written.
+    eth[Slot::ReadOnlyStart] = "5";
+    const std::string older = save(*state, "kv19.chg");
+    const CliRun notice = run("image " + q(older) + " --firmware 1.9 --yes -o " + q(out));
+    ASSERT_EQ(notice.exitCode, 0) << notice.err;
+    EXPECT_NE(notice.err.find("该固件版本不支持只读寄存器首地址功能，其他配置正常下载"),
+              std::string::npos);
+    EXPECT_EQ(read(out).size(), kFixedImageSize);
+}
+
+TEST_F(ImageCli, StoppingChecksExitOneWithTheirMessage)
+{
+    auto empty = qtProject(1);
+    empty->store().ports[0].commands[0].mapAddress.clear();
+    auto many = qtProject(49);
+    const struct {
+        std::unique_ptr<State>& state;
+        std::string message;
+    } cases[] = {{empty, "1的映射地址为空，请补充完整后重新下载!"},
+                 {many, "该网关每个端口最多支持48条命令，以太网端口现有49条命令，请删减后重新下载!"}};
+    for (const auto& c : cases) {
+        const std::string file = save(*c.state, "stop.chg");
+        const std::string out = path("stop.bin");
+        const CliRun r = run("image " + q(file) + " --firmware 2.1 -o " + q(out));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(ImageCli, DecodeImageRebuildsTheProject)
+{
+    auto source = qtProject(2);
+    source->store().ports[0].commands[1].registerStart = "300";
+    const std::string file = save(*source, "src.chg");
+    const std::string answer = path("answer.bin");
+    ASSERT_EQ(run("image " + q(file) + " --firmware 2.1 -o " + q(answer)).exitCode, 0);
+
+    auto blank = makeState(ModelChoice::Kvs600qt);
+    const std::string into = save(*blank, "blank.chg");
+    const std::string out = path("decoded.chg");
+    const CliRun r = run("decode-image " + q(answer) + " --into " + q(into) + " --firmware 2.1 -o " + q(out));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    State decoded;
+    std::string error;
+    ASSERT_TRUE(loadProjectFile(decoded, out, error)) << error;
+    const CONFIG& eth = decoded.store().ports[0];
+    ASSERT_EQ(eth.commandCount, 2);
+    ASSERT_EQ(eth.nodeCount, 1);
+    EXPECT_EQ(eth.nodes[0].name, "节点-192.168.0.20-1");
+    EXPECT_EQ(eth.commands[1].registerStart, "300");
+    EXPECT_EQ(eth.commands[1].mapAddress, "2");
+    // Recomputed with the mapping rule after the upload: 8 coils from bit 0 fill one byte.
+    EXPECT_EQ(eth.commands[0].byteCount, "1");
+}
+
+TEST_F(ImageCli, RefusesBadArgumentsAndSerialProjects)
+{
+    auto state = qtProject(0);
+    const std::string file = save(*state, "p.chg");
+    EXPECT_EQ(run("image " + q(file) + " -o " + q(path("x.bin"))).exitCode, 2);
+    EXPECT_EQ(run("decode-image " + q(file) + " --into " + q(file) + " -o " + q(path("x.chg"))).exitCode, 2);
+
+    auto serial = std::make_unique<State>();
+    serial->model.deviceType = 1;
+    serial->store().reset(serial->model, serial->flags);
+    const std::string serialFile = save(*serial, "serial.chg");
+    const CliRun r = run("image " + q(serialFile) + " --firmware 2.0 -o " + q(path("x.bin")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(fs::exists(path("x.bin")));
+    const CliRun missing = run("decode-image " + q(path("none.bin")) + " --into " + q(file) +
+                            " --firmware 2.0 -o " + q(path("x.chg")));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_FALSE(fs::exists(path("x.chg")));
+}
+
+}  // namespace
+}  // namespace tk880::test
