@@ -1,0 +1,393 @@
+#include "StateJson.h"
+
+#include "model/TextCodec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tk880::cli {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kNodeNumber = "NodeNumber";
+
+int clampedCount(int32_t n, int max) { return std::clamp<int32_t>(n, 0, max); }
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+struct Refused {
+    std::string where;
+    std::string what;
+};
+
+std::string join(const std::string& path, std::string_view key)
+{
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+
+std::string indexed(const std::string& path, size_t i)
+{
+    return path + "[" + std::to_string(i) + "]";
+}
+
+std::string describe(const json& v)
+{
+    if (v.is_object() || v.is_array())
+        return std::string(v.is_object() ? "an object" : "an array");
+    std::string text = v.dump();
+    if (text.size() > 40)
+        text = text.substr(0, 37) + "...";
+    return std::string(v.type_name()) + " " + text;
+}
+
+// Number of bytes of the UTF-8 sequence that starts with `lead` (the text is valid UTF-8).
+size_t sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    return 4;
+}
+
+uint32_t codePoint(std::string_view seq)
+{
+    const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(seq[i])); };
+    switch (seq.size()) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    }
+}
+
+// Names the first character of `text` that GBK cannot hold.
+std::string gbkProblem(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const std::string_view seq(text.data() + i, n);
+        if (!utf8ToGbk(seq)) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint(seq)));
+            return "character " + std::string(hex) + " \"" + std::string(seq) +
+                   "\" cannot be stored in a project file (GBK has no such character)";
+        }
+        i += n;
+    }
+    return "text cannot be stored in a project file (not representable in GBK)";
+}
+
+// Checks that `v` is an object with exactly `keys`.
+void expectKeys(const json& v, const std::string& path, const std::vector<std::string>& keys)
+{
+    const std::string where = path.empty() ? "top level" : path;
+    if (!v.is_object())
+        throw Refused{where, "expected an object, found " + describe(v)};
+    std::vector<std::string> missing;
+    for (const std::string& k : keys)
+        if (!v.contains(k))
+            missing.push_back("\"" + k + "\"");
+    std::string missingText;
+    for (size_t i = 0; i < missing.size() && i < 5; ++i)
+        missingText += (i ? ", " : "") + missing[i];
+    if (missing.size() > 5)
+        missingText += ", ...";
+    for (const auto& item : v.items()) {
+        if (std::find(keys.begin(), keys.end(), item.key()) == keys.end())
+            throw Refused{where, "unknown key \"" + item.key() + "\"" +
+                                     (missing.empty() ? "" : " (missing: " + missingText + ")")};
+    }
+    if (!missing.empty())
+        throw Refused{where, "missing key" + std::string(missing.size() > 1 ? "s " : " ") + missingText};
+}
+
+std::string text(const json& v, const std::string& path)
+{
+    if (!v.is_string())
+        throw Refused{path, "expected a string, found " + describe(v)};
+    const std::string& s = v.get_ref<const std::string&>();
+    if (!utf8ToGbk(s))
+        throw Refused{path, gbkProblem(s)};
+    return s;
+}
+
+int32_t integer(const json& v, const std::string& path, int64_t lo, int64_t hi)
+{
+    if (!v.is_number_integer())
+        throw Refused{path, "expected an integer, found " + describe(v)};
+    bool inRange;
+    int64_t n = 0;
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        inRange = u <= static_cast<uint64_t>(hi);
+        n = inRange ? static_cast<int64_t>(u) : 0;
+    } else {
+        n = v.get<int64_t>();
+        inRange = n >= lo && n <= hi;
+    }
+    if (!inRange)
+        throw Refused{path, v.dump() + " is outside " + std::to_string(lo) + ".." + std::to_string(hi)};
+    return static_cast<int32_t>(n);
+}
+
+int32_t int32(const json& v, const std::string& path)
+{
+    return integer(v, path, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+const json& array(const json& v, const std::string& path)
+{
+    if (!v.is_array())
+        throw Refused{path, "expected an array, found " + describe(v)};
+    return v;
+}
+
+std::vector<std::string> names(int count, std::string_view (*name)(int))
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(name(i));
+    return out;
+}
+
+std::vector<std::string> slotKeys()
+{
+    std::vector<std::string> out;
+    for (int s = 0; s < kSlotCount; ++s)
+        if (!isReservedSlot(s))
+            out.emplace_back(slotName(s));
+    return out;
+}
+
+// Reads a counter and its table; the two must agree.
+template <typename Entry, typename ReadEntry>
+int32_t readTable(const json& port, const std::string& path, const char* countKey, const char* arrayKey,
+                  std::array<Entry, kMaxNodes>& table, ReadEntry readEntry)
+{
+    const std::string countPath = join(path, countKey);
+    const std::string arrayPath = join(path, arrayKey);
+    const int32_t count = integer(port[countKey], countPath, 0, kMaxNodes);
+    const json& entries = array(port[arrayKey], arrayPath);
+    if (entries.size() != static_cast<size_t>(count))
+        throw Refused{countPath, std::to_string(count) + " does not match the " +
+                                     std::to_string(entries.size()) + " entries of " + arrayPath};
+    for (size_t i = 0; i < entries.size(); ++i)
+        readEntry(entries[i], indexed(arrayPath, i), table[i]);
+    return count;
+}
+
+void readPort(const json& v, const std::string& path, CONFIG& port)
+{
+    static const std::vector<std::string> portKeys = {"slots", "NodeCount", "CommandCount", "nodes",
+                                                      "commands"};
+    static const std::vector<std::string> slots = slotKeys();
+    static const std::vector<std::string> nodeKeys = names(NodeEntry::kFieldCount, NodeEntry::fieldName);
+    static const std::vector<std::string> commandKeys = [] {
+        std::vector<std::string> k = names(CommandEntry::kTextFieldCount, CommandEntry::fieldName);
+        k.emplace_back(kNodeNumber);
+        return k;
+    }();
+
+    expectKeys(v, path, portKeys);
+    const std::string slotsPath = join(path, "slots");
+    const json& slotValues = v["slots"];
+    expectKeys(slotValues, slotsPath, slots);
+    for (int s = 0; s < kSlotCount; ++s) {
+        if (isReservedSlot(s))
+            continue;
+        const std::string name(slotName(s));
+        port.slots[static_cast<size_t>(s)] = text(slotValues[name], join(slotsPath, name));
+    }
+
+    port.nodeCount = readTable(v, path, "NodeCount", "nodes", port.nodes,
+                               [&](const json& e, const std::string& at, NodeEntry& node) {
+                                   expectKeys(e, at, nodeKeys);
+                                   for (int f = 0; f < NodeEntry::kFieldCount; ++f)
+                                       node.field(f) = text(e[nodeKeys[static_cast<size_t>(f)]],
+                                                            join(at, nodeKeys[static_cast<size_t>(f)]));
+                               });
+    port.commandCount = readTable(v, path, "CommandCount", "commands", port.commands,
+                                  [&](const json& e, const std::string& at, CommandEntry& command) {
+                                      expectKeys(e, at, commandKeys);
+                                      for (int f = 0; f < CommandEntry::kTextFieldCount; ++f) {
+                                          const std::string& key = commandKeys[static_cast<size_t>(f)];
+                                          command.field(f) = text(e[key], join(at, key));
+                                      }
+                                      command.nodeNumber = int32(e[kNodeNumber], join(at, kNodeNumber));
+                                  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing with duplicate-key detection
+
+struct Frame {
+    bool isArray = false;
+    size_t index = 0;
+    std::string key;
+    std::set<std::string> keys;
+};
+
+std::string framePath(const std::vector<Frame>& stack)
+{
+    std::string path;
+    for (size_t i = 0; i + 1 < stack.size(); ++i) {
+        const Frame& f = stack[i];
+        path = f.isArray ? indexed(path, f.index) : join(path, f.key);
+    }
+    return path;
+}
+
+}  // namespace
+
+ordered_json stateToJson(const State& state)
+{
+    const ConfigStore& store = state.store();
+    ordered_json doc;
+    doc["formatVersion"] = state.formatVersion;
+    doc["deviceType"] = state.model.deviceType;
+    doc["modelVariant"] = state.model.modelVariant;
+    doc["modelFlag"] = state.model.modelFlag;
+
+    ordered_json fieldbus = ordered_json::object();
+    for (int f = 0; f < kFieldbusFieldCount; ++f)
+        fieldbus[std::string(fieldbusFieldName(f))] = store.fieldbus.fields[static_cast<size_t>(f)];
+    doc["fieldbus"] = std::move(fieldbus);
+
+    ordered_json ports = ordered_json::array();
+    for (const CONFIG& port : store.ports) {
+        ordered_json p = ordered_json::object();
+        ordered_json slots = ordered_json::object();
+        for (int s = 0; s < kSlotCount; ++s)
+            if (!isReservedSlot(s))
+                slots[std::string(slotName(s))] = port.slots[static_cast<size_t>(s)];
+        p["slots"] = std::move(slots);
+        p["NodeCount"] = port.nodeCount;
+        p["CommandCount"] = port.commandCount;
+
+        ordered_json nodes = ordered_json::array();
+        for (int i = 0; i < clampedCount(port.nodeCount, kMaxNodes); ++i) {
+            ordered_json n = ordered_json::object();
+            for (int f = 0; f < NodeEntry::kFieldCount; ++f)
+                n[std::string(NodeEntry::fieldName(f))] = port.nodes[static_cast<size_t>(i)].field(f);
+            nodes.push_back(std::move(n));
+        }
+        p["nodes"] = std::move(nodes);
+
+        ordered_json commands = ordered_json::array();
+        for (int i = 0; i < clampedCount(port.commandCount, kMaxCommands); ++i) {
+            const CommandEntry& c = port.commands[static_cast<size_t>(i)];
+            ordered_json e = ordered_json::object();
+            for (int f = 0; f < CommandEntry::kTextFieldCount; ++f)
+                e[std::string(CommandEntry::fieldName(f))] = c.field(f);
+            e[kNodeNumber] = c.nodeNumber;
+            commands.push_back(std::move(e));
+        }
+        p["commands"] = std::move(commands);
+        ports.push_back(std::move(p));
+    }
+    doc["ports"] = std::move(ports);
+    return doc;
+}
+
+bool stateFromJson(const json& doc, State& state, std::string& error)
+{
+    static const std::vector<std::string> topKeys = {"formatVersion", "deviceType", "modelVariant",
+                                                     "modelFlag",     "fieldbus",   "ports"};
+    static const std::vector<std::string> fieldbusKeys = names(kFieldbusFieldCount, fieldbusFieldName);
+    try {
+        expectKeys(doc, "", topKeys);
+        ModelState model;
+        const int32_t formatVersion = int32(doc["formatVersion"], "formatVersion");
+        model.deviceType = int32(doc["deviceType"], "deviceType");
+        model.modelVariant = int32(doc["modelVariant"], "modelVariant");
+        model.modelFlag = int32(doc["modelFlag"], "modelFlag");
+
+        auto store = std::make_unique<ConfigStore>();
+        expectKeys(doc["fieldbus"], "fieldbus", fieldbusKeys);
+        for (int f = 0; f < kFieldbusFieldCount; ++f) {
+            const std::string& key = fieldbusKeys[static_cast<size_t>(f)];
+            store->fieldbus.fields[static_cast<size_t>(f)] = text(doc["fieldbus"][key], join("fieldbus", key));
+        }
+        const json& ports = array(doc["ports"], "ports");
+        if (ports.size() != static_cast<size_t>(kPortCount))
+            throw Refused{"ports", "expected " + std::to_string(kPortCount) + " entries, found " +
+                                       std::to_string(ports.size())};
+        for (int p = 0; p < kPortCount; ++p) {
+            CONFIG& port = store->ports[static_cast<size_t>(p)];
+            readPort(ports[static_cast<size_t>(p)], indexed("ports", static_cast<size_t>(p)), port);
+            // The reserved slots are not part of the document; they keep what the run holds.
+            for (Slot s : {Slot::Reserved1, Slot::Reserved19})
+                port[s] = state.store().ports[static_cast<size_t>(p)][s];
+        }
+
+        state.model = model;
+        state.formatVersion = formatVersion;
+        state.storePtr = std::move(store);
+        return true;
+    } catch (const Refused& r) {
+        error = r.where + ": " + r.what;
+        return false;
+    }
+}
+
+bool parseJson(const std::string& textIn, json& doc, std::string& error)
+{
+    std::vector<Frame> stack;
+    std::string duplicate;
+    const json::parser_callback_t track = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            stack.push_back(Frame{event == json::parse_event_t::array_start, 0, {}, {}});
+            break;
+        case json::parse_event_t::key: {
+            Frame& f = stack.back();
+            f.key = parsed.get<std::string>();
+            if (!f.keys.insert(f.key).second && duplicate.empty())
+                duplicate = join(framePath(stack), f.key);
+            break;
+        }
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            stack.pop_back();
+            if (!stack.empty() && stack.back().isArray)
+                ++stack.back().index;
+            break;
+        case json::parse_event_t::value:
+            if (!stack.empty() && stack.back().isArray)
+                ++stack.back().index;
+            break;
+        }
+        return true;
+    };
+    try {
+        doc = json::parse(textIn, track);
+    } catch (const json::parse_error& e) {
+        // Drop the library's "[json.exception.parse_error.101] " prefix.
+        std::string what = e.what();
+        const size_t end = what.find("] ");
+        if (what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
+            what = what.substr(end + 2);
+        error = "invalid JSON: " + what;
+        return false;
+    }
+    if (!duplicate.empty()) {
+        error = duplicate + ": duplicate key";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tk880::cli

@@ -1,0 +1,391 @@
+// new / to-json / from-json, run as a user runs them: the real binary in a scratch directory.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+const char* const kModels[] = {"KV-610QT", "KVS-600EN", "KVS-600QT"};
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+size_t lineCount(const std::string& s)
+{
+    size_t n = 0;
+    for (char c : s)
+        n += c == '\n';
+    return n;
+}
+
+class FileCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "tk880-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        io_ = dir_ / "io";
+        work_ = dir_ / "work";
+        fs::create_directory(io_);
+        fs::create_directory(work_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path at(const std::string& name) const { return work_ / name; }
+
+    std::set<std::string> workFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(work_))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    // Runs tk880-cli with `args` (paths relative to the work directory), stdout and stderr
+    // captured in files outside it.
+    Result run(const std::vector<std::string>& args) const
+    {
+        const std::string outPath = (io_ / "stdout").string();
+        const std::string errPath = (io_ / "stderr").string();
+        std::vector<std::string> full = {TK880_CLI};
+        full.insert(full.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : full)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        Result r;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start " << TK880_CLI;
+            return r;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = slurp(outPath);
+        r.err = slurp(errPath);
+        return r;
+    }
+
+    // Runs a command that must succeed silently on stderr.
+    std::string ok(const std::vector<std::string>& args) const
+    {
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return r.out;
+    }
+
+    ordered_json toJson(const std::string& file, const std::vector<std::string>& extra = {}) const
+    {
+        std::vector<std::string> args = {"to-json", file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const std::string out = ok(args);
+        return out.empty() ? ordered_json() : ordered_json::parse(out);
+    }
+
+    // Expects a failure with one line on stderr that mentions `needle`, nothing on stdout, and no
+    // file left behind.
+    void expectRefused(const std::vector<std::string>& args, const std::string& needle) const
+    {
+        const std::set<std::string> before = workFiles();
+        const Result r = run(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find(needle), std::string::npos) << "stderr: " << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(workFiles(), before);
+    }
+
+    fs::path dir_, io_, work_;
+};
+
+TEST_F(FileCommands, NewToJsonFromJsonGivesTheSameBytesForEveryModel)
+{
+    for (const char* model : kModels) {
+        SCOPED_TRACE(model);
+        ok({"new", "--model", model, "-o", "a.chg"});
+        spit(at("a.json"), ok({"to-json", "a.chg"}));
+        ok({"from-json", "a.json", "-o", "b.chg"});
+        const std::string a = slurp(at("a.chg"));
+        EXPECT_GT(a.size(), 100u);
+        EXPECT_EQ(a, slurp(at("b.chg")));
+    }
+}
+
+TEST_F(FileCommands, ToJsonOfNewProjects)
+{
+    struct Case {
+        const char* model;
+        int deviceType, modelVariant, modelFlag;
+        const char* port0Protocol;
+        const char* port1Protocol;
+        const char* readFunctionCode;  // only a KV-610QT file carries it
+    };
+    const Case cases[] = {
+        {"KV-610QT", 4, 0, 1, "Modbus TCP主站", "Modbus主站", "04 读取DP到以太网数据，03 回读写入数据"},
+        {"KVS-600EN", 5, 0, 0, "EtherNet/IP从站", "EtherNet/IP从站", ""},
+        {"KVS-600QT", 4, 1, 0, "Modbus TCP主站", "Modbus主站", ""},
+    };
+    std::vector<std::string> slotOrder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        ok({"new", "--model", c.model, "-o", "p.chg"});
+        const ordered_json j = toJson("p.chg");
+        ASSERT_TRUE(j.is_object());
+        EXPECT_EQ(j["formatVersion"], 200);
+        EXPECT_EQ(j["deviceType"], c.deviceType);
+        EXPECT_EQ(j["modelVariant"], c.modelVariant);
+        EXPECT_EQ(j["modelFlag"], c.modelFlag);
+        EXPECT_EQ(j["fieldbus"]["BusType"], "Profibus");
+        EXPECT_EQ(j["fieldbus"]["DoubleErrorClear"], "开启");
+        ASSERT_EQ(j["ports"].size(), 4u);
+        const ordered_json& p0 = j["ports"][0];
+        EXPECT_EQ(p0["slots"]["Protocol"], c.port0Protocol);
+        EXPECT_EQ(j["ports"][1]["slots"]["Protocol"], c.port1Protocol);
+        EXPECT_EQ(p0["slots"]["TcpSlaveNetStatus"], "两端网络相互监视");
+        EXPECT_EQ(p0["slots"]["ReadFunctionCode"], c.readFunctionCode);
+        EXPECT_EQ(p0["NodeCount"], 0);
+        EXPECT_EQ(p0["nodes"], ordered_json::array());
+        EXPECT_EQ(p0["commands"], ordered_json::array());
+        for (const auto& port : j["ports"])
+            for (const auto& item : port["slots"].items())
+                EXPECT_TRUE(item.value().is_string()) << item.key();
+        std::vector<std::string> keys;
+        for (const auto& item : p0["slots"].items())
+            keys.push_back(item.key());
+        if (slotOrder.empty())
+            slotOrder = keys;
+        EXPECT_EQ(keys, slotOrder);
+    }
+    // 79 slots without the two reserved ones, in slot order.
+    ASSERT_EQ(slotOrder.size(), 77u);
+    EXPECT_EQ(slotOrder.front(), "Protocol");
+    EXPECT_EQ(slotOrder[1], "MasterBaud");
+    EXPECT_EQ(slotOrder[18], "CustomBaud");
+    EXPECT_EQ(slotOrder.back(), "EipByteSwap");
+}
+
+// A project with nodes and commands, built from a new KV-610QT one.
+ordered_json editedProject(ordered_json j)
+{
+    ordered_json& p0 = j["ports"][0];
+    p0["slots"]["TcpMasterIp"] = "10.0.0.7";
+    p0["slots"]["ReadOnlyStart"] = "100";
+    const std::string longName = [] {
+        std::string s;
+        for (int i = 0; i < 100; ++i)
+            s += "泵站";  // 400 GBK bytes: the longer length prefix
+        return s;
+    }();
+    const char* names[] = {"一号泵", longName.c_str()};
+    for (int i = 0; i < 2; ++i)
+        p0["nodes"].push_back({{"Address", std::to_string(i + 1)}, {"Name", names[i]},
+                               {"ServerIp", "10.0.0." + std::to_string(20 + i)}, {"StatusEnabled", "开启"},
+                               {"StatusAddress", "10"}, {"StatusBit", std::to_string(i)}});
+    p0["NodeCount"] = 2;
+    ordered_json& p1 = j["ports"][1];
+    p1["nodes"].push_back({{"Address", "5"}, {"Name", "新节点"}, {"ServerIp", ""}, {"StatusEnabled", "关闭"},
+                           {"StatusAddress", ""}, {"StatusBit", ""}});
+    p1["NodeCount"] = 1;
+    p1["commands"].push_back({{"NodeAddress", "5"}, {"FunctionCode", "3"}, {"RegisterStart", "0"},
+                              {"DataCount", "10"}, {"MapAddress", "0"}, {"MapBit", "0"}, {"ByteCount", "20"},
+                              {"ByteSwap", "二字节交换"}, {"CheckType", "CRC"}, {"ScanMode", "慢速扫描"},
+                              {"NodeIp", "0"}, {"NodeNumber", 1}});
+    p1["CommandCount"] = 1;
+    return j;
+}
+
+TEST_F(FileCommands, EditedJsonSurvivesTheProjectFile)
+{
+    ok({"new", "--model", "KV-610QT", "-o", "new.chg"});
+    const ordered_json edited = editedProject(toJson("new.chg"));
+    spit(at("edited.json"), edited.dump(2));
+    ok({"from-json", "edited.json", "-o", "edited.chg"});
+    EXPECT_EQ(toJson("edited.chg"), edited);  // ordered: same keys in the same order
+
+    // Writing the same document again gives the same bytes.
+    ok({"from-json", "edited.json", "-o", "again.chg"});
+    EXPECT_EQ(slurp(at("edited.chg")), slurp(at("again.chg")));
+}
+
+// ModelFlag follows the file; for other files it is the run's.
+TEST_F(FileCommands, ModelFlagAfterLoading)
+{
+    struct Case {
+        const char* fileModel;
+        const char* runModel;  // nullptr: a fresh run
+        int modelFlag;
+        const char* readFunctionCode;
+    };
+    const char* const kvText = "04 读取DP到以太网数据，03 回读写入数据";
+    const Case cases[] = {
+        {"KV-610QT", nullptr, 1, kvText},
+        {"KV-610QT", "KVS-600QT", 1, kvText},
+        {"KVS-600QT", "KV-610QT", 0, kvText},  // slots 62-64 stay as the run's reset left them
+        {"KVS-600QT", nullptr, 0, ""},
+        {"KVS-600EN", nullptr, 0, ""},
+        {"KVS-600EN", "KV-610QT", 1, kvText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fileModel) + " in a run of " + (c.runModel ? c.runModel : "(fresh)"));
+        ok({"new", "--model", c.fileModel, "-o", "m.chg"});
+        std::vector<std::string> extra;
+        if (c.runModel)
+            extra = {"--run-model", c.runModel};
+        const ordered_json j = toJson("m.chg", extra);
+        EXPECT_EQ(j["modelFlag"], c.modelFlag);
+        EXPECT_EQ(j["ports"][0]["slots"]["ReadFunctionCode"], c.readFunctionCode);
+    }
+}
+
+TEST_F(FileCommands, RunModelBeforeNew)
+{
+    // Choosing KVS-600EN keeps the ModelVariant of the run's earlier choice, and the file holds it.
+    ok({"new", "--model", "KVS-600EN", "-o", "fresh.chg"});
+    ok({"new", "--model", "KVS-600EN", "-o", "after-qt.chg", "--run-model", "KVS-600QT"});
+    EXPECT_EQ(toJson("fresh.chg")["modelVariant"], 0);
+    const ordered_json j = toJson("after-qt.chg");
+    EXPECT_EQ(j["deviceType"], 5);
+    EXPECT_EQ(j["modelVariant"], 1);
+
+    expectRefused({"new", "--model", "KV-610QT", "-o", "x.chg", "--run-model", "KV-999"}, "KV-999");
+    expectRefused({"new", "--model", "KV-999", "-o", "x.chg"}, "KV-999");
+    expectRefused({"new", "--model", "KV-610QT"}, "usage");
+}
+
+TEST_F(FileCommands, ToJsonRefusesBadFiles)
+{
+    ok({"new", "--model", "KV-610QT", "-o", "good.chg"});
+    const std::string good = slurp(at("good.chg"));
+    spit(at("truncated.chg"), good.substr(0, good.size() / 2));
+    spit(at("short-tail.chg"), good.substr(0, good.size() - 1));  // last KV-610QT text cut
+    spit(at("garbage.chg"), "not a project file at all");
+    std::string wrongClass = good;
+    wrongClass.replace(wrongClass.find("FIELDBUS"), 8, "FIELDBUX");
+    spit(at("wrong-class.chg"), wrongClass);
+
+    for (const char* file : {"missing.chg", "truncated.chg", "short-tail.chg", "garbage.chg", "wrong-class.chg"}) {
+        SCOPED_TRACE(file);
+        expectRefused({"to-json", file}, file);
+    }
+    expectRefused({"to-json"}, "usage");
+}
+
+TEST_F(FileCommands, FromJsonRefusesBadDocuments)
+{
+    ok({"new", "--model", "KV-610QT", "-o", "new.chg"});
+    const ordered_json base = editedProject(toJson("new.chg"));
+    const std::string baseText = base.dump(2);
+
+    auto replaceFirst = [&](const std::string& from, const std::string& to) {
+        std::string s = baseText;
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    auto edit = [&](const std::function<void(ordered_json&)>& change) {
+        ordered_json j = base;
+        change(j);
+        return j.dump(2);
+    };
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* needle;
+    };
+    const std::vector<Case> cases = {
+        {"syntax", baseText.substr(0, baseText.size() / 2), "invalid JSON"},
+        {"not an object", "[1, 2]", "top level: expected an object"},
+        {"duplicate top key", replaceFirst("\"deviceType\": 4,", "\"deviceType\": 4, \"deviceType\": 5,"),
+         "deviceType: duplicate key"},
+        {"duplicate slot", replaceFirst("\"MasterBaud\": \"19200\",", "\"MasterBaud\": \"19200\", \"MasterBaud\": \"9600\","),
+         "ports[0].slots.MasterBaud: duplicate key"},
+        {"unknown top key", edit([](ordered_json& j) { j["comment"] = "x"; }), "unknown key \"comment\""},
+        {"reserved slot", edit([](ordered_json& j) { j["ports"][2]["slots"]["Reserved19"] = ""; }),
+         "ports[2].slots: unknown key \"Reserved19\""},
+        {"missing command field", edit([](ordered_json& j) { j["ports"][1]["commands"][0].erase("MapAddress"); }),
+         "ports[1].commands[0]: missing key \"MapAddress\""},
+        {"missing top key", edit([](ordered_json& j) { j.erase("modelFlag"); }), "missing key \"modelFlag\""},
+        {"number for text", edit([](ordered_json& j) { j["ports"][0]["slots"]["MasterBaud"] = 19200; }),
+         "ports[0].slots.MasterBaud: expected a string"},
+        {"text for count", edit([](ordered_json& j) { j["ports"][0]["NodeCount"] = "2"; }),
+         "ports[0].NodeCount: expected an integer"},
+        {"fraction", edit([](ordered_json& j) { j["ports"][1]["commands"][0]["NodeNumber"] = 1.5; }),
+         "ports[1].commands[0].NodeNumber: expected an integer"},
+        {"null text", edit([](ordered_json& j) { j["fieldbus"]["BusBaud"] = nullptr; }),
+         "fieldbus.BusBaud: expected a string"},
+        {"count above 128", edit([](ordered_json& j) { j["ports"][3]["CommandCount"] = 129; }),
+         "ports[3].CommandCount: 129 is outside 0..128"},
+        {"negative count", edit([](ordered_json& j) { j["ports"][0]["NodeCount"] = -1; }),
+         "ports[0].NodeCount: -1 is outside 0..128"},
+        {"count mismatch", edit([](ordered_json& j) { j["ports"][0]["NodeCount"] = 3; }),
+         "ports[0].NodeCount: 3 does not match the 2 entries of ports[0].nodes"},
+        {"int beyond 32 bits", edit([](ordered_json& j) { j["deviceType"] = 4294967296LL; }),
+         "deviceType: 4294967296 is outside"},
+        {"three ports", edit([](ordered_json& j) { j["ports"].erase(3); }), "ports: expected 4 entries, found 3"},
+        {"emoji", edit([](ordered_json& j) { j["ports"][0]["nodes"][1]["Name"] = "泵😀"; }),
+         "ports[0].nodes[1].Name: character U+1F600"},
+        {"KV-610QT without its flag", edit([](ordered_json& j) { j["modelFlag"] = 0; }), "modelFlag"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(at("in.json"), c.text);
+        expectRefused({"from-json", "in.json", "-o", "out.chg"}, c.needle);
+    }
+    expectRefused({"from-json", "missing.json", "-o", "out.chg"}, "missing.json");
+    expectRefused({"from-json", "in.json"}, "usage");
+
+    // A refused document leaves an existing target as it was.
+    spit(at("out.chg"), "previous");
+    spit(at("in.json"), "{");
+    expectRefused({"from-json", "in.json", "-o", "out.chg"}, "invalid JSON");
+    EXPECT_EQ(slurp(at("out.chg")), "previous");
+}
+
+}  // namespace
