@@ -1,0 +1,34 @@
+// Decodes arbitrary bytes as an EtherNet/IP upload answer, then builds the image again.
+
+#include "ethernet/EthernetProtocol.h"
+#include "ethernet/ImageDecoder.h"
+#include "ethernet/ImageEncoder.h"
+
+#include "model/State.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const tk880::State fresh = [] {
+        tk880::State s;
+        s.model.apply(tk880::ModelChoice::Kvs600en);
+        s.store().reset(s.model, s.flags);
+        return s;
+    }();
+    tk880::State state;
+    state.model = fresh.model;
+    state.store() = fresh.store();
+
+    tk880::decodeType5Image(state.store(), data, size);
+    // The EtherNet/IP answer carries no nodes, commands or fieldbus settings.
+    if (!(state.store().fieldbus == fresh.store().fieldbus) ||
+        state.store().ports[0].commandCount != 0 || !(state.store().ports[1] == fresh.store().ports[1]))
+        __builtin_trap();
+
+    const auto image = tk880::encodeImage(state.store(), tk880::ImageLayout::EtherNetIp);
+    if (image.size() != tk880::kEtherNetIpImageSize)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,43 @@
+// Decodes arbitrary bytes as a fixed-layout device type 4 upload answer, then builds the image again.
+
+#include "ethernet/EthernetProtocol.h"
+#include "ethernet/ImageDecoder.h"
+#include "ethernet/ImageEncoder.h"
+
+#include "model/State.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr bool kCompact = false;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const tk880::State fresh = [] {
+        tk880::State s;
+        s.model.apply(tk880::ModelChoice::Kv610qt);
+        s.store().reset(s.model, s.flags);
+        return s;
+    }();
+    tk880::State state;
+    state.model = fresh.model;
+    state.store() = fresh.store();
+
+    tk880::decodeType4Image(state, data, size, kCompact);
+    tk880::recomputePort0ByteCounts(state.store());
+
+    const tk880::CONFIG& eth = state.store().ports[0];
+    const int limit = kCompact ? tk880::kCompactMaxCommands : tk880::kFixedCommandSlots;
+    if (state.model.deviceType != 4 || eth.commandCount < 0 || eth.commandCount > limit ||
+        eth.nodeCount < 0 || eth.nodeCount > eth.commandCount ||
+        state.store().ports[1].commandCount > tk880::kFixedCommandSlots)
+        __builtin_trap();
+
+    const auto image = tk880::encodeImage(state.store(), tk880::ImageLayout::Fixed);
+    const size_t expected = kCompact
+        ? tk880::kCompactImageBaseSize + tk880::kEthernetCommandSize * static_cast<size_t>(eth.commandCount)
+        : tk880::kFixedImageSize;
+    if (image.size() != expected || image.size() > tk880::kImageBufferSize)
+        __builtin_trap();
+    return 0;
+}
