@@ -1,0 +1,71 @@
+#include "EditEnables.h"
+
+#include "TreeLabels.h"
+
+#include "model/ConfigStore.h"
+#include "model/SharedFlags.h"
+
+namespace tk880 {
+
+namespace {
+
+constexpr std::string_view kModbusMaster = "Modbus主站";
+constexpr std::string_view kTcpMaster = "Modbus TCP主站";
+constexpr std::string_view kTcpSlave = "Modbus TCP从站";
+
+const std::string* protocolOf(const ItemRef& item, const ConfigStore& store)
+{
+    if (item.port < 0 || item.port >= kPortCount)
+        return nullptr;
+    return &store.ports[static_cast<size_t>(item.port)][Slot::Protocol];
+}
+
+}  // namespace
+
+EditEnables selectionEnables(const ItemRef& item, const ConfigStore& store)
+{
+    EditEnables e;
+    switch (item.kind) {
+    case TreeItemKind::PortRoot:
+        if (const std::string* protocol = protocolOf(item, store))
+            e.addNode = *protocol == (item.rootLabel == kRootEthernet ? kTcpMaster : kModbusMaster);
+        break;
+    case TreeItemKind::Node:
+        e.addNode = e.addCommand = e.deleteNode = true;
+        break;
+    case TreeItemKind::Command:
+        e.deleteCommand = true;
+        break;
+    case TreeItemKind::Fieldbus:
+    case TreeItemKind::None:
+        break;
+    }
+    return e;
+}
+
+ContextMenuRule contextMenuRule(const ItemRef& item, const ConfigStore& store)
+{
+    ContextMenuRule rule;
+    if (item.kind == TreeItemKind::None || item.kind == TreeItemKind::Fieldbus)
+        return rule;
+    const std::string* protocol = protocolOf(item, store);
+    if (!protocol)
+        return rule;
+    if (*protocol == kModbusMaster || *protocol == kTcpMaster) {
+        rule.enables = selectionEnables(item, store);
+        rule.open = true;
+    } else if (*protocol == kTcpSlave) {
+        rule.open = item.kind == TreeItemKind::PortRoot && item.rootLabel == kRootEthernet;
+    }
+    return rule;
+}
+
+void storeEnables(SharedFlags& flags, const EditEnables& enables)
+{
+    flags.canAddNode = enables.addNode;
+    flags.canDeleteNode = enables.deleteNode;
+    flags.canAddCommand = enables.addCommand;
+    flags.canDeleteCommand = enables.deleteCommand;
+}
+
+}  // namespace tk880
