@@ -31,7 +31,8 @@ struct LayoutDecision {
 
 // The layout of a download once the connection is up. Shows the notices of an older KV-610QT
 // firmware, checks the register starts a newer one takes, and refuses a fixed image for a port
-// with more commands than the image has slots.
+// with more commands than the image has slots. A mode without an Ethernet image stops without a
+// message (the serially configured types never get here).
 LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmware, Prompter& prompter);
 
 }  // namespace tk880
