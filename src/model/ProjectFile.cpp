@@ -63,6 +63,18 @@ void forEachEipSlot(int32_t version, Fn fn)
             fn(s);
 }
 
+// Whether a format-200 file with this DeviceType and ModelVariant, read in a run with this
+// ModelFlag, holds the three KV-610QT values.
+bool kv610qtItemsExpected(int32_t deviceType, int32_t modelVariant, int32_t modelFlag)
+{
+    ModelState model;
+    model.deviceType = deviceType;
+    model.modelVariant = modelVariant;
+    model.modelFlag = modelFlag;
+    model.modelFlag = modelFlagAfterLoad(model, kFormatVersion);
+    return model.isKv610qt();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -354,13 +366,8 @@ FileContent parse(std::string_view bytes, int32_t modelFlag)
     if (hasModelVariant(f.formatVersion))
         f.modelVariant = r.int32();
 
-    ModelState model;
-    model.deviceType = f.deviceType;
-    model.modelFlag = modelFlag;
-    if (f.modelVariant)
-        model.modelVariant = *f.modelVariant;
-    model.modelFlag = modelFlagAfterLoad(model, f.formatVersion);
-    if (model.isKv610qt() && f.formatVersion == kFormatVersion) {
+    if (f.formatVersion == kFormatVersion && f.modelVariant &&
+        kv610qtItemsExpected(f.deviceType, *f.modelVariant, modelFlag)) {
         PortRecord& port0 = f.ports[0];
         for (int s : {62, 63, 64})
             port0.slots[static_cast<size_t>(s)] = r.text();
@@ -434,7 +441,10 @@ bool encodeProject(const State& state, std::string& bytes, std::string& error)
         ok = ok && writePort(w, port);
     }
     w.int32(state.model.modelVariant);
-    if (state.model.isKv610qt()) {
+    // The three KV-610QT values are written exactly when a reader of this file will expect them.
+    // For every model of the selection that is "the model is KV-610QT"; it also keeps a file
+    // saved in the mixed state of an older DeviceType 4 file (variant 0, flag 0) readable.
+    if (kv610qtItemsExpected(state.model.deviceType, state.model.modelVariant, state.model.modelFlag)) {
         const CONFIG& port0 = store.ports[0];
         for (Slot s : {Slot::ReadFunctionCode, Slot::ReadOnlyStart, Slot::ReadWriteStart})
             ok = ok && w.text(port0[s]);

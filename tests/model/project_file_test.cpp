@@ -447,6 +447,25 @@ TEST(ProjectFileRead, OlderFileKeepsTheRunsModelFlag)
     EXPECT_EQ(run->store().ports[0][Slot::ReadOnlyStart], "");
 }
 
+// An older DeviceType 4 file opened in a KVS-600EN run leaves variant 0 with flag 0, a state no
+// model has. Saving it must still give a file that opens.
+TEST(ProjectFileRead, SavedMixedStateOpensAsKv610qt)
+{
+    auto file = sampleState(ModelChoice::Kvs600qt);
+    auto run = sampleState(ModelChoice::Kvs600en);
+    std::string error;
+    ASSERT_TRUE(loadProject(*run, writeVersion(*file, 125), error)) << error;
+    ASSERT_EQ(run->model.deviceType, 4);
+    ASSERT_EQ(run->model.modelVariant, 0);
+    ASSERT_EQ(run->model.modelFlag, 0);
+    run->store().ports[0][Slot::ReadOnlyStart] = "12";
+
+    State again;
+    ASSERT_TRUE(loadProject(again, encode(*run), error)) << error;
+    EXPECT_EQ(again.model.modelFlag, 1);
+    EXPECT_EQ(again.store().ports[0][Slot::ReadOnlyStart], "12");
+}
+
 TEST(ProjectFileRead, BytesAfterTheLastItemAreIgnored)
 {
     // A KV-610QT file read in a KVS-600EN file's mode: items 9-11 stay unread.
@@ -517,11 +536,11 @@ const std::pair<const char*, std::string (*)()> kDamaged[] = {
          std::string b = validFile().substr(0, 8 + 14);
          return b + std::string("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\x7F" "ab", 11);
      }},
-    {"KVS-600QT file without items 9-11 in a mixed KV-610QT state", [] {
-         // DeviceType 4, variant 0 but written as KVS-600QT would: the reader expects 9-11.
+    {"DeviceType 4 variant 0 file without items 9-11", [] {
+         // Variant 0 means KV-610QT, so the reader expects the three values.
          auto s = sampleState(ModelChoice::Kvs600qt);
          s->model.modelVariant = 0;
-         return encode(*s);
+         return writeVersion(*s, 200);
      }},
 };
 
