@@ -1,0 +1,149 @@
+// Memory-map commands for scripted checking of projects: layout (the automatic mapping addresses)
+// and conflicts (the memory map as the conflict check paints it, as JSON).
+
+#include "Cli.h"
+
+#include "editor/AddressLayout.h"
+#include "editor/ConflictMap.h"
+#include "model/ProjectFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+namespace tk880::cli {
+
+namespace {
+
+constexpr const char* kLayoutUsage = "layout FILE.chg -o OUT.chg [--run-model M]";
+constexpr const char* kConflictsUsage = "conflicts FILE.chg [--run-model M]";
+
+int usageError(const char* usage)
+{
+    fail(std::string("usage: tk880-cli ") + usage);
+    return 2;
+}
+
+void failLine(std::string message)
+{
+    for (char& c : message)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    fail(message);
+}
+
+bool load(State& state, const Args& args, int& exitCode)
+{
+    exitCode = 2;
+    if (!initRunState(state, args))
+        return false;
+    std::string error;
+    if (!loadProjectFile(state, args.positional[0], error)) {
+        failLine(error);
+        exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+// A limit message goes to stderr like every other text; the layout is written either way.
+int runLayout(const Args& args)
+{
+    const auto out = args.option("-o");
+    if (!out || args.positional.size() != 1)
+        return usageError(kLayoutUsage);
+    State state;
+    int exitCode = 0;
+    if (!load(state, args, exitCode))
+        return exitCode;
+    StderrPrompter prompter(true);
+    computeMappingAddresses(state, prompter);
+    std::string error;
+    if (!saveProjectFile(state, *out, error)) {
+        failLine(error);
+        return 1;
+    }
+    return 0;
+}
+
+const char* colourName(MapColour c)
+{
+    switch (c) {
+    case MapColour::Red: return "red";
+    case MapColour::Yellow: return "yellow";
+    case MapColour::Green: return "green";
+    case MapColour::Blue: return "blue";
+    case MapColour::Default: break;
+    }
+    return "";
+}
+
+char colourLetter(MapColour c)
+{
+    switch (c) {
+    case MapColour::Red: return 'r';
+    case MapColour::Yellow: return 'y';
+    case MapColour::Green: return 'g';
+    case MapColour::Blue: return 'b';
+    case MapColour::Default: break;
+    }
+    return '-';
+}
+
+std::string hex4(int address)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(address) & 0xFFFFu);
+    return buffer;
+}
+
+int runConflicts(const Args& args)
+{
+    if (args.positional.size() != 1)
+        return usageError(kConflictsUsage);
+    State state;
+    int exitCode = 0;
+    if (!load(state, args, exitCode))
+        return exitCode;
+    const ConflictCheck check(state);
+    const ConflictMap& map = check.map();
+
+    nlohmann::json input = nlohmann::json::array();
+    nlohmann::json output = nlohmann::json::array();
+    for (int a = 0; a < ConflictMap::kAreaBytes; ++a) {
+        if (const MapColour c = check.inputCell(a); c != MapColour::Default) {
+            std::string bits(8, '-');
+            for (int b = 0; b < 8; ++b)
+                bits[static_cast<size_t>(b)] = colourLetter(map.inputBit(a, b));
+            input.push_back({hex4(a), colourName(c), bits});
+        }
+    }
+    for (int a = 0; a < ConflictMap::kAreaBytes; ++a) {
+        if (const MapColour c = check.outputCell(a); c != MapColour::Default) {
+            std::string bits(8, '-');
+            for (int b = 0; b < 8; ++b)
+                bits[static_cast<size_t>(b)] = colourLetter(map.outputBit(a, b));
+            output.push_back({hex4(ConflictMap::kOutputBase + a), colourName(c), bits});
+        }
+    }
+    nlohmann::json doc;
+    doc["conflictPresent"] = state.flags.conflictPresent;
+    doc["input"] = std::move(input);
+    doc["output"] = std::move(output);
+    std::cout << doc.dump() << '\n';
+    std::cout.flush();
+    if (!std::cout) {
+        fail("cannot write to standard output");
+        return 1;
+    }
+    return 0;
+}
+
+const bool registered =
+    registerCommand({"layout", kLayoutUsage, {"-o", "--run-model"}, {}, runLayout}) &&
+    registerCommand({"conflicts", kConflictsUsage, {"--run-model"}, {}, runConflicts});
+
+}  // namespace
+
+}  // namespace tk880::cli
