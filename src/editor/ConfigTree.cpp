@@ -95,6 +95,18 @@ ItemId ConfigTree::insertRoot(std::string label)
     return id;
 }
 
+ItemId ConfigTree::insertPortRoot(int port, std::string label)
+{
+    if (port < 0 || port >= static_cast<int>(portRoots_.size()))
+        return kNoItem;
+    // Remember the handle before telling the observers, so they see a complete tree.
+    const ItemId id = create(kNoItem, std::move(label), 0);
+    roots_.push_back(id);
+    portRoots_[port] = id;
+    notify([id](TreeObserver& o) { o.itemInserted(id); });
+    return id;
+}
+
 ItemId ConfigTree::appendChild(ItemId parent, std::string label, int32_t data)
 {
     return insertChild(parent, static_cast<size_t>(-1), std::move(label), data);

@@ -25,6 +25,9 @@ public:
     // --- Structure. Ids stay valid until their item is removed; they are never reused.
     void deleteAll();
     ItemId insertRoot(std::string label);  // after the last root
+    // A root after the last one, remembered as the root of `port` (as the protocol switch brings
+    // back the serial port's root).
+    ItemId insertPortRoot(int port, std::string label);
     ItemId appendChild(ItemId parent, std::string label, int32_t data);
     // Inserts at `index` among the parent's children (clamped to the end).
     ItemId insertChild(ItemId parent, size_t index, std::string label, int32_t data);

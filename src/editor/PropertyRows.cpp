@@ -200,7 +200,8 @@ GridContent serialPortRows(const State& state, int port)
         grid.setValue(10, unsetAsEmpty(c[Slot::MasterPulseTime]));
         grid.setValueGrey(10, c[Slot::MasterOutputMode] != kPulseOutput);
         grid.setValue(11, unsetAsEmpty(c[Slot::MasterScanRatio]));
-        grid.setValue(12, c[Slot::MasterInterface]);
+        // DeviceType 3 sends GeneralInterface as the line interface of every protocol.
+        grid.setValue(12, type3 ? c[Slot::GeneralInterface] : c[Slot::MasterInterface]);
     } else if (protocol == "Modbus从站") {
         values({Slot::SlaveBaud, Slot::SlaveDataBits, Slot::SlaveParity, Slot::SlaveStopBits,
                 Slot::SlaveAddress, Slot::SlaveTransferMode},

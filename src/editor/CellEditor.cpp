@@ -1,0 +1,178 @@
+#include "CellEditor.h"
+
+#include "ConfigEditor.h"
+#include "CellRules.h"
+
+#include "model/State.h"
+
+namespace tk880 {
+
+LayoutRect editorRect(const LayoutRect& grid, int cellLeft, int cellTop, int cellWidth, int cellHeight)
+{
+    LayoutRect r;
+    r.left = grid.left + 1 + cellLeft;
+    r.top = grid.top + cellTop;
+    r.right = r.left + cellWidth - 14;
+    r.bottom = r.top + cellHeight;
+    return r;
+}
+
+CellEditor::CellEditor(ConfigEditor& editor, Prompter& prompter) : editor_(editor), prompter_(prompter) {}
+
+CommitContext CellEditor::context()
+{
+    pulse_ = editor_.grid().pulseRowEditable();
+    return CommitContext{editor_.state(), editor_.tree(), prompter_, click_, pulse_};
+}
+
+void CellEditor::apply(const GridEffects& fx)
+{
+    editor_.grid().setPulseRowEditable(pulse_);
+    // The grid shows the selected item: a commit for another item leaves it alone.
+    if (click_.clickedItem != kNoItem && editor_.tree().selected() == click_.clickedItem)
+        fx.applyTo(editor_.grid(), editor_.state());
+}
+
+void CellEditor::changed()
+{
+    if (editorsChanged_)
+        editorsChanged_();
+}
+
+CellEditorKind CellEditor::openEditor() const
+{
+    if (choiceVisible_)
+        return CellEditorKind::Choice;
+    if (editVisible_)
+        return CellEditorKind::Edit;
+    return CellEditorKind::None;
+}
+
+CellEditorKind CellEditor::click(int row, int column)
+{
+    State& state = editor_.state();
+    if (!state.flags.selectionValid)
+        return CellEditorKind::None;
+    // An editor still open belongs to the previous click: close it as leaving it would, so its
+    // text is checked and stored for its own cell and never lands in this one.
+    editFocusLost();
+    choiceFocusLost();
+
+    const ConfigTree& tree = editor_.tree();
+    click_.clickedItem = tree.selected();
+    const CellTarget target = cellTargetOf(tree.identify(click_.clickedItem));
+    click_.clickedItemKind = target.kind;
+    click_.clickedRow = row;
+    click_.clickedColumn = column;
+    choices_.clear();
+    choiceIndex_ = -1;
+
+    if (row < 0 || row >= kGridRows || column < 0 || column >= kGridColumns)
+        return CellEditorKind::None;
+    if (auto help = helpText(state, target, row))
+        editor_.grid().setDescription(*help);
+    if (column == 0 || !cellEditable(state, target, row, column, editor_.grid().pulseRowEditable()))
+        return CellEditorKind::None;
+
+    for (std::string_view choice : choiceList(state, target, row))
+        choices_.emplace_back(choice);
+    if (!choices_.empty()) {
+        // The list opens on its first entry, whatever the cell holds.
+        choiceIndex_ = 0;
+        choiceVisible_ = true;
+        changed();
+        return CellEditorKind::Choice;
+    }
+    editText_ = editor_.grid().content().value(row);
+    editVisible_ = true;
+    changed();
+    return CellEditorKind::Edit;
+}
+
+void CellEditor::choiceFocusLost()
+{
+    if (!choiceVisible_)
+        return;
+    choiceVisible_ = false;
+    CommitContext ctx = context();
+    if (!ctx.stillSelected() || choices_.empty()) {
+        // The tree moved on while the list was open: nothing is stored, and the box goes.
+        changed();
+        return;
+    }
+    const std::string chosen =
+        choiceIndex_ >= 0 && choiceIndex_ < static_cast<int>(choices_.size()) ? choices_[choiceIndex_] : choices_.front();
+    GridEffects stored;
+    GridEffects fx;
+    if (storeChoice(ctx, chosen, ChoiceCommit::Focus, stored))
+        fx.setText(click_.clickedRow, click_.clickedColumn, chosen);
+    fx.append(stored);
+    editor_.state().flags.modified = true;
+    apply(fx);
+    changed();
+}
+
+void CellEditor::choiceSelected(int index)
+{
+    if (index < 0 || index >= static_cast<int>(choices_.size()))
+        return;
+    choiceIndex_ = index;
+    const std::string chosen = choices_[index];
+    {
+        GridEffects fx;
+        fx.setText(click_.clickedRow, click_.clickedColumn, chosen);
+        pulse_ = editor_.grid().pulseRowEditable();
+        apply(fx);
+    }
+    // Hiding the box takes its focus: the focus commit runs first.
+    choiceFocusLost();
+    if (click_.clickedColumn == 1) {
+        CommitContext ctx = context();
+        GridEffects fx;
+        const CellTarget target = ctx.target();
+        if (target.kind == ClickedItemKind::Port && click_.clickedRow == 0) {
+            if (!switchProtocol(ctx, chosen, fx)) {
+                choiceIndex_ = 0;
+                changed();
+            }
+        } else {
+            storeChoice(ctx, chosen, ChoiceCommit::Selection, fx);
+        }
+        apply(fx);
+    }
+    editor_.state().flags.modified = true;
+}
+
+void CellEditor::setEditText(std::string text)
+{
+    editText_ = std::move(text);
+}
+
+void CellEditor::editFocusLost()
+{
+    if (!editVisible_)
+        return;
+    editVisible_ = false;
+    if (click_.clickedItem == kNoItem) {
+        changed();
+        return;
+    }
+    CommitContext ctx = context();
+    GridEffects fx;
+    std::string text = editText_;
+    commitEditText(ctx, text, fx);
+    const bool mapAddress = click_.clickedItemKind == ClickedItemKind::Command && click_.clickedRow == 4;
+    fx.setText(click_.clickedRow, click_.clickedColumn, mapAddress && !text.empty() ? text + "H" : text);
+    editText_ = text;
+    editor_.state().flags.modified = true;
+    apply(fx);
+    changed();
+}
+
+void CellEditor::closeEditors()
+{
+    editFocusLost();
+    choiceFocusLost();
+}
+
+}  // namespace tk880

@@ -1,0 +1,75 @@
+#pragma once
+// The two in-place editors of the property grid without their windows: a click on a cell opens the
+// choice box or the edit box (or nothing), and leaving them commits. The view shows the editor this
+// object says is open, keeps its text here, forwards the editor events and mirrors the grid and
+// tree, which the commits change through the grid and tree models.
+
+#include "CellCommit.h"
+#include "FormLayout.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tk880 {
+
+class ConfigEditor;
+class Prompter;
+
+enum class CellEditorKind { None, Choice, Edit };
+
+// Where an editor goes over a cell, in the coordinates of the grid's parent: one pixel in from the
+// cell's left edge, 14 pixels left free at its right. `cellLeft`/`cellTop` are the cell's position
+// inside the grid.
+LayoutRect editorRect(const LayoutRect& grid, int cellLeft, int cellTop, int cellWidth, int cellHeight);
+
+class CellEditor {
+public:
+    CellEditor(ConfigEditor& editor, Prompter& prompter);
+
+    // Grid click on the cell (row, column), the grid's selected cell. Ignored while SelectionValid
+    // is false. Shows the row's help text and returns the editor it opens.
+    CellEditorKind click(int row, int column);
+
+    // Choice box: an entry was picked from the list (selection commit).
+    void choiceSelected(int index);
+    // Choice box lost the focus (focus commit). Only an open choice box commits.
+    void choiceFocusLost();
+    // Edit box: its text as the user edits it, and the commit when it loses the focus (or Enter is
+    // pressed). Only an open edit box commits.
+    void setEditText(std::string text);
+    void editFocusLost();
+    // Closes whichever editor is open as leaving it does.
+    void closeEditors();
+
+    CellEditorKind openEditor() const;
+    bool choiceBoxVisible() const { return choiceVisible_; }
+    bool editBoxVisible() const { return editVisible_; }
+    const std::vector<std::string>& choices() const { return choices_; }
+    int choiceIndex() const { return choiceIndex_; }
+    // `EditText`: the edit box text, and after a commit the text the cell shows.
+    const std::string& editText() const { return editText_; }
+    const ClickState& clickState() const { return click_; }
+
+    // Told whenever an editor opens or closes, or the list's selection is set back.
+    void setEditorsChanged(std::function<void()> callback) { editorsChanged_ = std::move(callback); }
+
+private:
+    CommitContext context();
+    void apply(const GridEffects& fx);
+    void changed();
+
+    ConfigEditor& editor_;
+    Prompter& prompter_;
+    ClickState click_;
+    bool pulse_ = false;  // scratch for the commits; copied back to the grid model
+    std::vector<std::string> choices_;
+    int choiceIndex_ = -1;
+    bool choiceVisible_ = false;
+    bool editVisible_ = false;
+    std::string editText_;
+    std::function<void()> editorsChanged_;
+};
+
+}  // namespace tk880

@@ -1,0 +1,183 @@
+#include "ValueChecks.h"
+
+#include "model/ModelState.h"
+#include "model/Prompter.h"
+#include "model/TextNumber.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace tk880 {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isOneOf(std::string_view text, std::initializer_list<std::string_view> choices)
+{
+    for (std::string_view c : choices)
+        if (text == c)
+            return true;
+    return false;
+}
+
+std::string lowerHex(int64_t value)
+{
+    char buf[24];
+    if (value < 0)
+        std::snprintf(buf, sizeof buf, "-%llx", static_cast<unsigned long long>(-(value + 1)) + 1ULL);
+    else
+        std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(value));
+    return buf;
+}
+
+}  // namespace
+
+std::string decimalText(int64_t value)
+{
+    return std::to_string(value);
+}
+
+bool looseInRange(std::string_view text, int64_t low, int64_t high)
+{
+    const int64_t v = leadingDecimal(text);
+    return v >= low && v <= high;
+}
+
+bool isCanonicalNumber(std::string_view text)
+{
+    return !text.empty() && decimalText(leadingDecimal(text)) == text;
+}
+
+bool namedRangeCheck(std::string_view text, std::string_view caption, int64_t low, int64_t high,
+                     Prompter& prompter)
+{
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (!isDigit(c)) {
+            prompter.inform("\"" + std::string(caption) + "\"含有非法字符");
+            return false;
+        }
+    }
+    const int64_t v = leadingDecimal(text);  // saturates, so a long digit string is just too big
+    if (v < low || v > high) {
+        prompter.inform("\"" + std::string(caption) + "\"数据越界,范围" + decimalText(low) + "～" +
+                        decimalText(high));
+        return false;
+    }
+    return true;
+}
+
+bool isIpv4Address(std::string_view text)
+{
+    int part = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = text.find('.', start);
+        const std::string_view piece =
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (piece.empty() || (part < 3 && piece.size() > 3))
+            return false;
+        for (char c : piece)
+            if (!isDigit(c))
+                return false;
+        if (leadingDecimal(piece) > 255)
+            return false;
+        ++part;
+        if (dot == std::string_view::npos)
+            break;
+        if (part == 4)
+            return false;  // a fifth part
+        start = dot + 1;
+    }
+    return part == 4;
+}
+
+std::optional<HexAddress> parseHexAddress(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    HexAddress result;
+    result.value = leadingHex(lower);
+    result.text = lowerHex(result.value);
+    if (lower != result.text && lower != result.text + "h")
+        return std::nullopt;
+    return result;
+}
+
+std::optional<int64_t> plcToProtocolAddress(std::string_view functionCode, int64_t v)
+{
+    if (isOneOf(functionCode, {"5", "15"}) && v > 0 && v < 10000)
+        return v - 1;
+    if (functionCode == "2" && v > 10000 && v < 20000)
+        return v - 10001;
+    if (functionCode == "4" && v > 30000 && v < 40000)
+        return v - 30001;
+    if (isOneOf(functionCode, {"3", "6", "16"}) && v > 40000 && v < 50000)
+        return v - 40001;
+    return std::nullopt;
+}
+
+std::optional<int64_t> dataCountLimit(const ModelState& model, std::string_view functionCode)
+{
+    const int type = model.deviceType;
+    if (isOneOf(functionCode, {"1", "2", "15"})) {
+        if (type == 2)
+            return 2000;
+        if (type == 0 || type == 1 || type == 3 || type == 4)
+            return 400;
+        return std::nullopt;
+    }
+    if (isOneOf(functionCode, {"3", "4", "16"})) {
+        switch (type) {
+        case 0: return 36;
+        case 1:
+        case 3: return 56;
+        case 2: return 127;
+        case 4: return model.modelFlag == 1 ? 122 : 112;
+        default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> committedByteCount(std::string_view functionCode, int64_t n)
+{
+    if (n <= 0)
+        return std::nullopt;
+    if (functionCode == "15")
+        return (n - 1) / 8 + 1;
+    if (functionCode == "16")
+        return 2 * n;
+    return std::nullopt;
+}
+
+std::optional<bool> mapAddressInWindow(const ModelState& model, std::string_view functionCode,
+                                       int64_t v)
+{
+    int64_t readLow = 0, inputHigh = 0, outputHigh = 0;
+    switch (model.deviceType) {
+    case 0: readLow = 0x0002; inputHigh = 0x009F; outputHigh = 0x406F; break;
+    case 1:
+    case 3: inputHigh = 0x006F; outputHigh = 0x406F; break;
+    case 2: inputHigh = 0x0BFF; outputHigh = 0x4BFF; break;
+    case 4: inputHigh = 0x01FF; outputHigh = 0x41FF; break;
+    default: return std::nullopt;
+    }
+    const bool read = isOneOf(functionCode, {"1", "2", "3", "4"});
+    if (read)
+        return v >= readLow && v <= inputHigh;
+    return (v >= 0 && v <= inputHigh) || (v >= 0x4000 && v <= outputHigh);
+}
+
+int64_t statusAddressLimit(const ModelState& model, int port)
+{
+    return port == 0 && model.isKv610qt() ? 0xF3 : 0x6F;
+}
+
+}  // namespace tk880

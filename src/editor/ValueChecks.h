@@ -1,0 +1,66 @@
+#pragma once
+// The checks a typed grid value passes before it is stored, and the conversions that go with
+// them. All take the text exactly as typed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tk880 {
+
+class Prompter;
+struct ModelState;
+
+// Loose number: the leading integer of the text (no digits reads as 0) lies within the bounds.
+// The text itself is stored as typed.
+bool looseInRange(std::string_view text, int64_t low, int64_t high);
+
+// The text is exactly the decimal form the program prints for its value (no blanks, no plus
+// sign, no leading zeros); an empty text fails.
+bool isCanonicalNumber(std::string_view text);
+
+// Non-empty, digits only, value within the bounds. The two failures that carry a message show it
+// with the row caption; an empty text fails silently.
+bool namedRangeCheck(std::string_view text, std::string_view caption, int64_t low, int64_t high,
+                     Prompter& prompter);
+
+// Four dot-separated decimal parts, each at most 255; the first three have 1 to 3 characters.
+// Leading zeros are allowed.
+bool isIpv4Address(std::string_view text);
+
+// A hexadecimal mapping address as typed in the grid: the lower-case form without leading zeros,
+// optionally followed by "h" (so a cell text "1aH" taken over unchanged passes). Returns the
+// canonical lower-case form and its value, or nothing.
+struct HexAddress {
+    std::string text;
+    int64_t value = 0;
+};
+std::optional<HexAddress> parseHexAddress(std::string_view text);
+
+// Register start typed as a PLC address: the protocol address it converts to for this function
+// code, or nothing when the value is not in the function code's PLC range.
+std::optional<int64_t> plcToProtocolAddress(std::string_view functionCode, int64_t value);
+
+// Highest DataCount a command with this function code may have in this mode; nothing where no
+// limit applies.
+std::optional<int64_t> dataCountLimit(const ModelState& model, std::string_view functionCode);
+
+// ByteCount that a write-multiple command takes from a positive DataCount ("15": n/8 rounded up,
+// "16": 2n); nothing for the other function codes, which keep their ByteCount.
+std::optional<int64_t> committedByteCount(std::string_view functionCode, int64_t dataCount);
+
+// Whether a command's mapping address lies in the memory-map window of the mode: read commands
+// (function codes 1..4) in the input area, write commands in either area. Nothing for a mode
+// without commands or windows (DeviceType 5 and unknown types).
+std::optional<bool> mapAddressInWindow(const ModelState& model, std::string_view functionCode,
+                                       int64_t address);
+
+// Highest device-status mapping address of a node of `port`: 0xF3 on port 0 of the KV-610QT, 0x6F
+// everywhere else.
+int64_t statusAddressLimit(const ModelState& model, int port);
+
+// Decimal text of a value.
+std::string decimalText(int64_t value);
+
+}  // namespace tk880

@@ -1,0 +1,402 @@
+// Leaving the edit box: the checks and stores of typed values, node identity rules included.
+
+#include "CellCommit.h"
+
+#include "ConfigTree.h"
+#include "EditorTexts.h"
+#include "PropertyRows.h"
+#include "ValueChecks.h"
+
+#include "model/Prompter.h"
+#include "model/State.h"
+#include "model/TextNumber.h"
+
+#include <algorithm>
+
+namespace tk880 {
+
+using namespace text;
+
+CellTarget CommitContext::target() const
+{
+    if (!tree.contains(click.clickedItem))
+        return {};
+    CellTarget t = cellTargetOf(tree.identify(click.clickedItem));
+    if (t.port < 0 || t.port >= kPortCount)
+        return {};
+    return t;
+}
+
+bool CommitContext::stillSelected() const
+{
+    return click.clickedItem != kNoItem && tree.selected() == click.clickedItem;
+}
+
+namespace {
+
+// A rejected text gives way to the stored value, shown as the grid shows it.
+void reject(std::string& editText, const std::string& stored)
+{
+    editText = unsetAsEmpty(stored);
+}
+
+// Stores the text when the check passed, else restores the stored value.
+void storeIf(bool ok, std::string& field, std::string& editText)
+{
+    if (ok)
+        field = editText;
+    else
+        reject(editText, field);
+}
+
+void storeLoose(std::string& field, std::string& editText, int64_t low, int64_t high)
+{
+    storeIf(looseInRange(editText, low, high), field, editText);
+}
+
+void storeIp(std::string& field, std::string& editText)
+{
+    storeIf(isIpv4Address(editText), field, editText);
+}
+
+// --- Ports.
+
+void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
+{
+    const std::string& protocol = c[Slot::Protocol];
+    const bool master = protocol == kTcpMaster;
+    const bool slave = protocol == kTcpSlave;
+    if (!master && !slave)
+        return;
+    switch (row) {
+    case 2: storeIp(c[master ? Slot::TcpMasterIp : Slot::TcpSlaveIp], t); break;
+    case 3: storeIp(c[master ? Slot::TcpMasterMask : Slot::TcpSlaveMask], t); break;
+    case 4: storeIp(c[master ? Slot::TcpMasterGateway : Slot::TcpSlaveGateway], t); break;
+    case 8: if (slave) storeLoose(c[Slot::TcpSlaveUnitId], t, 1, 255); break;
+    case 9: if (master) storeLoose(c[Slot::TcpMasterResponseTimeout], t, 300, 60000); break;
+    case 10: if (master) storeLoose(c[Slot::TcpMasterPollDelay], t, 0, 2500); break;
+    case 15: if (slave) storeLoose(c[Slot::ReadOnlyStart], t, 0, 65535); break;
+    case 16: if (slave) storeLoose(c[Slot::ReadWriteStart], t, 0, 65535); break;
+    default: break;
+    }
+    (void)ctx;
+}
+
+void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
+{
+    switch (row) {
+    case 5: storeLoose(c[Slot::SlaveAddress], t, 0, 255); break;
+    case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
+    case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
+    case 10: if (ctx.pulseRowEditable) storeLoose(c[Slot::MasterPulseTime], t, 0, 2500); break;
+    case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
+    default: break;
+    }
+}
+
+void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
+{
+    struct Named {
+        int row;
+        Slot slot;
+        int low;
+        int high;
+        std::string_view caption;
+    };
+    static constexpr Named kNamed[] = {
+        {7, Slot::EipInput102, 5, 248, "输入字节数Instance102"},
+        {8, Slot::EipOutput101, 1, 244, "输出字节数Instance101"},
+        {9, Slot::EipInput112, 5, 248, "输入字节数Instance112"},
+        {10, Slot::EipOutput111, 1, 244, "输出字节数Instance111"},
+        {11, Slot::EipInput122, 5, 248, "输入字节数Instance122"},
+        {12, Slot::EipOutput121, 1, 244, "输出字节数Instance121"},
+    };
+    switch (row) {
+    case 2: storeIp(c[Slot::EipIp], t); return;
+    case 3: storeIp(c[Slot::EipMask], t); return;
+    case 4: storeIp(c[Slot::EipGateway], t); return;
+    default: break;
+    }
+    for (const Named& n : kNamed)
+        if (n.row == row)
+            storeIf(namedRangeCheck(t, n.caption, n.low, n.high, ctx.prompter), c[n.slot], t);
+}
+
+// The subnets of the serially configured gateways: typed values go into the slot group of the
+// port's protocol, as the serial download sends them.
+void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
+{
+    const std::string& protocol = c[Slot::Protocol];
+    if (protocol == kModbusMaster) {
+        switch (row) {
+        case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
+        case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
+        case 10:
+            if (ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput)
+                storeLoose(c[Slot::MasterPulseTime], t, 200, 2500);
+            else
+                reject(t, c[Slot::MasterPulseTime]);
+            break;
+        case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
+        default: break;
+        }
+    } else if (protocol == kModbusSlave) {
+        if (row == 5)
+            storeLoose(c[Slot::SlaveAddress], t, 1, 255);
+    } else if (protocol == kGeneralMode) {
+        switch (row) {
+        case 13: storeLoose(c[Slot::GeneralFrameTimeout], t, 0, 65535); break;
+        case 14: storeLoose(c[Slot::GeneralFrameLength], t, 0, 255); break;
+        case 16: storeLoose(c[Slot::GeneralOption1Value], t, 0, 65535); break;
+        default: break;
+        }
+    }
+}
+
+void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
+{
+    CONFIG& c = ctx.state.store().ports[target.port];
+    const int type = ctx.state.model.deviceType;
+    if (serialGateway(ctx.state.model))
+        commitSubnet(ctx, c, row, t);
+    else if (type == 4 && target.port == 0)
+        commitEthernetPort(ctx, c, row, t);
+    else if (type == 4 && target.port == 1)
+        commitSerialPort(ctx, c, row, t);
+    else if (type == 5 && target.port == 0)
+        commitEipPort(ctx, c, row, t);
+}
+
+// --- Commands.
+
+void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string& t)
+{
+    if (!isCanonicalNumber(t)) {
+        reject(t, command.registerStart);
+        return;
+    }
+    const auto inRange = [](const std::string& s) { return looseInRange(s, 0, 65535); };
+    if (!inRange(t)) {
+        reject(t, command.registerStart);
+        return;
+    }
+    command.registerStart = t;
+    if (ctx.stillSelected()) {
+        if (auto converted = plcToProtocolAddress(command.functionCode, leadingDecimal(t))) {
+            if (ctx.prompter.askOkCancel(std::string(kPlcAddressQuestion), {}, PromptIcon::None))
+                t = decimalText(*converted);
+        }
+    }
+    storeIf(inRange(t), command.registerStart, t);
+}
+
+void commitDataCount(CommitContext& ctx, CommandEntry& command, std::string& t, GridEffects& fx)
+{
+    if (leadingDecimal(t) <= 0) {
+        reject(t, command.dataCount);
+        fx.setValue(6, unsetAsEmpty(command.byteCount));
+        return;
+    }
+    if (!isCanonicalNumber(t)) {
+        reject(t, command.dataCount);
+        return;
+    }
+    const std::string& fc = command.functionCode;
+    if (fc == "5" || fc == "6") {
+        reject(t, command.dataCount);  // a single write has no count to edit
+        return;
+    }
+    const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, fc);
+    storeIf(!limit || leadingDecimal(t) <= *limit, command.dataCount, t);
+    if (auto bytes = committedByteCount(fc, leadingDecimal(t))) {
+        command.byteCount = decimalText(*bytes);
+        fx.setValue(6, command.byteCount);
+    }
+}
+
+void commitMapAddress(CommitContext& ctx, CommandEntry& command, std::string& t)
+{
+    const std::optional<HexAddress> hex = parseHexAddress(t);
+    if (!hex) {
+        reject(t, command.mapAddress);
+        return;
+    }
+    const std::optional<bool> inWindow =
+        mapAddressInWindow(ctx.state.model, command.functionCode, hex->value);
+    if (!inWindow || !*inWindow) {
+        reject(t, command.mapAddress);
+        return;
+    }
+    t = hex->text;
+    command.mapAddress = t;
+    ctx.state.flags.conflictChecked = false;
+    ctx.state.flags.conflictPresent = false;
+}
+
+void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::string& t, GridEffects& fx)
+{
+    CONFIG& c = ctx.state.store().ports[target.port];
+    if (target.number < 1 || target.number > std::min(c.commandCount, kMaxCommands))
+        return;
+    CommandEntry& command = c.commands[target.number - 1];
+    switch (row) {
+    case 2: commitRegisterStart(ctx, command, t); break;
+    case 3: commitDataCount(ctx, command, t, fx); break;
+    case 4: commitMapAddress(ctx, command, t); break;
+    case 5: storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t); break;
+    default: break;
+    }
+}
+
+// --- Nodes.
+
+std::string nodeLabel(const NodeEntry& node, bool withServerIp)
+{
+    if (withServerIp && !node.serverIp.empty())
+        return "节点-" + node.serverIp + "-" + node.address;
+    return "节点-" + node.address;
+}
+
+void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, std::string& t)
+{
+    const int slot = target.number - 1;
+    NodeEntry& node = c.nodes[slot];
+    const bool ethernetIdentity = target.port == 0;
+    const int nodeCount = std::min(c.nodeCount, kMaxNodes);
+    for (int i = 0; i < nodeCount; ++i) {
+        if (i == slot || c.nodes[i].address != t)
+            continue;
+        if (!ethernetIdentity) {
+            ctx.prompter.inform(std::string(kDuplicateNodeAddress));
+            reject(t, node.address);
+            return;
+        }
+        if (!node.serverIp.empty() && c.nodes[i].serverIp == node.serverIp) {
+            ctx.prompter.inform(std::string(kDuplicateAddressAndIp));
+            reject(t, node.address);
+            return;
+        }
+    }
+    if (t.empty() || !looseInRange(t, 1, 255))
+        t = node.address;
+    if (!ctx.stillSelected())
+        return;
+    const int commandCount = std::min(c.commandCount, kMaxCommands);
+    if (!isCanonicalNumber(t) || !looseInRange(t, 0, 255)) {
+        // A leading zero, or the unset address brought back: the node has no address, and its
+        // commands name none.
+        for (int j = 0; j < commandCount; ++j)
+            if (c.commands[j].nodeNumber == target.number)
+                c.commands[j].nodeAddress = "-1";
+        node.address = "-1";
+        t.clear();
+        return;
+    }
+    node.address = t;
+    node.name = nodeLabel(node, ethernetIdentity);
+    ctx.tree.setLabel(ctx.click.clickedItem, node.name);
+    for (ItemId child : ctx.tree.children(ctx.click.clickedItem)) {
+        const int number = ctx.tree.data(child);
+        if (number >= 1 && number <= commandCount)
+            c.commands[number - 1].nodeAddress = node.address;
+    }
+}
+
+void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std::string& t)
+{
+    if (!ctx.stillSelected())
+        return;
+    const int slot = target.number - 1;
+    NodeEntry& node = c.nodes[slot];
+    if (node.address == "-1" || node.address.empty()) {
+        ctx.prompter.inform(std::string(kSetNodeAddressFirst));
+        reject(t, node.serverIp);
+        return;
+    }
+    if (target.port != 0)
+        return;
+    if (!isIpv4Address(t)) {
+        reject(t, node.serverIp);
+        return;
+    }
+    std::vector<std::string> others;
+    const int nodeCount = std::min(c.nodeCount, kMaxNodes);
+    for (int i = 0; i < nodeCount; ++i)
+        if (i != slot && !c.nodes[i].serverIp.empty())
+            others.push_back("节点-" + c.nodes[i].serverIp + "-" + c.nodes[i].address);
+    const std::string label = "节点-" + t + "-" + node.address;
+    if (others.size() > 36) {
+        ctx.prompter.inform(std::string(kTooManyAddressAndIp));
+        reject(t, node.serverIp);
+        return;
+    }
+    if (std::find(others.begin(), others.end(), label) != others.end()) {
+        ctx.prompter.inform(std::string(kDuplicateAddressAndIp));
+        reject(t, node.serverIp);
+        return;
+    }
+    node.serverIp = t;
+    node.name = label;
+    ctx.tree.setLabel(ctx.click.clickedItem, node.name);
+    const int commandCount = std::min(c.commandCount, kMaxCommands);
+    for (ItemId child : ctx.tree.children(ctx.click.clickedItem)) {
+        const int number = ctx.tree.data(child);
+        if (number >= 1 && number <= commandCount)
+            c.commands[number - 1].nodeIp = node.serverIp;
+    }
+}
+
+void commitStatusAddress(CommitContext& ctx, const CellTarget& target, NodeEntry& node, std::string& t)
+{
+    const std::optional<HexAddress> hex = parseHexAddress(t);
+    if (!hex) {
+        t = node.statusAddress;
+        return;
+    }
+    if (hex->value < 0 || hex->value > statusAddressLimit(ctx.state.model, target.port)) {
+        t = node.statusAddress;
+        return;
+    }
+    t = hex->text;
+    node.statusAddress = t;
+    if (target.port == 0 && ctx.state.model.isKv610qt()) {
+        ctx.state.flags.conflictChecked = false;
+        ctx.state.flags.conflictPresent = false;
+    }
+}
+
+void commitNode(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
+{
+    CONFIG& c = ctx.state.store().ports[target.port];
+    if (target.number < 1 || target.number > std::min(c.nodeCount, kMaxNodes))
+        return;
+    NodeEntry& node = c.nodes[target.number - 1];
+    const NodeRowLayout layout = nodeRowLayout(target);
+    if (row == layout.address)
+        commitNodeAddress(ctx, target, c, t);
+    else if (row == layout.serverIp)
+        commitServerIp(ctx, target, c, t);
+    else if (row == layout.statusAddress)
+        commitStatusAddress(ctx, target, node, t);
+    else if (row == layout.statusBit)
+        storeLoose(node.statusBit, t, 0, 7);
+}
+
+}  // namespace
+
+void commitEditText(CommitContext& ctx, std::string& editText, GridEffects& fx)
+{
+    if (ctx.click.clickedColumn != 1)
+        return;
+    const CellTarget target = ctx.target();
+    const int row = ctx.click.clickedRow;
+    switch (target.kind) {
+    case ClickedItemKind::Port: commitPort(ctx, target, row, editText); break;
+    case ClickedItemKind::Node: commitNode(ctx, target, row, editText); break;
+    case ClickedItemKind::Command: commitCommand(ctx, target, row, editText, fx); break;
+    case ClickedItemKind::Fieldbus:  // nothing of the fieldbus side is typed in
+    case ClickedItemKind::None: break;
+    }
+}
+
+}  // namespace tk880

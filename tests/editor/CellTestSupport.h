@@ -1,0 +1,126 @@
+#pragma once
+// A form view without windows for the cell-editing tests: the state in a mode, the editor with its
+// tree and grid, the in-place editors, and a prompter that answers from a script and records
+// every text it was asked to show.
+
+#include "EditorFixtures.h"
+
+#include "editor/CellEditor.h"
+#include "editor/ConfigEditor.h"
+#include "editor/TreeLabels.h"
+#include "model/Prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tk880::test {
+
+class AnswerScript : public Prompter {
+public:
+    std::vector<std::string> shown;
+    std::deque<bool> answers;  // OK / yes; a question without a scripted answer fails the test
+    int questions = 0;
+
+    void inform(const std::string& text, const std::string&, PromptIcon) override { shown.push_back(text); }
+    bool askYesNo(const std::string& text, const std::string&, PromptIcon) override { return answer(text); }
+    bool askOkCancel(const std::string& text, const std::string&, PromptIcon) override { return answer(text); }
+
+private:
+    bool answer(const std::string& text)
+    {
+        shown.push_back(text);
+        ++questions;
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class CellHarness {
+public:
+    explicit CellHarness(Mode mode)
+        : state_(std::make_unique<State>(makeState(mode))),
+          editor_(std::make_unique<ConfigEditor>(*state_)),
+          cells_(std::make_unique<CellEditor>(*editor_, prompter))
+    {
+        rebuild();
+    }
+
+    State& state() { return *state_; }
+    ConfigStore& store() { return state_->store(); }
+    CONFIG& port(int p) { return state_->store().ports[p]; }
+    ConfigTree& tree() { return editor_->tree(); }
+    PropertyGridModel& grid() { return editor_->grid(); }
+    CellEditor& cells() { return *cells_; }
+
+    // Tree from the store again (after nodes were put into it), first root selected.
+    void rebuild()
+    {
+        editor_->rebuildRoots();
+        editor_->rebuildAll();
+    }
+
+    void selectRoot(std::string_view label)
+    {
+        const ItemId id = tree().findRoot(label);
+        ASSERT_NE(id, kNoItem) << label;
+        editor_->selectItem(id);
+    }
+    void selectNode(int p, int number)
+    {
+        const ItemId id = tree().findNode(p, number);
+        ASSERT_NE(id, kNoItem);
+        editor_->selectItem(id);
+    }
+    void selectCommand(int p, int number)
+    {
+        const ItemId id = tree().findCommand(p, number);
+        ASSERT_NE(id, kNoItem);
+        editor_->selectItem(id);
+    }
+
+    CellEditorKind click(int row, int column = 1) { return cells_->click(row, column); }
+
+    // Clicks the value cell, types the text and leaves the edit box; returns what the cell shows.
+    std::string type(int row, const std::string& text)
+    {
+        EXPECT_EQ(click(row), CellEditorKind::Edit) << "row " << row;
+        cells_->setEditText(text);
+        cells_->editFocusLost();
+        return value(row);
+    }
+
+    // Clicks the value cell and picks the text from its list (the selection commit, then the list
+    // closes).
+    void choose(int row, std::string_view text)
+    {
+        ASSERT_EQ(click(row), CellEditorKind::Choice) << "row " << row;
+        const auto& list = cells_->choices();
+        const auto it = std::find(list.begin(), list.end(), text);
+        ASSERT_NE(it, list.end()) << text;
+        cells_->choiceSelected(static_cast<int>(it - list.begin()));
+        cells_->choiceFocusLost();
+    }
+
+    const std::string& value(int row) { return grid().content().value(row); }
+    bool grey(int row) { return grid().content().valueGrey(row); }
+    const std::string& description() { return grid().description(); }
+
+    AnswerScript prompter;
+
+private:
+    std::unique_ptr<State> state_;
+    std::unique_ptr<ConfigEditor> editor_;
+    std::unique_ptr<CellEditor> cells_;
+};
+
+}  // namespace tk880::test
