@@ -1,12 +1,14 @@
+#include "CHalyardApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("网关配置软件TK-880"));
-    window.resize(1000, 600);
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(tk880::CHalyardApp::kSettingsApplication));
+    QApplication::setOrganizationName(QString::fromUtf8(tk880::CHalyardApp::kSettingsOrganisation));
+    tk880::CHalyardApp app;
+    if (!app.initInstance(QApplication::arguments()))
+        return 0;
+    return application.exec();
 }

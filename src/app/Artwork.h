@@ -1,0 +1,16 @@
+#pragma once
+// The program's pictures, drawn at run time: the window icon, the toolbar icons and the banner
+// of the model selection dialog.
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace tk880 {
+
+QIcon applicationIcon();
+// Icon of a toolbar command (by command id); a null icon for commands without a button.
+QIcon commandIcon(int commandId);
+// The picture across the top of the model selection dialog.
+QPixmap deviceBanner();
+
+}  // namespace tk880

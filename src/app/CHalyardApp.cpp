@@ -1,0 +1,200 @@
+#include "CHalyardApp.h"
+
+#include "CHalyardDoc.h"
+#include "CHalyardView.h"
+#include "CMainFrame.h"
+#include "RecentFiles.h"
+
+#include "model/ProjectFile.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QUrl>
+
+namespace tk880 {
+
+namespace {
+
+std::string localPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+CHalyardApp::CHalyardApp(std::unique_ptr<QSettings> settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings))
+{
+    if (!settings_)
+        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QString::fromUtf8(kSettingsOrganisation),
+                                                QString::fromUtf8(kSettingsApplication));
+    recent_ = std::make_unique<RecentFiles>(*settings_);
+    doc_ = std::make_unique<CHalyardDoc>();
+    connect(doc_.get(), &CHalyardDoc::titleChanged, this, [this] { updateTitle(); });
+    helpOpener_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+}
+
+CHalyardApp::~CHalyardApp()
+{
+    // The window goes first: it refers to the state, the document and the recent files.
+    frame_.reset();
+}
+
+CHalyardView* CHalyardApp::view() const
+{
+    return frame_ ? frame_->view() : nullptr;
+}
+
+bool CHalyardApp::initInstance(const QStringList& arguments)
+{
+    const std::optional<ModelChoice> model = prompter_.askModel();
+    if (!model)
+        return false;
+    chooseModel(state_.model, state_.flags, *model);
+
+    frame_ = std::make_unique<CMainFrame>(*this);
+    prompter_.setParent(frame_.get());
+
+    // A file on the command line is opened instead of a new document. When it cannot be opened the
+    // user still gets a window, with a new document.
+    const QStringList files = arguments.mid(1);
+    if (files.isEmpty() || !openDocumentFile(files.front()))
+        onFileNew();
+
+    frame_->show();
+    frame_->centreOnScreen();
+    frame_->setWindowTitle(QString::fromUtf8(kStartTitle));
+    return true;
+}
+
+bool CHalyardApp::onFileNew()
+{
+    SharedFlags& flags = state_.flags;
+    if (flags.newDocumentCount != 0) {
+        const std::optional<ModelChoice> model = prompter_.askModel();
+        if (!model)
+            return false;
+        chooseModel(state_.model, flags, *model);
+    }
+    ++flags.newDocumentCount;
+    doc_->reset();
+    flags.modified = false;
+    flags.storeFilled = flags.uploadFilled;
+    view()->onInitialUpdate();
+    return true;
+}
+
+bool CHalyardApp::onFileOpen()
+{
+    const std::optional<QString> path = prompter_.askOpenPath();
+    return path && openDocumentFile(*path);
+}
+
+bool CHalyardApp::openDocumentFile(const QString& path)
+{
+    std::string error;
+    if (!loadProjectFile(state_, localPath(path), error)) {
+        prompter_.inform(error, kAppTitle, PromptIcon::Warning);
+        return false;
+    }
+    ConfigEditor& editor = view()->editor();
+    editor.rebuildRoots();
+    editor.rebuildAll();
+    doc_->setPath(path);
+    recent_->add(path);
+    frame_->updateRecentFiles();
+    view()->onInitialUpdate();
+    return true;
+}
+
+bool CHalyardApp::openRecentFile(const QString& path)
+{
+    if (openDocumentFile(path))
+        return true;
+    recent_->remove(path);
+    frame_->updateRecentFiles();
+    return false;
+}
+
+bool CHalyardApp::onFileSave()
+{
+    if (doc_->path().isEmpty())
+        return onFileSaveAs();
+    return saveTo(doc_->path());
+}
+
+bool CHalyardApp::onFileSaveAs()
+{
+    const std::optional<QString> path = prompter_.askSavePath(suggestedSavePath());
+    return path && saveTo(*path);
+}
+
+QString CHalyardApp::suggestedSavePath() const
+{
+    if (!doc_->path().isEmpty())
+        return doc_->path();
+    return doc_->title() + QString::fromUtf8(kProjectExtension);
+}
+
+bool CHalyardApp::saveTo(const QString& path)
+{
+    std::string error;
+    if (!saveProjectFile(state_, localPath(path), error)) {
+        prompter_.inform(error, kAppTitle, PromptIcon::Warning);
+        return false;
+    }
+    doc_->setPath(path);
+    recent_->add(path);
+    frame_->updateRecentFiles();
+    return true;
+}
+
+bool CHalyardApp::queryClose()
+{
+    if (!state_.flags.modified)
+        return true;
+    switch (prompter_.askSaveChanges()) {
+    case SaveAnswer::No:
+        return true;
+    case SaveAnswer::Cancel:
+        return false;
+    case SaveAnswer::Yes:
+        break;
+    }
+    // Closing only once the configuration is on disk: a cancelled file dialog or a failed save
+    // keeps the window open, so no work is lost.
+    const std::optional<QString> path = prompter_.askSavePath(suggestedSavePath());
+    return path && saveTo(*path);
+}
+
+QString CHalyardApp::helpPath() const
+{
+    const QString directory = helpDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : helpDirectory_;
+    return QDir(directory).filePath(QString::fromUtf8(kHelpFile));
+}
+
+void CHalyardApp::onHelp()
+{
+    const QString path = helpPath();
+    if (!QFileInfo(path).isFile()) {
+        prompter_.inform("找不到帮助文件：" + QDir::toNativeSeparators(path).toStdString(), kAppTitle,
+                         PromptIcon::Warning);
+        return;
+    }
+    if (!helpOpener_(path))
+        prompter_.inform("无法打开帮助文件：" + QDir::toNativeSeparators(path).toStdString(), kAppTitle,
+                         PromptIcon::Warning);
+}
+
+void CHalyardApp::updateTitle()
+{
+    if (frame_)
+        frame_->setWindowTitle(doc_->title() + QStringLiteral(" - ") + QString::fromUtf8(CHalyardDoc::kWindowTitle));
+}
+
+}  // namespace tk880

@@ -1,0 +1,27 @@
+#include "CHalyardView.h"
+
+namespace tk880 {
+
+CHalyardView::CHalyardView(State& state, QWidget* parent)
+    : FormView(std::make_unique<ConfigEditor>(state), parent)
+{
+    editor().tree().addObserver(this);
+}
+
+CHalyardView::~CHalyardView()
+{
+    editor().tree().removeObserver(this);
+}
+
+void CHalyardView::onInitialUpdate()
+{
+    editor().firstViewUpdate();
+    Q_EMIT commandStateChanged();
+}
+
+void CHalyardView::selectionChanged(ItemId)
+{
+    Q_EMIT commandStateChanged();
+}
+
+}  // namespace tk880

@@ -1,0 +1,203 @@
+#include "CMainFrame.h"
+
+#include "Artwork.h"
+#include "CHalyardApp.h"
+#include "CHalyardView.h"
+#include "CommandRules.h"
+#include "CommandTable.h"
+#include "RecentFiles.h"
+
+#include "editor/ui/ConfigTreeView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace tk880 {
+
+namespace {
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent), app_(app)
+{
+    setWindowIcon(applicationIcon());
+    view_ = new CHalyardView(app_.state(), this);
+    setCentralWidget(view_);
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    resize(kWidth, kHeight);
+
+    connect(view_, &CHalyardView::commandStateChanged, this, &CMainFrame::updateCommandUi);
+    connect(view_->treeView(), &ConfigTreeView::contextMenuWanted, this,
+            [this](ItemId, QPoint position) {
+                updateCommandUi();
+                contextMenu_->popup(position);
+            });
+    idle_ = new QTimer(this);
+    idle_->setInterval(200);
+    connect(idle_, &QTimer::timeout, this, &CMainFrame::updateCommandUi);
+    idle_->start();
+    updateCommandUi();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::action(int id) const
+{
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::createActions()
+{
+    for (const CommandInfo& c : kCommands) {
+        if (c.id == cmd::FileRecent)
+            continue;  // stands in for the recent-file entries
+        auto* a = new QAction(text(c.text), this);
+        a->setObjectName(QStringLiteral("command%1").arg(c.id));
+        a->setData(c.id);
+        if (!c.shortcut.empty())
+            a->setShortcut(QKeySequence(text(c.shortcut)));
+        if (c.icon != 0) {
+            a->setIcon(commandIcon(c.id));
+            a->setToolTip(text(c.tooltip));
+        }
+        a->setIconVisibleInMenu(false);
+        actions_[c.id] = a;
+    }
+    connect(action(cmd::FileNew), &QAction::triggered, &app_, [this] { app_.onFileNew(); });
+    connect(action(cmd::FileOpen), &QAction::triggered, &app_, [this] { app_.onFileOpen(); });
+    connect(action(cmd::FileSave), &QAction::triggered, &app_, [this] { app_.onFileSave(); });
+    connect(action(cmd::FileSaveAs), &QAction::triggered, &app_, [this] { app_.onFileSaveAs(); });
+    connect(action(cmd::AppExit), &QAction::triggered, this, &QWidget::close);
+    connect(action(cmd::HelpContents), &QAction::triggered, &app_, [this] { app_.onHelp(); });
+}
+
+void CMainFrame::createMenus()
+{
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    fileMenu_->addAction(action(cmd::FileNew));
+    fileMenu_->addAction(action(cmd::FileOpen));
+    fileMenu_->addAction(action(cmd::FileSave));
+    fileMenu_->addAction(action(cmd::FileSaveAs));
+    fileMenu_->addSeparator();
+    recentPlaceholder_ = fileMenu_->addAction(text(findCommand(cmd::FileRecent)->text));
+    recentPlaceholder_->setEnabled(false);
+    recentSeparator_ = fileMenu_->addSeparator();
+    fileMenu_->addAction(action(cmd::AppExit));
+    updateRecentFiles();
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    for (int id : {cmd::AddNode, cmd::DeleteNode, cmd::AddCommand, cmd::DeleteCommand})
+        edit->addAction(action(id));
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+    tools->addAction(action(cmd::SerialSettings));
+    tools->addAction(action(cmd::EthernetSettings));
+    tools->addSeparator();
+    tools->addAction(action(cmd::Upload));
+    tools->addAction(action(cmd::Download));
+    tools->addSeparator();
+    tools->addAction(action(cmd::ConflictCheck));
+    tools->addAction(action(cmd::Export));
+    tools->addAction(action(cmd::IoMonitor));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->addAction(action(cmd::HelpContents));
+    help->addSeparator();
+    help->addAction(action(cmd::About));
+
+    for (QMenu* menu : {fileMenu_, edit, tools, help})
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandUi);
+
+    contextMenu_ = new QMenu(this);
+    for (int id : {cmd::ContextAddNode, cmd::ContextDeleteNode, cmd::ContextAddCommand,
+                   cmd::ContextDeleteCommand, cmd::ContextCopyNode, cmd::ContextPasteNode})
+        contextMenu_->addAction(action(id));
+}
+
+void CMainFrame::createToolBar()
+{
+    toolBar_ = new QToolBar(QStringLiteral("工具栏"), this);
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setIconSize(QSize(16, 16));
+    toolBar_->setMovable(true);
+    toolBar_->setFloatable(true);
+    for (int id : kToolbarLayout) {
+        if (id == 0)
+            toolBar_->addSeparator();
+        else
+            toolBar_->addAction(action(id));
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+}
+
+void CMainFrame::createStatusBar()
+{
+    // A normal widget rather than a status message, so it comes back whenever a menu prompt or
+    // tooltip text has been shown over it.
+    statusText_ = new QLabel(QStringLiteral("就绪"), this);
+    statusBar()->addWidget(statusText_, 1);
+}
+
+void CMainFrame::updateCommandUi()
+{
+    const State& state = app_.state();
+    const CommandContext context = app_.commandContext();
+    for (const auto& [id, a] : actions_)
+        a->setEnabled(commandEnabled(id, state, context));
+}
+
+void CMainFrame::updateRecentFiles()
+{
+    for (QAction* a : recentActions_) {
+        fileMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    recentActions_.clear();
+    const QStringList& paths = app_.recentFiles().paths();
+    recentPlaceholder_->setVisible(paths.isEmpty());
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)), this);
+        connect(a, &QAction::triggered, &app_, [this, path] { app_.openRecentFile(path); });
+        fileMenu_->insertAction(recentSeparator_, a);
+        recentActions_.append(a);
+    }
+}
+
+void CMainFrame::centreOnScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (app_.queryClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace tk880

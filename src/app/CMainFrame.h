@@ -1,0 +1,67 @@
+#pragma once
+// The main window: menus, the dockable toolbar, the status bar and the form view. Every command
+// is an action here, enabled by the command rules; later parts of the program connect to
+// action(id) for the commands this window does not carry out itself.
+
+#include <QMainWindow>
+
+#include <map>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace tk880 {
+
+class CHalyardApp;
+class CHalyardView;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 1000;
+    static constexpr int kHeight = 600;
+
+    explicit CMainFrame(CHalyardApp& app, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CHalyardView* view() const { return view_; }
+    QAction* action(int id) const;
+    QToolBar* toolBar() const { return toolBar_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* contextMenu() const { return contextMenu_; }
+    QLabel* statusText() const { return statusText_; }
+    // The recent-file entries currently in the File menu.
+    QList<QAction*> recentActions() const { return recentActions_; }
+
+    // Applies every command's enable rule; runs on idle too, as the flags change from many places.
+    void updateCommandUi();
+    void updateRecentFiles();
+    void centreOnScreen();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+
+    CHalyardApp& app_;
+    CHalyardView* view_ = nullptr;
+    std::map<int, QAction*> actions_;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QAction* recentPlaceholder_ = nullptr;
+    QAction* recentSeparator_ = nullptr;
+    QList<QAction*> recentActions_;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QTimer* idle_ = nullptr;
+};
+
+}  // namespace tk880

@@ -1,0 +1,18 @@
+#pragma once
+// When each command is enabled. Decided from the model state and the shared flags only, so the
+// menus, the toolbar and the context menu all agree, and tests need no window.
+
+#include "model/State.h"
+
+namespace tk880 {
+
+// What the enable rules need beyond the state: the copy-and-paste state of the tree's context
+// menu, decided by whoever holds the node clipboard.
+struct CommandContext {
+    bool canCopyNode = false;
+    bool canPasteNode = false;
+};
+
+bool commandEnabled(int id, const State& state, const CommandContext& context = {});
+
+}  // namespace tk880

@@ -1,0 +1,144 @@
+#include "GuiPrompter.h"
+
+#include "CDSave.h"
+#include "CDlgSelectDevice.h"
+
+#include "model/ProjectFile.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tk880 {
+
+namespace {
+
+QMessageBox::Icon boxIcon(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Information: return QMessageBox::Information;
+    case PromptIcon::Warning: return QMessageBox::Warning;
+    case PromptIcon::Error: return QMessageBox::Critical;
+    case PromptIcon::Question: return QMessageBox::Question;
+    case PromptIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString title(const std::string& caption)
+{
+    return caption.empty() ? QString::fromUtf8(kAppTitle) : QString::fromStdString(caption);
+}
+
+QString projectFilter()
+{
+    return QString::fromUtf8(kProjectFilter);
+}
+
+}  // namespace
+
+template <typename T> std::optional<T> GuiPrompter::next(std::deque<T>& queue)
+{
+    if (queue.empty()) {
+        if (scripted_)
+            ++unanswered_;
+        return std::nullopt;
+    }
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+
+std::optional<QString> GuiPrompter::scriptedPath()
+{
+    const QString path = next(paths_).value_or(QString());
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+void GuiPrompter::inform(const std::string& text, const std::string& caption, PromptIcon icon)
+{
+    shown_.push_back({"inform", text, caption});
+    if (scripted_)
+        return;
+    QMessageBox box(boxIcon(icon), title(caption), QString::fromStdString(text), QMessageBox::Ok, parent_);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+}
+
+bool GuiPrompter::askYesNo(const std::string& text, const std::string& caption, PromptIcon icon)
+{
+    shown_.push_back({"yesno", text, caption});
+    if (scripted_)
+        return next(yesNo_).value_or(false);
+    QMessageBox box(boxIcon(icon), title(caption), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool GuiPrompter::askOkCancel(const std::string& text, const std::string& caption, PromptIcon icon)
+{
+    shown_.push_back({"okcancel", text, caption});
+    if (scripted_)
+        return next(yesNo_).value_or(false);
+    QMessageBox box(boxIcon(icon), title(caption), QString::fromStdString(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    return box.exec() == QMessageBox::Ok;
+}
+
+SaveAnswer GuiPrompter::askSaveChanges()
+{
+    shown_.push_back({"save", CDSave::kText, CDSave::kCaption});
+    if (scripted_)
+        return next(save_).value_or(SaveAnswer::Cancel);
+    CDSave dialog(parent_);
+    dialog.exec();
+    return dialog.answer();
+}
+
+std::optional<ModelChoice> GuiPrompter::askModel()
+{
+    shown_.push_back({"model", CDlgSelectDevice::kLabel, CDlgSelectDevice::kCaption});
+    if (scripted_)
+        return next(models_).value_or(std::nullopt);
+    CDlgSelectDevice dialog(parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
+}
+
+std::optional<QString> GuiPrompter::askOpenPath()
+{
+    shown_.push_back({"open", {}, {}});
+    if (scripted_)
+        return scriptedPath();
+    QFileDialog dialog(parent_, QStringLiteral("打开"), QString(), projectFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+std::optional<QString> GuiPrompter::askSavePath(const QString& suggested)
+{
+    shown_.push_back({"saveas", suggested.toStdString(), {}});
+    if (scripted_)
+        return scriptedPath();
+    QFileDialog dialog(parent_, QStringLiteral("另存为"), suggested, projectFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("chg"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace tk880

@@ -1,0 +1,59 @@
+#include "RecentFiles.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace tk880 {
+
+namespace {
+const QString kGroup = QStringLiteral("Recent File List");
+
+QString key(int index)
+{
+    return QStringLiteral("File%1").arg(index + 1);
+}
+
+QString normalised(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+}  // namespace
+
+RecentFiles::RecentFiles(QSettings& settings) : settings_(settings)
+{
+    settings_.beginGroup(kGroup);
+    for (int i = 0; i < kSize; ++i) {
+        const QString path = settings_.value(key(i)).toString();
+        if (!path.isEmpty() && !paths_.contains(path))
+            paths_.append(path);
+    }
+    settings_.endGroup();
+}
+
+void RecentFiles::add(const QString& path)
+{
+    const QString full = normalised(path);
+    paths_.removeAll(full);
+    paths_.prepend(full);
+    while (paths_.size() > kSize)
+        paths_.removeLast();
+    save();
+}
+
+void RecentFiles::remove(const QString& path)
+{
+    if (paths_.removeAll(normalised(path)) + paths_.removeAll(path) > 0)
+        save();
+}
+
+void RecentFiles::save()
+{
+    settings_.beginGroup(kGroup);
+    settings_.remove(QString());
+    for (int i = 0; i < paths_.size(); ++i)
+        settings_.setValue(key(i), paths_[i]);
+    settings_.endGroup();
+    settings_.sync();
+}
+
+}  // namespace tk880

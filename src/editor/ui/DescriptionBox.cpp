@@ -1,0 +1,17 @@
+#include "DescriptionBox.h"
+
+namespace tk880 {
+
+DescriptionBox::DescriptionBox(QWidget* parent) : QLabel(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+    setMargin(6);
+    setTextFormat(Qt::PlainText);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+}
+
+}  // namespace tk880

@@ -1,0 +1,59 @@
+#pragma once
+// The form view: the configuration tree on the left under "设备", the property grid on the right
+// under "配置" and the description box under the grid. It shows the editor's tree and grid and
+// forwards the user's clicks to it; it keeps no configuration of its own.
+
+#include "editor/GridObserver.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+
+namespace tk880 {
+
+class ConfigEditor;
+class ConfigTreeView;
+class DescriptionBox;
+class GridControl;
+
+class FormView : public QWidget, private GridObserver {
+    Q_OBJECT
+
+public:
+    explicit FormView(ConfigEditor& editor, QWidget* parent = nullptr);
+    // Shows an editor of its own, kept as long as the view.
+    explicit FormView(std::unique_ptr<ConfigEditor> editor, QWidget* parent = nullptr);
+    ~FormView() override;
+
+    ConfigEditor& editor() { return editor_; }
+    ConfigTreeView* treeView() const { return tree_; }
+    GridControl* propertyGrid() const { return grid_; }
+    DescriptionBox* descriptionBox() const { return description_; }
+    QLabel* deviceCaption() const { return deviceCaption_; }
+    QLabel* configCaption() const { return configCaption_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void gridReset() override;
+    void cellChanged(int row, int column) override;
+    void descriptionChanged() override;
+    void showCell(int row, int column);
+    void applyLayout();
+    void build();
+
+    std::unique_ptr<ConfigEditor> ownedEditor_;  // before editor_, which may refer to it
+    ConfigEditor& editor_;
+    ConfigTreeView* tree_ = nullptr;
+    GridControl* grid_ = nullptr;
+    DescriptionBox* description_ = nullptr;
+    QLabel* deviceCaption_ = nullptr;
+    QLabel* configCaption_ = nullptr;
+};
+
+}  // namespace tk880
