@@ -1,0 +1,150 @@
+#include "CDTest.h"
+
+#include "CDBitShow.h"
+#include "MemoryMapModel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTableView>
+
+namespace tk880 {
+
+namespace {
+
+QWidget* legendBox(const QColor& colour, const QString& text, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* swatch = new QLabel(box);
+    swatch->setFixedSize(16, 16);
+    swatch->setAutoFillBackground(true);
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, colour);
+    swatch->setPalette(palette);
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setAccessibleName(text);
+    layout->addWidget(swatch);
+    layout->addWidget(new QLabel(text, box));
+    return box;
+}
+
+}  // namespace
+
+CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
+{
+    setWindowTitle(QStringLiteral("冲突检测"));
+
+    list_ = new QListWidget(this);
+    list_->setAccessibleName(QStringLiteral("命令列表"));
+    for (const ConflictItem& item : check_.items()) {
+        auto* row = new QListWidgetItem(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())), list_);
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        row->setCheckState(Qt::Checked);
+    }
+    connect(list_, &QListWidget::itemChanged, this, &CDTest::rowToggled);
+
+    inputModel_ = new MemoryMapModel(check_, MemoryMapModel::Area::Input, this);
+    outputModel_ = new MemoryMapModel(check_, MemoryMapModel::Area::Output, this);
+    inputView_ = makeGrid(inputModel_);
+    inputView_->setAccessibleName(QStringLiteral("输入区域"));
+    outputView_ = makeGrid(outputModel_);
+    outputView_->setAccessibleName(QStringLiteral("输出区域"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("命令列表"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("输入区域"), this), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("输出区域"), this), 0, 2);
+    grid->addWidget(list_, 1, 0);
+    grid->addWidget(inputView_, 1, 1);
+    grid->addWidget(outputView_, 1, 2);
+    auto* legend = new QHBoxLayout;
+    legend->addWidget(legendBox(QColor(0, 255, 0), QStringLiteral("输入"), this));
+    legend->addWidget(legendBox(QColor(0, 0, 255), QStringLiteral("输出"), this));
+    legend->addWidget(legendBox(QColor(255, 0, 0), QStringLiteral("冲突"), this));
+    legend->addWidget(legendBox(QColor(255, 255, 0), QStringLiteral("本地数据交换"), this));
+    legend->addStretch();
+    grid->addLayout(legend, 2, 0, 1, 3);
+    grid->setColumnStretch(0, 1);
+}
+
+CDTest::~CDTest() = default;
+
+QTableView* CDTest::makeGrid(MemoryMapModel* model)
+{
+    auto* view = new QTableView(this);
+    view->setModel(model);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setShowGrid(true);
+    view->horizontalHeader()->hide();
+    QHeaderView* rows = view->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(18);
+    rows->setFixedWidth(42);
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    QHeaderView* columns = view->horizontalHeader();
+    columns->setMinimumSectionSize(1);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setDefaultSectionSize(17);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setMinimumWidth(42 + 16 * 17 + view->verticalScrollBar()->sizeHint().width() + 4);
+    view->setMinimumHeight(360);
+    view->viewport()->installEventFilter(this);
+    return view;
+}
+
+void CDTest::rowToggled(QListWidgetItem* item)
+{
+    const int row = list_->row(item);
+    if (row < 0)
+        return;
+    for (const OffsetRange& r : check_.setIncluded(static_cast<size_t>(row), item->checkState() == Qt::Checked)) {
+        inputModel_->cellsChanged(r.first, r.last);
+        outputModel_->cellsChanged(r.first, r.last);
+    }
+}
+
+bool CDTest::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool input = watched == inputView_->viewport();
+    if (!input && watched != outputView_->viewport())
+        return QDialog::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (mouse->button() == Qt::RightButton) {
+            skipNextPress_ = true;
+            return true;
+        }
+        if (skipNextPress_) {
+            skipNextPress_ = false;
+            return true;
+        }
+        if (mouse->button() != Qt::LeftButton)
+            return true;
+        QTableView* view = input ? inputView_ : outputView_;
+        const QModelIndex index = view->indexAt(mouse->position().toPoint());
+        if (!index.isValid())
+            return true;
+        // A pop-up still open is replaced.
+        delete bitShow_;
+        bitShow_ = new CDBitShow(this);
+        bitShow_->showByte(check_.map(), !input, MemoryMapModel::offsetOf(index),
+                           mouse->globalPosition().toPoint());
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (bitShow_)
+            bitShow_->hide();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tk880

@@ -1,0 +1,54 @@
+#pragma once
+// The conflict check ("冲突检测"): the list of items that claim memory, each with a check box,
+// beside the input and output memory maps, bit-exact, with every doubly claimed bit in red.
+// Opening it counts the store afresh; pressing the mouse on a byte shows its bits.
+
+#include "editor/ConflictMap.h"
+
+#include <QDialog>
+
+class QListWidget;
+class QListWidgetItem;
+class QTableView;
+
+namespace tk880 {
+
+struct State;
+class CDBitShow;
+class MemoryMapModel;
+
+class CDTest : public QDialog {
+    Q_OBJECT
+
+public:
+    // Clears ConflictPresent, sets ConflictChecked, counts every item and paints both maps.
+    explicit CDTest(State& state, QWidget* parent = nullptr);
+    ~CDTest() override;
+
+    const ConflictCheck& check() const { return check_; }
+    QListWidget* checkList() const { return list_; }
+    QTableView* inputView() const { return inputView_; }
+    QTableView* outputView() const { return outputView_; }
+    MemoryMapModel* inputModel() const { return inputModel_; }
+    MemoryMapModel* outputModel() const { return outputModel_; }
+    // The bit pop-up while it exists (a press creates it, a release hides it).
+    CDBitShow* bitShow() const { return bitShow_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rowToggled(QListWidgetItem* item);
+    QTableView* makeGrid(MemoryMapModel* model);
+
+    ConflictCheck check_;
+    QListWidget* list_ = nullptr;
+    QTableView* inputView_ = nullptr;
+    QTableView* outputView_ = nullptr;
+    MemoryMapModel* inputModel_ = nullptr;
+    MemoryMapModel* outputModel_ = nullptr;
+    CDBitShow* bitShow_ = nullptr;
+    bool skipNextPress_ = false;  // set by a right-button press
+};
+
+}  // namespace tk880

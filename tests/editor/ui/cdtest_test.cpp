@@ -1,0 +1,170 @@
+// The conflict dialog on small configurations: painted cells, row labels, toggling a row, the
+// bit pop-up and the two flags it leaves for the downloads.
+
+#include "../OpsTestSupport.h"
+
+#include "editor/ui/CDBitShow.h"
+#include "editor/ui/CDTest.h"
+#include "editor/ui/MemoryMapModel.h"
+
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+using namespace tk880;
+
+namespace {
+
+QColor cellColour(const MemoryMapModel& model, int offset)
+{
+    const QVariant v = model.index(offset / 16, offset % 16).data(Qt::BackgroundRole);
+    return v.isValid() ? v.value<QColor>() : QColor();
+}
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kYellow(255, 255, 0);
+
+// Every coloured cell of a grid as "offset:colour" in address order.
+QStringList paintedCells(const MemoryMapModel& model)
+{
+    QStringList cells;
+    for (int a = 0; a < ConflictMap::kAreaBytes; ++a)
+        if (const QColor c = cellColour(model, a); c.isValid())
+            cells << QStringLiteral("%1:%2").arg(a, 0, 16).arg(c.name());
+    return cells;
+}
+
+QPoint cellCentre(QTableView* view, int offset)
+{
+    return view->visualRect(view->model()->index(offset / 16, offset % 16)).center();
+}
+
+}  // namespace
+
+class CDTestTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyConfiguration()
+    {
+        State state = opstest::freshState(ModelChoice::Kv610qt);
+        state.flags.conflictPresent = true;
+        CDTest dialog(state);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("冲突检测"));
+        QCOMPARE(dialog.checkList()->count(), 0);
+        QVERIFY(paintedCells(*dialog.inputModel()).isEmpty());
+        QVERIFY(paintedCells(*dialog.outputModel()).isEmpty());
+        QVERIFY(state.flags.conflictChecked);
+        QVERIFY(!state.flags.conflictPresent);
+    }
+
+    void gridsAndRowLabels()
+    {
+        State state = opstest::freshState(ModelChoice::Kv610qt);
+        CDTest dialog(state);
+        for (MemoryMapModel* m : {dialog.inputModel(), dialog.outputModel()}) {
+            QCOMPARE(m->rowCount(), 1024);
+            QCOMPARE(m->columnCount(), 16);
+        }
+        QCOMPARE(dialog.inputModel()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("0000"));
+        QCOMPARE(dialog.inputModel()->headerData(1023, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("3FF0"));
+        QCOMPARE(dialog.outputModel()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("4000"));
+        QCOMPARE(dialog.outputModel()->headerData(1023, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("7FF0"));
+    }
+
+    void paintsASmallConfigurationAndRepaintsAToggle()
+    {
+        State state = opstest::freshState(ModelChoice::Kv610qt);
+        opstest::putNode(state, 0, "1", "10.0.0.1", true, "0", "3");
+        opstest::putNode(state, 0, "2", "10.0.0.2", true, "0", "3");
+        opstest::putCommand(state, 0, 1, "3", "2", "10");
+        opstest::putCommand(state, 0, 1, "1", "8", "12", "0");
+        opstest::putCommand(state, 0, 1, "16", "1", "20");
+        opstest::putCommand(state, 0, 1, "6", "1", "4001");
+        CDTest dialog(state);
+
+        QStringList rows;
+        for (int i = 0; i < dialog.checkList()->count(); ++i) {
+            QCOMPARE(dialog.checkList()->item(i)->checkState(), Qt::Checked);
+            rows << dialog.checkList()->item(i)->text();
+        }
+        QCOMPARE(rows, (QStringList{"设备状态", "设备状态", "读保持寄存器", "读线圈状态", "预置多个寄存器", "预置单个寄存器"}));
+        QCOMPARE(paintedCells(*dialog.inputModel()),
+                 (QStringList{"0:#ff0000", "10:#00ff00", "11:#00ff00", "12:#ff0000", "13:#00ff00",
+                              "20:#ffff00", "21:#ffff00"}));
+        QCOMPARE(paintedCells(*dialog.outputModel()), (QStringList{"1:#0000ff", "2:#0000ff"}));
+        QVERIFY(state.flags.conflictPresent);
+        QVERIFY(state.flags.conflictChecked);
+
+        // Unchecking the coil read repaints byte 0x12 green and only its row is reported.
+        QSignalSpy changed(dialog.inputModel(), &QAbstractItemModel::dataChanged);
+        dialog.checkList()->item(3)->setCheckState(Qt::Unchecked);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 1);
+        QCOMPARE(cellColour(*dialog.inputModel(), 0x12), kGreen);
+        // Unchecking one of the two status items clears byte 0's red; ConflictPresent stays.
+        dialog.checkList()->item(1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(cellColour(*dialog.inputModel(), 0), kGreen);
+        dialog.checkList()->item(0)->setCheckState(Qt::Unchecked);
+        QVERIFY(!cellColour(*dialog.inputModel(), 0).isValid());
+        QVERIFY(state.flags.conflictPresent);
+        dialog.checkList()->item(3)->setCheckState(Qt::Checked);
+        QCOMPARE(cellColour(*dialog.inputModel(), 0x12), kRed);
+    }
+
+    void bitPopUpFollowsTheMouse()
+    {
+        State state = opstest::freshState(ModelChoice::Kv610qt);
+        opstest::putNode(state, 0, "1", "10.0.0.1", true, "5", "3");
+        opstest::putNode(state, 0, "2", "10.0.0.2", true, "5", "3");
+        opstest::putCommand(state, 0, 1, "1", "4", "5", "6");
+        opstest::putCommand(state, 0, 1, "15", "3", "4002", "1");
+        CDTest dialog(state);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableView* input = dialog.inputView();
+
+        QTest::mousePress(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 5));
+        CDBitShow* pop = dialog.bitShow();
+        QVERIFY(pop);
+        QVERIFY(pop->isVisible());
+        QCOMPARE(pop->size(), QSize(165, 23));
+        QCOMPARE(pop->offset(), 5);
+        const MapColour expected[8] = {MapColour::Default, MapColour::Default, MapColour::Default, MapColour::Red,
+                                       MapColour::Default, MapColour::Default, MapColour::Green, MapColour::Green};
+        for (int b = 0; b < 8; ++b)
+            QCOMPARE(pop->bitColour(b), expected[b]);
+        QTest::mouseRelease(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 5));
+        QVERIFY(!pop->isVisible());
+
+        // The output grid shows its own bits; a second press replaces the pop-up.
+        QTableView* output = dialog.outputView();
+        QTest::mousePress(output->viewport(), Qt::LeftButton, {}, cellCentre(output, 2));
+        QVERIFY(dialog.bitShow()->isVisible());
+        QVERIFY(dialog.bitShow()->outputArea());
+        QCOMPARE(dialog.bitShow()->bitColour(0), MapColour::Default);
+        QCOMPARE(dialog.bitShow()->bitColour(1), MapColour::Blue);
+        QCOMPARE(dialog.bitShow()->bitColour(3), MapColour::Blue);
+        QCOMPARE(dialog.bitShow()->bitColour(4), MapColour::Default);
+        QTest::mouseRelease(output->viewport(), Qt::LeftButton, {}, cellCentre(output, 2));
+        QVERIFY(!dialog.bitShow()->isVisible());
+
+        // A right press makes the next press open nothing.
+        QTest::mousePress(input->viewport(), Qt::RightButton, {}, cellCentre(input, 6));
+        QTest::mouseRelease(input->viewport(), Qt::RightButton, {}, cellCentre(input, 6));
+        QTest::mousePress(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 6));
+        QVERIFY(!dialog.bitShow()->isVisible());
+        QTest::mouseRelease(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 6));
+        QTest::mousePress(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 6));
+        QVERIFY(dialog.bitShow()->isVisible());
+        QCOMPARE(dialog.bitShow()->offset(), 6);
+        QTest::mouseRelease(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 6));
+    }
+};
+
+QTEST_MAIN(CDTestTest)
+#include "cdtest_test.moc"
