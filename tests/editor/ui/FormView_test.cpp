@@ -1,0 +1,247 @@
+// The form view mirrors the editor: tree items, grid cells and shading, the description box, and
+// the layout on resize. Also the grid control's own operations and click event.
+
+#include "editor/ConfigEditor.h"
+#include "editor/ui/ConfigTreeView.h"
+#include "editor/ui/DescriptionBox.h"
+#include "editor/ui/FormView.h"
+#include "editor/ui/GridControl.h"
+#include "model/State.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tk880;
+
+namespace {
+
+const QColor kGrey(0xC8, 0xC8, 0xC8);
+
+// A KVS-600QT store with two nodes on port 0 (three commands) and one on the serial port.
+void fill(State& state)
+{
+    state.model.apply(ModelChoice::Kvs600qt);
+    state.store().reset(state.model, state.flags);
+    for (int port : {0, 1}) {
+        CONFIG& c = state.store().ports[port];
+        const int nodes = port == 0 ? 2 : 1;
+        for (int i = 0; i < nodes; ++i) {
+            c.nodes[i] = defaultNodeEntry();
+            c.nodes[i].name = "节点-" + std::to_string(i + 1);
+            c.nodes[i].address = std::to_string(i + 1);
+        }
+        c.nodeCount = nodes;
+    }
+    CONFIG& c = state.store().ports[0];
+    for (const auto& [node, code] : {std::pair{1, "3"}, std::pair{2, "16"}, std::pair{1, "1"}}) {
+        c.commands[c.commandCount] = defaultCommandEntry();
+        c.commands[c.commandCount].nodeNumber = node;
+        c.commands[c.commandCount].functionCode = code;
+        ++c.commandCount;
+    }
+}
+
+QStringList labels(const QTreeWidget& tree)
+{
+    QStringList out;
+    QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree));
+    for (; *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        out << QString(depth, QLatin1Char('.')) + (*it)->text(0);
+    }
+    return out;
+}
+
+}  // namespace
+
+class FormViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void treeMirrorsRebuildsAndItemChanges();
+    void clickingAnItemFillsTheGrid();
+    void layoutFollowsTheSize();
+    void gridControlOperations();
+};
+
+void FormViewTest::treeMirrorsRebuildsAndItemChanges()
+{
+    State state;
+    fill(state);
+    ConfigEditor editor(state);
+    FormView view(editor);
+    ConfigTreeView& tree = *view.treeView();
+    QCOMPARE(tree.topLevelItemCount(), 0);
+
+    editor.rebuildAll();
+    QCOMPARE(labels(tree), (QStringList{"现场总线", "以太网", ".节点-1", "..读保持寄存器", "..读线圈状态", ".节点-2",
+                                        "..预置多个寄存器", "串口", ".节点-1"}));
+    QCOMPARE(tree.currentItem(), tree.topLevelItem(0));
+    QVERIFY(!tree.topLevelItem(1)->isExpanded());
+
+    // Item by item, as the node operations change the tree.
+    ConfigTree& model = editor.tree();
+    const ItemId added = model.insertChild(model.portRoot(0), 1, "新节点", 3);
+    model.setLabel(model.findNode(0, 1), "节点-9");
+    model.setExpanded(model.portRoot(0), true);
+    QCOMPARE(labels(tree), (QStringList{"现场总线", "以太网", ".节点-9", "..读保持寄存器", "..读线圈状态", ".新节点",
+                                        ".节点-2", "..预置多个寄存器", "串口", ".节点-1"}));
+    QVERIFY(tree.topLevelItem(1)->isExpanded());
+    model.removeItem(model.findNode(0, 2));
+    model.removeItem(added);
+    QCOMPARE(tree.topLevelItem(1)->childCount(), 1);
+    QCOMPARE(tree.widgetItem(added), nullptr);
+
+    // Expanding in the widget is remembered by the model.
+    tree.topLevelItem(2)->setExpanded(true);
+    QVERIFY(model.isExpanded(model.portRoot(1)));
+
+    editor.rebuildRoots();
+    QCOMPARE(labels(tree), (QStringList{"现场总线", "以太网", "串口"}));
+}
+
+void FormViewTest::clickingAnItemFillsTheGrid()
+{
+    State state;
+    fill(state);
+    state.store().ports[0][Slot::TcpMasterIpMode] = "DHCP";
+    ConfigEditor editor(state);
+    FormView view(editor);
+    view.resize(1000, 540);
+    view.show();
+    editor.rebuildAll();
+    ConfigTreeView& tree = *view.treeView();
+    GridControl& grid = *view.propertyGrid();
+    QCOMPARE(grid.textMatrix(0, 0), QStringLiteral("总线类型"));
+
+    editor.grid().setDescription("说明文字");
+    QCOMPARE(view.descriptionBox()->text(), QStringLiteral("说明文字"));
+
+    QTreeWidgetItem* ethernet = tree.topLevelItem(1);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(ethernet).center());
+    QCOMPARE(editor.tree().selected(), editor.tree().portRoot(0));
+    QVERIFY(state.flags.canAddNode);
+    QCOMPARE(view.descriptionBox()->text(), QString());
+    QCOMPARE(grid.textMatrix(0, 0), QStringLiteral("协议类型选择"));
+    QCOMPARE(grid.textMatrix(0, 1), QStringLiteral("Modbus TCP主站"));
+    QCOMPARE(grid.textMatrix(2, 0), QStringLiteral("IP地址"));
+    QCOMPARE(grid.cellBackColor(2, 1), kGrey);
+    QCOMPARE(grid.cellBackColor(1, 1), QColor(Qt::white));
+    QCOMPARE(grid.textMatrix(13, 0), QString());
+    QCOMPARE(grid.cellAlignment(2, 1), Qt::AlignLeft | Qt::AlignVCenter);
+
+    // The next selection replaces every cell, shading included.
+    ethernet->setExpanded(true);
+    tree.setCurrentItem(ethernet->child(0)->child(0));
+    QCOMPARE(grid.textMatrix(1, 0), QStringLiteral("功能码"));
+    QCOMPARE(grid.textMatrix(12, 0), QString());
+    QCOMPARE(grid.cellBackColor(2, 1), QColor(Qt::white));
+    QCOMPARE(grid.cellBackColor(1, 1), kGrey);
+
+    // A single cell rewritten by a commit.
+    editor.grid().setCellText(2, 1, "100");
+    editor.grid().setCellGrey(2, 1, true);
+    QCOMPARE(grid.textMatrix(2, 1), QStringLiteral("100"));
+    QCOMPARE(grid.cellBackColor(2, 1), kGrey);
+
+    editor.grid().clear();
+    for (int row : {0, 1, 2, 9})
+        for (int column : {0, 1}) {
+            QCOMPARE(grid.textMatrix(row, column), QString());
+            QCOMPARE(grid.cellBackColor(row, column), QColor(Qt::white));
+        }
+}
+
+void FormViewTest::layoutFollowsTheSize()
+{
+    State state;
+    fill(state);
+    ConfigEditor editor(state);
+    FormView view(editor);
+    view.resize(1000, 540);
+    view.show();
+    QCOMPARE(view.treeView()->geometry(), QRect(0, 20, 230, 520));
+    QCOMPARE(view.deviceCaption()->geometry(), QRect(0, 0, 230, 20));
+    QCOMPARE(view.deviceCaption()->text(), QStringLiteral("设备"));
+    QCOMPARE(view.configCaption()->geometry(), QRect(230, 0, 770, 20));
+    QCOMPARE(view.configCaption()->text(), QStringLiteral("配置"));
+    QCOMPARE(view.propertyGrid()->geometry(), QRect(230, 20, 770, 390));
+    QCOMPARE(view.descriptionBox()->geometry(), QRect(230, 410, 770, 130));
+    QCOMPARE(view.propertyGrid()->colWidth(0), 385);
+    QCOMPARE(view.propertyGrid()->rowHeightAt(39), 20);
+    QCOMPARE(view.propertyGrid()->rows(), 40);
+
+    view.resize(800, 400);
+    QCOMPARE(view.propertyGrid()->geometry(), QRect(230, 20, 570, 250));
+    QCOMPARE(view.descriptionBox()->geometry(), QRect(230, 270, 570, 130));
+    QCOMPARE(view.propertyGrid()->colWidth(0), 285);
+
+    // Too narrow: the children move, the column widths and row heights stay.
+    view.propertyGrid()->setRowHeightAt(5, 33);
+    view.resize(200, 300);
+    QCOMPARE(view.treeView()->geometry(), QRect(0, 20, 230, 280));
+    QCOMPARE(view.propertyGrid()->colWidth(0), 285);
+    QCOMPARE(view.propertyGrid()->rowHeightAt(5), 33);
+}
+
+void FormViewTest::gridControlOperations()
+{
+    GridControl grid(40, 2);
+    grid.resize(400, 300);
+    grid.show();
+    grid.setColWidth(0, 150);
+    grid.setColWidth(1, 150);
+    QCOMPARE(grid.rows(), 40);
+    grid.setRows(3);
+    QCOMPARE(grid.rows(), 3);
+    grid.setRows(40);
+
+    grid.setRow(4);
+    grid.setCol(1);
+    grid.setText(QStringLiteral("值"));
+    grid.setCellBackColor(kGrey);
+    grid.setCellAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QCOMPARE(grid.textMatrix(4, 1), QStringLiteral("值"));
+    QCOMPARE(grid.cellBackColor(4, 1), kGrey);
+    QCOMPARE(grid.cellAlignment(4, 1), Qt::AlignRight | Qt::AlignVCenter);
+    grid.setTextMatrix(39, 0, QStringLiteral("末行"));
+    QCOMPARE(grid.textMatrix(39, 0), QStringLiteral("末行"));
+    QCOMPARE(grid.textMatrix(40, 0), QString());  // outside the grid
+    grid.setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    QCOMPARE(grid.cellAlignment(7, 0), Qt::AlignLeft | Qt::AlignVCenter);
+    QCOMPARE(grid.colPos(1) - grid.colPos(0), 150);
+    QCOMPARE(grid.rowPos(3) - grid.rowPos(2), grid.rowHeightAt(2));
+
+    grid.clearCells();
+    QCOMPARE(grid.textMatrix(4, 1), QString());
+    QCOMPARE(grid.cellBackColor(4, 1), QColor(Qt::white));
+    QCOMPARE(grid.cellAlignment(4, 1), Qt::AlignLeft | Qt::AlignVCenter);
+
+    // A click makes the clicked cell the selected one before the event is reported.
+    QSignalSpy clicked(&grid, &GridControl::gridClicked);
+    QSignalSpy down(&grid, &GridControl::gridMouseDown);
+    int rowAtClick = -1;
+    int colAtClick = -1;
+    connect(&grid, &GridControl::gridClicked, this, [&] {
+        rowAtClick = grid.selectedRow();
+        colAtClick = grid.selectedCol();
+    });
+    const QPoint cell(grid.columnViewportPosition(1) + 10, grid.rowViewportPosition(3) + 5);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(rowAtClick, 3);
+    QCOMPARE(colAtClick, 1);
+    QCOMPARE(grid.row(), 3);
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell);
+    QCOMPARE(clicked.count(), 1);  // only the left button clicks
+    QCOMPARE(down.count(), 2);
+    QCOMPARE(down.last().at(0).value<Qt::MouseButton>(), Qt::RightButton);
+}
+
+QTEST_MAIN(FormViewTest)
+#include "FormView_test.moc"
