@@ -53,8 +53,6 @@ ConflictMap::ConflictMap()
     : input_(std::make_unique<std::array<uint16_t, kInputBits>>()),
       write_(std::make_unique<std::array<uint16_t, kWriteBits>>())
 {
-    input_->fill(0);
-    write_->fill(0);
 }
 
 void ConflictMap::build(const ModelState& model, const ConfigStore& store)

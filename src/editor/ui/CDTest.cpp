@@ -42,6 +42,7 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
 
     list_ = new QListWidget(this);
     list_->setAccessibleName(QStringLiteral("命令列表"));
+    list_->setUniformItemSizes(true);
     for (const ConflictItem& item : check_.items()) {
         auto* row = new QListWidgetItem(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())), list_);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
