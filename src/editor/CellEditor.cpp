@@ -143,6 +143,12 @@ void CellEditor::choiceSelected(int index)
     editor_.state().flags.modified = true;
 }
 
+void CellEditor::setChoiceIndex(int index)
+{
+    if (index >= 0 && index < static_cast<int>(choices_.size()))
+        choiceIndex_ = index;
+}
+
 void CellEditor::setEditText(std::string text)
 {
     editText_ = std::move(text);

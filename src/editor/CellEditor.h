@@ -34,6 +34,8 @@ public:
 
     // Choice box: an entry was picked from the list (selection commit).
     void choiceSelected(int index);
+    // The list's current entry moved without a pick; the focus commit takes it.
+    void setChoiceIndex(int index);
     // Choice box lost the focus (focus commit). Only an open choice box commits.
     void choiceFocusLost();
     // Edit box: its text as the user edits it, and the commit when it loses the focus (or Enter is
