@@ -16,6 +16,7 @@ CHalyardView::~CHalyardView()
 void CHalyardView::onInitialUpdate()
 {
     editor().firstViewUpdate();
+    Q_EMIT initialUpdated();
     Q_EMIT commandStateChanged();
 }
 

@@ -20,6 +20,8 @@ public:
 Q_SIGNALS:
     // The selection or the document changed, so the edit commands' enables may have.
     void commandStateChanged();
+    // The first view update ran (a new or opened document).
+    void initialUpdated();
 
 private:
     void selectionChanged(ItemId id) override;

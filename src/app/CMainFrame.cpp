@@ -5,6 +5,7 @@
 #include "CHalyardView.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
+#include "EditWiring.h"
 #include "RecentFiles.h"
 
 #include "editor/ui/ConfigTreeView.h"
@@ -44,11 +45,8 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     resize(kWidth, kHeight);
 
     connect(view_, &CHalyardView::commandStateChanged, this, &CMainFrame::updateCommandUi);
-    connect(view_->treeView(), &ConfigTreeView::contextMenuWanted, this,
-            [this](ItemId, QPoint position) {
-                updateCommandUi();
-                contextMenu_->popup(position);
-            });
+    // The edit commands, the context menu, the conflict check and the automatic addresses.
+    new EditWiring(app_, *this);
     idle_ = new QTimer(this);
     idle_->setInterval(200);
     connect(idle_, &QTimer::timeout, this, &CMainFrame::updateCommandUi);

@@ -1,0 +1,75 @@
+#include "EditWiring.h"
+
+#include "CHalyardApp.h"
+#include "CHalyardView.h"
+#include "CMainFrame.h"
+#include "CommandTable.h"
+
+#include "editor/EditCommands.h"
+#include "editor/ui/CDTest.h"
+#include "editor/ui/ConfigTreeView.h"
+#include "editor/ui/EditActions.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+#include <utility>
+
+namespace tk880 {
+
+EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
+    : QObject(&frame),
+      app_(app),
+      frame_(frame),
+      commands_(std::make_unique<EditCommands>(frame.view()->editor(), app.prompter()))
+{
+    const std::pair<int, EditOperation> operations[] = {
+        {cmd::AddNode, EditOperation::AddNode},
+        {cmd::ContextAddNode, EditOperation::AddNode},
+        {cmd::DeleteNode, EditOperation::DeleteNode},
+        {cmd::ContextDeleteNode, EditOperation::DeleteNode},
+        {cmd::AddCommand, EditOperation::AddCommand},
+        {cmd::ContextAddCommand, EditOperation::AddCommand},
+        {cmd::DeleteCommand, EditOperation::DeleteCommand},
+        {cmd::ContextDeleteCommand, EditOperation::DeleteCommand},
+        {cmd::ContextCopyNode, EditOperation::CopyNode},
+        {cmd::ContextPasteNode, EditOperation::PasteNode},
+    };
+    for (const auto& [id, operation] : operations) {
+        connect(frame_.action(id), &QAction::triggered, this, [this, operation = operation] {
+            runEditOperation(*commands_, operation, &frame_);
+            frame_.updateCommandUi();
+        });
+    }
+    connect(frame_.action(cmd::ConflictCheck), &QAction::triggered, this, &EditWiring::openConflictCheck);
+    connect(frame_.action(cmd::AutoAddress), &QAction::triggered, this, [this] {
+        commands_->computeAddresses();
+        frame_.updateCommandUi();
+    });
+
+    // A right click selects the item first; the menu opens only where the rule allows it.
+    connect(frame_.view()->treeView(), &ConfigTreeView::contextMenuWanted, this,
+            [this](ItemId item, QPoint position) {
+                const ContextMenuState menu = commands_->contextMenu(item);
+                frame_.updateCommandUi();
+                if (menu.open)
+                    frame_.contextMenu()->popup(position);
+            });
+    connect(frame_.view(), &CHalyardView::initialUpdated, this, [this] { commands_->clipboard().reset(); });
+    // The application may outlive the window: the source checks that the wiring still exists.
+    app_.setCommandContextSource([self = QPointer<EditWiring>(this)] {
+        return self ? CommandContext{self->commands_->canCopy(), self->commands_->canPaste()} : CommandContext{};
+    });
+}
+
+EditWiring::~EditWiring() = default;
+
+void EditWiring::openConflictCheck()
+{
+    CDTest dialog(app_.state(), &frame_);
+    dialog.exec();
+    frame_.updateCommandUi();
+}
+
+}  // namespace tk880
