@@ -43,6 +43,7 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     list_ = new QListWidget(this);
     list_->setAccessibleName(QStringLiteral("命令列表"));
     list_->setUniformItemSizes(true);
+    list_->setMinimumWidth(140);
     for (const ConflictItem& item : check_.items()) {
         auto* row = new QListWidgetItem(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())), list_);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -95,7 +96,7 @@ QTableView* CDTest::makeGrid(MemoryMapModel* model)
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setDefaultSectionSize(17);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setMinimumWidth(42 + 16 * 17 + view->verticalScrollBar()->sizeHint().width() + 4);
+    view->setFixedWidth(42 + 16 * 17 + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth());
     view->setMinimumHeight(360);
     view->viewport()->installEventFilter(this);
     return view;
