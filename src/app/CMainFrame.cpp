@@ -9,6 +9,7 @@
 #include "RecentFiles.h"
 
 #include "editor/ui/ConfigTreeView.h"
+#include "editor/ui/InPlaceEditors.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -47,6 +48,8 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     connect(view_, &CHalyardView::commandStateChanged, this, &CMainFrame::updateCommandUi);
     // The edit commands, the context menu, the conflict check and the automatic addresses.
     new EditWiring(app_, *this);
+    // The property grid's in-place editors; their questions and messages go to the prompter.
+    new InPlaceEditors(*view_, app_.prompter());
     idle_ = new QTimer(this);
     idle_->setInterval(200);
     connect(idle_, &QTimer::timeout, this, &CMainFrame::updateCommandUi);

@@ -100,13 +100,17 @@ void InPlaceEditors::onGridClicked()
     if (kind == CellEditorKind::None)
         return;
     const QRect rect = editorGeometry(row, column);
+    // Assistive technology names the editor after the row it edits.
+    const QString caption = grid->textMatrix(row, 0);
     if (kind == CellEditorKind::Choice) {
+        choice_->setAccessibleName(caption);
         choice_->setGeometry(rect);
         choice_->raise();
         choice_->setFocus(Qt::MouseFocusReason);
         choice_->showPopup();
         return;
     }
+    edit_->setAccessibleName(caption);
     edit_->setGeometry(rect);
     edit_->raise();
     edit_->setFocus(Qt::MouseFocusReason);

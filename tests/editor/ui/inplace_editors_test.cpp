@@ -4,6 +4,9 @@
 
 #include "../EditorFixtures.h"
 
+#include "app/CHalyardApp.h"
+#include "app/CHalyardView.h"
+#include "app/CMainFrame.h"
 #include "app/GuiPrompter.h"
 #include "editor/ConfigEditor.h"
 #include "editor/TreeLabels.h"
@@ -15,6 +18,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -261,6 +266,32 @@ private Q_SLOTS:
         QCOMPARE(view_->treeView()->topLevelItem(1)->childCount(), 0);
         QCOMPARE(grid()->textMatrix(13, 0), QStringLiteral("网络状态指示"));
         QCOMPARE(prompter_.unanswered(), 0);
+    }
+
+    void theMainWindowRoutesGridClicksToTheEditors()
+    {
+        QTemporaryDir dir;
+        CHalyardApp app(std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        app.prompter().setScripted(true);
+        app.prompter().setNextModel(ModelChoice::Kv610qt);
+        QVERIFY(app.initInstance(QStringList{QStringLiteral("tk880")}));
+        CHalyardView* view = app.view();
+        QVERIFY(view);
+        app.mainFrame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.mainFrame()));
+        ConfigEditor& editor = view->editor();
+        editor.selectItem(editor.tree().findRoot(kRootEthernet));
+        GridControl* g = view->propertyGrid();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(2, 1)).center());
+        auto* box = view->findChild<EditBox*>();
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("192.168.1.5"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(app.state().store().ports[0][Slot::TcpMasterIp], std::string("192.168.1.5"));
+        QCOMPARE(g->textMatrix(2, 1), QStringLiteral("192.168.1.5"));
+        QVERIFY(app.state().flags.modified);
     }
 };
 
