@@ -276,6 +276,16 @@ TEST_F(ProtocolSwitch, CancelOnASlaveLeavesItASlave)
     EXPECT_EQ(h->value(0), "Modbus TCP从站");
 }
 
+TEST_F(ProtocolSwitch, MasterAgainKeepsTheTreeAsItIs)
+{
+    make(Mode::Kvs600qt);
+    const std::string tree = dumpTree(h->tree());
+    h->choose(0, "Modbus TCP主站");
+    EXPECT_EQ(dumpTree(h->tree()), tree);
+    EXPECT_EQ(h->prompter.questions, 0);
+    EXPECT_EQ(h->port(1).nodeCount, 1);
+}
+
 TEST_F(ProtocolSwitch, EscapeOnTheProtocolListSwitchesNothing)
 {
     make(Mode::Kvs600qt);
