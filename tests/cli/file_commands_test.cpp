@@ -1,11 +1,9 @@
 // new / to-json / from-json, run as a user runs them: the real binary in a scratch directory.
 
+#include "../support/CliRunner.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +14,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
@@ -25,18 +21,12 @@ namespace {
 
 const char* const kModels[] = {"KV-610QT", "KVS-600EN", "KVS-600QT"};
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Result = tk880::test::CliResult;
+using tk880::test::runCli;
 
 std::string slurp(const fs::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return tk880::test::readFile(p);
 }
 
 void spit(const fs::path& p, const std::string& bytes)
@@ -79,37 +69,7 @@ protected:
 
     // Runs tk880-cli with `args` (paths relative to the work directory), stdout and stderr
     // captured in files outside it.
-    Result run(const std::vector<std::string>& args) const
-    {
-        const std::string outPath = (io_ / "stdout").string();
-        const std::string errPath = (io_ / "stderr").string();
-        std::vector<std::string> full = {TK880_CLI};
-        full.insert(full.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : full)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Result r;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << TK880_CLI;
-            return r;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(outPath);
-        r.err = slurp(errPath);
-        return r;
-    }
+    Result run(const std::vector<std::string>& args) const { return runCli(TK880_CLI, args, io_, work_); }
 
     // Runs a command that must succeed silently on stderr.
     std::string ok(const std::vector<std::string>& args) const

@@ -5,18 +5,14 @@
 
 #include "model/ProjectFile.h"
 
+#include "../support/CliRunner.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
 
 namespace tk880 {
 namespace {
@@ -25,19 +21,12 @@ namespace fs = std::filesystem;
 using namespace opstest;
 using nlohmann::json;
 
+using Result = test::CliResult;
+
 std::string slurp(const fs::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test::readFile(p);
 }
-
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 class LayoutCommands : public ::testing::Test {
 protected:
@@ -66,34 +55,7 @@ protected:
         return s;
     }
 
-    Result run(std::vector<std::string> args) const
-    {
-        const std::string outPath = path("stdout");
-        const std::string errPath = path("stderr");
-        args.insert(args.begin(), TK880_CLI);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Result r;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << TK880_CLI;
-            return r;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(outPath);
-        r.err = slurp(errPath);
-        return r;
-    }
+    Result run(const std::vector<std::string>& args) const { return test::runCli(TK880_CLI, args, dir_); }
 
     fs::path dir_;
 };

@@ -7,7 +7,7 @@
 
 #include "model/ProjectFile.h"
 
-#include <sys/wait.h>
+#include "../support/CliRunner.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string err;
-};
+using CliRun = CliResult;
 
 class ImageCli : public ::testing::Test {
 protected:
@@ -43,27 +40,9 @@ protected:
         return path(name);
     }
 
-    CliRun run(const std::string& arguments)
-    {
-        const std::string errFile = path("stderr.txt");
-        const std::string command =
-            std::string("'") + TK880_CLI_PATH + "' " + arguments + " 2>'" + errFile + "'";
-        const int status = std::system(command.c_str());
-        CliRun r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = read(errFile);
-        return r;
-    }
+    CliRun run(const std::vector<std::string>& args) { return runCli(TK880_CLI_PATH, args, dir_); }
 
-    static std::string read(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    static std::string q(const std::string& p) { return "'" + p + "'"; }
+    static std::string read(const std::string& file) { return readFile(file); }
 
     fs::path dir_;
 };
@@ -96,14 +75,14 @@ TEST_F(ImageCli, WritesExactlyTheDownloadBytes)
 {
     auto state = qtProject(2);
     const std::string file = save(*state, "qt.chg");
-    const CliRun r = run("image " + q(file) + " --firmware 2.1 -o " + q(path("out.bin")));
+    const CliRun r = run({"image", file, "--firmware", "2.1", "-o", path("out.bin")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bytes = read(path("out.bin"));
     const auto expected = expectedImage(*state, "2.1");
     EXPECT_EQ(bytes.size(), kFixedImageSize);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
-    // No temporary file is left beside the output.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 3);
+    // No temporary file is left beside the output: only the project and the image.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
 }
 
 TEST_F(ImageCli, Kv610qtQuestionIsAnsweredNoUnlessYes)
@@ -116,19 +95,19 @@ TEST_F(ImageCli, Kv610qtQuestionIsAnsweredNoUnlessYes)
     const std::string file = save(*state, "kv.chg");
     const std::string out = path("kv.bin");
 
-    const CliRun no = run("image " + q(file) + " --firmware 2.0 -o " + q(out));
+    const CliRun no = run({"image", file, "--firmware", "2.0", "-o", out});
     EXPECT_EQ(no.exitCode, 1);
     EXPECT_NE(no.err.find("未进行冲突检测！是否下载配置？"), std::string::npos) << no.err;
     EXPECT_FALSE(fs::exists(out));
 
-    const CliRun yes = run("image " + q(file) + " --firmware 2.0 --yes -o " + q(out));
+    const CliRun yes = run({"image", file, "--firmware", "2.0", "--yes", "-o", out});
     ASSERT_EQ(yes.exitCode, 0) << yes.err;
     EXPECT_EQ(read(out).size(), 128u);
 
     // Older firmware: the notice goes to stderr and the fixed image is written.
     eth[Slot::ReadOnlyStart] = "5";
     const std::string older = save(*state, "kv19.chg");
-    const CliRun notice = run("image " + q(older) + " --firmware 1.9 --yes -o " + q(out));
+    const CliRun notice = run({"image", older, "--firmware", "1.9", "--yes", "-o", out});
     ASSERT_EQ(notice.exitCode, 0) << notice.err;
     EXPECT_NE(notice.err.find("该固件版本不支持只读寄存器首地址功能，其他配置正常下载"),
               std::string::npos);
@@ -148,7 +127,7 @@ TEST_F(ImageCli, StoppingChecksExitOneWithTheirMessage)
     for (const auto& c : cases) {
         const std::string file = save(*c.state, "stop.chg");
         const std::string out = path("stop.bin");
-        const CliRun r = run("image " + q(file) + " --firmware 2.1 -o " + q(out));
+        const CliRun r = run({"image", file, "--firmware", "2.1", "-o", out});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
@@ -161,12 +140,12 @@ TEST_F(ImageCli, DecodeImageRebuildsTheProject)
     source->store().ports[0].commands[1].registerStart = "300";
     const std::string file = save(*source, "src.chg");
     const std::string answer = path("answer.bin");
-    ASSERT_EQ(run("image " + q(file) + " --firmware 2.1 -o " + q(answer)).exitCode, 0);
+    ASSERT_EQ(run({"image", file, "--firmware", "2.1", "-o", answer}).exitCode, 0);
 
     auto blank = makeState(ModelChoice::Kvs600qt);
     const std::string into = save(*blank, "blank.chg");
     const std::string out = path("decoded.chg");
-    const CliRun r = run("decode-image " + q(answer) + " --into " + q(into) + " --firmware 2.1 -o " + q(out));
+    const CliRun r = run({"decode-image", answer, "--into", into, "--firmware", "2.1", "-o", out});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     State decoded;
@@ -186,18 +165,17 @@ TEST_F(ImageCli, RefusesBadArgumentsAndSerialProjects)
 {
     auto state = qtProject(0);
     const std::string file = save(*state, "p.chg");
-    EXPECT_EQ(run("image " + q(file) + " -o " + q(path("x.bin"))).exitCode, 2);
-    EXPECT_EQ(run("decode-image " + q(file) + " --into " + q(file) + " -o " + q(path("x.chg"))).exitCode, 2);
+    EXPECT_EQ(run({"image", file, "-o", path("x.bin")}).exitCode, 2);
+    EXPECT_EQ(run({"decode-image", file, "--into", file, "-o", path("x.chg")}).exitCode, 2);
 
     auto serial = std::make_unique<State>();
     serial->model.deviceType = 1;
     serial->store().reset(serial->model, serial->flags);
     const std::string serialFile = save(*serial, "serial.chg");
-    const CliRun r = run("image " + q(serialFile) + " --firmware 2.0 -o " + q(path("x.bin")));
+    const CliRun r = run({"image", serialFile, "--firmware", "2.0", "-o", path("x.bin")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(fs::exists(path("x.bin")));
-    const CliRun missing = run("decode-image " + q(path("none.bin")) + " --into " + q(file) +
-                            " --firmware 2.0 -o " + q(path("x.chg")));
+    const CliRun missing = run({"decode-image", path("none.bin"), "--into", file, "--firmware", "2.0", "-o", path("x.chg")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(fs::exists(path("x.chg")));
 }
