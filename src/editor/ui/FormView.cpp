@@ -119,7 +119,10 @@ void FormView::applyLayout()
     grid_->setGeometry(toRect(layout.grid));
     description_->setGeometry(toRect(layout.description));
     if (layout.columnWidth > 0) {
-        for (int column = 0; column < kGridColumns; ++column)
+        // The caption column gets its share; the value column, the last, stretches over what the
+        // frame and the vertical scroll bar leave. Setting it too would make the columns wider
+        // than the viewport, and a click on a value would scroll the captions out of sight.
+        for (int column = 0; column + 1 < kGridColumns; ++column)
             grid_->setColWidth(column, layout.columnWidth);
         for (int row = 0; row < grid_->rows(); ++row)
             grid_->setRowHeightAt(row, layout.rowHeight);

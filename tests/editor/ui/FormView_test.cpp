@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tk880;
@@ -174,6 +175,12 @@ void FormViewTest::layoutFollowsTheSize()
     QCOMPARE(view.propertyGrid()->colWidth(0), 385);
     QCOMPARE(view.propertyGrid()->rowHeightAt(39), 20);
     QCOMPARE(view.propertyGrid()->rows(), 40);
+    // Both columns fit the viewport, so making a value cell current never scrolls the captions
+    // away (and an editor placed over the cell stays over it).
+    GridControl* grid = view.propertyGrid();
+    QVERIFY(grid->colWidth(0) + grid->colWidth(1) <= grid->viewport()->width());
+    grid->setCurrentCell(3, 1);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
 
     view.resize(800, 400);
     QCOMPARE(view.propertyGrid()->geometry(), QRect(230, 20, 570, 250));
