@@ -49,7 +49,7 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     // The edit commands, the context menu, the conflict check and the automatic addresses.
     new EditWiring(app_, *this);
     // The property grid's in-place editors; their questions and messages go to the prompter.
-    new InPlaceEditors(*view_, app_.prompter());
+    editors_ = new InPlaceEditors(*view_, app_.prompter());
     idle_ = new QTimer(this);
     idle_->setInterval(200);
     connect(idle_, &QTimer::timeout, this, &CMainFrame::updateCommandUi);
@@ -80,6 +80,8 @@ void CMainFrame::createActions()
             a->setToolTip(text(c.tooltip));
         }
         a->setIconVisibleInMenu(false);
+        // Connected before the command's own handler, so it runs first.
+        connect(a, &QAction::triggered, this, &CMainFrame::commitOpenEditor);
         actions_[c.id] = a;
     }
     connect(action(cmd::FileNew), &QAction::triggered, &app_, [this] { app_.onFileNew(); });
@@ -193,8 +195,15 @@ void CMainFrame::centreOnScreen()
     move(frame.topLeft());
 }
 
+void CMainFrame::commitOpenEditor()
+{
+    if (editors_)
+        editors_->cells().closeEditors();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    commitOpenEditor();
     if (app_.queryClose())
         event->accept();
     else

@@ -15,6 +15,8 @@ class QToolBar;
 
 namespace tk880 {
 
+class InPlaceEditors;
+
 class CHalyardApp;
 class CHalyardView;
 
@@ -50,6 +52,10 @@ private:
     void createMenus();
     void createToolBar();
     void createStatusBar();
+    // Commits a value still open in the grid's editor, as leaving the editor would. Menu and
+    // toolbar commands do not take the focus, so without this Save (or a download) would run on
+    // the store without the value the user just typed.
+    void commitOpenEditor();
 
     CHalyardApp& app_;
     CHalyardView* view_ = nullptr;
@@ -62,6 +68,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QLabel* statusText_ = nullptr;
     QTimer* idle_ = nullptr;
+    InPlaceEditors* editors_ = nullptr;
 };
 
 }  // namespace tk880

@@ -8,6 +8,8 @@
 #include "app/CHalyardView.h"
 #include "app/CMainFrame.h"
 #include "app/GuiPrompter.h"
+#include "model/ProjectFile.h"
+#include "app/CommandTable.h"
 #include "editor/ConfigEditor.h"
 #include "editor/TreeLabels.h"
 #include "editor/ui/ConfigTreeView.h"
@@ -292,6 +294,39 @@ private Q_SLOTS:
         QCOMPARE(app.state().store().ports[0][Slot::TcpMasterIp], std::string("192.168.1.5"));
         QCOMPARE(g->textMatrix(2, 1), QStringLiteral("192.168.1.5"));
         QVERIFY(app.state().flags.modified);
+    }
+
+    // Toolbar and menu commands do not take the focus: a value still being typed is committed
+    // before the command runs, so Save writes it.
+    void aCommandCommitsTheOpenEditorFirst()
+    {
+        QTemporaryDir dir;
+        CHalyardApp app(std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        app.prompter().setScripted(true);
+        app.prompter().setNextModel(ModelChoice::Kv610qt);
+        QVERIFY(app.initInstance(QStringList{QStringLiteral("tk880")}));
+        CHalyardView* view = app.view();
+        app.mainFrame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.mainFrame()));
+        ConfigEditor& editor = view->editor();
+        editor.selectItem(editor.tree().findRoot(kRootEthernet));
+        GridControl* g = view->propertyGrid();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(2, 1)).center());
+        auto* box = view->findChild<EditBox*>();
+        QVERIFY(box && box->isVisible());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("10.1.2.3"));
+
+        const QString file = dir.filePath(QStringLiteral("typed.chg"));
+        app.prompter().setNextPath(file);
+        app.mainFrame()->action(cmd::FileSaveAs)->trigger();
+
+        QVERIFY(!box->isVisible());
+        State loaded;
+        chooseModel(loaded.model, loaded.flags, ModelChoice::Kv610qt);
+        std::string error;
+        QVERIFY2(loadProjectFile(loaded, file.toStdString(), error), error.c_str());
+        QCOMPARE(loaded.store().ports[0][Slot::TcpMasterIp], std::string("10.1.2.3"));
     }
 };
 
