@@ -394,7 +394,12 @@ void commitEditText(CommitContext& ctx, std::string& editText, GridEffects& fx)
     case ClickedItemKind::Port: commitPort(ctx, target, row, editText); break;
     case ClickedItemKind::Node: commitNode(ctx, target, row, editText); break;
     case ClickedItemKind::Command: commitCommand(ctx, target, row, editText, fx); break;
-    case ClickedItemKind::Fieldbus:  // nothing of the fieldbus side is typed in
+    case ClickedItemKind::Fieldbus:
+        // Nothing of the fieldbus side is typed in: the cell shows again what it showed, so a
+        // typed value never looks taken.
+        if (row >= 0 && row < kGridRows)
+            editText = fieldbusRows(ctx.state).value(row);
+        break;
     case ClickedItemKind::None: break;
     }
 }

@@ -110,7 +110,9 @@ TEST(EditCommit, FieldbusStoresNothingButCountsAsAChange)
     CellHarness h(Mode::Kvs600en);
     h.selectRoot(kRootFieldbus);
     const FIELDBUS before = h.store().fieldbus;
-    EXPECT_EQ(h.type(1, "200"), "200");
+    // The byte counts are set on the fieldbus master: a typed count must not look taken.
+    EXPECT_EQ(h.type(1, "200"), "通过Profibus主站的组态软件设置");
+    EXPECT_EQ(h.type(2, ""), "通过Profibus主站的组态软件设置");
     EXPECT_TRUE(h.store().fieldbus == before);
     EXPECT_TRUE(h.state().flags.modified);
 }
