@@ -197,17 +197,19 @@ void commitDataCount(CommitContext& ctx, CommandEntry& command, std::string& t, 
         fx.setValue(6, unsetAsEmpty(command.byteCount));
         return;
     }
-    if (!isCanonicalNumber(t)) {
-        reject(t, command.dataCount);
-        return;
-    }
     const std::string& fc = command.functionCode;
     if (fc == "5" || fc == "6") {
         reject(t, command.dataCount);  // a single write has no count to edit
         return;
     }
-    const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, fc);
-    storeIf(!limit || leadingDecimal(t) <= *limit, command.dataCount, t);
+    // A text that is not canonical gives way to the stored count; the byte count below then
+    // follows that count, as it follows a typed one.
+    if (!isCanonicalNumber(t)) {
+        reject(t, command.dataCount);
+    } else {
+        const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, fc);
+        storeIf(!limit || leadingDecimal(t) <= *limit, command.dataCount, t);
+    }
     if (auto bytes = committedByteCount(fc, leadingDecimal(t))) {
         command.byteCount = decimalText(*bytes);
         fx.setValue(6, command.byteCount);

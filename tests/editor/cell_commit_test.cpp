@@ -182,6 +182,21 @@ TEST_F(CommandCommit, DataCountOfMultipleCoilsSetsTheByteCount)
     EXPECT_EQ(cmd().byteCount, "2");
 }
 
+TEST_F(CommandCommit, RejectedDataCountStillDerivesTheByteCount)
+{
+    // The stored count stays and the byte count follows it, as after any count the commit keeps.
+    setUp(Mode::Kv610qt, "15");
+    cmd().dataCount = "8";  // byte count "4" from an older rule
+    EXPECT_EQ(h->type(3, "08"), "8");
+    EXPECT_EQ(cmd().dataCount, "8");
+    EXPECT_EQ(cmd().byteCount, "1");
+    EXPECT_EQ(h->value(6), "1");
+    cmd().dataCount = "-1";  // an unset count stays unset
+    EXPECT_EQ(h->type(3, "+5"), "");
+    EXPECT_EQ(cmd().dataCount, "-1");
+    EXPECT_EQ(cmd().byteCount, "1");
+}
+
 TEST_F(CommandCommit, DataCountOfMultipleRegisters)
 {
     setUp(Mode::Kv610qt, "16");
