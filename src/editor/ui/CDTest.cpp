@@ -99,6 +99,8 @@ QTableView* CDTest::makeGrid(MemoryMapModel* model)
     view->setFixedWidth(42 + 16 * 17 + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth());
     view->setMinimumHeight(360);
     view->viewport()->installEventFilter(this);
+    // The label column is part of the grid for the right-press rule.
+    rows->viewport()->installEventFilter(this);
     return view;
 }
 
@@ -115,11 +117,20 @@ void CDTest::rowToggled(QListWidgetItem* item)
 
 bool CDTest::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!inputView_ || !outputView_)
+        return QDialog::eventFilter(watched, event);
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched == inputView_->verticalHeader()->viewport() || watched == outputView_->verticalHeader()->viewport()) {
+        // A press on a row label opens nothing, but it sets or uses up the right-press flag.
+        if (press)
+            skipNextPress_ = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        return QDialog::eventFilter(watched, event);
+    }
     const bool input = watched == inputView_->viewport();
     if (!input && watched != outputView_->viewport())
         return QDialog::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    if (press) {
         if (mouse->button() == Qt::RightButton) {
             skipNextPress_ = true;
             return true;

@@ -7,6 +7,7 @@
 #include "editor/ui/CDTest.h"
 #include "editor/ui/MemoryMapModel.h"
 
+#include <QHeaderView>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTableView>
@@ -163,6 +164,40 @@ private Q_SLOTS:
         QVERIFY(dialog.bitShow()->isVisible());
         QCOMPARE(dialog.bitShow()->offset(), 6);
         QTest::mouseRelease(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 6));
+    }
+
+    void labelColumnTakesPartInTheRightPressRule()
+    {
+        State state = opstest::freshState(ModelChoice::Kv610qt);
+        opstest::putNode(state, 0, "1", "10.0.0.1", true, "0", "0");
+        CDTest dialog(state);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableView* input = dialog.inputView();
+        QWidget* labels = input->verticalHeader()->viewport();
+        const QPoint label(labels->width() / 2, input->rowViewportPosition(0) + 5);
+
+        // A press on the label column opens nothing.
+        QTest::mousePress(labels, Qt::LeftButton, {}, label);
+        QTest::mouseRelease(labels, Qt::LeftButton, {}, label);
+        QVERIFY(!dialog.bitShow());
+
+        // A right press there still makes the next press open nothing.
+        QTest::mousePress(labels, Qt::RightButton, {}, label);
+        QTest::mouseRelease(labels, Qt::RightButton, {}, label);
+        QTest::mousePress(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 0));
+        QVERIFY(!dialog.bitShow());
+        QTest::mouseRelease(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 0));
+
+        // A press on the label column is the press the flag swallows.
+        QTest::mousePress(input->viewport(), Qt::RightButton, {}, cellCentre(input, 0));
+        QTest::mouseRelease(input->viewport(), Qt::RightButton, {}, cellCentre(input, 0));
+        QTest::mousePress(labels, Qt::LeftButton, {}, label);
+        QTest::mouseRelease(labels, Qt::LeftButton, {}, label);
+        QTest::mousePress(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 0));
+        QVERIFY(dialog.bitShow());
+        QVERIFY(dialog.bitShow()->isVisible());
+        QTest::mouseRelease(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 0));
     }
 };
 
