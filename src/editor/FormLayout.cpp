@@ -1,5 +1,7 @@
 #include "FormLayout.h"
 
+#include <algorithm>
+
 namespace tk880 {
 
 FormLayout computeFormLayout(int clientWidth, int clientHeight)
@@ -12,7 +14,9 @@ FormLayout computeFormLayout(int clientWidth, int clientHeight)
     layout.configCaption = {kTreeWidth, 0, right, kCaptionHeight};
     layout.grid = {kTreeWidth, kCaptionHeight, right, bottom - kDescriptionHeight};
     layout.description = {kTreeWidth, bottom - kDescriptionHeight, right, bottom};
-    layout.columnWidth = right > kTreeWidth ? (right - kTreeWidth) / 2 : 0;
+    // In twips the width is positive from one pixel beyond the tree on (15 x 1 / 2 = 7 twips at
+    // 96 dpi), so the cells are sized from 231 pixels on; the half pixel is rounded up to one.
+    layout.columnWidth = right > kTreeWidth ? std::max(1, (right - kTreeWidth) / 2) : 0;
     return layout;
 }
 

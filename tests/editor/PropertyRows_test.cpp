@@ -539,7 +539,9 @@ TEST(FormLayoutTest, PlacesTheFiveChildrenAndSizesTheColumns)
     EXPECT_EQ(layout.description, (LayoutRect{230, 410, 1000, 540}));
     EXPECT_EQ(layout.columnWidth, 385);
     EXPECT_EQ(layout.rowHeight, 20);
-    EXPECT_EQ(computeFormLayout(231, 300).columnWidth, 0);
+    // Only a window narrower than 231 pixels leaves the cells alone.
+    EXPECT_EQ(computeFormLayout(231, 300).columnWidth, 1);
+    EXPECT_EQ(computeFormLayout(232, 300).columnWidth, 1);
     EXPECT_EQ(computeFormLayout(230, 300).columnWidth, 0);
     EXPECT_EQ(computeFormLayout(100, 300).columnWidth, 0);
     EXPECT_EQ(computeFormLayout(233, 300).columnWidth, 1);
