@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -60,6 +61,12 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error)
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open \"" + path + "\"";
+        return false;
+    }
+    // A folder opens and then reads as empty without any error flag.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "cannot read \"" + path + "\": it is a folder";
         return false;
     }
     std::ostringstream buffer;

@@ -178,6 +178,11 @@ TEST_F(ImageCli, RefusesBadArgumentsAndSerialProjects)
     const CliRun missing = run({"decode-image", path("none.bin"), "--into", file, "--firmware", "2.0", "-o", path("x.chg")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(fs::exists(path("x.chg")));
+    // A folder opens as a stream but has no bytes to read: not an empty answer.
+    fs::create_directory(path("answer.bin"));
+    const CliRun folder = run({"decode-image", path("answer.bin"), "--into", file, "--firmware", "2.0", "-o", path("x.chg")});
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_FALSE(fs::exists(path("x.chg")));
 }
 
 }  // namespace
