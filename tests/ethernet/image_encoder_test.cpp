@@ -142,6 +142,33 @@ TEST(ImageEncoder, CompactImageLengthFollowsTheCommands)
     EXPECT_EQ(encodeImage(state->store(), ImageLayout::Compact).size(), 68u + 20 * 128);
 }
 
+// The download refuses this earlier; the encoder itself must still never let port 0 run into the
+// serial part or the image grow.
+TEST(ImageEncoder, FixedImageCarriesAtMost48CommandsPerPortInPlace)
+{
+    auto state = makeState(ModelChoice::Kvs600qt);
+    CONFIG& eth = state->store().ports[0];
+    addNode(eth, "1", "10.0.0.1");
+    for (int k = 0; k < 60; ++k)
+        addCommand(eth, 1, "3", "1", "0");
+    CONFIG& serial = state->store().ports[1];
+    serial[Slot::MasterBaud] = "9600";
+    addNode(serial, "3");
+    for (int k = 0; k < 60; ++k)
+        addCommand(serial, 1, "3", "1", "0");
+
+    const auto image = encodeImage(state->store(), ImageLayout::Fixed);
+    ASSERT_EQ(image.size(), kFixedImageSize);
+    EXPECT_EQ(be32(image, 4), 1836u);
+    EXPECT_EQ(be32(image, 64), 48u);
+    EXPECT_EQ(be32(image, 68 + 47 * 20), 0x0A000001u);
+    EXPECT_EQ(be32(image, 1028), 0u);  // RS485
+    EXPECT_EQ(be32(image, 1028 + 4), 9600u);
+    EXPECT_TRUE(allZero(image, 1028 + 16, 1028 + 24));
+    EXPECT_EQ(be32(image, 1072), 48u);
+    EXPECT_EQ(image[1076 + 47 * 16], 3);
+}
+
 TEST(ImageEncoder, SlaveBlockInFixedAndCompactImages)
 {
     auto state = makeState(ModelChoice::Kv610qt);
