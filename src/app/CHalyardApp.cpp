@@ -76,6 +76,9 @@ bool CHalyardApp::onFileNew()
 {
     SharedFlags& flags = state_.flags;
     if (flags.newDocumentCount != 0) {
+        // Asked before the model dialog, so cancelling either keeps the configuration as it is.
+        if (!saveModified())
+            return false;
         const std::optional<ModelChoice> model = prompter_.askModel();
         if (!model)
             return false;
@@ -92,7 +95,7 @@ bool CHalyardApp::onFileNew()
 bool CHalyardApp::onFileOpen()
 {
     const std::optional<QString> path = prompter_.askOpenPath();
-    return path && openDocumentFile(*path);
+    return path && saveModified() && openDocumentFile(*path);
 }
 
 bool CHalyardApp::openDocumentFile(const QString& path)
@@ -114,6 +117,8 @@ bool CHalyardApp::openDocumentFile(const QString& path)
 
 bool CHalyardApp::openRecentFile(const QString& path)
 {
+    if (!saveModified())
+        return false;
     if (openDocumentFile(path))
         return true;
     recent_->remove(path);
@@ -156,6 +161,11 @@ bool CHalyardApp::saveTo(const QString& path)
 
 bool CHalyardApp::queryClose()
 {
+    return saveModified();
+}
+
+bool CHalyardApp::saveModified()
+{
     if (!state_.flags.modified)
         return true;
     switch (prompter_.askSaveChanges()) {
@@ -166,8 +176,8 @@ bool CHalyardApp::queryClose()
     case SaveAnswer::Yes:
         break;
     }
-    // Closing only once the configuration is on disk: a cancelled file dialog or a failed save
-    // keeps the window open, so no work is lost.
+    // Going on only once the configuration is on disk: a cancelled file dialog or a failed save
+    // keeps the window open and the configuration as it is, so no work is lost.
     const std::optional<QString> path = prompter_.askSavePath(suggestedSavePath());
     return path && saveTo(*path);
 }

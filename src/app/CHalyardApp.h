@@ -48,6 +48,9 @@ public:
     bool openRecentFile(const QString& path);
     // The close prompt; true when the window may close.
     bool queryClose();
+    // The same prompt before New and Open replace a configuration with unsaved changes: true when
+    // the configuration may be replaced (saved, or the user chose not to).
+    bool saveModified();
     void onHelp();
 
     State& state() { return state_; }

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void startUpWithAFileDoesNotAskOnFirstNew();
     void saveAndOpenRoundTrip();
     void failedOpenLeavesEverythingAsItWas();
+    void openAsksAboutUnsavedChanges();
     void recentFiles();
     void closePrompt_data();
     void closePrompt();
@@ -308,16 +309,26 @@ void MainWindowTest::newAfterStartUpAsksForTheModel()
     QVERIFY(h.app->onFileSaveAs());
     h.state().flags.modified = true;
 
-    // Cancel keeps the configuration and its file name; nothing asks about the unsaved change.
+    // The unsaved change is asked about first; Cancel there keeps everything and asks nothing more.
+    h.app->prompter().setNextAnswer(SaveAnswer::Cancel);
+    h.action(cmd::FileNew)->trigger();
+    QCOMPARE(h.countShown("save"), 1);
+    QCOMPARE(h.countShown("model"), 1);
+    QCOMPARE(h.state().store().ports[0].nodeCount, 1);
+    QVERIFY(h.state().flags.modified);
+
+    // "否", then Cancel in the model dialog: the configuration and its file name stay.
+    h.app->prompter().setNextAnswer(SaveAnswer::No);
     h.app->prompter().setNextModel(std::nullopt);
     h.action(cmd::FileNew)->trigger();
     QCOMPARE(h.countShown("model"), 2);
-    QCOMPARE(h.countShown("save"), 0);
+    QCOMPARE(h.countShown("save"), 2);
     QCOMPARE(h.state().store().ports[0].nodeCount, 1);
     QCOMPARE(h.app->document().path(), QFileInfo(saved).absoluteFilePath());
     QCOMPARE(h.state().flags.newDocumentCount, 1);
     QVERIFY(h.state().flags.modified);
 
+    h.app->prompter().setNextAnswer(SaveAnswer::No);
     h.app->prompter().setNextModel(ModelChoice::Kvs600qt);
     h.state().flags.conflictChecked = true;
     h.action(cmd::FileNew)->trigger();
@@ -437,6 +448,7 @@ void MainWindowTest::failedOpenLeavesEverythingAsItWas()
     const QString title = h.frame().windowTitle();
     h.app->prompter().clearShown();
     h.app->prompter().setNextPath(bad);
+    h.app->prompter().setNextAnswer(SaveAnswer::No);
     h.action(cmd::FileOpen)->trigger();
 
     QCOMPARE(h.countShown("inform"), 1);
@@ -450,6 +462,44 @@ void MainWindowTest::failedOpenLeavesEverythingAsItWas()
     QCOMPARE(h.app->document().path(), QFileInfo(good).absoluteFilePath());
     QVERIFY(h.state().flags.modified);
     QCOMPARE(h.app->recentFiles().paths(), QStringList{QFileInfo(good).absoluteFilePath()});
+}
+
+// Open replaces the configuration: unsaved changes are asked about first, after the file is chosen.
+void MainWindowTest::openAsksAboutUnsavedChanges()
+{
+    Harness h;
+    QVERIFY(h.start(ModelChoice::Kvs600qt));
+    const QString other = h.path("other.chg");
+    h.app->prompter().setNextPath(other);
+    QVERIFY(h.app->onFileSaveAs());
+    h.addNodeWithCommand();
+    const QString mine = h.path("mine.chg");
+    h.app->prompter().setNextPath(mine);
+    QVERIFY(h.app->onFileSaveAs());
+    h.state().store().ports[0].nodes[0].name = "changed";
+    h.state().flags.modified = true;
+
+    // Cancel: nothing is opened or saved.
+    h.app->prompter().setNextPath(other);
+    h.app->prompter().setNextAnswer(SaveAnswer::Cancel);
+    h.action(cmd::FileOpen)->trigger();
+    QCOMPARE(h.countShown("save"), 1);
+    QCOMPARE(h.state().store().ports[0].nodeCount, 1);
+    QVERIFY(h.state().flags.modified);
+
+    // "是" saves the change, then the other file opens.
+    h.app->prompter().setNextPath(other);
+    h.app->prompter().setNextAnswer(SaveAnswer::Yes);
+    h.app->prompter().setNextPath(mine);
+    h.action(cmd::FileOpen)->trigger();
+    QCOMPARE(h.state().store().ports[0].nodeCount, 0);
+    QCOMPARE(h.app->document().path(), QFileInfo(other).absoluteFilePath());
+    State check;
+    chooseModel(check.model, check.flags, ModelChoice::Kvs600qt);
+    std::string error;
+    QVERIFY2(loadProjectFile(check, mine.toStdString(), error), error.c_str());
+    QCOMPARE(check.store().ports[0].nodes[0].name, std::string("changed"));
+    QCOMPARE(h.app->prompter().unanswered(), 0);
 }
 
 void MainWindowTest::recentFiles()

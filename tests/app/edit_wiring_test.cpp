@@ -203,7 +203,8 @@ private Q_SLOTS:
         QCOMPARE(pasted->text(0), QStringLiteral("新节点"));
         QCOMPARE(pasted->childCount(), 2);
 
-        // A new document forgets the copied node.
+        // A new document (its unsaved changes given up) forgets the copied node.
+        h.app->prompter().setNextAnswer(SaveAnswer::No);
         h.app->prompter().setNextModel(ModelChoice::Kvs600qt);
         QVERIFY(h.app->onFileNew());
         QVERIFY(!h.frame().findChild<EditWiring*>()->commands().clipboard().valid);
