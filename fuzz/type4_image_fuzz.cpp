@@ -1,4 +1,5 @@
-// Decodes arbitrary bytes as a compact-layout device type 4 upload answer, then builds the image again.
+// Decodes arbitrary bytes as a device type 4 upload answer, then builds the image again. Built twice:
+// TK880_COMPACT 0 for the fixed layout, 1 for the compact one.
 
 #include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
@@ -9,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr bool kCompact = true;
+constexpr bool kCompact = TK880_COMPACT != 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         state.store().ports[1].commandCount > tk880::kFixedCommandSlots)
         __builtin_trap();
 
-    const auto image = tk880::encodeImage(state.store(), tk880::ImageLayout::Compact);
+    const auto image =
+        tk880::encodeImage(state.store(), kCompact ? tk880::ImageLayout::Compact : tk880::ImageLayout::Fixed);
     const size_t expected = kCompact
         ? tk880::kCompactImageBaseSize + tk880::kEthernetCommandSize * static_cast<size_t>(eth.commandCount)
         : tk880::kFixedImageSize;
