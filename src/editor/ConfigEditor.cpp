@@ -1,5 +1,7 @@
 #include "ConfigEditor.h"
 
+#include "EditorTexts.h"
+
 #include "model/State.h"
 
 namespace tk880 {
@@ -43,6 +45,10 @@ void ConfigEditor::firstViewUpdate()
         default:
             break;
         }
+        // The defaults never run port 0 as a Modbus TCP slave. Left as the previous configuration
+        // had it, the flag would keep the conflict check and the automatic addresses disabled in
+        // a fresh master configuration until some later Rebuild all.
+        flags.tcpSlaveActive = state_.store().ports[0][Slot::Protocol] == text::kTcpSlave;
         rebuildRoots();
     }
     flags.canAddNode = flags.canDeleteNode = flags.canAddCommand = flags.canDeleteCommand = false;

@@ -521,8 +521,11 @@ TEST(FirstViewUpdate, DefaultsOnlyForAnEmptyDocument)
     EXPECT_EQ(editor.grid().content().usedRows(), 0);
     EXPECT_FALSE(state.flags.canAddNode || state.flags.canDeleteCommand || state.flags.uploadFilled);
 
+    // A previous configuration ran port 0 as a Modbus TCP slave; the defaults do not.
+    state.flags.tcpSlaveActive = true;
     state.flags.storeFilled = false;
     editor.firstViewUpdate();
+    EXPECT_FALSE(state.flags.tcpSlaveActive);
     EXPECT_EQ(state.store().ports[0].nodeCount, 0);
     EXPECT_EQ(state.store().fieldbus[FieldbusField::BusType], "Profibus");
     EXPECT_EQ(test::dumpTree(editor.tree()), "现场总线;以太网;串口");
