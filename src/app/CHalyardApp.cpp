@@ -105,6 +105,9 @@ bool CHalyardApp::openDocumentFile(const QString& path)
         prompter_.inform(error, kAppTitle, PromptIcon::Warning);
         return false;
     }
+    // The opened file is the configuration now, unchanged: changes given up at the save prompt
+    // before it must not make closing ask about this file.
+    state_.flags.modified = false;
     ConfigEditor& editor = view()->editor();
     editor.rebuildRoots();
     editor.rebuildAll();

@@ -499,6 +499,15 @@ void MainWindowTest::openAsksAboutUnsavedChanges()
     std::string error;
     QVERIFY2(loadProjectFile(check, mine.toStdString(), error), error.c_str());
     QCOMPARE(check.store().ports[0].nodes[0].name, std::string("changed"));
+    QVERIFY(!h.state().flags.modified);
+
+    // "否" gives the change up; the file opened after it counts as unchanged.
+    h.state().flags.modified = true;
+    h.app->prompter().setNextPath(mine);
+    h.app->prompter().setNextAnswer(SaveAnswer::No);
+    h.action(cmd::FileOpen)->trigger();
+    QCOMPARE(h.state().store().ports[0].nodeCount, 1);
+    QVERIFY(!h.state().flags.modified);
     QCOMPARE(h.app->prompter().unanswered(), 0);
 }
 
