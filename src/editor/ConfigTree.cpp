@@ -118,8 +118,13 @@ ItemId ConfigTree::insertChild(ItemId parent, size_t index, std::string label, i
         return kNoItem;
     const ItemId id = create(parent, std::move(label), data);
     // create() may have moved the vector: look the parent up again.
+    // Appending takes push_back rather than insert at end(): GCC 12 at -O3 cannot see that the
+    // clamped position is inside the vector and warns (-Wstringop-overflow) on insert's memmove.
     auto& siblings = find(parent)->children;
-    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(std::min(index, siblings.size())), id);
+    if (index < siblings.size())
+        siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), id);
+    else
+        siblings.push_back(id);
     notify([id](TreeObserver& o) { o.itemInserted(id); });
     return id;
 }
