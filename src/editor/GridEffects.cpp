@@ -41,32 +41,6 @@ void GridEffects::append(const GridEffects& more)
     effects.insert(effects.end(), more.effects.begin(), more.effects.end());
 }
 
-const std::string* GridEffects::textOf(int row, int column) const
-{
-    const std::string* found = nullptr;
-    for (const GridEffect& e : effects)
-        if (e.kind == GridEffect::Kind::Text && e.row == row && e.column == column)
-            found = &e.text;
-    return found;
-}
-
-int GridEffects::shadeOf(int row) const
-{
-    int found = -1;
-    for (const GridEffect& e : effects)
-        if (e.kind == GridEffect::Kind::Shade && e.row == row)
-            found = e.grey ? 1 : 0;
-    return found;
-}
-
-bool GridEffects::reloads() const
-{
-    for (const GridEffect& e : effects)
-        if (e.kind == GridEffect::Kind::Reload)
-            return true;
-    return false;
-}
-
 void GridEffects::applyTo(PropertyGridModel& grid, const State& state) const
 {
     for (const GridEffect& e : effects) {

@@ -33,12 +33,6 @@ struct GridEffects {
     bool empty() const { return effects.empty(); }
     void clear() { effects.clear(); }
 
-    // The last text written to a cell / shading of a row by these effects, for tests and callers
-    // that only care about the outcome; nullptr / -1 when untouched.
-    const std::string* textOf(int row, int column = 1) const;
-    int shadeOf(int row) const;
-    bool reloads() const;
-
     // Applies them to the grid model; a reload reads the rows of the grid's selection again.
     void applyTo(PropertyGridModel& grid, const State& state) const;
 };
