@@ -33,7 +33,6 @@ public:
     CHalyardView* view() const { return view_; }
     QAction* action(int id) const;
     QToolBar* toolBar() const { return toolBar_; }
-    QMenu* fileMenu() const { return fileMenu_; }
     QMenu* contextMenu() const { return contextMenu_; }
     QLabel* statusText() const { return statusText_; }
     // The recent-file entries currently in the File menu.

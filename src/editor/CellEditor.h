@@ -52,7 +52,6 @@ public:
     int choiceIndex() const { return choiceIndex_; }
     // `EditText`: the edit box text, and after a commit the text the cell shows.
     const std::string& editText() const { return editText_; }
-    const ClickState& clickState() const { return click_; }
 
     // Told whenever an editor opens or closes, or the list's selection is set back.
     void setEditorsChanged(std::function<void()> callback) { editorsChanged_ = std::move(callback); }

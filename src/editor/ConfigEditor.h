@@ -34,7 +34,6 @@ public:
 
     // Selects a tree item as a click on it does (fills the grid when the selection changes).
     void selectItem(ItemId id);
-    ItemRef selectedItem() const { return tree_.identify(tree_.selected()); }
 
 private:
     void selectionChanged(ItemId id) override;
