@@ -1,6 +1,7 @@
 #include "CDTest.h"
 
 #include "CDBitShow.h"
+#include "MapColours.h"
 #include "MemoryMapModel.h"
 
 #include <QGridLayout>
@@ -66,10 +67,8 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     grid->addWidget(inputView_, 1, 1);
     grid->addWidget(outputView_, 1, 2);
     auto* legend = new QHBoxLayout;
-    legend->addWidget(legendBox(QColor(0, 255, 0), QStringLiteral("输入"), this));
-    legend->addWidget(legendBox(QColor(0, 0, 255), QStringLiteral("输出"), this));
-    legend->addWidget(legendBox(QColor(255, 0, 0), QStringLiteral("冲突"), this));
-    legend->addWidget(legendBox(QColor(255, 255, 0), QStringLiteral("本地数据交换"), this));
+    for (const MapColour c : {MapColour::Green, MapColour::Blue, MapColour::Red, MapColour::Yellow})
+        legend->addWidget(legendBox(mapBrushColour(c).value<QColor>(), mapColourName(c), this));
     legend->addStretch();
     grid->addLayout(legend, 2, 0, 1, 3);
     grid->setColumnStretch(0, 1);
