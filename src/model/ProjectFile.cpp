@@ -476,6 +476,12 @@ bool loadProjectFile(State& state, const std::string& path, std::string& error)
         error = systemError("无法打开文件", path, errno);
         return false;
     }
+    // A folder opens and then reads as empty without any error flag.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = systemError("无法读取文件", path, EISDIR);
+        return false;
+    }
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) {

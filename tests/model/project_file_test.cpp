@@ -694,5 +694,17 @@ TEST_F(ProjectFileOnDisk, MissingFileIsReportedAndChangesNothing)
     before.expectEqual(*run);
 }
 
+// A folder opens and reads as nothing; it is an unreadable file, not a damaged one.
+TEST_F(ProjectFileOnDisk, FolderIsAReadErrorNotADamagedFile)
+{
+    auto run = sampleState(ModelChoice::Kvs600en);
+    const Snapshot before(*run);
+    std::string error;
+    EXPECT_FALSE(loadProjectFile(*run, dir.string(), error));
+    EXPECT_EQ(error.rfind("无法读取文件“" + dir.string() + "”：", 0), 0u) << error;
+    EXPECT_EQ(error.find("已损坏"), std::string::npos) << error;
+    before.expectEqual(*run);
+}
+
 }  // namespace
 }  // namespace tk880
