@@ -62,6 +62,9 @@ constexpr size_t kOffReadWriteStart = 62;        // 2 bytes, compact slave
 constexpr size_t kOffCommandCount = 64;
 constexpr size_t kOffCommands = 68;
 constexpr size_t kEthernetCommandSize = 20;
+// An Ethernet command record is the server's IPv4 address followed by a serial command record.
+constexpr size_t kCommandServerIpSize = 4;
+constexpr size_t kCommandStatusOffset = 12;  // in a serial record: the owning node's status, 4 bytes
 
 // Serial part of the fixed image (port 1).
 constexpr size_t kOffSerialSettings = 1028;
@@ -96,6 +99,7 @@ constexpr int64_t kKv610qtAreaBytes = 244;
 static_assert(kOffSerialSettings == kOffCommands + kFixedCommandSlots * kEthernetCommandSize);
 static_assert(kOffSerialCommandCount == kOffSerialSettings + kSerialSettingsSize);
 static_assert(kFixedImageSize == kOffSerialCommands + kFixedCommandSlots * kSerialCommandSize);
+static_assert(kEthernetCommandSize == kCommandServerIpSize + kSerialCommandSize);
 static_assert(kCompactImageBaseSize + kCompactMaxCommands * kEthernetCommandSize <= kImageBufferSize);
 
 }  // namespace tk880

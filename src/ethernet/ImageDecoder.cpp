@@ -103,6 +103,22 @@ void readNodeStatus(const ImageReader& in, size_t at, NodeEntry& node)
     node.statusAddress = hexText(in.u16(at + 2));
 }
 
+// A serial command record, and the part of an Ethernet one after the server's address, up to the
+// owning node's status. Returns the unit (node) address.
+uint8_t readCommandRecord(const ImageReader& in, size_t at, CommandEntry& c)
+{
+    const uint8_t unit = in.u8(at + 0);
+    c.nodeAddress = decimalText(unit);
+    c.functionCode = decimalText(in.u8(at + 1));
+    c.registerStart = decimalText(in.u16(at + 2));
+    c.dataCount = decimalText(in.u16(at + 4));
+    c.mapAddress = hexText(in.u16(at + 6));
+    c.mapBit = decimalText(in.u8(at + 8));
+    setChoice(c.scanMode, kScanModeChoice, in.u8(at + 9));
+    setChoice(c.byteSwap, kByteSwapChoice, in.u8(at + 10));
+    return unit;
+}
+
 void readEthernetCommands(const ImageReader& in, CONFIG& port, bool compact)
 {
     const uint32_t announced = in.u32(kOffCommandCount);
@@ -114,22 +130,15 @@ void readEthernetCommands(const ImageReader& in, CONFIG& port, bool compact)
         const size_t at = kOffCommands + kEthernetCommandSize * static_cast<size_t>(k);
         CommandEntry& c = port.commands[static_cast<size_t>(k)];
         const uint32_t ip = in.u32(at);
-        const uint8_t unit = in.u8(at + 4);
+        const size_t record = at + kCommandServerIpSize;
+        const uint8_t unit = readCommandRecord(in, record, c);
         c.nodeIp = ipv4Text(ip);
-        c.nodeAddress = decimalText(unit);
-        c.functionCode = decimalText(in.u8(at + 5));
-        c.registerStart = decimalText(in.u16(at + 6));
-        c.dataCount = decimalText(in.u16(at + 8));
-        c.mapAddress = hexText(in.u16(at + 10));
-        c.mapBit = decimalText(in.u8(at + 12));
-        setChoice(c.scanMode, kScanModeChoice, in.u8(at + 13));
-        setChoice(c.byteSwap, kByteSwapChoice, in.u8(at + 14));
 
         NodeEntry& node = nodes.nodeFor({unit, ip}, c);
         node.address = c.nodeAddress;
         node.serverIp = c.nodeIp;
         node.name = "节点-" + node.serverIp + "-" + node.address;
-        readNodeStatus(in, at + 16, node);
+        readNodeStatus(in, record + kCommandStatusOffset, node);
     }
     port.nodeCount = nodes.count();
 }
@@ -158,20 +167,12 @@ void readSerialPart(const ImageReader& in, CONFIG& port)
     for (int k = 0; k < m; ++k) {
         const size_t at = kOffSerialCommands + kSerialCommandSize * static_cast<size_t>(k);
         CommandEntry& c = port.commands[static_cast<size_t>(k)];
-        const uint8_t unit = in.u8(at + 0);
-        c.nodeAddress = decimalText(unit);
-        c.functionCode = decimalText(in.u8(at + 1));
-        c.registerStart = decimalText(in.u16(at + 2));
-        c.dataCount = decimalText(in.u16(at + 4));
-        c.mapAddress = hexText(in.u16(at + 6));
-        c.mapBit = decimalText(in.u8(at + 8));
-        setChoice(c.scanMode, kScanModeChoice, in.u8(at + 9));
-        setChoice(c.byteSwap, kByteSwapChoice, in.u8(at + 10));
+        const uint8_t unit = readCommandRecord(in, at, c);
 
         NodeEntry& node = nodes.nodeFor(unit, c);
         node.address = c.nodeAddress;
         node.name = "节点-" + node.address;
-        readNodeStatus(in, at + 12, node);
+        readNodeStatus(in, at + kCommandStatusOffset, node);
     }
     port.nodeCount = nodes.count();
 }

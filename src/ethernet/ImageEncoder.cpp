@@ -101,6 +101,20 @@ void putNodeStatus(ImageBuffer& out, size_t offset, const NodeEntry* owner)
     out.put16(offset + 2, hex(owner->statusAddress));
 }
 
+// A serial command record, and the part of an Ethernet one after the server's address.
+void putCommandRecord(ImageBuffer& out, size_t at, const CommandEntry& c, const NodeEntry* owner)
+{
+    out.put8(at + 0, dec(c.nodeAddress));
+    out.put8(at + 1, dec(c.functionCode));
+    out.put16(at + 2, dec(c.registerStart));
+    out.put16(at + 4, dec(c.dataCount));
+    out.put16(at + 6, hex(c.mapAddress));
+    out.put8(at + 8, dec(c.mapBit));
+    out.put8(at + 9, kScanModeChoice.number(c.scanMode));
+    out.put8(at + 10, kByteSwapChoice.number(c.byteSwap));
+    putNodeStatus(out, at + kCommandStatusOffset, owner);
+}
+
 const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
 {
     for (int i = 0; i < slotsInUse(port.nodeCount); ++i) {
@@ -130,15 +144,7 @@ int putEthernetCommands(ImageBuffer& out, const CONFIG& port, int limit)
         const CommandEntry& c = port.commands[static_cast<size_t>(k)];
         const size_t at = kOffCommands + kEthernetCommandSize * static_cast<size_t>(k);
         out.put32(at, ipv4FromText(c.nodeIp));
-        out.put8(at + 4, dec(c.nodeAddress));
-        out.put8(at + 5, dec(c.functionCode));
-        out.put16(at + 6, dec(c.registerStart));
-        out.put16(at + 8, dec(c.dataCount));
-        out.put16(at + 10, hex(c.mapAddress));
-        out.put8(at + 12, dec(c.mapBit));
-        out.put8(at + 13, kScanModeChoice.number(c.scanMode));
-        out.put8(at + 14, kByteSwapChoice.number(c.byteSwap));
-        putNodeStatus(out, at + 16, ethernetOwner(port, c));
+        putCommandRecord(out, at + kCommandServerIpSize, c, ethernetOwner(port, c));
     }
     return n;
 }
@@ -162,15 +168,7 @@ void putSerialPart(ImageBuffer& out, const CONFIG& port)
     for (int k = 0; k < m; ++k) {
         const CommandEntry& c = port.commands[static_cast<size_t>(k)];
         const size_t at = kOffSerialCommands + kSerialCommandSize * static_cast<size_t>(k);
-        out.put8(at + 0, dec(c.nodeAddress));
-        out.put8(at + 1, dec(c.functionCode));
-        out.put16(at + 2, dec(c.registerStart));
-        out.put16(at + 4, dec(c.dataCount));
-        out.put16(at + 6, hex(c.mapAddress));
-        out.put8(at + 8, dec(c.mapBit));
-        out.put8(at + 9, kScanModeChoice.number(c.scanMode));
-        out.put8(at + 10, kByteSwapChoice.number(c.byteSwap));
-        putNodeStatus(out, at + 12, serialOwner(port, c));
+        putCommandRecord(out, at, c, serialOwner(port, c));
     }
 }
 
