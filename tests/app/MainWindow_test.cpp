@@ -1,6 +1,8 @@
 // The application's windows, offscreen: start-up, commands and their enables, documents, the
 // close prompt and help. Every question is answered by the prompter's script, so no box opens.
 
+#include "AppHarness.h"
+
 #include "app/CDSave.h"
 #include "app/CDlgSelectDevice.h"
 #include "app/CHalyardApp.h"
@@ -36,28 +38,8 @@ Q_DECLARE_METATYPE(tk880::ModelChoice)
 
 namespace {
 
-struct Harness {
-    QTemporaryDir dir;
-    std::unique_ptr<CHalyardApp> app;
-
-    Harness()
-    {
-        app = std::make_unique<CHalyardApp>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
-        app->prompter().setScripted(true);
-    }
-
-    bool start(std::optional<ModelChoice> model, const QStringList& files = {})
-    {
-        app->prompter().setNextModel(model);
-        return app->initInstance(QStringList{QStringLiteral("tk880")} + files);
-    }
-
-    CMainFrame& frame() const { return *app->mainFrame(); }
+struct Harness : test::AppHarness {
     ConfigTreeView& tree() const { return *app->view()->treeView(); }
-    ConfigEditor& editor() const { return app->view()->editor(); }
-    State& state() const { return app->state(); }
-    QAction* action(int id) const { return frame().action(id); }
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
     QStringList roots() const

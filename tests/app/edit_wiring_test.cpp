@@ -2,6 +2,8 @@
 // function-code picker, copy and paste, the conflict check and the automatic addresses, with
 // every question answered by the prompter's script.
 
+#include "AppHarness.h"
+
 #include "app/CHalyardApp.h"
 #include "app/CHalyardView.h"
 #include "app/CMainFrame.h"
@@ -32,25 +34,11 @@ using namespace tk880;
 
 namespace {
 
-struct Harness {
-    QTemporaryDir dir;
-    std::unique_ptr<CHalyardApp> app;
+struct Harness : test::AppHarness {
+    Harness() { start(ModelChoice::Kvs600qt); }
 
-    Harness()
-    {
-        app = std::make_unique<CHalyardApp>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
-        app->prompter().setScripted(true);
-        app->prompter().setNextModel(ModelChoice::Kvs600qt);
-        app->initInstance(QStringList{QStringLiteral("tk880")});
-    }
-
-    CMainFrame& frame() const { return *app->mainFrame(); }
     ConfigTreeView& treeView() const { return *app->view()->treeView(); }
-    ConfigEditor& editor() const { return app->view()->editor(); }
     const ConfigTree& tree() const { return editor().tree(); }
-    State& state() const { return app->state(); }
-    QAction* action(int id) const { return frame().action(id); }
 
     // Two Ethernet nodes, the first with two commands, shown in the tree.
     void fill()
