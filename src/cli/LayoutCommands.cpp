@@ -109,28 +109,24 @@ int runConflicts(const Args& args)
     const ConflictCheck check(state);
     const ConflictMap& map = check.map();
 
-    nlohmann::json input = nlohmann::json::array();
-    nlohmann::json output = nlohmann::json::array();
-    for (int a = 0; a < ConflictMap::kAreaBytes; ++a) {
-        if (const MapColour c = check.inputCell(a); c != MapColour::Default) {
+    // Every painted cell of an area: its address, its colour and the colours of its eight bits.
+    const auto area = [&](bool output) {
+        nlohmann::json cells = nlohmann::json::array();
+        for (int a = 0; a < ConflictMap::kAreaBytes; ++a) {
+            const MapColour c = output ? check.outputCell(a) : check.inputCell(a);
+            if (c == MapColour::Default)
+                continue;
             std::string bits(8, '-');
             for (int b = 0; b < 8; ++b)
-                bits[static_cast<size_t>(b)] = colourLetter(map.inputBit(a, b));
-            input.push_back({hex4(a), colourName(c), bits});
+                bits[static_cast<size_t>(b)] = colourLetter(output ? map.outputBit(a, b) : map.inputBit(a, b));
+            cells.push_back({hex4(output ? ConflictMap::kOutputBase + a : a), colourName(c), bits});
         }
-    }
-    for (int a = 0; a < ConflictMap::kAreaBytes; ++a) {
-        if (const MapColour c = check.outputCell(a); c != MapColour::Default) {
-            std::string bits(8, '-');
-            for (int b = 0; b < 8; ++b)
-                bits[static_cast<size_t>(b)] = colourLetter(map.outputBit(a, b));
-            output.push_back({hex4(ConflictMap::kOutputBase + a), colourName(c), bits});
-        }
-    }
+        return cells;
+    };
     nlohmann::json doc;
     doc["conflictPresent"] = state.flags.conflictPresent;
-    doc["input"] = std::move(input);
-    doc["output"] = std::move(output);
+    doc["input"] = area(false);
+    doc["output"] = area(true);
     std::cout << doc.dump() << '\n';
     std::cout.flush();
     if (!std::cout) {
