@@ -16,21 +16,6 @@ constexpr const char* kNewUsage = "new --model M -o FILE.chg [--run-model M]";
 constexpr const char* kToJsonUsage = "to-json FILE.chg [--run-model M]";
 constexpr const char* kFromJsonUsage = "from-json FILE.json -o FILE.chg [--run-model M]";
 
-int usageError(const char* usage)
-{
-    fail(std::string("usage: tk880-cli ") + usage);
-    return 2;
-}
-
-// Messages go out as one line, whatever a path or a library put into them.
-void failLine(std::string message)
-{
-    for (char& c : message)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    fail(message);
-}
-
 // The default configuration of a run that chose the model, saved without changes.
 int runNew(const Args& args)
 {
@@ -104,15 +89,16 @@ int runFromJson(const Args& args)
         failLine(path + ": " + error);
         return 1;
     }
-    // The reader tells the two DeviceType 4 models apart by ModelVariant and then expects the
-    // KV-610QT values at the end; a state that leaves them out would give a file that cannot be
-    // opened again.
-    ModelState reread = state.model;
-    reread.modelFlag = modelFlagAfterLoad(state.model, kFormatVersion);
-    if (reread.isKv610qt() && !state.model.isKv610qt()) {
-        fail(path + ": modelFlag: deviceType 4 with modelVariant 0 is a KV-610QT project and needs "
-                    "modelFlag 1 (or modelVariant 1 for a KVS-600QT project); with modelFlag " +
-             std::to_string(state.model.modelFlag) + " the file could not be opened again");
+    // The reader tells the two DeviceType 4 models apart by ModelVariant and sets ModelFlag from
+    // it; a state whose flag says otherwise belongs to no model and would not read back as given
+    // (variant 0 with flag 0 would not even open again).
+    const int32_t flagOnReading = modelFlagAfterLoad(state.model, kFormatVersion);
+    if (flagOnReading != state.model.modelFlag) {
+        const bool kv610qt = state.model.modelVariant == 0;
+        fail(path + ": modelFlag: deviceType 4 with modelVariant " + std::to_string(state.model.modelVariant) +
+             " is a " + (kv610qt ? "KV-610QT" : "KVS-600QT") + " project and needs modelFlag " +
+             std::to_string(flagOnReading) + "; with modelFlag " + std::to_string(state.model.modelFlag) +
+             " the file would not read back as given");
         return 1;
     }
     if (!saveProjectFile(state, *out, error)) {

@@ -332,6 +332,10 @@ TEST_F(FileCommands, FromJsonRefusesBadDocuments)
         {"emoji", edit([](ordered_json& j) { j["ports"][0]["nodes"][1]["Name"] = "泵😀"; }),
          "ports[0].nodes[1].Name: character U+1F600"},
         {"KV-610QT without its flag", edit([](ordered_json& j) { j["modelFlag"] = 0; }), "modelFlag"},
+        {"KVS-600QT with the KV-610QT flag", edit([](ordered_json& j) {
+             j["modelVariant"] = 1;
+             j["modelFlag"] = 1;
+         }), "needs modelFlag 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
