@@ -56,6 +56,20 @@ void fail(const std::string& message)
     std::cerr << "tk880-cli: " << message << '\n';
 }
 
+void failLine(std::string message)
+{
+    for (char& c : message)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    fail(message);
+}
+
+int usageError(const char* usage)
+{
+    fail(std::string("usage: tk880-cli ") + usage);
+    return 2;
+}
+
 bool readFile(const std::string& path, std::string& bytes, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);

@@ -44,6 +44,10 @@ bool initRunState(State& state, const Args& args);
 
 // Prints one line "tk880-cli: <message>" to stderr.
 void fail(const std::string& message);
+// The same, with any line breaks a path or a library put into the message turned into spaces.
+void failLine(std::string message);
+// Prints the command's usage line and returns the exit code of a usage error (2).
+int usageError(const char* usage);
 
 // Reads a whole file; false with a message on failure.
 bool readFile(const std::string& path, std::string& bytes, std::string& error);

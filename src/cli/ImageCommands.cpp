@@ -21,19 +21,6 @@ constexpr const char* kImageUsage =
 constexpr const char* kDecodeUsage =
     "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
 
-int usageError(const char* usage)
-{
-    fail(std::string("usage: tk880-cli ") + usage);
-    return 2;
-}
-
-void failLine(std::string message)
-{
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    std::replace(message.begin(), message.end(), '\r', ' ');
-    fail(message);
-}
-
 // Loads the project whose mode decides the layout; only the Ethernet-configured models have one.
 bool loadEthernetProject(State& state, const std::string& path)
 {

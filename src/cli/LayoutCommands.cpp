@@ -19,20 +19,6 @@ namespace {
 constexpr const char* kLayoutUsage = "layout FILE.chg -o OUT.chg [--run-model M]";
 constexpr const char* kConflictsUsage = "conflicts FILE.chg [--run-model M]";
 
-int usageError(const char* usage)
-{
-    fail(std::string("usage: tk880-cli ") + usage);
-    return 2;
-}
-
-void failLine(std::string message)
-{
-    for (char& c : message)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    fail(message);
-}
-
 bool load(State& state, const Args& args, int& exitCode)
 {
     exitCode = 2;
