@@ -1,0 +1,24 @@
+#pragma once
+// The Tools commands of the two configuration links. Download and upload go to the serial link
+// for DeviceType 0..3 and to the Ethernet link (search first) for DeviceType 4 and 5; each link's
+// side of the routing, its settings dialog and the I/O monitor live in the link's own file.
+
+namespace tk880 {
+
+class CHalyardApp;
+
+void routeDownload(CHalyardApp& app);
+void routeUpload(CHalyardApp& app);
+
+// Ethernet side, DeviceType 4 and 5 (EthernetRouting.cpp).
+void ethernetDownload(CHalyardApp& app);
+void ethernetUpload(CHalyardApp& app);
+void ethernetSettings(CHalyardApp& app);
+void ioMonitor(CHalyardApp& app);
+
+// Serial side, DeviceType 0..3 (SerialRouting.cpp).
+void serialDownload(CHalyardApp& app);
+void serialUpload(CHalyardApp& app);
+void serialSettings(CHalyardApp& app);
+
+}  // namespace tk880
