@@ -2,6 +2,7 @@
 // tk880-cli: the program's logic from a shell. Each command lives in its own source file and
 // registers itself with registerCommand; main() dispatches on the first argument.
 
+#include "model/FileIo.h"
 #include "model/Prompter.h"
 #include "model/State.h"
 
@@ -49,8 +50,9 @@ void failLine(std::string message);
 // Prints the command's usage line and returns the exit code of a usage error (2).
 int usageError(const char* usage);
 
-// Reads a whole file; false with a message on failure.
-bool readFile(const std::string& path, std::string& bytes, std::string& error);
+// Reads a whole file of at most `limit` bytes (readWholeFile); false with a message on failure.
+bool readFile(const std::string& path, std::string& bytes, std::string& error,
+              size_t limit = kMaxInputFileSize);
 
 // Answers questions from the --yes flag (No without it) and prints every text to stderr.
 class StderrPrompter : public Prompter {

@@ -7,6 +7,7 @@
 #include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
+#include "ethernet/ReadAnswer.h"
 
 #include "model/ProjectFile.h"
 
@@ -50,11 +51,15 @@ int runImage(const Args& args)
         return 1;
 
     StderrPrompter prompter(args.flag("--yes"));
-    if (!runDownloadChecks(state, prompter).go)
+    if (!runDownloadChecks(state, prompter).go) {
+        fail("no image was written");
         return 1;
+    }
     const DownloadImage image = buildDownloadImage(state, *firmware, prompter);
-    if (!image.go)
+    if (!image.go) {
+        fail("no image was written");
         return 1;
+    }
 
     std::string error;
     const std::string_view bytes(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size());
@@ -78,15 +83,22 @@ int runDecodeImage(const Args& args)
     if (!loadEthernetProject(state, *into))
         return 1;
 
+    // An answer is a header and at most a 16-bit length of body; anything longer is no answer.
+    constexpr size_t kLongestAnswer = kFrameHeaderSize + 0xFFFF;
     std::string answer;
     std::string error;
-    if (!readFile(args.positional[0], answer, error)) {
+    if (!readFile(args.positional[0], answer, error, kLongestAnswer)) {
         failLine(error);
         return 1;
     }
-    // An upload receives at most one buffer; anything after it never reaches the decoder.
+    // An upload receives at most one buffer; anything after it never reaches the checks.
     const size_t size = std::min(answer.size(), kImageBufferSize);
-    decodeUploadAnswer(state, *firmware, reinterpret_cast<const uint8_t*>(answer.data()), size);
+    const auto* data = reinterpret_cast<const uint8_t*>(answer.data());
+    if (const std::optional<std::string> refusal = checkReadAnswer(data, size)) {
+        failLine(args.positional[0] + ": " + *refusal + " (no project file was written)");
+        return 1;
+    }
+    decodeUploadAnswer(state, *firmware, data, size);
 
     if (!saveProjectFile(state, *out, error)) {
         failLine(error);
