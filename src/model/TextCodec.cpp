@@ -16,34 +16,46 @@ constexpr unsigned kLastLead = 0xFE;
 constexpr unsigned kFirstTrail = 0x40;
 constexpr unsigned kLastTrail = 0xFE;
 constexpr unsigned kTrails = kLastTrail - kFirstTrail + 1;
-constexpr char16_t kNone = 0;
-constexpr char16_t kEuro = 0x20AC;
+constexpr char32_t kNone = 0;
+constexpr char32_t kEuro = 0x20AC;
 
 // Both directions of code page 936 as tables, built once from iconv: glibc's CP936 first, and
 // GB18030 for the two-byte codes CP936 lacks (A8 BF, the FE 50 block, ...). Conversion is then a
 // table lookup per character instead of an iconv call per text.
 struct GbkTables {
-    std::array<char16_t, (kLastLead - kFirstLead + 1) * kTrails> toUnicode{};
+    std::array<char32_t, (kLastLead - kFirstLead + 1) * kTrails> toUnicode{};
     std::vector<uint16_t> fromUnicode = std::vector<uint16_t>(0x10000, 0);  // 0: none
+    // The few two-byte codes GB18030 gives characters beyond the BMP (FE51, ...).
+    std::vector<std::pair<char32_t, uint16_t>> fromSupplementary;
 
     GbkTables()
     {
+        fromUnicode[kEuro] = 0x80;
         fill("CP936", false);
         fill("GB18030", true);
-        fromUnicode[kEuro] = 0x80;
+    }
+
+    uint16_t code(char32_t cp) const
+    {
+        if (cp < 0x10000)
+            return fromUnicode[cp];
+        for (const auto& [u, c] : fromSupplementary)
+            if (u == cp)
+                return c;
+        return 0;
     }
 
     // Converts every two-byte code with the converter `from`, keeping codes already known.
     void fill(const char* from, bool gapsOnly)
     {
-        iconv_t cd = iconv_open("UTF-16LE", from);
+        iconv_t cd = iconv_open("UTF-32LE", from);
         if (cd == reinterpret_cast<iconv_t>(-1))
             return;
         for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
             for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
                 if (trail == 0x7F)
                     continue;
-                char16_t& slot = toUnicode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
+                char32_t& slot = toUnicode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
                 if (gapsOnly && slot != kNone)
                     continue;
                 char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
@@ -54,23 +66,28 @@ struct GbkTables {
                 size_t dstLeft = sizeof out;
                 iconv(cd, nullptr, nullptr, nullptr, nullptr);
                 if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
-                    sizeof out - dstLeft != 2)
-                    continue;  // undefined, or outside the BMP
-                const char16_t u = static_cast<char16_t>(out[0] | (out[1] << 8));
-                if ((u >= 0xD800 && u <= 0xDFFF) || u < 0x80 || u == 0xFFFD)
+                    sizeof out - dstLeft != 4)
+                    continue;  // undefined, or more than one character
+                const char32_t u = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
+                                                         (uint32_t{out[3]} << 24));
+                if ((u >= 0xD800 && u <= 0xDFFF) || u < 0x80 || u == 0xFFFD || u > 0x10FFFF)
                     continue;
-                // A character two codes map to is written with the first, so reading both
-                // would not keep bytes; such a code is left undefined.
-                if (fromUnicode[u] != 0)
+                // A character two codes map to (GB18030's A2E3 is the euro of 0x80) could be
+                // written with one of them only; the second code stays undefined.
+                if (code(u) != 0)
                     continue;
                 slot = u;
-                fromUnicode[u] = static_cast<uint16_t>((lead << 8) | trail);
+                const auto gbk = static_cast<uint16_t>((lead << 8) | trail);
+                if (u < 0x10000)
+                    fromUnicode[u] = gbk;
+                else
+                    fromSupplementary.emplace_back(u, gbk);
             }
         }
         iconv_close(cd);
     }
 
-    char16_t decode(unsigned lead, unsigned trail) const
+    char32_t decode(unsigned lead, unsigned trail) const
     {
         if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail)
             return kNone;
@@ -153,9 +170,7 @@ uint16_t gbkCode(char32_t cp)
 {
     if (cp < 0x80)
         return static_cast<uint16_t>(cp);
-    if (cp > 0xFFFF)
-        return 0;
-    return tables().fromUnicode[cp];
+    return tables().code(cp);
 }
 
 }  // namespace
@@ -183,7 +198,7 @@ std::string gbkToUtf8(std::string_view gbk)
             ++i;
             continue;
         }
-        const char16_t u =
+        const char32_t u =
             i + 1 < gbk.size() ? t->decode(c, static_cast<unsigned char>(gbk[i + 1])) : kNone;
         if (u == kNone) {
             out += '?';
@@ -231,16 +246,19 @@ std::string utf16leToUtf8ForGbk(std::string_view utf16le)
     };
     for (size_t i = 0; i < units; ++i) {
         const char16_t u = unit(i);
+        char32_t cp = u;
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
             unit(i + 1) <= 0xDFFF) {
-            ++i;  // outside the BMP: GBK's two-byte codes hold none of it
+            cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
             out += '?';
             continue;
         }
-        if (gbkCode(u) == 0)
+        if (gbkCode(cp) == 0)
             out += '?';
         else
-            appendUtf8(out, u);
+            appendUtf8(out, cp);
     }
     return out;
 }
