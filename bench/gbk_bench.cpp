@@ -47,7 +47,7 @@ void runIconv(benchmark::State& state, const char* to, const char* from, const s
         benchmark::DoNotOptimize(dst);
     }
     iconv_close(cd);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 
 void BM_GbkToUtf8(benchmark::State& state)
@@ -55,7 +55,7 @@ void BM_GbkToUtf8(benchmark::State& state)
     const std::string& in = gbkText();
     for (auto _ : state)
         benchmark::DoNotOptimize(gbkToUtf8(in));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 
 void BM_IconvGbkToUtf8(benchmark::State& state)
@@ -68,7 +68,7 @@ void BM_Utf8ToGbk(benchmark::State& state)
     const std::string& in = utf8Text();
     for (auto _ : state)
         benchmark::DoNotOptimize(utf8ToGbk(in));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 
 void BM_IconvUtf8ToGbk(benchmark::State& state)

@@ -27,6 +27,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void saveAndOpenRoundTrip();
     void failedOpenLeavesEverythingAsItWas();
     void openAsksAboutUnsavedChanges();
+    void saveRefusesWhatIsNoRegularFile();
     void recentFiles();
     void closePrompt_data();
     void closePrompt();
@@ -444,6 +447,28 @@ void MainWindowTest::failedOpenLeavesEverythingAsItWas()
     QCOMPARE(h.app->document().path(), QFileInfo(good).absoluteFilePath());
     QVERIFY(h.state().flags.modified);
     QCOMPARE(h.app->recentFiles().paths(), QStringList{QFileInfo(good).absoluteFilePath()});
+}
+
+// The program's Save goes through the same writer as the CLI: a FIFO is refused with the reason
+// and stays a FIFO, and the document keeps its name and its unsaved changes.
+void MainWindowTest::saveRefusesWhatIsNoRegularFile()
+{
+    Harness h;
+    QVERIFY(h.start(ModelChoice::Kvs600qt));
+    h.addNodeWithCommand();
+    h.state().flags.modified = true;
+    const QString fifo = h.path("fifo.chg");
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    h.app->prompter().clearShown();
+    h.app->prompter().setNextPath(fifo);
+    QVERIFY(!h.app->onFileSaveAs());
+    QCOMPARE(h.countShown("inform"), 1);
+    const QString text = QString::fromStdString(h.app->prompter().shown().back().text);
+    QVERIFY2(text.startsWith(QStringLiteral("无法保存文件“")) && text.contains(QStringLiteral("管道")),
+             qPrintable(text));
+    QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo(fifo).exists());
+    QVERIFY(h.app->document().path().isEmpty());
+    QVERIFY(h.state().flags.modified);
 }
 
 // Open replaces the configuration: unsaved changes are asked about first, after the file is chosen.

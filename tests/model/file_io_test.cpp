@@ -57,8 +57,9 @@ TEST(FileIoWrite, RefusesWhatIsNoRegularFileAndLeavesItAsItWas)
     fs::create_symlink("fifo", toFifo);
     const std::string device = dir.at("null");
     const bool root = geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
 
     const struct {
         std::string target;
