@@ -329,6 +329,10 @@ private:
 
     bool open(json&& container, bool isArray)
     {
+        // The document is five levels deep; a deeper one is refused before it costs memory.
+        constexpr size_t kMaxDepth = 64;
+        if (frames_.size() >= kMaxDepth)
+            return refuse(valuePath() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels");
         json* at = place(std::move(container));
         // Array indexes count values once they are complete; place() already counted this one.
         if (!frames_.empty() && frames_.back().isArray)

@@ -393,6 +393,8 @@ TEST_F(FileCommands, FromJsonRefusesHostileDocuments)
         {"NUL and garbage", base + std::string("\0garbage", 8), "NUL byte"},
         {"trailing text", base + " x", "expected end of input"},
         {"second document", base + base, "expected end of input"},
+        {"deep nesting", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"x\": " + std::string(100000, '[')),
+         "x[0][0][0]"},
         {"format 201", replaced("\"formatVersion\": 200", "\"formatVersion\": 201"), "formatVersion: 201 is outside 1..200"},
         {"format -7", replaced("\"formatVersion\": 200", "\"formatVersion\": -7"), "formatVersion: -7 is outside"},
         {"format 100 with MasterInterface", replacedIn(en, "\"formatVersion\": 200", "\"formatVersion\": 100"),
