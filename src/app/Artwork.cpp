@@ -313,4 +313,25 @@ QPixmap deviceBanner()
     return pixmap;
 }
 
+QPixmap productLogo()
+{
+    const QSize size(96, 96);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor(22, 62, 120));
+    sky.setColorAt(1, QColor(40, 120, 180));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 12, 12);
+    // Network lines leaving the device.
+    p.setPen(QPen(QColor(255, 255, 255, 70), 2));
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(48, 66), QPointF(14 + i * 34, 88));
+    drawGateway(p, QRectF(8, 18, 80, 46));
+    return pixmap;
+}
+
 }  // namespace tk880
