@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
-  fp-utils
+  fp-utils  # chmcmd, which compiles the manual
 )
 
 missing=()
