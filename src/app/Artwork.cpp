@@ -326,11 +326,16 @@ QPixmap productLogo()
     p.setPen(Qt::NoPen);
     p.setBrush(sky);
     p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 12, 12);
-    // Network lines leaving the device.
-    p.setPen(QPen(QColor(255, 255, 255, 70), 2));
-    for (int i = 0; i < 3; ++i)
-        p.drawLine(QPointF(48, 66), QPointF(14 + i * 34, 88));
-    drawGateway(p, QRectF(8, 18, 80, 46));
+    // The field devices on the gateway's bus.
+    p.setPen(QPen(QColor(255, 255, 255, 150), 2));
+    p.drawLine(QPointF(48, 62), QPointF(48, 74));
+    p.drawLine(QPointF(20, 74), QPointF(76, 74));
+    p.setBrush(QColor(200, 215, 235));
+    for (int i = 0; i < 3; ++i) {
+        p.drawLine(QPointF(20 + i * 28, 74), QPointF(20 + i * 28, 79));
+        p.drawRoundedRect(QRectF(13 + i * 28, 79, 14, 9), 2, 2);
+    }
+    drawGateway(p, QRectF(8, 16, 80, 46));
     return pixmap;
 }
 

@@ -6,6 +6,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CHyperLink.h"
 #include "app/CommandTable.h"
+#include "app/DesktopOpen.h"
 #include "app/GuiPrompter.h"
 
 #include <QAccessible>
@@ -20,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
+
+#include <optional>
 
 using namespace tk880;
 
@@ -79,6 +83,7 @@ private Q_SLOTS:
     void helpFallback_data();
     void helpFallback();
     void helpInstalledTree();
+    void desktopHandler();
 };
 
 void AboutHelpTest::linkLook()
@@ -355,6 +360,10 @@ void AboutHelpTest::aboutBox()
     QCOMPARE(d.link()->text(), kUrl);
     // The link fits its text rather than the dialog's width.
     QCOMPARE(d.link()->size(), d.link()->sizeHint());
+    // By hand: TK880_SCREENSHOT_DIR=/tmp/shots app_about_help_tests aboutBox
+    const QString shots = qEnvironmentVariable("TK880_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+        d.grab().save(shots + QStringLiteral("/about.png"));
 }
 
 void AboutHelpTest::aboutBoxKeyboard()
@@ -494,6 +503,46 @@ void AboutHelpTest::helpInstalledTree()
     h.action(cmd::HelpContents)->trigger();
     QCOMPARE(tried, (QStringList{QFileInfo(chm).canonicalFilePath(), QFileInfo(html).canonicalFilePath()}));
     QVERIFY(h.app->prompter().shown().empty());
+}
+
+void AboutHelpTest::desktopHandler()
+{
+    // A stand-in for the desktop's xdg-mime that knows a viewer only under the CHM type's alias.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("queries"));
+    const QString tool = dir.filePath(QStringLiteral("xdg-mime"));
+    QFile script(tool);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$3\" >> '%1'\n"
+                                "[ \"$3\" = application/x-chm ] && [ -n \"$KNOWS_CHM\" ] && echo viewer.desktop\n"
+                                "exit 0\n").arg(log).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        qunsetenv("KNOWS_CHM");
+    });
+
+    qputenv("KNOWS_CHM", "1");
+    QCOMPARE(desktopHandlesType(QStringLiteral("application/vnd.ms-htmlhelp")), std::optional<bool>(true));
+    qunsetenv("KNOWS_CHM");
+    QCOMPARE(desktopHandlesType(QStringLiteral("application/vnd.ms-htmlhelp")), std::optional<bool>(false));
+    QFile queries(log);
+    QVERIFY(queries.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(queries.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{"application/vnd.ms-htmlhelp", "application/x-chm", "application/vnd.ms-htmlhelp",
+                          "application/x-chm"}));
+
+    // No viewer: the compiled manual is not handed to the desktop's opener, so Help can fall back.
+    const QString chm = dir.filePath(QStringLiteral("TK-880软件说明书.chm"));
+    writeFile(chm);
+    QVERIFY(!openLocalFile(chm));
+
+    // Without xdg-mime nobody can tell.
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("nothing-here"))));
+    QCOMPARE(desktopHandlesType(QStringLiteral("application/vnd.ms-htmlhelp")), std::nullopt);
 }
 
 QTEST_MAIN(AboutHelpTest)
