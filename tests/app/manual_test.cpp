@@ -2,6 +2,8 @@
 // entry of those leads to a page and a place that exist, and the build put the compiled manual
 // and the pages beside the program.
 
+#include "model/TextCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using tk880::utf8ToGbk;
 
 namespace {
 
@@ -91,5 +94,9 @@ TEST(Manual, BuiltBesideTheProgram)
     EXPECT_EQ(chm.substr(0, 4), "ITSF");
     for (const std::string& page : pages())
         EXPECT_NE(chm.find("/" + page), std::string::npos) << page << " not in the compiled manual";
+    // Viewers read the title (and the contents) in the code page of the help file's language.
+    const std::optional<std::string> title = utf8ToGbk("TK-880 网关配置软件说明书");
+    ASSERT_TRUE(title);
+    EXPECT_NE(chm.find(*title), std::string::npos);
 #endif
 }
