@@ -141,6 +141,12 @@ QColor CHyperLink::currentColour() const
 
 void CHyperLink::setVisited(bool visited)
 {
+    if (visited_ != visited && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.traversed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     visited_ = visited;
     refresh();
 }
