@@ -23,8 +23,11 @@ std::string localPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-std::optional<QString> findManual(const QString& programDir, const char* name)
+// The manual's file `name` beside the program living in `programDir` (the running one when empty).
+std::optional<QString> findManual(QString programDir, const char* name)
 {
+    if (programDir.isEmpty())
+        programDir = QCoreApplication::applicationDirPath();
     const std::optional<std::string> found = findDataFile(localPath(programDir), name);
     if (!found)
         return std::nullopt;
@@ -194,18 +197,19 @@ bool CHalyardApp::saveModified()
 
 QString CHalyardApp::helpPath() const
 {
+    if (const std::optional<QString> found = findManual(helpDirectory_, kHelpFile))
+        return *found;
     const QString directory = helpDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : helpDirectory_;
-    return findManual(directory, kHelpFile).value_or(QDir(directory).filePath(QString::fromUtf8(kHelpFile)));
+    return QDir(directory).filePath(QString::fromUtf8(kHelpFile));
 }
 
 void CHalyardApp::onHelp()
 {
-    const QString directory = helpDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : helpDirectory_;
-    const std::optional<QString> compiled = findManual(directory, kHelpFile);
+    const std::optional<QString> compiled = findManual(helpDirectory_, kHelpFile);
     if (compiled && helpOpener_(*compiled))
         return;
     // Many desktops have no viewer for the compiled manual: the same pages go to the browser.
-    const std::optional<QString> pages = findManual(directory, kHelpPages);
+    const std::optional<QString> pages = findManual(helpDirectory_, kHelpPages);
     if (pages && helpOpener_(*pages))
         return;
     if (!compiled && !pages) {
