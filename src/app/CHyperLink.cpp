@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QUrl>
@@ -216,7 +218,16 @@ QString CHyperLink::errorText(int code)
 
 int CHyperLink::openWithDesktop(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url) ? kOpened : kNoAssociation;
+    if (QDesktopServices::openUrl(url))
+        return kOpened;
+    // Without the desktop's opener, the system's default web browser, given the address as its
+    // one argument (no shell in between).
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("x-www-browser"));
+    if (web && !browser.isEmpty() &&
+        QProcess::startDetached(browser, {url.toString(QUrl::FullyEncoded)}))
+        return kOpened;
+    return kNoAssociation;
 }
 
 void CHyperLink::paintEvent(QPaintEvent* event)

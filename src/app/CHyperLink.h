@@ -66,7 +66,8 @@ public:
 
     // "Unable to open hyperlink:" and the reason for an open's failure code.
     static QString errorText(int code);
-    // The desktop's browser: kOpened, or kNoAssociation when nothing could take the address.
+    // The desktop's browser, else the system's default web browser (x-www-browser): kOpened, or
+    // kNoAssociation when nothing could take the address.
     static int openWithDesktop(const QUrl& url);
 
 Q_SIGNALS:

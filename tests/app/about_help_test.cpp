@@ -84,6 +84,7 @@ private Q_SLOTS:
     void helpFallback();
     void helpInstalledTree();
     void desktopHandler();
+    void browserWithoutDesktopOpener();
 };
 
 void AboutHelpTest::linkLook()
@@ -543,6 +544,37 @@ void AboutHelpTest::desktopHandler()
     // Without xdg-mime nobody can tell.
     qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("nothing-here"))));
     QCOMPARE(desktopHandlesType(QStringLiteral("application/vnd.ms-htmlhelp")), std::nullopt);
+}
+
+void AboutHelpTest::browserWithoutDesktopOpener()
+{
+    // No desktop opener on the path, only the system's default browser, which records its
+    // arguments.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("browser"));
+    QFile script(dir.filePath(QStringLiteral("x-www-browser")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1.tmp'\n"
+                                "/bin/mv '%1.tmp' '%1'\n").arg(log).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    const QUrl url(QStringLiteral("https://gateways.example.org/a b?x=1&y=2"));
+    QCOMPARE(CHyperLink::openWithDesktop(url), CHyperLink::kOpened);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 10000);
+    QFile args(log);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(args.readAll()), QStringLiteral("https://gateways.example.org/a%20b?x=1&y=2\n"));
+
+    // Only web addresses go to the browser.
+    QCOMPARE(CHyperLink::openWithDesktop(QUrl(QStringLiteral("mailto:support@example.org"))),
+             CHyperLink::kNoAssociation);
+    // Nothing at all: the failure the link reports.
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("none"))));
+    QCOMPARE(CHyperLink::openWithDesktop(url), CHyperLink::kNoAssociation);
 }
 
 QTEST_MAIN(AboutHelpTest)
