@@ -1,5 +1,7 @@
 #include "CHyperLink.h"
 
+#include "DesktopOpen.h"
+
 #include "model/Prompter.h"
 
 #include <QAccessible>
@@ -11,8 +13,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QUrl>
@@ -220,14 +220,9 @@ int CHyperLink::openWithDesktop(const QUrl& url)
 {
     if (QDesktopServices::openUrl(url))
         return kOpened;
-    // Without the desktop's opener, the system's default web browser, given the address as its
-    // one argument (no shell in between).
+    // Without the desktop's opener, a web address still goes to the system's default browser.
     const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    const QString browser = QStandardPaths::findExecutable(QStringLiteral("x-www-browser"));
-    if (web && !browser.isEmpty() &&
-        QProcess::startDetached(browser, {url.toString(QUrl::FullyEncoded)}))
-        return kOpened;
-    return kNoAssociation;
+    return web && startDefaultBrowser(url) ? kOpened : kNoAssociation;
 }
 
 void CHyperLink::paintEvent(QPaintEvent* event)

@@ -43,14 +43,23 @@ std::optional<bool> desktopHandlesType(const QString& mimeType)
     return told ? std::optional<bool>(false) : std::nullopt;
 }
 
+bool startDefaultBrowser(const QUrl& url)
+{
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("x-www-browser"));
+    return !browser.isEmpty() && url.isValid() &&
+           QProcess::startDetached(browser, {url.toString(QUrl::FullyEncoded)});
+}
+
 bool openLocalFile(const QString& path)
 {
     // The desktop's opener reports success once it has started, even when it then finds no
     // program for the file: ask first, so that the caller can offer something else.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    if (!type.inherits(QStringLiteral("text/html")) && desktopHandlesType(type.name()) == false)
+    const bool page = type.inherits(QStringLiteral("text/html"));
+    if (!page && desktopHandlesType(type.name()) == false)
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QUrl url = QUrl::fromLocalFile(path);
+    return QDesktopServices::openUrl(url) || (page && startDefaultBrowser(url));
 }
 
 }  // namespace tk880

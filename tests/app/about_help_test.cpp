@@ -568,10 +568,25 @@ void AboutHelpTest::browserWithoutDesktopOpener()
     QFile args(log);
     QVERIFY(args.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(args.readAll()), QStringLiteral("https://gateways.example.org/a%20b?x=1&y=2\n"));
+    args.close();
 
     // Only web addresses go to the browser.
     QCOMPARE(CHyperLink::openWithDesktop(QUrl(QStringLiteral("mailto:support@example.org"))),
              CHyperLink::kNoAssociation);
+
+    // The manual's pages go there too; the compiled manual does not.
+    QVERIFY(QFile::remove(log));
+    const QString page = dir.filePath(QStringLiteral("manual/index.html"));
+    writeFile(page);
+    QVERIFY(openLocalFile(page));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 10000);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(args.readAll()),
+             QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded) + QLatin1Char('\n'));
+    args.close();
+    const QString chm = dir.filePath(QStringLiteral("TK-880软件说明书.chm"));
+    writeFile(chm);
+    QVERIFY(!openLocalFile(chm));
     // Nothing at all: the failure the link reports.
     qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("none"))));
     QCOMPARE(CHyperLink::openWithDesktop(url), CHyperLink::kNoAssociation);
