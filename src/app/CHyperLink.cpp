@@ -143,14 +143,15 @@ QColor CHyperLink::currentColour() const
 
 void CHyperLink::setVisited(bool visited)
 {
-    if (visited_ != visited && QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.traversed = true;
-        QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    const bool changed = visited_ != visited;
     visited_ = visited;
     refresh();
+    if (changed && QAccessible::isActive()) {
+        QAccessible::State traversed;
+        traversed.traversed = true;
+        QAccessibleStateChangeEvent event(this, traversed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CHyperLink::setUnderline(bool underline)
