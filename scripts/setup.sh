@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
+  fp-utils  # chmcmd, which compiles the manual
 )
 
 missing=()

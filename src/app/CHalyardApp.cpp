@@ -3,17 +3,16 @@
 #include "CHalyardDoc.h"
 #include "CHalyardView.h"
 #include "CMainFrame.h"
+#include "DesktopOpen.h"
 #include "RecentFiles.h"
 
+#include "model/DataPaths.h"
 #include "model/ProjectFile.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
-#include <QUrl>
 
 namespace tk880 {
 
@@ -22,6 +21,17 @@ namespace {
 std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+// The manual's file `name` beside the program living in `programDir` (the running one when empty).
+std::optional<QString> findManual(QString programDir, const char* name)
+{
+    if (programDir.isEmpty())
+        programDir = QCoreApplication::applicationDirPath();
+    const std::optional<std::string> found = findDataFile(localPath(programDir), name);
+    if (!found)
+        return std::nullopt;
+    return QFile::decodeName(QByteArray::fromStdString(*found));
 }
 
 }  // namespace
@@ -36,7 +46,7 @@ CHalyardApp::CHalyardApp(std::unique_ptr<QSettings> settings, QObject* parent)
     recent_ = std::make_unique<RecentFiles>(*settings_);
     doc_ = std::make_unique<CHalyardDoc>();
     connect(doc_.get(), &CHalyardDoc::titleChanged, this, [this] { updateTitle(); });
-    helpOpener_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    helpOpener_ = &openLocalFile;
 }
 
 CHalyardApp::~CHalyardApp()
@@ -187,21 +197,28 @@ bool CHalyardApp::saveModified()
 
 QString CHalyardApp::helpPath() const
 {
+    if (const std::optional<QString> found = findManual(helpDirectory_, kHelpFile))
+        return *found;
     const QString directory = helpDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : helpDirectory_;
     return QDir(directory).filePath(QString::fromUtf8(kHelpFile));
 }
 
 void CHalyardApp::onHelp()
 {
-    const QString path = helpPath();
-    if (!QFileInfo(path).isFile()) {
-        prompter_.inform("找不到帮助文件：" + QDir::toNativeSeparators(path).toStdString(), kAppTitle,
+    const std::optional<QString> compiled = findManual(helpDirectory_, kHelpFile);
+    if (compiled && helpOpener_(*compiled))
+        return;
+    // Many desktops have no viewer for the compiled manual: the same pages go to the browser.
+    const std::optional<QString> pages = findManual(helpDirectory_, kHelpPages);
+    if (pages && helpOpener_(*pages))
+        return;
+    if (!compiled && !pages) {
+        prompter_.inform("找不到帮助文件：" + QDir::toNativeSeparators(helpPath()).toStdString(), kAppTitle,
                          PromptIcon::Warning);
         return;
     }
-    if (!helpOpener_(path))
-        prompter_.inform("无法打开帮助文件：" + QDir::toNativeSeparators(path).toStdString(), kAppTitle,
-                         PromptIcon::Warning);
+    prompter_.inform("无法打开帮助文件：" + QDir::toNativeSeparators(compiled.value_or(*pages)).toStdString(),
+                     kAppTitle, PromptIcon::Warning);
 }
 
 void CHalyardApp::updateTitle()

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "Artwork.h"
+#include "CAboutDlg.h"
 #include "CHalyardApp.h"
 #include "CHalyardView.h"
 #include "CommandRules.h"
@@ -91,6 +92,7 @@ void CMainFrame::createActions()
     connect(action(cmd::FileSaveAs), &QAction::triggered, &app_, [this] { app_.onFileSaveAs(); });
     connect(action(cmd::AppExit), &QAction::triggered, this, &QWidget::close);
     connect(action(cmd::HelpContents), &QAction::triggered, &app_, [this] { app_.onHelp(); });
+    connect(action(cmd::About), &QAction::triggered, this, [this] { CAboutDlg(app_.settings(), this).exec(); });
     connect(action(cmd::Download), &QAction::triggered, &app_, [this] { routeDownload(app_); });
     connect(action(cmd::Upload), &QAction::triggered, &app_, [this] { routeUpload(app_); });
     connect(action(cmd::SerialSettings), &QAction::triggered, &app_, [this] { serialSettings(app_); });
