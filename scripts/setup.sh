@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
+  qt6-translations-l10n
+  desktop-file-utils shared-mime-info libxml2-utils librsvg2-bin dpkg-dev
+  xvfb xauth
 )
 
 missing=()
