@@ -199,8 +199,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     using Runner = void (*)(benchmark::State&, const std::string&, std::vector<std::string>);
-    auto add = [](const std::string& name, Runner runner, int iterations, std::vector<std::string> argv) {
-        benchmark::RegisterBenchmark(name.c_str(), runner, name, std::move(argv))
+    auto add = [](const std::string& name, Runner runner, int iterations, std::vector<std::string> command) {
+        benchmark::RegisterBenchmark(name.c_str(), runner, name, std::move(command))
             ->UseManualTime()
             ->Iterations(iterations)
             ->Unit(benchmark::kMillisecond);
