@@ -12,6 +12,9 @@ packages=(
   clang libclang-rt-14-dev
   fonts-noto-cjk
   fp-utils  # chmcmd, which compiles the manual
+  qt6-translations-l10n
+  desktop-file-utils shared-mime-info libxml2-utils librsvg2-bin dpkg-dev
+  xvfb xauth
 )
 
 missing=()
