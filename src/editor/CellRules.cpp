@@ -1,9 +1,9 @@
 #include "CellRules.h"
 
-#include "EditorTexts.h"
 #include "TreeLabels.h"
 
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <initializer_list>
 
@@ -14,14 +14,6 @@ using namespace text;
 namespace {
 
 using Choices = std::vector<std::string_view>;
-
-bool isOneOf(std::string_view s, std::initializer_list<std::string_view> choices)
-{
-    for (std::string_view c : choices)
-        if (s == c)
-            return true;
-    return false;
-}
 
 bool inList(int row, std::initializer_list<int> rows)
 {
@@ -64,7 +56,7 @@ const Choices kSubnetMasterBauds = {"300",   "600",   "1200",   "2400",  "9600",
 const Choices kDataBits = {"8", "7"};
 const Choices kParities = {"无", "奇校验", "偶校验", "标记", "空格"};
 const Choices kStopBits = {"1", "2"};
-const Choices kTransferModes = {"RTU", "ASCII"};
+const Choices kTransferModes = {kRtu, kAscii};
 const Choices kInterfaces = {kRs485, kRs232};
 const Choices kFrameEnds = {kFrameByTimeout, "字符个数"};
 const Choices kWordMappings = {"全字", "高字节", "低字节"};

@@ -4,7 +4,7 @@
 #include "CellCommit.h"
 
 #include "ConfigTree.h"
-#include "EditorTexts.h"
+#include "model/StoreTexts.h"
 #include "TreeLabels.h"
 
 #include "model/Prompter.h"
@@ -214,7 +214,7 @@ bool storeNodeChoice(CommitContext& ctx, const CellTarget& target, int row, std:
                      GridEffects& fx)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    if (target.number < 1 || target.number > std::min(c.nodeCount, kMaxNodes))
+    if (target.number < 1 || target.number > c.nodesInUse())
         return false;
     NodeEntry& node = c.nodes[target.number - 1];
     const NodeRowLayout layout = nodeRowLayout(target);
@@ -230,7 +230,7 @@ bool storeNodeChoice(CommitContext& ctx, const CellTarget& target, int row, std:
 bool storeCommandChoice(CommitContext& ctx, const CellTarget& target, int row, std::string_view choice)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    if (target.number < 1 || target.number > std::min(c.commandCount, kMaxCommands))
+    if (target.number < 1 || target.number > c.commandsInUse())
         return false;
     CommandEntry& command = c.commands[target.number - 1];
     if (row == 7)

@@ -1,6 +1,6 @@
 #include "ConfigEditor.h"
 
-#include "EditorTexts.h"
+#include "model/StoreTexts.h"
 
 #include "model/State.h"
 
@@ -34,13 +34,13 @@ void ConfigEditor::firstViewUpdate()
         std::string& busType = state_.store().fieldbus[FieldbusField::BusType];
         switch (state_.model.deviceType) {
         case 0:
-            busType = "DeviceNet";
+            busType = text::kDeviceNet;
             break;
         case 1:
         case 3:
         case 4:
         case 5:
-            busType = "Profibus";
+            busType = text::kProfibus;
             break;
         default:
             break;

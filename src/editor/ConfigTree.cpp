@@ -5,19 +5,18 @@
 #include "model/ConfigStore.h"
 #include "model/ModelState.h"
 #include "model/SharedFlags.h"
+#include "model/StoreTexts.h"
 
 #include <algorithm>
 
 namespace tk880 {
 
+using namespace text;
+
 namespace {
 
 const std::string kEmpty;
 const std::vector<ItemId> kNoChildren;
-
-constexpr std::string_view kModbusMaster = "Modbus主站";
-constexpr std::string_view kTcpMaster = "Modbus TCP主站";
-constexpr std::string_view kTcpSlave = "Modbus TCP从站";
 
 }  // namespace
 
@@ -358,8 +357,8 @@ void ConfigTree::fillPort(const ConfigStore& store, int port, ItemId root)
         return;
     const CONFIG& config = store.ports[port];
     // Counts from a damaged file are not trusted beyond the table sizes.
-    const int nodeCount = std::clamp(config.nodeCount, 0, kMaxNodes);
-    const int commandCount = std::clamp(config.commandCount, 0, kMaxCommands);
+    const int nodeCount = config.nodesInUse();
+    const int commandCount = config.commandsInUse();
     std::vector<ItemId> nodeItems(nodeCount, kNoItem);
     for (int i = 1; i <= nodeCount; ++i)
         nodeItems[i - 1] = appendChild(root, config.nodes[i - 1].name, i);

@@ -4,14 +4,13 @@
 
 #include "model/ConfigStore.h"
 #include "model/SharedFlags.h"
+#include "model/StoreTexts.h"
 
 namespace tk880 {
 
-namespace {
+using namespace text;
 
-constexpr std::string_view kModbusMaster = "Modbus主站";
-constexpr std::string_view kTcpMaster = "Modbus TCP主站";
-constexpr std::string_view kTcpSlave = "Modbus TCP从站";
+namespace {
 
 const std::string* protocolOf(const ItemRef& item, const ConfigStore& store)
 {

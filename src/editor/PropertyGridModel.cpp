@@ -3,6 +3,7 @@
 #include "PropertyRows.h"
 
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ bool PropertyGridModel::select(State& state, const ItemRef& item)
         break;
     case GridKind::EthernetPort:
     case GridKind::SerialPort:
-        flags.canAddNode = protocol == (kind == GridKind::EthernetPort ? "Modbus TCP主站" : "Modbus主站");
+        flags.canAddNode = protocol == (kind == GridKind::EthernetPort ? text::kTcpMaster : text::kModbusMaster);
         flags.canDeleteNode = flags.canAddCommand = flags.canDeleteCommand = false;
         break;
     case GridKind::NetworkNode:
@@ -67,7 +68,7 @@ bool PropertyGridModel::select(State& state, const ItemRef& item)
         break;
     }
     selection_ = next;
-    if (kind == GridKind::SerialPort && protocol == "Modbus主站")
+    if (kind == GridKind::SerialPort && protocol == text::kModbusMaster)
         pulseRowEditable_ = tk880::pulseRowEditable(state, next.port);
     setContent(propertyRows(state, selection_));
     return true;

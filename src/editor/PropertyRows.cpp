@@ -3,27 +3,18 @@
 #include "TreeLabels.h"
 
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <algorithm>
 #include <initializer_list>
 
 namespace tk880 {
 
+using namespace text;
+
 namespace {
 
-constexpr std::string_view kOn = "开启";
-constexpr std::string_view kOff = "关闭";
-constexpr std::string_view kStaticIp = "静态配置";
-constexpr std::string_view kPulseOutput = "脉冲输出";
 constexpr std::string_view kProtocolCaption = "协议类型选择";
-
-bool isOneOf(std::string_view text, std::initializer_list<std::string_view> choices)
-{
-    for (std::string_view c : choices)
-        if (text == c)
-            return true;
-    return false;
-}
 
 void greyRows(GridContent& grid, std::initializer_list<int> rows)
 {
@@ -35,7 +26,7 @@ void greyRows(GridContent& grid, std::initializer_list<int> rows)
 // it. Any other text keeps the default.
 void shadeAddressRows(GridContent& grid, std::string_view ipMode)
 {
-    if (ipMode != kStaticIp && !isOneOf(ipMode, {"BOOTP", "DHCP"}))
+    if (ipMode != kStaticIp && !isOneOf(ipMode, {kBootp, kDhcp}))
         return;
     const bool grey = ipMode != kStaticIp;
     for (int row : {2, 3, 4})
@@ -103,8 +94,8 @@ GridContent ethernetPortRows(const State& state, int port)
     const CONFIG& c = state.store().ports[port];
     const std::string& protocol = c[Slot::Protocol];
 
-    if (protocol == "Modbus TCP主站" || protocol == "Modbus TCP从站") {
-        const bool master = protocol == "Modbus TCP主站";
+    if (protocol == kTcpMaster || protocol == kTcpSlave) {
+        const bool master = protocol == kTcpMaster;
         static constexpr std::string_view kCaptions[] = {
             "IP设定方式", "IP地址", "子网掩码", "网关地址", "DNS1", "DNS2", "校验单元标识符",
             "单元标识符(1～255)", "响应等待时间(300～60000ms)", "轮询延时时间(0～2500ms)",
@@ -132,7 +123,7 @@ GridContent ethernetPortRows(const State& state, int port)
         return grid;
     }
 
-    if (protocol == "EtherNet/IP从站") {
+    if (protocol == kEipSlave) {
         struct Row {
             std::string_view caption;
             Slot slot;
@@ -188,9 +179,9 @@ GridContent serialPortRows(const State& state, int port)
         for (Slot s : slots)
             grid.setValue(row++, c[s]);
     };
-    const std::string otherInterface = c[Slot::GeneralInterface] == "RS232" ? "RS485" : "RS232";
+    const std::string otherInterface(c[Slot::GeneralInterface] == kRs232 ? kRs485 : kRs232);
 
-    if (protocol == "Modbus主站") {
+    if (protocol == kModbusMaster) {
         values({Slot::MasterBaud, Slot::MasterDataBits, Slot::MasterParity, Slot::MasterStopBits}, 1);
         grid.setValueGrey(5, true);
         grid.setValue(6, c[Slot::MasterTransferMode]);
@@ -202,7 +193,7 @@ GridContent serialPortRows(const State& state, int port)
         grid.setValue(11, unsetAsEmpty(c[Slot::MasterScanRatio]));
         // DeviceType 3 sends GeneralInterface as the line interface of every protocol.
         grid.setValue(12, type3 ? c[Slot::GeneralInterface] : c[Slot::MasterInterface]);
-    } else if (protocol == "Modbus从站") {
+    } else if (protocol == kModbusSlave) {
         values({Slot::SlaveBaud, Slot::SlaveDataBits, Slot::SlaveParity, Slot::SlaveStopBits,
                 Slot::SlaveAddress, Slot::SlaveTransferMode},
                1);
@@ -212,10 +203,10 @@ GridContent serialPortRows(const State& state, int port)
             grid.setValue(19, otherInterface);
             greyRows(grid, {12, 13, 14, 15, 16, 17, 19});
         }
-    } else if (protocol == "自定义协议") {
+    } else if (protocol == kCustomProtocol) {
         values({Slot::CustomBaud, Slot::CustomDataBits, Slot::CustomParity, Slot::CustomStopBits}, 1);
         greyRows(grid, {5, 6, 7, 8, 9, 10, 11});
-    } else if (protocol == "通用模式") {
+    } else if (protocol == kGeneralMode) {
         values({Slot::GeneralBaud, Slot::GeneralDataBits, Slot::GeneralParity, Slot::GeneralStopBits}, 1);
         values({Slot::GeneralFrameEnd, Slot::GeneralFrameTimeout, Slot::GeneralFrameLength,
                 Slot::GeneralOption1, Slot::GeneralOption1Value, Slot::GeneralOption2,
@@ -272,13 +263,13 @@ void refreshCommand(ConfigStore& store, int port, int commandNumber)
     CONFIG& c = store.ports[port];
     CommandEntry& command = c.commands[commandNumber - 1];
     // A node number outside the port's nodes (only a damaged file holds one) names no address.
-    if (command.nodeNumber >= 1 && command.nodeNumber <= std::min(c.nodeCount, kMaxNodes))
+    if (command.nodeNumber >= 1 && command.nodeNumber <= c.nodesInUse())
         command.nodeAddress = c.nodes[command.nodeNumber - 1].address;
     const std::string& mode = c[Slot::MasterTransferMode];
-    if (mode == "RTU")
-        command.checkType = "CRC";
-    else if (mode == "ASCII")
-        command.checkType = "LRC";
+    if (mode == kRtu)
+        command.checkType = kCrc;
+    else if (mode == kAscii)
+        command.checkType = kLrc;
 }
 
 GridContent commandRows(const State& state, int port, int commandNumber)

@@ -3,7 +3,7 @@
 #include "CellCommit.h"
 
 #include "ConfigTree.h"
-#include "EditorTexts.h"
+#include "model/StoreTexts.h"
 #include "PropertyRows.h"
 #include "ValueChecks.h"
 
@@ -238,7 +238,7 @@ void commitMapAddress(CommitContext& ctx, CommandEntry& command, std::string& t)
 void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::string& t, GridEffects& fx)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    if (target.number < 1 || target.number > std::min(c.commandCount, kMaxCommands))
+    if (target.number < 1 || target.number > c.commandsInUse())
         return;
     CommandEntry& command = c.commands[target.number - 1];
     switch (row) {
@@ -252,19 +252,12 @@ void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::s
 
 // --- Nodes.
 
-std::string nodeLabel(const NodeEntry& node, bool withServerIp)
-{
-    if (withServerIp && !node.serverIp.empty())
-        return "节点-" + node.serverIp + "-" + node.address;
-    return "节点-" + node.address;
-}
-
 void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, std::string& t)
 {
     const int slot = target.number - 1;
     NodeEntry& node = c.nodes[slot];
     const bool ethernetIdentity = target.port == 0;
-    const int nodeCount = std::min(c.nodeCount, kMaxNodes);
+    const int nodeCount = c.nodesInUse();
     for (int i = 0; i < nodeCount; ++i) {
         if (i == slot || c.nodes[i].address != t)
             continue;
@@ -283,7 +276,7 @@ void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, 
         t = node.address;
     if (!ctx.stillSelected())
         return;
-    const int commandCount = std::min(c.commandCount, kMaxCommands);
+    const int commandCount = c.commandsInUse();
     if (!isCanonicalNumber(t) || !looseInRange(t, 0, 255)) {
         // A leading zero, or the unset address brought back: the node has no address, and its
         // commands name none.
@@ -295,7 +288,7 @@ void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, 
         return;
     }
     node.address = t;
-    node.name = nodeLabel(node, ethernetIdentity);
+    node.name = ethernetIdentity ? nodeLabel(node.address, node.serverIp) : nodeLabel(node.address);
     ctx.tree.setLabel(ctx.click.clickedItem, node.name);
     for (ItemId child : ctx.tree.children(ctx.click.clickedItem)) {
         const int number = ctx.tree.data(child);
@@ -322,12 +315,12 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
         return;
     }
     std::vector<std::string> others;
-    const int nodeCount = std::min(c.nodeCount, kMaxNodes);
+    const int nodeCount = c.nodesInUse();
     for (int i = 0; i < nodeCount; ++i)
         if (i != slot && !c.nodes[i].serverIp.empty())
-            others.push_back("节点-" + c.nodes[i].serverIp + "-" + c.nodes[i].address);
-    const std::string label = "节点-" + t + "-" + node.address;
-    if (others.size() > 36) {
+            others.push_back(nodeLabel(c.nodes[i].address, c.nodes[i].serverIp));
+    const std::string label = nodeLabel(node.address, t);
+    if (others.size() > static_cast<size_t>(kNodeLimit)) {
         ctx.prompter.inform(std::string(kTooManyAddressAndIp));
         reject(t, node.serverIp);
         return;
@@ -340,7 +333,7 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
     node.serverIp = t;
     node.name = label;
     ctx.tree.setLabel(ctx.click.clickedItem, node.name);
-    const int commandCount = std::min(c.commandCount, kMaxCommands);
+    const int commandCount = c.commandsInUse();
     for (ItemId child : ctx.tree.children(ctx.click.clickedItem)) {
         const int number = ctx.tree.data(child);
         if (number >= 1 && number <= commandCount)
@@ -370,7 +363,7 @@ void commitStatusAddress(CommitContext& ctx, const CellTarget& target, NodeEntry
 void commitNode(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    if (target.number < 1 || target.number > std::min(c.nodeCount, kMaxNodes))
+    if (target.number < 1 || target.number > c.nodesInUse())
         return;
     NodeEntry& node = c.nodes[target.number - 1];
     const NodeRowLayout layout = nodeRowLayout(target);

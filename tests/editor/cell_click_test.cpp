@@ -3,7 +3,7 @@
 #include "CellTestSupport.h"
 
 #include "editor/CellRules.h"
-#include "editor/EditorTexts.h"
+#include "model/StoreTexts.h"
 
 #include <functional>
 
