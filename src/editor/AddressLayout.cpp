@@ -111,7 +111,7 @@ LayoutResult computeMappingAddresses(State& state, Prompter& prompter)
     result.inputBytes = inByte;
     result.outputBytes = outByte;
     // The layout changed every mapping address: without this closing would not offer to save it.
-    state.flags.modified = true;
+    markModified(state);
     return result;
 }
 

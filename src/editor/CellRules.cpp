@@ -370,16 +370,10 @@ std::string commandHelp(const State& state, int row)
 CellTarget cellTargetOf(const ItemRef& item)
 {
     CellTarget target;
-    switch (item.kind) {
-    case TreeItemKind::Fieldbus: target.kind = ClickedItemKind::Fieldbus; break;
-    case TreeItemKind::PortRoot: target.kind = ClickedItemKind::Port; break;
-    case TreeItemKind::Node: target.kind = ClickedItemKind::Node; break;
-    case TreeItemKind::Command: target.kind = ClickedItemKind::Command; break;
-    case TreeItemKind::None: break;
-    }
+    target.kind = item.kind;
     target.port = item.port < 0 ? 0 : item.port;
     target.number = item.number;
-    target.serialNodeRows = item.kind == TreeItemKind::Node && item.rootLabel == kRootSerial;
+    target.serialNodeRows = item.kind == ItemKind::Node && item.rootLabel == kRootSerial;
     return target;
 }
 
@@ -411,16 +405,16 @@ bool cellEditable(const State& state, const CellTarget& target, int row, int col
     if (column != 1 || row < 0)
         return false;
     switch (target.kind) {
-    case ClickedItemKind::Fieldbus:
+    case ItemKind::Fieldbus:
         switch (state.model.deviceType) {
         case 4: return row == 3;
         case 5: return row == 1 || row == 2;
         default: return false;  // the serial gateways show only the grey bus type
         }
-    case ClickedItemKind::Port: return portRowEditable(state, target, row, pulse);
-    case ClickedItemKind::Node: return nodeRowEditable(state, target, row);
-    case ClickedItemKind::Command: return commandRowEditable(state, target, row);
-    case ClickedItemKind::None: break;
+    case ItemKind::Port: return portRowEditable(state, target, row, pulse);
+    case ItemKind::Node: return nodeRowEditable(state, target, row);
+    case ItemKind::Command: return commandRowEditable(state, target, row);
+    case ItemKind::None: break;
     }
     return false;
 }
@@ -428,11 +422,11 @@ bool cellEditable(const State& state, const CellTarget& target, int row, int col
 std::vector<std::string_view> choiceList(const State& state, const CellTarget& target, int row)
 {
     switch (target.kind) {
-    case ClickedItemKind::Fieldbus:
+    case ItemKind::Fieldbus:
         return state.model.deviceType == 4 && row == 3 ? kOnOff : Choices{};
-    case ClickedItemKind::Port: return portChoices(state, target, row);
-    case ClickedItemKind::Node: return row == nodeRowLayout(target).status ? kOnOff : Choices{};
-    case ClickedItemKind::Command: {
+    case ItemKind::Port: return portChoices(state, target, row);
+    case ItemKind::Node: return row == nodeRowLayout(target).status ? kOnOff : Choices{};
+    case ItemKind::Command: {
         const CONFIG* c = portOf(state, target);
         if (!c || target.number < 1 || target.number > kMaxCommands)
             return {};
@@ -446,7 +440,7 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
             return kTwoSwaps;
         return kThreeSwaps;
     }
-    case ClickedItemKind::None: break;
+    case ItemKind::None: break;
     }
     return {};
 }
@@ -454,11 +448,11 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
 std::optional<std::string> helpText(const State& state, const CellTarget& target, int row)
 {
     switch (target.kind) {
-    case ClickedItemKind::Fieldbus:
+    case ItemKind::Fieldbus:
         if (state.model.deviceType == 5 && row >= 3)
             return std::nullopt;
         return fieldbusHelp(row);
-    case ClickedItemKind::Port: {
+    case ItemKind::Port: {
         const CONFIG* c = portOf(state, target);
         if (!c)
             return std::string();
@@ -470,9 +464,9 @@ std::optional<std::string> helpText(const State& state, const CellTarget& target
             return std::string("子网协议类型:Modbus主站");
         return serialPortHelp(row);
     }
-    case ClickedItemKind::Node: return nodeHelp(state, target, row);
-    case ClickedItemKind::Command: return commandHelp(state, row);
-    case ClickedItemKind::None: break;
+    case ItemKind::Node: return nodeHelp(state, target, row);
+    case ItemKind::Command: return commandHelp(state, row);
+    case ItemKind::None: break;
     }
     return std::string();
 }

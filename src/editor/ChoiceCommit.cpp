@@ -339,16 +339,16 @@ bool storeChoice(CommitContext& ctx, std::string_view choice, ChoiceCommit commi
     const CellTarget target = ctx.target();
     const int row = ctx.click.clickedRow;
     switch (target.kind) {
-    case ClickedItemKind::Fieldbus:
+    case ItemKind::Fieldbus:
         if (ctx.state.model.deviceType == 4 && row == 3) {
             ctx.state.store().fieldbus[FieldbusField::DoubleErrorClear] = std::string(choice);
             return true;
         }
         return false;
-    case ClickedItemKind::Port: return storePortChoice(ctx, target, row, choice, commit, fx);
-    case ClickedItemKind::Node: return storeNodeChoice(ctx, target, row, choice, fx);
-    case ClickedItemKind::Command: return storeCommandChoice(ctx, target, row, choice);
-    case ClickedItemKind::None: break;
+    case ItemKind::Port: return storePortChoice(ctx, target, row, choice, commit, fx);
+    case ItemKind::Node: return storeNodeChoice(ctx, target, row, choice, fx);
+    case ItemKind::Command: return storeCommandChoice(ctx, target, row, choice);
+    case ItemKind::None: break;
     }
     return false;
 }
@@ -356,7 +356,7 @@ bool storeChoice(CommitContext& ctx, std::string_view choice, ChoiceCommit commi
 bool switchProtocol(CommitContext& ctx, std::string_view choice, GridEffects& fx)
 {
     const CellTarget target = ctx.target();
-    if (target.kind != ClickedItemKind::Port || ctx.click.clickedRow != 0 || ctx.click.clickedColumn != 1)
+    if (target.kind != ItemKind::Port || ctx.click.clickedRow != 0 || ctx.click.clickedColumn != 1)
         return true;
     const ModelState& model = ctx.state.model;
     if (serialGateway(model)) {

@@ -19,11 +19,13 @@ ConfigEditor::~ConfigEditor()
 void ConfigEditor::rebuildRoots()
 {
     tree_.rebuildRoots(state_.model, state_.flags);
+    notifyChanged(state_);
 }
 
 void ConfigEditor::rebuildAll()
 {
     tree_.rebuildAll(state_.model, state_.flags, state_.store());
+    notifyChanged(state_);
 }
 
 void ConfigEditor::firstViewUpdate()

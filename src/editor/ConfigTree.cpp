@@ -297,16 +297,16 @@ ItemRef ConfigTree::identify(ItemId id) const
     const std::optional<int> port = portOfRootLabel(ref.rootLabel);
     if (depth == 0) {
         if (ref.rootLabel == kRootFieldbus) {
-            ref.kind = TreeItemKind::Fieldbus;
+            ref.kind = ItemKind::Fieldbus;
         } else if (port) {
-            ref.kind = TreeItemKind::PortRoot;
+            ref.kind = ItemKind::Port;
             ref.port = *port;
         }
         return ref;
     }
     if (!port || depth > 2)
         return ref;
-    ref.kind = depth == 1 ? TreeItemKind::Node : TreeItemKind::Command;
+    ref.kind = depth == 1 ? ItemKind::Node : ItemKind::Command;
     ref.port = *port;
     ref.number = item->data;
     return ref;

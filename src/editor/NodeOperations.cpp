@@ -30,7 +30,7 @@ std::optional<int> addNode(State& state, int port, Prompter& prompter)
     p.nodeCount = p.nodesInUse() + 1;
     // A reused slot would otherwise carry the status mapping and server IP of a deleted node.
     p.nodes[static_cast<size_t>(p.nodeCount - 1)] = defaultNodeEntry();
-    state.flags.modified = true;
+    markModified(state);
     return p.nodeCount;
 }
 
@@ -63,7 +63,7 @@ std::optional<int> addCommand(State& state, int port, int nodeNumber, std::strin
     if (functionCode == "5" || functionCode == "6")
         c.dataCount = "1";
     // CheckType stays as the slot holds it.
-    state.flags.modified = true;
+    markModified(state);
     return p.commandCount;
 }
 
@@ -99,7 +99,7 @@ Renumbering deleteNode(State& state, int port, int nodeNumber)
     for (int i = nodeNumber; i < nodes; ++i)
         p.nodes[static_cast<size_t>(i - 1)] = p.nodes[static_cast<size_t>(i)];
     p.nodeCount = nodes - 1;
-    state.flags.modified = true;
+    markModified(state);
     r.done = true;
     return r;
 }
@@ -125,7 +125,7 @@ Renumbering deleteCommand(State& state, int port, int commandNumber)
     for (int i = commandNumber; i < commands; ++i)
         p.commands[static_cast<size_t>(i - 1)] = p.commands[static_cast<size_t>(i)];
     p.commandCount = commands - 1;
-    state.flags.modified = true;
+    markModified(state);
     r.done = true;
     return r;
 }

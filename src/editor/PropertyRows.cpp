@@ -55,15 +55,15 @@ std::string mapAddressDisplay(std::string_view stored)
 GridKind gridKindOf(const ItemRef& item)
 {
     switch (item.kind) {
-    case TreeItemKind::Fieldbus:
+    case ItemKind::Fieldbus:
         return GridKind::Fieldbus;
-    case TreeItemKind::PortRoot:
+    case ItemKind::Port:
         return item.rootLabel == kRootEthernet ? GridKind::EthernetPort : GridKind::SerialPort;
-    case TreeItemKind::Node:
+    case ItemKind::Node:
         return item.rootLabel == kRootSerial ? GridKind::SerialNode : GridKind::NetworkNode;
-    case TreeItemKind::Command:
+    case ItemKind::Command:
         return GridKind::Command;
-    case TreeItemKind::None:
+    case ItemKind::None:
         break;
     }
     return GridKind::None;

@@ -386,16 +386,16 @@ void commitEditText(CommitContext& ctx, std::string& editText, GridEffects& fx)
     const CellTarget target = ctx.target();
     const int row = ctx.click.clickedRow;
     switch (target.kind) {
-    case ClickedItemKind::Port: commitPort(ctx, target, row, editText); break;
-    case ClickedItemKind::Node: commitNode(ctx, target, row, editText); break;
-    case ClickedItemKind::Command: commitCommand(ctx, target, row, editText, fx); break;
-    case ClickedItemKind::Fieldbus:
+    case ItemKind::Port: commitPort(ctx, target, row, editText); break;
+    case ItemKind::Node: commitNode(ctx, target, row, editText); break;
+    case ItemKind::Command: commitCommand(ctx, target, row, editText, fx); break;
+    case ItemKind::Fieldbus:
         // Nothing of the fieldbus side is typed in: the cell shows again what it showed, so a
         // typed value never looks taken.
         if (row >= 0 && row < kGridRows)
             editText = fieldbusRows(ctx.state).value(row);
         break;
-    case ClickedItemKind::None: break;
+    case ItemKind::None: break;
     }
 }
 

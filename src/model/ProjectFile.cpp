@@ -579,7 +579,7 @@ bool saveProjectFile(State& state, const std::string& path, std::string& error)
         return false;
     state.formatVersion = kFormatVersion;
     state.flags.conflictPresent = false;
-    state.flags.modified = false;
+    markUnmodified(state);
     return true;
 }
 
