@@ -29,7 +29,7 @@ bool loadEthernetProject(State& state, const std::string& path)
         failLine(error);
         return false;
     }
-    if (state.model.deviceType != 4 && state.model.deviceType != 5) {
+    if (!state.model.isEthernetGateway()) {
         fail(path + ": DeviceType " + std::to_string(state.model.deviceType) +
              " is configured over the serial line and has no Ethernet image");
         return false;

@@ -96,7 +96,7 @@ Choices portChoices(const State& state, const CellTarget& target, int row)
     const CONFIG* c = portOf(state, target);
     if (!c)
         return {};
-    if (serialGateway(state.model))
+    if (state.model.isSerialGateway())
         return subnetChoices(state, *c, row);
     const int type = state.model.deviceType;
     if (target.port == 0) {
@@ -152,7 +152,7 @@ bool portRowEditable(const State& state, const CellTarget& target, int row, bool
     const CONFIG* c = portOf(state, target);
     if (!c)
         return false;
-    if (serialGateway(state.model))
+    if (state.model.isSerialGateway())
         return subnetRowEditable(state, *c, row, pulse);
     if (target.port == 1 && row == 0)
         return false;
@@ -161,7 +161,7 @@ bool portRowEditable(const State& state, const CellTarget& target, int row, bool
     if (protocol == kModbusMaster) {
         if (row == 10)
             return pulse;
-        if (type == 4)
+        if (state.model.isModbusTcpGateway())
             return inList(row, {0, 1, 3, 4, 7, 8, 9, 11, 12});
         return row != 5;
     }
@@ -283,7 +283,7 @@ std::string serialPortHelp(int row)
 
 std::string ethernetPortHelp(const State& state, const CONFIG& c, int row)
 {
-    if (state.model.deviceType == 5) {
+    if (state.model.isKvs600en()) {
         switch (row) {
         case 7: return "输入字节数Instance102，范围5 ~ 248字节，默认值248";
         case 8: return "输出字节数Instance101，范围1 ~ 244字节，默认值244";
@@ -377,11 +377,6 @@ CellTarget cellTargetOf(const ItemRef& item)
     return target;
 }
 
-bool serialGateway(const ModelState& model)
-{
-    return model.deviceType >= 0 && model.deviceType <= 3;
-}
-
 NodeRowLayout nodeRowLayout(const CellTarget& target)
 {
     NodeRowLayout layout;
@@ -406,11 +401,11 @@ bool cellEditable(const State& state, const CellTarget& target, int row, int col
         return false;
     switch (target.kind) {
     case ItemKind::Fieldbus:
-        switch (state.model.deviceType) {
-        case 4: return row == 3;
-        case 5: return row == 1 || row == 2;
-        default: return false;  // the serial gateways show only the grey bus type
-        }
+        if (state.model.isModbusTcpGateway())
+            return row == 3;
+        if (state.model.isKvs600en())
+            return row == 1 || row == 2;
+        return false;  // the serial gateways show only the grey bus type
     case ItemKind::Port: return portRowEditable(state, target, row, pulse);
     case ItemKind::Node: return nodeRowEditable(state, target, row);
     case ItemKind::Command: return commandRowEditable(state, target, row);
@@ -423,7 +418,7 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
 {
     switch (target.kind) {
     case ItemKind::Fieldbus:
-        return state.model.deviceType == 4 && row == 3 ? kOnOff : Choices{};
+        return state.model.isModbusTcpGateway() && row == 3 ? kOnOff : Choices{};
     case ItemKind::Port: return portChoices(state, target, row);
     case ItemKind::Node: return row == nodeRowLayout(target).status ? kOnOff : Choices{};
     case ItemKind::Command: {
@@ -436,7 +431,7 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
             return {};
         if (state.model.deviceType == 3)
             return kWordMappings;
-        if (state.model.deviceType == 4 && c->commands[target.number - 1].functionCode == "6")
+        if (state.model.isModbusTcpGateway() && c->commands[target.number - 1].functionCode == "6")
             return kTwoSwaps;
         return kThreeSwaps;
     }
@@ -449,14 +444,14 @@ std::optional<std::string> helpText(const State& state, const CellTarget& target
 {
     switch (target.kind) {
     case ItemKind::Fieldbus:
-        if (state.model.deviceType == 5 && row >= 3)
+        if (state.model.isKvs600en() && row >= 3)
             return std::nullopt;
         return fieldbusHelp(row);
     case ItemKind::Port: {
         const CONFIG* c = portOf(state, target);
         if (!c)
             return std::string();
-        if (serialGateway(state.model))
+        if (state.model.isSerialGateway())
             return serialPortHelp(row);
         if (target.port == 0)
             return ethernetPortHelp(state, *c, row);

@@ -27,9 +27,6 @@ struct CellTarget {
 
 CellTarget cellTargetOf(const ItemRef& item);
 
-// The serially configured gateways (DeviceType 0..3), whose ports are all serial subnets.
-bool serialGateway(const ModelState& model);
-
 // Only column 1 is ever editable. `pulseRowEditable` is the grid's current pulse-row state.
 bool cellEditable(const State& state, const CellTarget& target, int row, int column,
                   bool pulseRowEditable);

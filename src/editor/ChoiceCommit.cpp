@@ -123,11 +123,10 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
     CONFIG& c = ctx.state.store().ports[target.port];
     if (row == 0)
         return false;
-    if (serialGateway(ctx.state.model))
+    if (ctx.state.model.isSerialGateway())
         return storeSubnetChoice(ctx, c, row, choice, fx);
 
     const bool selection = commit == ChoiceCommit::Selection;
-    const int type = ctx.state.model.deviceType;
     const std::string protocol = c[Slot::Protocol];
     const std::string chosen(choice);
     if (auto slot = lineSlot(protocol, row)) {
@@ -141,7 +140,7 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
             shadeAddressRows(fx, choice);
             return true;
         }
-        if (protocol == kEipSlave && type == 5) {
+        if (protocol == kEipSlave && ctx.state.model.isKvs600en()) {
             c[Slot::EipIpMode] = chosen;
             fx.shadeRows({2, 3, 4}, choice != kStaticIp);
             return true;
@@ -184,7 +183,7 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
         return false;
     case 12: c[Slot::MasterInterface] = chosen; return true;
     case 13:
-        if (type == 5) {
+        if (ctx.state.model.isKvs600en()) {
             c[Slot::EipNetStatus] = chosen;
             return true;
         }
@@ -201,7 +200,7 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
             c[Slot::ReadFunctionCode] = chosen;
             return true;
         }
-        if (type == 5) {
+        if (ctx.state.model.isKvs600en()) {
             c[Slot::EipByteSwap] = chosen;
             return true;
         }
@@ -340,7 +339,7 @@ bool storeChoice(CommitContext& ctx, std::string_view choice, ChoiceCommit commi
     const int row = ctx.click.clickedRow;
     switch (target.kind) {
     case ItemKind::Fieldbus:
-        if (ctx.state.model.deviceType == 4 && row == 3) {
+        if (ctx.state.model.isModbusTcpGateway() && row == 3) {
             ctx.state.store().fieldbus[FieldbusField::DoubleErrorClear] = std::string(choice);
             return true;
         }
@@ -359,13 +358,13 @@ bool switchProtocol(CommitContext& ctx, std::string_view choice, GridEffects& fx
     if (target.kind != ItemKind::Port || ctx.click.clickedRow != 0 || ctx.click.clickedColumn != 1)
         return true;
     const ModelState& model = ctx.state.model;
-    if (serialGateway(model)) {
+    if (model.isSerialGateway()) {
         if (isSerialProtocol(choice))
             switchSubnetProtocol(ctx, target, choice, fx);
         return true;
     }
     // Only the Ethernet port offers a protocol list.
-    if (target.port == 0 && model.deviceType == 4)
+    if (target.port == 0 && model.isModbusTcpGateway())
         return switchEthernetProtocol(ctx, choice, fx);
     return true;
 }

@@ -331,7 +331,7 @@ void ConfigTree::insertModeRoots(const ModelState& model, bool withSerialRoot)
     case 5:
         fieldbusRoot_ = insertRoot(std::string(kRootFieldbus));
         portRoots_[0] = insertRoot(std::string(kRootEthernet));
-        if (model.deviceType == 4 && withSerialRoot)
+        if (model.isModbusTcpGateway() && withSerialRoot)
             portRoots_[1] = insertRoot(std::string(kRootSerial));
         break;
     default:

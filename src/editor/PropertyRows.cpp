@@ -72,16 +72,15 @@ GridKind gridKindOf(const ItemRef& item)
 GridContent fieldbusRows(const State& state)
 {
     GridContent grid;
-    const int type = state.model.deviceType;
     grid.setRow(0, "总线类型", state.store().fieldbus[FieldbusField::BusType]);
     grid.setValueGrey(0, true);
-    if (type == 4 || type == 5) {
+    if (state.model.isEthernetGateway()) {
         const std::string fixed = "通过Profibus主站的组态软件设置";
         grid.setRow(1, "Profibus输入字节数", fixed);
         grid.setRow(2, "Profibus输出字节数", fixed);
         greyRows(grid, {1, 2});
     }
-    if (type == 4)
+    if (state.model.isModbusTcpGateway())
         grid.setRow(3, "双误清零", state.store().fieldbus[FieldbusField::DoubleErrorClear]);
     return grid;
 }

@@ -156,14 +156,14 @@ void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    const int type = ctx.state.model.deviceType;
-    if (serialGateway(ctx.state.model))
+    const ModelState& model = ctx.state.model;
+    if (model.isSerialGateway())
         commitSubnet(ctx, c, row, t);
-    else if (type == 4 && target.port == 0)
+    else if (model.isModbusTcpGateway() && target.port == 0)
         commitEthernetPort(ctx, c, row, t);
-    else if (type == 4 && target.port == 1)
+    else if (model.isModbusTcpGateway() && target.port == 1)
         commitSerialPort(ctx, c, row, t);
-    else if (type == 5 && target.port == 0)
+    else if (model.isKvs600en() && target.port == 0)
         commitEipPort(ctx, c, row, t);
 }
 

@@ -216,7 +216,7 @@ void decodeType5Image(ConfigStore& store, const uint8_t* data, size_t size)
 
 void decodeUploadAnswer(State& state, std::string_view firmware, const uint8_t* data, size_t size)
 {
-    if (state.model.deviceType == 5) {
+    if (state.model.isKvs600en()) {
         decodeType5Image(state.store(), data, size);
     } else {
         const bool compact = state.model.modelFlag == 1 && firmwareMajor(firmware) >= 2;

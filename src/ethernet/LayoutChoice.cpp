@@ -42,9 +42,9 @@ int firmwareMajor(std::string_view firmware)
 
 std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_view firmware)
 {
-    if (model.deviceType == 5)
+    if (model.isKvs600en())
         return ImageLayout::EtherNetIp;
-    if (model.deviceType != 4)
+    if (!model.isModbusTcpGateway())
         return std::nullopt;
     if (model.isKv610qt() && firmwareMajor(firmware) >= 2)
         return ImageLayout::Compact;

@@ -415,7 +415,7 @@ std::string systemError(const std::string& what, const std::string& path, int er
 
 int32_t modelFlagAfterLoad(const ModelState& model, int32_t formatVersion)
 {
-    if (hasModelVariant(formatVersion) && model.deviceType == 4) {
+    if (hasModelVariant(formatVersion) && model.isModbusTcpGateway()) {
         if (model.modelVariant == 0)
             return 1;
         if (model.modelVariant == 1)
