@@ -2,6 +2,7 @@
 // an uploaded answer back into a project file.
 
 #include "Cli.h"
+#include "CliCommands.h"
 
 #include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetProtocol.h"
@@ -15,11 +16,6 @@
 namespace tk880::cli {
 
 namespace {
-
-constexpr const char* kImageUsage =
-    "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
-constexpr const char* kDecodeUsage =
-    "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
 
 // Loads the project whose mode decides the layout; only the Ethernet-configured models have one.
 bool loadEthernetProject(State& state, const std::string& path)
@@ -36,6 +32,13 @@ bool loadEthernetProject(State& state, const std::string& path)
     }
     return true;
 }
+
+}  // namespace
+
+const char* const kImageUsage =
+    "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
+const char* const kDecodeUsage =
+    "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
 
 int runImage(const Args& args)
 {
@@ -94,12 +97,5 @@ int runDecodeImage(const Args& args)
     }
     return 0;
 }
-
-const bool registered =
-    registerCommand({"image", kImageUsage, {"--firmware", "-o", "--run-model"}, {"--yes"}, runImage}) &&
-    registerCommand({"decode-image", kDecodeUsage, {"--into", "--firmware", "-o", "--run-model"}, {},
-                     runDecodeImage});
-
-}  // namespace
 
 }  // namespace tk880::cli
