@@ -230,13 +230,14 @@ bool commandRowEditable(const State& state, const CellTarget& target, int row)
 
 // --- Help texts.
 
-const std::string kT1 =
+const std::string kOutputModeHelp =
     "Modbus写命令（输出命令）有四种输出模式：连续输出，禁止输出，逢变输出，脉冲输出\n"
     "连续输出：与Modbus读命令输出方式相同，根据扫描比率进行扫描输出\n"
     "禁止输出：禁止输出Modbus写命令\n"
     "逢变输出：输出数据有变化时，输出写命令，并在接收到正确响应后停止输出\n"
     "脉冲输出：按照脉冲周期，输出写命令";
-const std::string kT2 = "慢速扫描周期与快速扫描周期的比值，如果该值设为10，那么快速扫描命令发出10次，慢速扫描命令发出1次";
+const std::string kScanRatioHelp =
+    "慢速扫描周期与快速扫描周期的比值，如果该值设为10，那么快速扫描命令发出10次，慢速扫描命令发出1次";
 const std::string kPollDelayHelp =
     "一条Modbus命令发完并收到正确响应或响应超时之后，发送下一条Modbus命令之前，延迟的时间";
 const std::string kStatusBitHelp = "设备状态在内存映射字节的第几位\n";
@@ -273,9 +274,9 @@ std::string serialPortHelp(int row)
     case 6: return "数据符合MODBUS协议时，有两种通讯传输模式：RTU和ASCII";
     case 7: return "当Modbus主站发送命令后，等待从站响应的时间";
     case 8: return kPollDelayHelp;
-    case 9: return kT1;
+    case 9: return kOutputModeHelp;
     case 10: return "当输出命令轮循模式是脉冲输出时，输出命令的时间间隔";
-    case 11: return kT2;
+    case 11: return kScanRatioHelp;
     case 12: return "通信接口，RS485或RS232";
     default: return {};
     }
@@ -299,8 +300,8 @@ std::string ethernetPortHelp(const State& state, const CONFIG& c, int row)
     case 7: return "\"校验单元标识符\"选项：开启、关闭";
     case 9: return "当Modbus TCP主站发送命令后，等待从站响应的时间";
     case 10: return kPollDelayHelp;
-    case 11: return kT1;
-    case 12: return kT2;
+    case 11: return kOutputModeHelp;
+    case 12: return kScanRatioHelp;
     case 14:
         return kvSlave ? "选项：04读取DP到以太网数据，03回读写入数据；03读取DP到以太网数据，04回读写入数据"
                        : std::string();

@@ -202,9 +202,10 @@ void ConfigStore::reset(const ModelState& model, SharedFlags& flags)
         port.nodeCount = 0;
         port.commandCount = 0;
         for (int s = 2; s < kSlotCount; ++s) {
-            if (s == 19)
+            if (s == slotIndex(Slot::Reserved19))
                 continue;
-            if (s >= 62 && s <= 64 && !kv610qt)
+            if (s >= slotIndex(Slot::ReadFunctionCode) && s <= slotIndex(Slot::ReadWriteStart) &&
+                !kv610qt)
                 continue;
             port.slots[static_cast<size_t>(s)] = kSlotDefaults[static_cast<size_t>(s)];
         }
