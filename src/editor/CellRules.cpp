@@ -1,5 +1,6 @@
 #include "CellRules.h"
 
+#include "RowTables.h"
 #include "TreeLabels.h"
 
 #include "model/State.h"
@@ -35,19 +36,12 @@ const CONFIG* portOf(const State& state, const CellTarget& target)
 
 // --- Choice lists.
 
-const Choices kOnOff = {kOn, kOff};
+// The shared lists live beside the row tables; they are read at call time, never copied into
+// a static here, so no order of initialisation matters.
+using choices::kOnOff;
+using choices::kThreeOutputModes;
 const Choices kSerialProtocols = {kModbusMaster, kModbusSlave, kCustomProtocol, kGeneralMode};
-const Choices kEthernetProtocols = {kTcpMaster, kTcpSlave};
-const Choices kIpModes = {kStaticIp, kBootp, kDhcp};
-const Choices kThreeOutputModes = {"连续输出", "禁止输出", "逢变输出"};
 const Choices kFourOutputModes = {"连续输出", "禁止输出", "逢变输出", kPulseOutput};
-const Choices kTcpNetStatus = {"两端网络相互监视", "Profibus端监视Modbus TCP网络状态",
-                               "Modbus TCP端监视Profibus网络状态", "无指示"};
-const Choices kEipNetStatus = {"两端网络相互监视", "Profibus端监视EtherNet/IP网络状态",
-                               "EtherNet/IP端监视Profibus网络状态", "无指示"};
-const Choices kReadFunctionCodes = {"04 读取DP到以太网数据，03 回读写入数据",
-                                    "03 读取DP到以太网数据，04 回读写入数据"};
-const Choices kEipByteSwaps = {"不交换", "双字节交换", "四字节交换"};
 const Choices kSerialPortBauds = {"1200", "2400", "9600", "19200", "38400", "57600", "115200", "230400"};
 // The serial frame protocol's baud codes; 230400 is read back for the Modbus master only.
 const Choices kSubnetBauds = {"300", "600", "1200", "2400", "9600", "19200", "38400", "57600", "115200"};
@@ -91,6 +85,21 @@ Choices subnetChoices(const State& state, const CONFIG& c, int row)
     }
 }
 
+// The Ethernet port's lists follow the device type, whatever protocol the port holds.
+Choices ethernetPortChoices(const ModelState& model, int row)
+{
+    const ChoiceList* list = nullptr;
+    if (model.isKvs600en()) {
+        if (const EipPortRow* r = eipPortRow(row))
+            list = r->choices;
+    } else if (const TcpPortRow* r = tcpPortRow(row)) {
+        // Types outside the known ones keep only the protocol and IP-mode lists.
+        if (model.deviceType <= 4 || row <= 1)
+            list = r->kv610qtOnly && !model.isKv610qt() ? nullptr : r->choices;
+    }
+    return list ? *list : Choices{};
+}
+
 Choices portChoices(const State& state, const CellTarget& target, int row)
 {
     const CONFIG* c = portOf(state, target);
@@ -98,18 +107,8 @@ Choices portChoices(const State& state, const CellTarget& target, int row)
         return {};
     if (state.model.isSerialGateway())
         return subnetChoices(state, *c, row);
-    const int type = state.model.deviceType;
-    if (target.port == 0) {
-        switch (row) {
-        case 0: return kEthernetProtocols;
-        case 1: return kIpModes;
-        case 7: return type <= 4 ? kOnOff : Choices{};
-        case 11: return type <= 4 ? kThreeOutputModes : Choices{};
-        case 13: return type <= 4 ? kTcpNetStatus : type == 5 ? kEipNetStatus : Choices{};
-        case 14: return state.model.isKv610qt() ? kReadFunctionCodes : type == 5 ? kEipByteSwaps : Choices{};
-        default: return {};
-        }
-    }
+    if (target.port == 0)
+        return ethernetPortChoices(state.model, row);
     if (target.port == 1) {
         switch (row) {
         case 1: return kSerialPortBauds;
@@ -125,6 +124,18 @@ Choices portChoices(const State& state, const CellTarget& target, int row)
 }
 
 // --- Editability.
+
+bool rowEditable(RowEdit edit, const State& state, const CONFIG& c, Slot ipModeSlot)
+{
+    switch (edit) {
+    case RowEdit::Never: return false;
+    case RowEdit::Always: return true;
+    case RowEdit::StaticIp: return !assignedAddress(c[ipModeSlot]);
+    case RowEdit::CheckUnitIdOn: return c[Slot::TcpSlaveCheckUnitId] == kOn;
+    case RowEdit::Kv610qt: return state.model.isKv610qt();
+    }
+    return false;
+}
 
 bool subnetRowEditable(const State& state, const CONFIG& c, int row, bool pulse)
 {
@@ -176,22 +187,18 @@ bool portRowEditable(const State& state, const CellTarget& target, int row, bool
             return (*c)[Slot::GeneralOption1] != kOff;
         return row <= 4 || (row >= 12 && row <= 18);
     }
-    if (protocol == kTcpMaster) {
-        if (inList(row, {2, 3, 4}))
-            return !assignedAddress((*c)[Slot::TcpMasterIpMode]);
-        return inList(row, {0, 1, 9, 10, 11});
+    if (protocol == kTcpMaster || protocol == kTcpSlave) {
+        const TcpPortRow* r = tcpPortRow(row);
+        if (!r)
+            return false;
+        const bool master = protocol == kTcpMaster;
+        return rowEditable(master ? r->masterEdit : r->slaveEdit, state, *c,
+                           master ? Slot::TcpMasterIpMode : Slot::TcpSlaveIpMode);
     }
-    if (protocol == kTcpSlave) {
-        if (inList(row, {2, 3, 4}))
-            return !assignedAddress((*c)[Slot::TcpSlaveIpMode]);
-        if (row == 8)
-            return (*c)[Slot::TcpSlaveCheckUnitId] == kOn;
-        if (inList(row, {14, 15, 16}))
-            return state.model.isKv610qt();
-        return inList(row, {0, 1, 7, 13});
+    if (protocol == kEipSlave) {
+        const EipPortRow* r = eipPortRow(row);
+        return r && r->editable;
     }
-    if (protocol == kEipSlave)
-        return (row >= 1 && row <= 4) || (row >= 7 && row <= 14);
     return true;
 }
 
@@ -230,16 +237,6 @@ bool commandRowEditable(const State& state, const CellTarget& target, int row)
 
 // --- Help texts.
 
-const std::string kOutputModeHelp =
-    "Modbus写命令（输出命令）有四种输出模式：连续输出，禁止输出，逢变输出，脉冲输出\n"
-    "连续输出：与Modbus读命令输出方式相同，根据扫描比率进行扫描输出\n"
-    "禁止输出：禁止输出Modbus写命令\n"
-    "逢变输出：输出数据有变化时，输出写命令，并在接收到正确响应后停止输出\n"
-    "脉冲输出：按照脉冲周期，输出写命令";
-const std::string kScanRatioHelp =
-    "慢速扫描周期与快速扫描周期的比值，如果该值设为10，那么快速扫描命令发出10次，慢速扫描命令发出1次";
-const std::string kPollDelayHelp =
-    "一条Modbus命令发完并收到正确响应或响应超时之后，发送下一条Modbus命令之前，延迟的时间";
 const std::string kStatusBitHelp = "设备状态在内存映射字节的第几位\n";
 const std::string kDeviceStatusHelp = "\"设备状态\"有两个选项：开启、关闭。开启时下面两个选项可用";
 
@@ -273,10 +270,10 @@ std::string serialPortHelp(int row)
     case 5: return "若协议类型为Modbus从站，则为该从站的地址，范围是1～255";
     case 6: return "数据符合MODBUS协议时，有两种通讯传输模式：RTU和ASCII";
     case 7: return "当Modbus主站发送命令后，等待从站响应的时间";
-    case 8: return kPollDelayHelp;
-    case 9: return kOutputModeHelp;
+    case 8: return std::string(help::kPollDelay);
+    case 9: return std::string(help::kOutputMode);
     case 10: return "当输出命令轮循模式是脉冲输出时，输出命令的时间间隔";
-    case 11: return kScanRatioHelp;
+    case 11: return std::string(help::kScanRatio);
     case 12: return "通信接口，RS485或RS232";
     default: return {};
     }
@@ -285,30 +282,14 @@ std::string serialPortHelp(int row)
 std::string ethernetPortHelp(const State& state, const CONFIG& c, int row)
 {
     if (state.model.isKvs600en()) {
-        switch (row) {
-        case 7: return "输入字节数Instance102，范围5 ~ 248字节，默认值248";
-        case 8: return "输出字节数Instance101，范围1 ~ 244字节，默认值244";
-        case 9: return "输入字节数Instance112，范围5 ~ 248字节，默认值248";
-        case 10: return "输出字节数Instance111，范围1 ~ 244字节，默认值244";
-        case 11: return "输入字节数Instance122，范围5 ~ 248字节，默认值248";
-        case 12: return "输出字节数Instance121，范围1 ~ 244字节，默认值244";
-        default: return {};
-        }
+        const EipPortRow* r = eipPortRow(row);
+        return r ? std::string(r->help) : std::string();
     }
+    const TcpPortRow* r = tcpPortRow(row);
+    if (!r)
+        return {};
     const bool kvSlave = state.model.isKv610qt() && c[Slot::Protocol] == kTcpSlave;
-    switch (row) {
-    case 7: return "\"校验单元标识符\"选项：开启、关闭";
-    case 9: return "当Modbus TCP主站发送命令后，等待从站响应的时间";
-    case 10: return kPollDelayHelp;
-    case 11: return kOutputModeHelp;
-    case 12: return kScanRatioHelp;
-    case 14:
-        return kvSlave ? "选项：04读取DP到以太网数据，03回读写入数据；03读取DP到以太网数据，04回读写入数据"
-                       : std::string();
-    case 15:
-    case 16: return kvSlave ? "范围0 - 65535" : std::string();
-    default: return {};
-    }
+    return r->kv610qtOnly && !kvSlave ? std::string() : std::string(r->help);
 }
 
 std::optional<std::string> nodeHelp(const State& state, const CellTarget& target, int row)

@@ -1,5 +1,6 @@
 #include "PropertyRows.h"
 
+#include "RowTables.h"
 #include "TreeLabels.h"
 
 #include "model/State.h"
@@ -14,23 +15,19 @@ using namespace text;
 
 namespace {
 
-constexpr std::string_view kProtocolCaption = "协议类型选择";
-
 void greyRows(GridContent& grid, std::initializer_list<int> rows)
 {
     for (int row : rows)
         grid.setValueGrey(row, true);
 }
 
-// Address rows follow the IP mode: editable for a static address, grey when BOOTP or DHCP assigns
-// it. Any other text keeps the default.
-void shadeAddressRows(GridContent& grid, std::string_view ipMode)
+// An address row follows the IP mode: editable for a static address, grey when BOOTP or DHCP
+// assigns it. Any other text keeps the default.
+void shadeAddressRow(GridContent& grid, int row, std::string_view ipMode)
 {
     if (ipMode != kStaticIp && !isOneOf(ipMode, {kBootp, kDhcp}))
         return;
-    const bool grey = ipMode != kStaticIp;
-    for (int row : {2, 3, 4})
-        grid.setValueGrey(row, grey);
+    grid.setValueGrey(row, ipMode != kStaticIp);
 }
 
 bool validPort(int port)
@@ -95,62 +92,38 @@ GridContent ethernetPortRows(const State& state, int port)
 
     if (protocol == kTcpMaster || protocol == kTcpSlave) {
         const bool master = protocol == kTcpMaster;
-        static constexpr std::string_view kCaptions[] = {
-            "IP设定方式", "IP地址", "子网掩码", "网关地址", "DNS1", "DNS2", "校验单元标识符",
-            "单元标识符(1～255)", "响应等待时间(300～60000ms)", "轮询延时时间(0～2500ms)",
-            "输出命令轮询方式", "扫描比率(1～255)"};
-        // The twelve slots of each group are consecutive, in the order of the rows.
-        const int first = slotIndex(master ? Slot::TcpMasterIpMode : Slot::TcpSlaveIpMode);
-        grid.setRow(0, std::string(kProtocolCaption), protocol);
-        for (int i = 0; i < 12; ++i)
-            grid.setRow(i + 1, std::string(kCaptions[i]), c.slots[first + i]);
-        shadeAddressRows(grid, c.slots[first]);
-        if (master) {
-            greyRows(grid, {5, 6, 7, 8, 12});
-            return grid;
+        const std::string& ipMode = c[master ? Slot::TcpMasterIpMode : Slot::TcpSlaveIpMode];
+        int row = 0;
+        for (const TcpPortRow& r : tcpPortRows()) {
+            const std::optional<Slot> slot = master ? r.masterSlot : r.slaveSlot;
+            if (slot && (!r.kv610qtOnly || state.model.isKv610qt())) {
+                grid.setRow(row, std::string(r.caption), c[*slot]);
+                switch (master ? r.masterEdit : r.slaveEdit) {
+                case RowEdit::Never: grid.setValueGrey(row, true); break;
+                case RowEdit::StaticIp: shadeAddressRow(grid, row, ipMode); break;
+                case RowEdit::CheckUnitIdOn: {
+                    const std::string& check = c[Slot::TcpSlaveCheckUnitId];
+                    if (check == kOn || check == kOff)
+                        grid.setValueGrey(row, check == kOff);
+                    break;
+                }
+                case RowEdit::Always:
+                case RowEdit::Kv610qt: break;
+                }
+            }
+            ++row;
         }
-        grid.setRow(13, "网络状态指示", c[Slot::TcpSlaveNetStatus]);
-        if (state.model.isKv610qt()) {
-            grid.setRow(14, "Modbus TCP主站读取数据功能码", c[Slot::ReadFunctionCode]);
-            grid.setRow(15, "只读寄存器首地址（数据方向DP到以太网）", c[Slot::ReadOnlyStart]);
-            grid.setRow(16, "读写寄存器首地址（数据方向以太网到DP）", c[Slot::ReadWriteStart]);
-        }
-        greyRows(grid, {5, 6, 9, 10, 11, 12});
-        const std::string& checkUnitId = c[Slot::TcpSlaveCheckUnitId];
-        if (checkUnitId == kOn || checkUnitId == kOff)
-            grid.setValueGrey(8, checkUnitId == kOff);
         return grid;
     }
 
     if (protocol == kEipSlave) {
-        struct Row {
-            std::string_view caption;
-            Slot slot;
-        };
-        static constexpr Row kRows[] = {
-            {"IP设定方式", Slot::EipIpMode},
-            {"IP地址", Slot::EipIp},
-            {"子网掩码", Slot::EipMask},
-            {"网关地址", Slot::EipGateway},
-            {"DNS1", Slot::EipDns1},
-            {"DNS2", Slot::EipDns2},
-            {"输入字节数Instance102", Slot::EipInput102},
-            {"输出字节数Instance101", Slot::EipOutput101},
-            {"输入字节数Instance112", Slot::EipInput112},
-            {"输出字节数Instance111", Slot::EipOutput111},
-            {"输入字节数Instance122", Slot::EipInput122},
-            {"输出字节数Instance121", Slot::EipOutput121},
-            {"网络状态指示", Slot::EipNetStatus},
-            {"数据字节交换方式", Slot::EipByteSwap},
-        };
-        grid.setRow(0, std::string(kProtocolCaption), protocol);
-        int row = 1;
-        for (const Row& r : kRows)
-            grid.setRow(row++, std::string(r.caption), c[r.slot]);
-        greyRows(grid, {0, 5, 6});
         const bool staticIp = c[Slot::EipIpMode] == kStaticIp;
-        for (int r : {2, 3, 4})
-            grid.setValueGrey(r, !staticIp);
+        int row = 0;
+        for (const EipPortRow& r : eipPortRows()) {
+            grid.setRow(row, std::string(r.caption), c[r.slot]);
+            grid.setValueGrey(row, r.alwaysGrey || (r.greyUnlessStaticIp && !staticIp));
+            ++row;
+        }
     }
     return grid;
 }

@@ -3,12 +3,13 @@
 #include "CellCommit.h"
 
 #include "ConfigTree.h"
-#include "model/StoreTexts.h"
 #include "PropertyRows.h"
+#include "RowTables.h"
 #include "ValueChecks.h"
 
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
 #include <algorithm>
@@ -65,21 +66,13 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     const std::string& protocol = c[Slot::Protocol];
     const bool master = protocol == kTcpMaster;
-    const bool slave = protocol == kTcpSlave;
-    if (!master && !slave)
+    const TcpPortRow* r = tcpPortRow(row);
+    if ((!master && protocol != kTcpSlave) || !r)
         return;
-    switch (row) {
-    case 2: storeIp(c[master ? Slot::TcpMasterIp : Slot::TcpSlaveIp], t); break;
-    case 3: storeIp(c[master ? Slot::TcpMasterMask : Slot::TcpSlaveMask], t); break;
-    case 4: storeIp(c[master ? Slot::TcpMasterGateway : Slot::TcpSlaveGateway], t); break;
-    case 8: if (slave) storeLoose(c[Slot::TcpSlaveUnitId], t, 1, 255); break;
-    case 9: if (master) storeLoose(c[Slot::TcpMasterResponseTimeout], t, 300, 60000); break;
-    case 10: if (master) storeLoose(c[Slot::TcpMasterPollDelay], t, 0, 2500); break;
-    case 15: if (slave) storeLoose(c[Slot::ReadOnlyStart], t, 0, 65535); break;
-    case 16: if (slave) storeLoose(c[Slot::ReadWriteStart], t, 0, 65535); break;
-    default: break;
-    }
-    (void)ctx;
+    const std::optional<Slot> slot = master ? r->masterSlot : r->slaveSlot;
+    if (slot && (master ? r->masterEdit : r->slaveEdit) != RowEdit::Never &&
+        r->check.kind != RowCheck::None)
+        storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t);
 }
 
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -96,30 +89,9 @@ void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 
 void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    struct Named {
-        int row;
-        Slot slot;
-        int low;
-        int high;
-        std::string_view caption;
-    };
-    static constexpr Named kNamed[] = {
-        {7, Slot::EipInput102, 5, 248, "输入字节数Instance102"},
-        {8, Slot::EipOutput101, 1, 244, "输出字节数Instance101"},
-        {9, Slot::EipInput112, 5, 248, "输入字节数Instance112"},
-        {10, Slot::EipOutput111, 1, 244, "输出字节数Instance111"},
-        {11, Slot::EipInput122, 5, 248, "输入字节数Instance122"},
-        {12, Slot::EipOutput121, 1, 244, "输出字节数Instance121"},
-    };
-    switch (row) {
-    case 2: storeIp(c[Slot::EipIp], t); return;
-    case 3: storeIp(c[Slot::EipMask], t); return;
-    case 4: storeIp(c[Slot::EipGateway], t); return;
-    default: break;
-    }
-    for (const Named& n : kNamed)
-        if (n.row == row)
-            storeIf(namedRangeCheck(t, n.caption, n.low, n.high, ctx.prompter), c[n.slot], t);
+    const EipPortRow* r = eipPortRow(row);
+    if (r && r->editable && r->check.kind != RowCheck::None)
+        storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[r->slot], t);
 }
 
 // The subnets of the serially configured gateways: typed values go into the slot group of the

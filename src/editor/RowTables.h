@@ -1,0 +1,109 @@
+#pragma once
+// The rows of a grid kind, described once: caption, store slot, when the value is editable, how
+// the value cell is shaded, the choices, the check of a typed value and the help text. The grid
+// rows, the cell rules, the commits and the workbook export all read these tables, so they cannot
+// disagree about what a row is.
+
+#include "model/Slot.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tk880 {
+
+struct ModelState;
+
+using ChoiceList = std::vector<std::string_view>;
+
+inline constexpr std::string_view kProtocolCaption = "协议类型选择";
+
+// When a value cell is editable (and, for the Modbus TCP rows, how it is shaded).
+enum class RowEdit {
+    Never,          // grey
+    Always,
+    StaticIp,       // while the IP mode is not BOOTP or DHCP; grey for those two
+    CheckUnitIdOn,  // while "校验单元标识符" is "开启"; grey for "关闭"
+    Kv610qt,        // on KV-610QT only, where the row is shown at all
+};
+
+// How a typed value is checked before it is stored.
+enum class RowCheck {
+    None,        // a choice row, or a row whose value is not typed
+    Ipv4,        // a dotted-quad address
+    Range,       // a number low..high, leading zeros allowed
+    NamedRange,  // the same, with a message naming the caption when it fails
+};
+
+struct ValueCheck {
+    RowCheck kind = RowCheck::None;
+    int low = 0;
+    int high = 0;
+};
+
+// A row of the Ethernet port on DeviceType 4. The Modbus TCP master and slave groups share the
+// rows; a group without a slot does not show the row.
+struct TcpPortRow {
+    std::string_view caption;
+    std::optional<Slot> masterSlot;
+    std::optional<Slot> slaveSlot;
+    RowEdit masterEdit = RowEdit::Never;
+    RowEdit slaveEdit = RowEdit::Never;
+    const ChoiceList* choices = nullptr;  // null: the edit box
+    ValueCheck check;                     // for the groups where the row is not RowEdit::Never
+    std::string_view help;
+    bool kv610qtOnly = false;             // shown, offered and explained on KV-610QT only
+};
+
+// A row of the Ethernet port on DeviceType 5 (EtherNet/IP slave).
+struct EipPortRow {
+    std::string_view caption;
+    Slot slot;
+    bool editable = false;
+    bool alwaysGrey = false;
+    bool greyUnlessStaticIp = false;
+    const ChoiceList* choices = nullptr;
+    ValueCheck check;
+    std::string_view help;
+};
+
+// Rows 0..16 and 0..14, indexed by grid row.
+const std::vector<TcpPortRow>& tcpPortRows();
+const std::vector<EipPortRow>& eipPortRows();
+
+// The row of the table, or null past its end.
+const TcpPortRow* tcpPortRow(int row);
+const EipPortRow* eipPortRow(int row);
+
+// Whether a typed value passes the check (a range check that names its caption tells the user).
+class Prompter;
+bool passesCheck(const ValueCheck& check, std::string_view text, std::string_view caption,
+                 Prompter& prompter);
+
+// Help texts shared by several kinds.
+namespace help {
+inline constexpr std::string_view kPollDelay =
+    "一条Modbus命令发完并收到正确响应或响应超时之后，发送下一条Modbus命令之前，延迟的时间";
+inline constexpr std::string_view kOutputMode =
+    "Modbus写命令（输出命令）有四种输出模式：连续输出，禁止输出，逢变输出，脉冲输出\n"
+    "连续输出：与Modbus读命令输出方式相同，根据扫描比率进行扫描输出\n"
+    "禁止输出：禁止输出Modbus写命令\n"
+    "逢变输出：输出数据有变化时，输出写命令，并在接收到正确响应后停止输出\n"
+    "脉冲输出：按照脉冲周期，输出写命令";
+inline constexpr std::string_view kScanRatio =
+    "慢速扫描周期与快速扫描周期的比值，如果该值设为10，那么快速扫描命令发出10次，慢速扫描命令发出1次";
+}  // namespace help
+
+// Choice lists shared by several kinds.
+namespace choices {
+extern const ChoiceList kOnOff;
+extern const ChoiceList kEthernetProtocols;
+extern const ChoiceList kIpModes;
+extern const ChoiceList kThreeOutputModes;
+extern const ChoiceList kTcpNetStatus;
+extern const ChoiceList kEipNetStatus;
+extern const ChoiceList kReadFunctionCodes;
+extern const ChoiceList kEipByteSwaps;
+}  // namespace choices
+
+}  // namespace tk880
