@@ -4,11 +4,12 @@
 #include "CellCommit.h"
 
 #include "ConfigTree.h"
-#include "model/StoreTexts.h"
+#include "RowTables.h"
 #include "TreeLabels.h"
 
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <vector>
 
@@ -133,15 +134,21 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
         c[*slot] = chosen;
         return true;
     }
+    const bool tcp = protocol == kTcpMaster || protocol == kTcpSlave;
+    // The Modbus TCP group's slot of a row of the Ethernet port.
+    const auto tcpSlot = [&](int r) {
+        const TcpPortRow* spec = tcpPortRow(r);
+        return protocol == kTcpMaster ? *spec->masterSlot : *spec->slaveSlot;
+    };
     switch (row) {
     case 1:
-        if (protocol == kTcpMaster || protocol == kTcpSlave) {
-            c[protocol == kTcpMaster ? Slot::TcpMasterIpMode : Slot::TcpSlaveIpMode] = chosen;
+        if (tcp) {
+            c[tcpSlot(1)] = chosen;
             shadeAddressRows(fx, choice);
             return true;
         }
         if (protocol == kEipSlave && ctx.state.model.isKvs600en()) {
-            c[Slot::EipIpMode] = chosen;
+            c[eipPortRow(1)->slot] = chosen;
             fx.shadeRows({2, 3, 4}, choice != kStaticIp);
             return true;
         }
@@ -155,14 +162,14 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
     case 7: {
         if (protocol != kTcpSlave)
             return false;
-        std::string& check = c[Slot::TcpSlaveCheckUnitId];
+        std::string& check = c[tcpSlot(7)];
         if (selection) {
             check = chosen;
             if (choice != kOn) {
                 fx.setValue(8, "1");  // shown only; the stored identifier stays
                 fx.shade(8, true);
             } else {
-                fx.setValue(8, c[Slot::TcpSlaveUnitId]);
+                fx.setValue(8, c[tcpSlot(8)]);
                 fx.shade(8, false);
             }
             return true;
@@ -176,20 +183,20 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
     }
     case 9: storeOutputMode(ctx, c, choice, fx); return true;
     case 11:
-        if (selection && (protocol == kTcpMaster || protocol == kTcpSlave)) {
-            c[protocol == kTcpMaster ? Slot::TcpMasterOutputMode : Slot::TcpSlaveOutputMode] = chosen;
+        if (selection && tcp) {
+            c[tcpSlot(11)] = chosen;
             return true;
         }
         return false;
     case 12: c[Slot::MasterInterface] = chosen; return true;
     case 13:
         if (ctx.state.model.isKvs600en()) {
-            c[Slot::EipNetStatus] = chosen;
+            c[eipPortRow(13)->slot] = chosen;
             return true;
         }
         // Only the Modbus TCP slave has this row; other groups keep their own texts.
         if (selection && protocol == kTcpSlave) {
-            c[Slot::TcpSlaveNetStatus] = chosen;
+            c[tcpSlot(13)] = chosen;
             return true;
         }
         return false;
@@ -197,11 +204,11 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
         if (selection)
             return false;
         if (ctx.state.model.isKv610qt()) {
-            c[Slot::ReadFunctionCode] = chosen;
+            c[*tcpPortRow(14)->slaveSlot] = chosen;
             return true;
         }
         if (ctx.state.model.isKvs600en()) {
-            c[Slot::EipByteSwap] = chosen;
+            c[eipPortRow(14)->slot] = chosen;
             return true;
         }
         return false;

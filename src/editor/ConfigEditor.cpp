@@ -1,8 +1,7 @@
 #include "ConfigEditor.h"
 
-#include "model/StoreTexts.h"
-
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 namespace tk880 {
 
