@@ -294,23 +294,21 @@ std::string ethernetPortHelp(const State& state, const CONFIG& c, int row)
 
 std::optional<std::string> nodeHelp(const State& state, const CellTarget& target, int row)
 {
-    if (target.serialNodeRows) {
-        switch (row) {
-        case 0: return std::string("Modbus从站地址");
-        case 1: return kDeviceStatusHelp;
-        case 2: return statusAddressHelp(false);
-        case 3: return kStatusBitHelp;
-        default: return std::string();
-        }
+    const auto& rows = target.serialNodeRows ? serialNodeTable() : networkNodeTable();
+    if (row < 0 || static_cast<size_t>(row) >= rows.size())
+        return std::string();
+    // Only the port-0 nodes are Modbus TCP servers, with the wider status area on KV-610QT.
+    const bool ethernetIdentity = !target.serialNodeRows && target.port == 0;
+    switch (rows[static_cast<size_t>(row)].field) {
+    case NodeField::Address:
+        return std::string(ethernetIdentity ? "Modbus TCP从站地址" : "Modbus从站地址");
+    case NodeField::ServerIp: return std::string();
+    case NodeField::Status: return kDeviceStatusHelp;
+    case NodeField::StatusAddress:
+        return statusAddressHelp(ethernetIdentity && state.model.isKv610qt());
+    case NodeField::StatusBit: return kStatusBitHelp;
     }
-    const bool ethernetIdentity = target.port == 0;
-    switch (row) {
-    case 0: return std::string(ethernetIdentity ? "Modbus TCP从站地址" : "Modbus从站地址");
-    case 2: return kDeviceStatusHelp;
-    case 3: return statusAddressHelp(ethernetIdentity && state.model.isKv610qt());
-    case 4: return kStatusBitHelp;
-    default: return std::string();
-    }
+    return std::string();
 }
 
 std::string commandDataCountHelp(const ModelState& model)
@@ -362,18 +360,19 @@ CellTarget cellTargetOf(const ItemRef& item)
 NodeRowLayout nodeRowLayout(const CellTarget& target)
 {
     NodeRowLayout layout;
-    if (target.serialNodeRows) {
-        layout.status = 1;
-        layout.statusAddress = 2;
-        layout.statusBit = 3;
-        return layout;
+    const auto& rows = target.serialNodeRows ? serialNodeTable() : networkNodeTable();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = static_cast<int>(i);
+        switch (rows[i].field) {
+        case NodeField::Address: layout.address = row; break;
+        // Only the port-0 nodes are told apart by a server address; the serial subnets of the
+        // four-subnet gateway show the row but keep no address there.
+        case NodeField::ServerIp: layout.serverIp = target.port == 0 ? row : -1; break;
+        case NodeField::Status: layout.status = row; break;
+        case NodeField::StatusAddress: layout.statusAddress = row; break;
+        case NodeField::StatusBit: layout.statusBit = row; break;
+        }
     }
-    // Only the port-0 nodes are told apart by a server address; the serial subnets of the
-    // four-subnet gateway show the row but keep no address there.
-    layout.serverIp = target.port == 0 ? 1 : -1;
-    layout.status = 2;
-    layout.statusAddress = 3;
-    layout.statusBit = 4;
     return layout;
 }
 

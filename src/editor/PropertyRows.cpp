@@ -195,37 +195,45 @@ bool pulseRowEditable(const State& state, int port)
     return validPort(port) && state.store().ports[port][Slot::MasterOutputMode] == kPulseOutput;
 }
 
-GridContent networkNodeRows(const State& state, int port, int nodeNumber)
+namespace {
+
+GridContent nodeRows(const State& state, int port, int nodeNumber, const std::vector<NodeRow>& rows)
 {
     GridContent grid;
     if (!validPort(port) || nodeNumber < 1 || nodeNumber > kMaxNodes)
         return grid;
     const NodeEntry& node = state.store().ports[port].nodes[nodeNumber - 1];
-    grid.setRow(0, "单元标识符(1～255)", unsetAsEmpty(node.address));
-    grid.setRow(1, "要访问服务器的IP地址", node.serverIp);
-    grid.setRow(2, "设备状态", node.statusEnabled);
-    grid.setRow(3, "内存映射地址(十六进制)", node.statusAddress);
-    grid.setRow(4, "内存映射位偏移量(0～7)", node.statusBit);
-    const bool grey = node.statusEnabled != kOn;
-    grid.setValueGrey(3, grey);
-    grid.setValueGrey(4, grey);
+    const bool statusOff = node.statusEnabled != kOn;
+    int row = 0;
+    for (const NodeRow& r : rows) {
+        switch (r.field) {
+        case NodeField::Address: grid.setValue(row, unsetAsEmpty(node.address)); break;
+        case NodeField::ServerIp: grid.setValue(row, node.serverIp); break;
+        case NodeField::Status: grid.setValue(row, node.statusEnabled); break;
+        case NodeField::StatusAddress:
+            grid.setValue(row, node.statusAddress);
+            grid.setValueGrey(row, statusOff);
+            break;
+        case NodeField::StatusBit:
+            grid.setValue(row, node.statusBit);
+            grid.setValueGrey(row, statusOff);
+            break;
+        }
+        grid.setCaption(row++, std::string(r.caption));
+    }
     return grid;
+}
+
+}  // namespace
+
+GridContent networkNodeRows(const State& state, int port, int nodeNumber)
+{
+    return nodeRows(state, port, nodeNumber, networkNodeTable());
 }
 
 GridContent serialNodeRows(const State& state, int port, int nodeNumber)
 {
-    GridContent grid;
-    if (!validPort(port) || nodeNumber < 1 || nodeNumber > kMaxNodes)
-        return grid;
-    const NodeEntry& node = state.store().ports[port].nodes[nodeNumber - 1];
-    grid.setRow(0, "从地址(1～255)", unsetAsEmpty(node.address));
-    grid.setRow(1, "设备状态", node.statusEnabled);
-    grid.setRow(2, "内存映射起始地址(十六进制)", node.statusAddress);
-    grid.setRow(3, "内存映射位偏移量", node.statusBit);
-    const bool grey = node.statusEnabled != kOn;
-    grid.setValueGrey(2, grey);
-    grid.setValueGrey(3, grey);
-    return grid;
+    return nodeRows(state, port, nodeNumber, serialNodeTable());
 }
 
 void refreshCommand(ConfigStore& store, int port, int commandNumber)

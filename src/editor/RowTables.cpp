@@ -116,18 +116,47 @@ const std::vector<EipPortRow>& eipPortRows()
     return rows;
 }
 
-const TcpPortRow* tcpPortRow(int row)
+const std::vector<NodeRow>& networkNodeTable()
 {
-    const auto& rows = tcpPortRows();
+    static const std::vector<NodeRow> rows = {
+        {"单元标识符(1～255)", NodeField::Address},
+        {"要访问服务器的IP地址", NodeField::ServerIp},
+        {"设备状态", NodeField::Status},
+        {"内存映射地址(十六进制)", NodeField::StatusAddress},
+        {"内存映射位偏移量(0～7)", NodeField::StatusBit},
+    };
+    return rows;
+}
+
+const std::vector<NodeRow>& serialNodeTable()
+{
+    static const std::vector<NodeRow> rows = {
+        {"从地址(1～255)", NodeField::Address},
+        {"设备状态", NodeField::Status},
+        {"内存映射起始地址(十六进制)", NodeField::StatusAddress},
+        {"内存映射位偏移量", NodeField::StatusBit},
+    };
+    return rows;
+}
+
+namespace {
+
+template <typename Row> const Row* rowAt(const std::vector<Row>& rows, int row)
+{
     return row >= 0 && static_cast<size_t>(row) < rows.size() ? &rows[static_cast<size_t>(row)]
                                                               : nullptr;
 }
 
+}  // namespace
+
+const TcpPortRow* tcpPortRow(int row)
+{
+    return rowAt(tcpPortRows(), row);
+}
+
 const EipPortRow* eipPortRow(int row)
 {
-    const auto& rows = eipPortRows();
-    return row >= 0 && static_cast<size_t>(row) < rows.size() ? &rows[static_cast<size_t>(row)]
-                                                              : nullptr;
+    return rowAt(eipPortRows(), row);
 }
 
 bool passesCheck(const ValueCheck& check, std::string_view text, std::string_view caption,

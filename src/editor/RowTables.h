@@ -67,6 +67,20 @@ struct EipPortRow {
     std::string_view help;
 };
 
+// The fields a node row shows. The address shows "-1" (not set) as an empty cell; the two
+// status-mapping rows are grey and locked while the status is not "开启".
+enum class NodeField { Address, ServerIp, Status, StatusAddress, StatusBit };
+
+struct NodeRow {
+    std::string_view caption;
+    NodeField field;
+};
+
+// The five rows of a network node (the Ethernet port and the serially configured gateways'
+// subnets) and the four rows of a node of the "串口" root, indexed by grid row.
+const std::vector<NodeRow>& networkNodeTable();
+const std::vector<NodeRow>& serialNodeTable();
+
 // Rows 0..16 and 0..14, indexed by grid row.
 const std::vector<TcpPortRow>& tcpPortRows();
 const std::vector<EipPortRow>& eipPortRows();
