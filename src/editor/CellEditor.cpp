@@ -2,6 +2,7 @@
 
 #include "ConfigEditor.h"
 #include "CellRules.h"
+#include "RowTables.h"
 
 #include "model/State.h"
 
@@ -167,7 +168,9 @@ void CellEditor::editFocusLost()
     GridEffects fx;
     std::string text = editText_;
     commitEditText(ctx, text, fx);
-    const bool mapAddress = click_.clickedItemKind == ItemKind::Command && click_.clickedRow == 4;
+    const CommandRow* row = commandRow(click_.clickedRow);
+    const bool mapAddress = click_.clickedItemKind == ItemKind::Command && row &&
+                            row->field == CommandField::MapAddress;
     fx.setText(click_.clickedRow, click_.clickedColumn, mapAddress && !text.empty() ? text + "H" : text);
     editText_ = text;
     markModified(editor_.state());

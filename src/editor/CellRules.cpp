@@ -219,20 +219,11 @@ bool nodeRowEditable(const State& state, const CellTarget& target, int row)
 bool commandRowEditable(const State& state, const CellTarget& target, int row)
 {
     const CONFIG* c = portOf(state, target);
-    if (!c || target.number < 1 || target.number > kMaxCommands)
+    const CommandRow* r = commandRow(row);
+    if (!c || !r || target.number < 1 || target.number > kMaxCommands)
         return false;
-    const std::string& fc = c->commands[target.number - 1].functionCode;
-    switch (row) {
-    case 2:
-    case 4: return true;
-    case 3: return !isOneOf(fc, {"5", "6"});
-    case 5: return !isOneOf(fc, {"3", "4", "6", "16"});
-    case 7:
-        return !isOneOf(fc, {"1", "2", "5", "15"}) &&
-               !(state.model.deviceType == 3 && isOneOf(fc, {"6", "16"}));
-    case 9: return target.port != 0;
-    default: return false;
-    }
+    return tk880::commandRowEditable(*r, state.model, target.port,
+                                     c->commands[target.number - 1].functionCode);
 }
 
 // --- Help texts.
@@ -328,21 +319,12 @@ std::string commandDataCountHelp(const ModelState& model)
 
 std::string commandHelp(const State& state, int row)
 {
-    switch (row) {
-    case 0: return "Modbus从站地址";
-    case 1: return "Modbus功能码";
-    case 2: return "Modbus从站设备中寄存器/开关量/线圈等起始地址：0～65535";
-    case 3: return commandDataCountHelp(state.model);
-    case 4: return "数据在模块内存中映射的地址范围,用户可以点击“自动计算映射地址”来让软件计算";
-    case 5: return "在一些Modbus功能码中，数据的长度是以位为计量的，偏移量指从映射地址字节的特定位开始，范围：0～7";
-    case 7:
-        return "有三种类型：不交换，二字节交换，四字节交换\n Modbus、Profibus-DP "
-               "字节排列顺序为最高有效字节(MSB)优先\n  用户可能需要交换字节顺序才能得到正确的数值";
-    case 9:
-        return "有两种扫描方式：快速扫描，慢速扫描\n适应用户对不同的命令的快速扫描或慢速扫描的要求\n"
-               "慢速扫描等于快速扫描乘以扫描比率";
-    default: return {};
-    }
+    const CommandRow* r = commandRow(row);
+    if (!r)
+        return {};
+    if (r->field == CommandField::DataCount)
+        return commandDataCountHelp(state.model);
+    return std::string(r->help);
 }
 
 }  // namespace
@@ -404,11 +386,12 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
     case ItemKind::Node: return row == nodeRowLayout(target).status ? kOnOff : Choices{};
     case ItemKind::Command: {
         const CONFIG* c = portOf(state, target);
-        if (!c || target.number < 1 || target.number > kMaxCommands)
+        const CommandRow* r = commandRow(row);
+        if (!c || !r || target.number < 1 || target.number > kMaxCommands)
             return {};
-        if (row == 9)
+        if (r->field == CommandField::ScanMode)
             return kScanModes;
-        if (row != 7)
+        if (r->field != CommandField::ByteSwap)
             return {};
         if (state.model.deviceType == 3)
             return kWordMappings;

@@ -239,9 +239,10 @@ bool storeCommandChoice(CommitContext& ctx, const CellTarget& target, int row, s
     if (target.number < 1 || target.number > c.commandsInUse())
         return false;
     CommandEntry& command = c.commands[target.number - 1];
-    if (row == 7)
+    const CommandRow* r = commandRow(row);
+    if (r && r->field == CommandField::ByteSwap)
         command.byteSwap = std::string(choice);
-    else if (row == 9)
+    else if (r && r->field == CommandField::ScanMode)
         command.scanMode = std::string(choice);
     else
         return false;

@@ -261,29 +261,28 @@ GridContent commandRows(const State& state, int port, int commandNumber)
     const std::string& fc = command.functionCode;
     const bool type3 = state.model.deviceType == 3;
 
-    grid.setRow(0, "从地址(1～255)", unsetAsEmpty(command.nodeAddress));
-    grid.setValueGrey(0, true);
-    grid.setRow(1, "功能码", fc);
-    grid.setValueGrey(1, true);
-    grid.setRow(2, "Modbus寄存器起始地址", unsetAsEmpty(command.registerStart));
-    grid.setRow(3, "数据个数", unsetAsEmpty(command.dataCount));
-    grid.setValueGrey(3, isOneOf(fc, {"5", "6"}));
-    grid.setRow(4, "内存映射起始地址(十六进制)", mapAddressDisplay(command.mapAddress));
-    grid.setRow(5, "内存映射位偏移量(0～7)", unsetAsEmpty(command.mapBit));
-    grid.setValueGrey(5, isOneOf(fc, {"3", "4", "6", "16"}));
-    grid.setRow(6, "字节个数", unsetAsEmpty(command.byteCount));
-    grid.setValueGrey(6, true);
-
-    // Bit commands, and on DeviceType 3 the single/multiple register writes, map whole words:
-    // their swap is fixed and shown without touching the store.
-    const bool fixedSwap = isOneOf(fc, {"1", "2", "5", "15"}) || (type3 && isOneOf(fc, {"6", "16"}));
-    grid.setCaption(7, type3 ? "字/字节映射" : "字节交换");
-    grid.setValue(7, fixedSwap ? (type3 ? "全字" : "不交换") : command.byteSwap);
-    grid.setValueGrey(7, fixedSwap);
-    grid.setRow(8, "校验类型", command.checkType);
-    grid.setValueGrey(8, true);
-    grid.setRow(9, "扫描方式", command.scanMode);
-    grid.setValueGrey(9, port == 0);
+    int row = 0;
+    for (const CommandRow& r : commandTable()) {
+        std::string value;
+        switch (r.field) {
+        case CommandField::NodeAddress: value = unsetAsEmpty(command.nodeAddress); break;
+        case CommandField::FunctionCode: value = fc; break;
+        case CommandField::RegisterStart: value = unsetAsEmpty(command.registerStart); break;
+        case CommandField::DataCount: value = unsetAsEmpty(command.dataCount); break;
+        case CommandField::MapAddress: value = mapAddressDisplay(command.mapAddress); break;
+        case CommandField::MapBit: value = unsetAsEmpty(command.mapBit); break;
+        case CommandField::ByteCount: value = unsetAsEmpty(command.byteCount); break;
+        case CommandField::ByteSwap:
+            value = fixedByteSwap(state.model, fc) ? (type3 ? "全字" : "不交换") : command.byteSwap;
+            break;
+        case CommandField::CheckType: value = command.checkType; break;
+        case CommandField::ScanMode: value = command.scanMode; break;
+        }
+        const bool wordMapping = r.field == CommandField::ByteSwap && type3;
+        grid.setRow(row, std::string(wordMapping ? kWordMappingCaption : r.caption), std::move(value));
+        grid.setValueGrey(row, !commandRowEditable(r, state.model, port, fc));
+        ++row;
+    }
     return grid;
 }
 

@@ -3,6 +3,7 @@
 #include "ValueChecks.h"
 
 #include "model/ChoiceFields.h"
+#include "model/ModelState.h"
 #include "model/StoreTexts.h"
 
 namespace tk880 {
@@ -139,6 +140,53 @@ const std::vector<NodeRow>& serialNodeTable()
     return rows;
 }
 
+const std::vector<CommandRow>& commandTable()
+{
+    using F = CommandField;
+    using E = CommandEdit;
+    static const std::vector<CommandRow> rows = {
+        {"从地址(1～255)", F::NodeAddress, E::Never, "Modbus从站地址"},
+        {"功能码", F::FunctionCode, E::Never, "Modbus功能码"},
+        {"Modbus寄存器起始地址", F::RegisterStart, E::Always,
+         "Modbus从站设备中寄存器/开关量/线圈等起始地址：0～65535"},
+        {"数据个数", F::DataCount, E::UnlessSingleWrite, {}},
+        {"内存映射起始地址(十六进制)", F::MapAddress, E::Always,
+         "数据在模块内存中映射的地址范围,用户可以点击“自动计算映射地址”来让软件计算"},
+        {"内存映射位偏移量(0～7)", F::MapBit, E::UnlessWordCommand,
+         "在一些Modbus功能码中，数据的长度是以位为计量的，偏移量指从映射地址字节的特定位开始，"
+         "范围：0～7"},
+        {"字节个数", F::ByteCount, E::Never, {}},
+        {"字节交换", F::ByteSwap, E::UnlessFixedSwap,
+         "有三种类型：不交换，二字节交换，四字节交换\n Modbus、Profibus-DP "
+         "字节排列顺序为最高有效字节(MSB)优先\n  用户可能需要交换字节顺序才能得到正确的数值"},
+        {"校验类型", F::CheckType, E::Never, {}},
+        {"扫描方式", F::ScanMode, E::UnlessEthernetPort,
+         "有两种扫描方式：快速扫描，慢速扫描\n适应用户对不同的命令的快速扫描或慢速扫描的要求\n"
+         "慢速扫描等于快速扫描乘以扫描比率"},
+    };
+    return rows;
+}
+
+bool fixedByteSwap(const ModelState& model, std::string_view functionCode)
+{
+    return isOneOf(functionCode, {"1", "2", "5", "15"}) ||
+           (model.deviceType == 3 && isOneOf(functionCode, {"6", "16"}));
+}
+
+bool commandRowEditable(const CommandRow& row, const ModelState& model, int port,
+                        std::string_view functionCode)
+{
+    switch (row.edit) {
+    case CommandEdit::Never: return false;
+    case CommandEdit::Always: return true;
+    case CommandEdit::UnlessSingleWrite: return !isOneOf(functionCode, {"5", "6"});
+    case CommandEdit::UnlessWordCommand: return !isOneOf(functionCode, {"3", "4", "6", "16"});
+    case CommandEdit::UnlessFixedSwap: return !fixedByteSwap(model, functionCode);
+    case CommandEdit::UnlessEthernetPort: return port != 0;
+    }
+    return false;
+}
+
 namespace {
 
 template <typename Row> const Row* rowAt(const std::vector<Row>& rows, int row)
@@ -148,6 +196,11 @@ template <typename Row> const Row* rowAt(const std::vector<Row>& rows, int row)
 }
 
 }  // namespace
+
+const CommandRow* commandRow(int row)
+{
+    return rowAt(commandTable(), row);
+}
 
 const TcpPortRow* tcpPortRow(int row)
 {

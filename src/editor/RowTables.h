@@ -81,6 +81,41 @@ struct NodeRow {
 const std::vector<NodeRow>& networkNodeTable();
 const std::vector<NodeRow>& serialNodeTable();
 
+// The rows of a command. A value is editable where its rule allows it for the command's function
+// code, and grey where it is not.
+enum class CommandField {
+    NodeAddress, FunctionCode, RegisterStart, DataCount, MapAddress, MapBit, ByteCount, ByteSwap,
+    CheckType, ScanMode
+};
+
+enum class CommandEdit {
+    Never,
+    Always,
+    UnlessSingleWrite,     // not for function codes 5 and 6
+    UnlessWordCommand,     // not for 3, 4, 6 and 16
+    UnlessFixedSwap,       // not for the bit commands, nor 6 and 16 on DeviceType 3
+    UnlessEthernetPort,    // not on port 0
+};
+
+struct CommandRow {
+    std::string_view caption;
+    CommandField field;
+    CommandEdit edit;
+    std::string_view help;  // the data count's depends on the model (commandDataCountHelp)
+};
+
+const std::vector<CommandRow>& commandTable();
+const CommandRow* commandRow(int row);
+
+// The caption of the byte-swap row on DeviceType 3, where it chooses the word/byte mapping.
+inline constexpr std::string_view kWordMappingCaption = "字/字节映射";
+
+// Whether the command's swap is fixed (bit commands, and on DeviceType 3 the register writes):
+// shown as "不交换" ("全字" on DeviceType 3) without touching the store.
+bool fixedByteSwap(const ModelState& model, std::string_view functionCode);
+bool commandRowEditable(const CommandRow& row, const ModelState& model, int port,
+                        std::string_view functionCode);
+
 // Rows 0..16 and 0..14, indexed by grid row.
 const std::vector<TcpPortRow>& tcpPortRows();
 const std::vector<EipPortRow>& eipPortRows();

@@ -213,11 +213,16 @@ void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::s
     if (target.number < 1 || target.number > c.commandsInUse())
         return;
     CommandEntry& command = c.commands[target.number - 1];
-    switch (row) {
-    case 2: commitRegisterStart(ctx, command, t); break;
-    case 3: commitDataCount(ctx, command, t, fx); break;
-    case 4: commitMapAddress(ctx, command, t); break;
-    case 5: storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t); break;
+    const CommandRow* r = commandRow(row);
+    if (!r)
+        return;
+    switch (r->field) {
+    case CommandField::RegisterStart: commitRegisterStart(ctx, command, t); break;
+    case CommandField::DataCount: commitDataCount(ctx, command, t, fx); break;
+    case CommandField::MapAddress: commitMapAddress(ctx, command, t); break;
+    case CommandField::MapBit:
+        storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t);
+        break;
     default: break;
     }
 }
