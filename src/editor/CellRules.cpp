@@ -237,19 +237,6 @@ std::string statusAddressHelp(bool wide)
            "\n用户也可以点击\"自动计算映射地址\"来让软件计算";
 }
 
-std::string fieldbusHelp(int row)
-{
-    switch (row) {
-    case 0: return "连接到网关的现场总线类型";
-    case 1: return "Profibus输入字节数";
-    case 2: return "Profibus输出字节数";
-    case 3:
-        return "当某条Modbus读命令连续两次未收到正确响应时，设置此条读命令对应的Profibus输入数据到零。\n"
-               "选择\"开启\"，此功能生效；选择\"关闭\"，此功能不使用。";
-    default: return {};
-    }
-}
-
 // Rows 1..12 of a serial port.
 std::string serialPortHelp(int row)
 {
@@ -364,11 +351,10 @@ bool cellEditable(const State& state, const CellTarget& target, int row, int col
         return false;
     switch (target.kind) {
     case ItemKind::Fieldbus:
-        if (state.model.isModbusTcpGateway())
-            return row == 3;
-        if (state.model.isKvs600en())
-            return row == 1 || row == 2;
-        return false;  // the serial gateways show only the grey bus type
+        // The serial gateways show only the grey bus type.
+        if (const FieldbusRow* r = fieldbusRow(row))
+            return appliesTo(r->editable, state.model);
+        return false;
     case ItemKind::Port: return portRowEditable(state, target, row, pulse);
     case ItemKind::Node: return nodeRowEditable(state, target, row);
     case ItemKind::Command: return commandRowEditable(state, target, row);
@@ -381,7 +367,10 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
 {
     switch (target.kind) {
     case ItemKind::Fieldbus:
-        return state.model.isModbusTcpGateway() && row == 3 ? kOnOff : Choices{};
+        if (const FieldbusRow* r = fieldbusRow(row))
+            if (r->choices && appliesTo(r->editable, state.model))
+                return *r->choices;
+        return {};
     case ItemKind::Port: return portChoices(state, target, row);
     case ItemKind::Node: return row == nodeRowLayout(target).status ? kOnOff : Choices{};
     case ItemKind::Command: {
@@ -408,9 +397,15 @@ std::optional<std::string> helpText(const State& state, const CellTarget& target
 {
     switch (target.kind) {
     case ItemKind::Fieldbus:
-        if (state.model.isKvs600en() && row >= 3)
+        if (const FieldbusRow* r = fieldbusRow(row)) {
+            // A row the gateway does not show keeps the description as it was.
+            if (state.model.isKvs600en() && !appliesTo(r->shown, state.model))
+                return std::nullopt;
+            return std::string(r->help);
+        }
+        if (state.model.isKvs600en() && row >= 0)
             return std::nullopt;
-        return fieldbusHelp(row);
+        return std::string();
     case ItemKind::Port: {
         const CONFIG* c = portOf(state, target);
         if (!c)

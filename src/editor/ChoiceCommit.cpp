@@ -347,9 +347,11 @@ bool storeChoice(CommitContext& ctx, std::string_view choice, ChoiceCommit commi
     const int row = ctx.click.clickedRow;
     switch (target.kind) {
     case ItemKind::Fieldbus:
-        if (ctx.state.model.isModbusTcpGateway() && row == 3) {
-            ctx.state.store().fieldbus[FieldbusField::DoubleErrorClear] = std::string(choice);
-            return true;
+        if (const FieldbusRow* r = fieldbusRow(row)) {
+            if (r->choices && appliesTo(r->editable, ctx.state.model)) {
+                ctx.state.store().fieldbus[r->field] = std::string(choice);
+                return true;
+            }
         }
         return false;
     case ItemKind::Port: return storePortChoice(ctx, target, row, choice, commit, fx);

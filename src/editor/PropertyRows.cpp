@@ -69,16 +69,16 @@ GridKind gridKindOf(const ItemRef& item)
 GridContent fieldbusRows(const State& state)
 {
     GridContent grid;
-    grid.setRow(0, "总线类型", state.store().fieldbus[FieldbusField::BusType]);
-    grid.setValueGrey(0, true);
-    if (state.model.isEthernetGateway()) {
-        const std::string fixed = "通过Profibus主站的组态软件设置";
-        grid.setRow(1, "Profibus输入字节数", fixed);
-        grid.setRow(2, "Profibus输出字节数", fixed);
-        greyRows(grid, {1, 2});
+    int row = 0;
+    for (const FieldbusRow& r : fieldbusTable()) {
+        if (appliesTo(r.shown, state.model)) {
+            const std::string& text = state.store().fieldbus[r.field];
+            grid.setRow(row, std::string(r.caption),
+                        r.fixedText.empty() ? text : std::string(r.fixedText));
+            grid.setValueGrey(row, r.grey);
+        }
+        ++row;
     }
-    if (state.model.isModbusTcpGateway())
-        grid.setRow(3, "双误清零", state.store().fieldbus[FieldbusField::DoubleErrorClear]);
     return grid;
 }
 
@@ -279,7 +279,8 @@ GridContent commandRows(const State& state, int port, int commandNumber)
         case CommandField::ScanMode: value = command.scanMode; break;
         }
         const bool wordMapping = r.field == CommandField::ByteSwap && type3;
-        grid.setRow(row, std::string(wordMapping ? kWordMappingCaption : r.caption), std::move(value));
+        grid.setRow(row, std::string(wordMapping ? kWordMappingCaption : r.caption),
+                    std::move(value));
         grid.setValueGrey(row, !commandRowEditable(r, state.model, port, fc));
         ++row;
     }

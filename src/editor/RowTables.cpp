@@ -55,13 +55,16 @@ const std::vector<TcpPortRow>& tcpPortRows()
          kNoCheck, {}, false},
         {"IP设定方式", S::TcpMasterIpMode, S::TcpSlaveIpMode, E::Always, E::Always, &kIpModes,
          kNoCheck, {}, false},
-        {"IP地址", S::TcpMasterIp, S::TcpSlaveIp, E::StaticIp, E::StaticIp, nullptr, kIpv4, {}, false},
+        {"IP地址", S::TcpMasterIp, S::TcpSlaveIp, E::StaticIp, E::StaticIp, nullptr, kIpv4, {},
+         false},
         {"子网掩码", S::TcpMasterMask, S::TcpSlaveMask, E::StaticIp, E::StaticIp, nullptr, kIpv4, {},
          false},
         {"网关地址", S::TcpMasterGateway, S::TcpSlaveGateway, E::StaticIp, E::StaticIp, nullptr, kIpv4,
          {}, false},
-        {"DNS1", S::TcpMasterDns1, S::TcpSlaveDns1, E::Never, E::Never, nullptr, kNoCheck, {}, false},
-        {"DNS2", S::TcpMasterDns2, S::TcpSlaveDns2, E::Never, E::Never, nullptr, kNoCheck, {}, false},
+        {"DNS1", S::TcpMasterDns1, S::TcpSlaveDns1, E::Never, E::Never, nullptr, kNoCheck, {},
+         false},
+        {"DNS2", S::TcpMasterDns2, S::TcpSlaveDns2, E::Never, E::Never, nullptr, kNoCheck, {},
+         false},
         {"校验单元标识符", S::TcpMasterCheckUnitId, S::TcpSlaveCheckUnitId, E::Never, E::Always, &kOnOff,
          kNoCheck, "\"校验单元标识符\"选项：开启、关闭", false},
         {"单元标识符(1～255)", S::TcpMasterUnitId, S::TcpSlaveUnitId, E::Never, E::CheckUnitIdOn,
@@ -113,6 +116,35 @@ const std::vector<EipPortRow>& eipPortRows()
          "输出字节数Instance121，范围1 ~ 244字节，默认值244"},
         {"网络状态指示", S::EipNetStatus, true, false, false, &choices::kEipNetStatus, kNoCheck, {}},
         {"数据字节交换方式", S::EipByteSwap, true, false, false, &choices::kEipByteSwaps, kNoCheck, {}},
+    };
+    return rows;
+}
+
+bool appliesTo(Gateways gateways, const ModelState& model)
+{
+    switch (gateways) {
+    case Gateways::None: return false;
+    case Gateways::All: return true;
+    case Gateways::Ethernet: return model.isEthernetGateway();
+    case Gateways::ModbusTcp: return model.isModbusTcpGateway();
+    case Gateways::EtherNetIp: return model.isKvs600en();
+    }
+    return false;
+}
+
+const std::vector<FieldbusRow>& fieldbusTable()
+{
+    using G = Gateways;
+    constexpr std::string_view kByMaster = "通过Profibus主站的组态软件设置";
+    static const std::vector<FieldbusRow> rows = {
+        {"总线类型", FieldbusField::BusType, G::All, G::None, true, {}, nullptr, "连接到网关的现场总线类型"},
+        {"Profibus输入字节数", FieldbusField::InputBytes, G::Ethernet, G::EtherNetIp, true,
+         kByMaster, nullptr, "Profibus输入字节数"},
+        {"Profibus输出字节数", FieldbusField::OutputBytes, G::Ethernet, G::EtherNetIp, true,
+         kByMaster, nullptr, "Profibus输出字节数"},
+        {"双误清零", FieldbusField::DoubleErrorClear, G::ModbusTcp, G::ModbusTcp, false, {}, &kOnOff,
+         "当某条Modbus读命令连续两次未收到正确响应时，设置此条读命令对应的Profibus输入数据到零。\n"
+         "选择\"开启\"，此功能生效；选择\"关闭\"，此功能不使用。"},
     };
     return rows;
 }
@@ -197,6 +229,11 @@ template <typename Row> const Row* rowAt(const std::vector<Row>& rows, int row)
 
 }  // namespace
 
+const FieldbusRow* fieldbusRow(int row)
+{
+    return rowAt(fieldbusTable(), row);
+}
+
 const CommandRow* commandRow(int row)
 {
     return rowAt(commandTable(), row);
@@ -219,7 +256,8 @@ bool passesCheck(const ValueCheck& check, std::string_view text, std::string_vie
     case RowCheck::None: return true;
     case RowCheck::Ipv4: return isIpv4Address(text);
     case RowCheck::Range: return looseInRange(text, check.low, check.high);
-    case RowCheck::NamedRange: return namedRangeCheck(text, caption, check.low, check.high, prompter);
+    case RowCheck::NamedRange:
+        return namedRangeCheck(text, caption, check.low, check.high, prompter);
     }
     return false;
 }

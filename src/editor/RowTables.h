@@ -4,6 +4,7 @@
 // rows, the cell rules, the commits and the workbook export all read these tables, so they cannot
 // disagree about what a row is.
 
+#include "model/ConfigStore.h"
 #include "model/Slot.h"
 
 #include <optional>
@@ -66,6 +67,25 @@ struct EipPortRow {
     ValueCheck check;
     std::string_view help;
 };
+
+// The gateways a row applies to.
+enum class Gateways { None, All, Ethernet, ModbusTcp, EtherNetIp };
+bool appliesTo(Gateways gateways, const ModelState& model);
+
+// A row of the fieldbus side. Its value is the field's text, or a fixed text where one is given.
+struct FieldbusRow {
+    std::string_view caption;
+    FieldbusField field;
+    Gateways shown = Gateways::All;
+    Gateways editable = Gateways::None;
+    bool grey = false;
+    std::string_view fixedText;
+    const ChoiceList* choices = nullptr;
+    std::string_view help;
+};
+
+const std::vector<FieldbusRow>& fieldbusTable();
+const FieldbusRow* fieldbusRow(int row);
 
 // The fields a node row shows. The address shows "-1" (not set) as an empty cell; the two
 // status-mapping rows are grey and locked while the status is not "开启".
