@@ -237,24 +237,11 @@ std::string statusAddressHelp(bool wide)
            "\n用户也可以点击\"自动计算映射地址\"来让软件计算";
 }
 
-// Rows 1..12 of a serial port.
+// Rows 0..12 of a serial port.
 std::string serialPortHelp(int row)
 {
-    switch (row) {
-    case 1: return "Modbus端口的通讯波特率";
-    case 2: return "每个字节的数据位个数";
-    case 3: return "奇偶校验方式";
-    case 4: return "停止位个数";
-    case 5: return "若协议类型为Modbus从站，则为该从站的地址，范围是1～255";
-    case 6: return "数据符合MODBUS协议时，有两种通讯传输模式：RTU和ASCII";
-    case 7: return "当Modbus主站发送命令后，等待从站响应的时间";
-    case 8: return std::string(help::kPollDelay);
-    case 9: return std::string(help::kOutputMode);
-    case 10: return "当输出命令轮循模式是脉冲输出时，输出命令的时间间隔";
-    case 11: return std::string(help::kScanRatio);
-    case 12: return "通信接口，RS485或RS232";
-    default: return {};
-    }
+    const SerialPortRow* r = serialPortRow(row);
+    return r ? std::string(r->help) : std::string();
 }
 
 std::string ethernetPortHelp(const State& state, const CONFIG& c, int row)

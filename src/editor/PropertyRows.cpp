@@ -137,12 +137,9 @@ GridContent serialPortRows(const State& state, int port)
     const std::string& protocol = c[Slot::Protocol];
     const bool type3 = state.model.deviceType == 3;
 
-    static constexpr std::string_view kCaptions[] = {
-        kProtocolCaption, "Modbus通讯波特率", "数据位", "奇偶校验方式", "停止位", "从站地址",
-        "通讯传输模式", "响应等待时间(300～60000ms)", "轮循延时时间(0～2500ms)", "输出命令轮循模式",
-        "脉冲输出时间(200～2500ms)", "扫描比率(1～255)", "通信接口"};
-    for (int row = 0; row < 13; ++row)
-        grid.setCaption(row, std::string(kCaptions[row]));
+    int captionRow = 0;
+    for (const SerialPortRow& r : serialPortTable())
+        grid.setCaption(captionRow++, std::string(r.caption));
     grid.setValue(0, protocol);
     grid.setValueGrey(0, true);
 

@@ -120,6 +120,26 @@ const std::vector<EipPortRow>& eipPortRows()
     return rows;
 }
 
+const std::vector<SerialPortRow>& serialPortTable()
+{
+    static const std::vector<SerialPortRow> rows = {
+        {kProtocolCaption, {}},
+        {"Modbus通讯波特率", "Modbus端口的通讯波特率"},
+        {"数据位", "每个字节的数据位个数"},
+        {"奇偶校验方式", "奇偶校验方式"},
+        {"停止位", "停止位个数"},
+        {"从站地址", "若协议类型为Modbus从站，则为该从站的地址，范围是1～255"},
+        {"通讯传输模式", "数据符合MODBUS协议时，有两种通讯传输模式：RTU和ASCII"},
+        {"响应等待时间(300～60000ms)", "当Modbus主站发送命令后，等待从站响应的时间"},
+        {"轮循延时时间(0～2500ms)", help::kPollDelay},
+        {"输出命令轮循模式", help::kOutputMode},
+        {"脉冲输出时间(200～2500ms)", "当输出命令轮循模式是脉冲输出时，输出命令的时间间隔"},
+        {"扫描比率(1～255)", help::kScanRatio},
+        {"通信接口", "通信接口，RS485或RS232"},
+    };
+    return rows;
+}
+
 bool appliesTo(Gateways gateways, const ModelState& model)
 {
     switch (gateways) {
@@ -228,6 +248,11 @@ template <typename Row> const Row* rowAt(const std::vector<Row>& rows, int row)
 }
 
 }  // namespace
+
+const SerialPortRow* serialPortRow(int row)
+{
+    return rowAt(serialPortTable(), row);
+}
 
 const FieldbusRow* fieldbusRow(int row)
 {

@@ -68,6 +68,17 @@ struct EipPortRow {
     std::string_view help;
 };
 
+// The captioned rows 0..12 of a serial port, the same for every protocol; which slot each shows,
+// whether it is editable and what it offers follow the port's protocol (PropertyRows, CellRules,
+// the commits).
+struct SerialPortRow {
+    std::string_view caption;
+    std::string_view help;
+};
+
+const std::vector<SerialPortRow>& serialPortTable();
+const SerialPortRow* serialPortRow(int row);
+
 // The gateways a row applies to.
 enum class Gateways { None, All, Ethernet, ModbusTcp, EtherNetIp };
 bool appliesTo(Gateways gateways, const ModelState& model);
