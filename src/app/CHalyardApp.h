@@ -59,6 +59,7 @@ public:
     CHalyardView* view() const;
     CHalyardDoc& document() { return *doc_; }
     RecentFiles& recentFiles() { return *recent_; }
+    QSettings& settings() { return *settings_; }
 
     // Copy-and-paste enables of the tree's context menu; set by the node clipboard's owner.
     void setCommandContextSource(std::function<CommandContext()> source) { contextSource_ = std::move(source); }
