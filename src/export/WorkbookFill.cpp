@@ -588,6 +588,10 @@ bool fillWorkbook(std::string_view templateBytes, const std::string& templateNam
     const std::string damaged = "工作簿模板“" + templateName + "”已损坏：";
     ZipPackage zip;
     std::string reason;
+    if (templateBytes.empty()) {
+        error = damaged + "不是 xlsx 文件（文件为空）";
+        return false;
+    }
     if (!zip.open(templateBytes, reason)) {
         error = damaged + "不是 xlsx 文件（" + reason + "）";
         return false;
