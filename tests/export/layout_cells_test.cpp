@@ -216,8 +216,9 @@ TEST(ExportCells, WritingOrder)
             column = 0;
         }
         ASSERT_GE(c.row, row) << c.sheet;
-        if (c.row == row)
+        if (c.row == row) {
             ASSERT_GT(c.column, column) << c.sheet << " row " << c.row;
+        }
         row = c.row;
         column = c.column;
     }

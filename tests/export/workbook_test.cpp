@@ -236,8 +236,9 @@ TEST(TemplateFolders, UserFolderFromTheEnvironment)
     EXPECT_EQ(defaultUserTemplateDir(), "/cfg/TK-880/templates");
     setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored as the base directory spec says
     const char* home = std::getenv("HOME");
-    if (home)
+    if (home) {
         EXPECT_EQ(defaultUserTemplateDir(), std::string(home) + "/.config/TK-880/templates");
+    }
     if (saved)
         setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
     else
