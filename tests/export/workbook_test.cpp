@@ -39,6 +39,46 @@ void copyWithPart(const std::string& from, const std::string& to, const char* pa
     ASSERT_EQ(zip_close(za), 0);
 }
 
+std::string readPart(const std::string& path, const char* part)
+{
+    int error = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!za)
+        return "(no zip)";
+    std::string data;
+    zip_stat_t st;
+    if (zip_stat(za, part, 0, &st) == 0) {
+        data.resize(static_cast<size_t>(st.size));
+        zip_file_t* f = zip_fopen(za, part, 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+    } else {
+        data = "(missing)";
+    }
+    zip_discard(za);
+    return data;
+}
+
+// Sets parts of a workbook, adding those it lacks.
+void setParts(const std::string& path, const std::map<std::string, std::string>& parts)
+{
+    int error = 0;
+    zip_t* za = zip_open(path.c_str(), 0, &error);
+    ASSERT_NE(za, nullptr);
+    for (const auto& [name, content] : parts) {
+        zip_source_t* s = zip_source_buffer(za, content.data(), content.size(), 0);
+        ASSERT_GE(zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE), 0) << name;
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+std::string insertedBefore(std::string text, const std::string& marker, const std::string& what)
+{
+    const size_t at = text.rfind(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    return at == std::string::npos ? text : text.insert(at, what);
+}
+
 class WorkbookExport : public ::testing::Test {
 protected:
     test::ScratchDir dir{"tk880-export"};
@@ -160,6 +200,55 @@ TEST_F(WorkbookExport, BrandedTemplateInTheUserFolderComesFirst)
     EXPECT_EQ(eth["F7"]["value"], "3");
     EXPECT_EQ(book["merged"]["以太网"], json({"A4:C4"}));
     EXPECT_EQ(book["widths"]["以太网"], json({{"A", 31.0}, {"C", 7.0}}));
+}
+
+// A sheet as other programs may write it: a namespace prefix, rows and cells without their
+// references, indentation, a formula where a value goes and a calculation chain naming it.
+TEST_F(WorkbookExport, SheetsWrittenByOtherProgramsAreFilledInPlace)
+{
+    const std::string templ = dir.at("user/KV-610QT.xlsx");
+    fs::copy_file(std::string(TK880_TEMPLATE_DIR) + "/KV-610QT.xlsx", templ);
+    const char* main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string sheet = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:worksheet xmlns:x=\"") +
+                              main + "\">\n  <x:sheetData>\n"
+                              "    <x:row>\n      <x:c t=\"inlineStr\"><x:is><x:t>协议</x:t></x:is></x:c>\n"
+                              "      <x:c><x:v>7</x:v></x:c>\n    </x:row>\n"
+                              "    <x:row>\n      <x:c><x:f>1+1</x:f><x:v>2</x:v></x:c>\n"
+                              "      <x:c r=\"Z2\" t=\"inlineStr\"><x:is><x:t>保留</x:t></x:is></x:c>\n    </x:row>\n"
+                              "    <x:row r=\"9\"><x:c r=\"A9\" t=\"inlineStr\"><x:is><x:t>页脚</x:t></x:is></x:c></x:row>\n"
+                              "  </x:sheetData>\n</x:worksheet>\n";
+    const std::string chain = std::string("<calcChain xmlns=\"") + main + "\"><c r=\"A2\" i=\"2\"/></calcChain>";
+    setParts(templ,
+             {{"xl/worksheets/sheet2.xml", sheet},
+              {"xl/calcChain.xml", chain},
+              {"xl/_rels/workbook.xml.rels",
+               insertedBefore(readPart(templ, "xl/_rels/workbook.xml.rels"), "</Relationships>",
+                              "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                              "2006/relationships/calcChain\" Target=\"calcChain.xml\"/>")},
+              {"[Content_Types].xml",
+               insertedBefore(readPart(templ, "[Content_Types].xml"), "</Types>",
+                              "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
+                              "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>")}});
+
+    State s = opstest::freshState(ModelChoice::Kv610qt);
+    opstest::putNode(s, 0, "3", "10.0.0.3");
+    std::string error;
+    ASSERT_TRUE(exportWorkbook(s, folders, dir.at("out.xlsx"), error)) << error;
+
+    const json book = read(dir.at("out.xlsx"));
+    ASSERT_FALSE(book.is_null());
+    const json& eth = book["cells"]["以太网"];
+    EXPECT_EQ(eth["A1"]["value"], "协议");
+    EXPECT_EQ(eth["B1"]["value"], 7);
+    EXPECT_EQ(eth["A2"]["value"], "Modbus TCP主站");
+    EXPECT_EQ(eth["N2"]["value"], "忽略");
+    EXPECT_EQ(eth["Z2"]["value"], "保留");
+    EXPECT_EQ(eth["B7"]["value"], "3");
+    EXPECT_EQ(eth["A9"]["value"], "页脚");
+    EXPECT_EQ(eth["A9"]["valign"], "top");
+    EXPECT_EQ(readPart(dir.at("out.xlsx"), "xl/calcChain.xml"), "(missing)");
+    EXPECT_EQ(readPart(dir.at("out.xlsx"), "[Content_Types].xml").find("calcChain"), std::string::npos);
+    EXPECT_EQ(readPart(dir.at("out.xlsx"), "xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
 }
 
 TEST_F(WorkbookExport, UnusableTemplatesAreRefusedWithOneMessage)
