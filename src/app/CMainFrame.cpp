@@ -7,6 +7,7 @@
 #include "CommandRules.h"
 #include "CommandTable.h"
 #include "EditWiring.h"
+#include "ExportCommand.h"
 #include "LinkRouting.h"
 #include "RecentFiles.h"
 
@@ -99,6 +100,7 @@ void CMainFrame::createActions()
     connect(action(cmd::EthernetSettings), &QAction::triggered, &app_,
             [this] { ethernetSettings(app_); });
     connect(action(cmd::IoMonitor), &QAction::triggered, &app_, [this] { ioMonitor(app_); });
+    connect(action(cmd::Export), &QAction::triggered, &app_, [this] { exportDocument(app_); });
 }
 
 void CMainFrame::createMenus()

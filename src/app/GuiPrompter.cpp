@@ -147,4 +147,20 @@ std::optional<QString> GuiPrompter::askSavePath(const QString& suggested)
     return dialog.selectedFiles().front();
 }
 
+std::optional<QString> GuiPrompter::askSaveFile(const QString& filter, const QString& suffix)
+{
+    shown_.push_back({"savefile", filter.toStdString(), {}});
+    if (scripted_)
+        return scriptedPath();
+    QFileDialog dialog(parent_, QStringLiteral("另存为"), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
 }  // namespace tk880

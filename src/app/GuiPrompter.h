@@ -23,7 +23,8 @@ enum class SaveAnswer { Yes, No, Cancel };
 class GuiPrompter : public Prompter {
 public:
     struct Shown {
-        std::string kind;  // "inform", "yesno", "okcancel", "save", "model", "open", "saveas"
+        std::string kind;  // "inform", "yesno", "okcancel", "save", "model", "open", "saveas",
+                           // "savefile"
         std::string text;
         std::string caption;
     };
@@ -46,6 +47,9 @@ public:
     // File dialogs for project files; nothing when cancelled.
     std::optional<QString> askOpenPath();
     std::optional<QString> askSavePath(const QString& suggested);
+    // A save-file dialog for other files: one filter entry, the suffix added to a bare name, and
+    // a question before an existing file is replaced; nothing when cancelled.
+    std::optional<QString> askSaveFile(const QString& filter, const QString& suffix);
 
     // --- Scripted answers.
     // From now on no box opens: each question takes the next scripted answer of its kind, and a
