@@ -5,6 +5,7 @@
 #include "export/ExportLayout.h"
 #include "export/WorkbookExport.h"
 #include "model/DataPaths.h"
+#include "model/FileIo.h"
 #include "model/ProjectFile.h"
 #include "model/State.h"
 

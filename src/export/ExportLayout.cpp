@@ -1,6 +1,6 @@
 #include "ExportLayout.h"
 
-#include "editor/EditorTexts.h"
+#include "model/StoreTexts.h"
 
 #include "model/State.h"
 

@@ -4,6 +4,7 @@
 #include "WorkbookFill.h"
 
 #include "model/DataPaths.h"
+#include "model/FileIo.h"
 #include "model/ProjectFile.h"
 #include "model/State.h"
 

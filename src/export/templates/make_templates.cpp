@@ -4,7 +4,7 @@
 
 #include "editor/GridContent.h"
 #include "editor/PropertyRows.h"
-#include "editor/EditorTexts.h"
+#include "model/StoreTexts.h"
 #include "export/ExportLayout.h"
 
 #include "model/State.h"
