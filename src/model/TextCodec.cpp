@@ -12,8 +12,8 @@ constexpr const char* kGbk = "CP936";
 
 bool isAscii(std::string_view s)
 {
-    for (unsigned char c : s)
-        if (c >= 0x80)
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
 }
