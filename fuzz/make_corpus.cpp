@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     const struct {
         ModelChoice choice;
         const char* name;
-    } models[] = {{ModelChoice::Kv610qt, "kv610qt"}, {ModelChoice::Kvs600en, "kvs600en"},
+    } models[] = {{ModelChoice::Kv610qt, "kv610qt"},
+                  {ModelChoice::Kvs600en, "kvs600en"},
                   {ModelChoice::Kvs600qt, "kvs600qt"}};
 
     for (const auto& m : models) {
@@ -103,7 +104,8 @@ int main(int argc, char** argv)
         std::string bytes = valid;
         const size_t at = bytes.find("p0s61") + 5;
         for (int i = 0; i < 4; ++i)
-            bytes[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(count) >> (8 * i)) & 0xFF);
+            bytes[at + static_cast<size_t>(i)] =
+                static_cast<char>((static_cast<uint32_t>(count) >> (8 * i)) & 0xFF);
         put("project_file", std::string("damaged-node-count-") + name + ".chg", bytes);
     }
 
@@ -117,12 +119,16 @@ int main(int argc, char** argv)
                   {ImageLayout::Compact, ModelChoice::Kv610qt, "compact_image"},
                   {ImageLayout::EtherNetIp, ModelChoice::Kvs600en, "eip_image"}};
     for (const auto& i : images) {
-        const std::string model = i.choice == ModelChoice::Kv610qt ? "kv610qt"
-                                  : i.choice == ModelChoice::Kvs600qt ? "kvs600qt" : "kvs600en";
+        const std::string model = i.choice == ModelChoice::Kv610qt    ? "kv610qt"
+                                  : i.choice == ModelChoice::Kvs600qt ? "kvs600qt"
+                                                                      : "kvs600en";
         const auto image = encodeImage(fresh(i.choice).store(), i.layout);
         put(i.target, "new-" + model + ".bin", image);
-        put(i.target, "sample-" + model + ".bin", encodeImage(test::sampleState(i.choice)->store(), i.layout));
-        put(i.target, "cut-" + model + ".bin", std::vector<uint8_t>(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(image.size() / 3)));
+        put(i.target, "sample-" + model + ".bin",
+            encodeImage(test::sampleState(i.choice)->store(), i.layout));
+        put(i.target, "cut-" + model + ".bin",
+            std::vector<uint8_t>(image.begin(),
+                                 image.begin() + static_cast<std::ptrdiff_t>(image.size() / 3)));
     }
 
     // Frame headers: a read answer with its length right and wrong, another code, a short one.

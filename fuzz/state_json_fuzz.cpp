@@ -10,22 +10,45 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+void assign(tk880::State& to, const tk880::State& from)
+{
+    to.model = from.model;
+    to.flags = from.flags;
+    to.store() = from.store();
+    to.formatVersion = from.formatVersion;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // A State is ~9,500 strings: the two are made once and put back to blank, in place, only
+    // after a document was accepted (a refused one changes nothing).
+    static const tk880::State blank;
+    static tk880::State state;
+    static tk880::State again;
+    static bool dirty = false;
+    if (dirty) {
+        assign(state, blank);
+        assign(again, blank);
+        dirty = false;
+    }
+
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string error;
     nlohmann::json doc;
     if (!tk880::cli::parseJson(text, doc, error))
         return 0;
-    tk880::State state;
     if (!tk880::cli::stateFromJson(doc, state, error))
         return 0;
+    dirty = true;
     std::string bytes;
     if (!tk880::encodeProject(state, bytes, error))
         std::abort();  // the reader refuses what a project file cannot hold
     const nlohmann::ordered_json written = tk880::cli::stateToJson(state);
     nlohmann::json reread;
-    tk880::State again;
     if (!tk880::cli::parseJson(written.dump(), reread, error) ||
         !tk880::cli::stateFromJson(reread, again, error))
         std::abort();

@@ -22,11 +22,13 @@ public:
 
     explicit ScriptedPrompter(std::deque<bool> script = {}, Unscripted policy = Unscripted::Fail)
         : answers(std::move(script)), policy_(policy)
-    {
-    }
+    {}
     explicit ScriptedPrompter(Unscripted policy) : policy_(policy) {}
 
-    void inform(const std::string& text, const std::string&, PromptIcon) override { record(Kind::Inform, text); }
+    void inform(const std::string& text, const std::string&, PromptIcon) override
+    {
+        record(Kind::Inform, text);
+    }
     bool askYesNo(const std::string& text, const std::string&, PromptIcon) override
     {
         return answer(Kind::YesNo, text);

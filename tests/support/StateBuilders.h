@@ -38,13 +38,27 @@ inline State makeState(Mode mode)
 {
     State state;
     switch (mode) {
-    case Mode::Type0: state.model.deviceType = 0; break;
-    case Mode::Type1: state.model.deviceType = 1; break;
-    case Mode::Type2: state.model.deviceType = 2; break;
-    case Mode::Type3: state.model.deviceType = 3; break;
-    case Mode::Kv610qt: state.model.apply(ModelChoice::Kv610qt); break;
-    case Mode::Kvs600qt: state.model.apply(ModelChoice::Kvs600qt); break;
-    case Mode::Kvs600en: state.model.apply(ModelChoice::Kvs600en); break;
+    case Mode::Type0:
+        state.model.deviceType = 0;
+        break;
+    case Mode::Type1:
+        state.model.deviceType = 1;
+        break;
+    case Mode::Type2:
+        state.model.deviceType = 2;
+        break;
+    case Mode::Type3:
+        state.model.deviceType = 3;
+        break;
+    case Mode::Kv610qt:
+        state.model.apply(ModelChoice::Kv610qt);
+        break;
+    case Mode::Kvs600qt:
+        state.model.apply(ModelChoice::Kvs600qt);
+        break;
+    case Mode::Kvs600en:
+        state.model.apply(ModelChoice::Kvs600en);
+        break;
     }
     state.store().reset(state.model, state.flags);
     return state;
@@ -113,9 +127,9 @@ inline int putNode(State& s, int port, std::string address, std::string serverIp
     n = defaultNodeEntry();
     n.address = std::move(address);
     n.serverIp = std::move(serverIp);
-    n.name = n.address == "-1"                          ? "新节点"
+    n.name = n.address == "-1"                  ? "新节点"
              : port == 0 && !n.serverIp.empty() ? "节点-" + n.serverIp + "-" + n.address
-                                                         : "节点-" + n.address;
+                                                : "节点-" + n.address;
     n.statusEnabled = status ? "开启" : "关闭";
     n.statusAddress = std::move(statusAddress);
     n.statusBit = std::move(statusBit);
