@@ -9,7 +9,7 @@ packages=(
   libgl-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   fonts-noto-cjk
 )
 
