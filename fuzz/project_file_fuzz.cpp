@@ -8,6 +8,8 @@
 #include "model/ProjectFile.h"
 #include "model/State.h"
 
+#include "StateReuse.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -18,13 +20,6 @@ namespace {
 using tk880::ModelChoice;
 using tk880::State;
 
-void assign(State& to, const State& from)
-{
-    to.model = from.model;
-    to.flags = from.flags;
-    to.store() = from.store();
-    to.formatVersion = from.formatVersion;
-}
 
 struct Runs {
     static constexpr std::array<ModelChoice, 3> kChoices = {ModelChoice::Kv610qt, ModelChoice::Kvs600en,
@@ -40,7 +35,7 @@ struct Runs {
     {
         for (size_t i = 0; i < kChoices.size(); ++i) {
             tk880::chooseModel(fresh[i].model, fresh[i].flags, kChoices[i]);
-            assign(work[i], fresh[i]);
+            tk880::fuzz::assign(work[i], fresh[i]);
         }
     }
 };
@@ -57,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (!tk880::encodeProject(state, runs.saved, runs.error))
             std::abort();  // everything read from a file is GBK-safe
-        assign(runs.again, runs.blank);
+        tk880::fuzz::assign(runs.again, runs.blank);
         runs.again.model = state.model;
         if (!tk880::loadProject(runs.again, runs.saved, runs.error))
             std::abort();
-        assign(state, runs.fresh[i]);
+        tk880::fuzz::assign(state, runs.fresh[i]);
     }
     return 0;
 }

@@ -6,21 +6,11 @@
 #include "model/ProjectFile.h"
 #include "model/State.h"
 
+#include "StateReuse.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-void assign(tk880::State& to, const tk880::State& from)
-{
-    to.model = from.model;
-    to.flags = from.flags;
-    to.store() = from.store();
-    to.formatVersion = from.formatVersion;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static tk880::State again;
     static bool dirty = false;
     if (dirty) {
-        assign(state, blank);
-        assign(again, blank);
+        tk880::fuzz::assign(state, blank);
+        tk880::fuzz::assign(again, blank);
         dirty = false;
     }
 
