@@ -55,11 +55,6 @@ void storeLoose(std::string& field, std::string& editText, int64_t low, int64_t 
     storeIf(looseInRange(editText, low, high), field, editText);
 }
 
-void storeIp(std::string& field, std::string& editText)
-{
-    storeIf(isIpv4Address(editText), field, editText);
-}
-
 // --- Ports.
 
 void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)

@@ -2,7 +2,8 @@
 
 #include "editor/ValueChecks.h"
 #include "model/ModelState.h"
-#include "model/Prompter.h"
+
+#include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@
 namespace tk880 {
 namespace {
 
-class Recorder : public Prompter {
-public:
-    std::vector<std::string> shown;
-    void inform(const std::string& text, const std::string&, PromptIcon) override { shown.push_back(text); }
-    bool askYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&, PromptIcon) override { return false; }
-};
+using test::ScriptedPrompter;
 
 TEST(ValueChecks, LooseReadsTheLeadingNumber)
 {
@@ -42,7 +37,7 @@ TEST(ValueChecks, CanonicalNumber)
 
 TEST(ValueChecks, NamedRangeMessages)
 {
-    Recorder r;
+    ScriptedPrompter r;
     EXPECT_TRUE(namedRangeCheck("248", "输入字节数Instance102", 5, 248, r));
     EXPECT_TRUE(namedRangeCheck("5", "输入字节数Instance102", 5, 248, r));
     EXPECT_TRUE(r.shown.empty());

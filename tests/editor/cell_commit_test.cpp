@@ -119,17 +119,17 @@ TEST(EditCommit, FieldbusStoresNothingButCountsAsAChange)
 
 class CommandCommit : public ::testing::Test {
 protected:
-    void setUp(Mode mode, const char* fc, int port = 0)
+    void setUp(Mode mode, const char* fc, int onPort = 0)
     {
         h = std::make_unique<CellHarness>(mode);
-        if (port == 0 && mode != Mode::Kv610qt && mode != Mode::Kvs600qt)
+        if (onPort == 0 && mode != Mode::Kv610qt && mode != Mode::Kvs600qt)
             h->port(0)[Slot::Protocol] = "Modbus主站";
-        const int node = addNode(h->state(), port, "节点-1", "1");
-        command = addCommand(h->state(), port, node, fc);
-        h->port(port).commands[0].byteCount = "4";
+        const int node = addNode(h->state(), onPort, "节点-1", "1");
+        command = addCommand(h->state(), onPort, node, fc);
+        h->port(onPort).commands[0].byteCount = "4";
         h->rebuild();
-        h->selectCommand(port, command);
-        this->port = port;
+        h->selectCommand(onPort, command);
+        port = onPort;
     }
     CommandEntry& cmd() { return h->port(port).commands[command - 1]; }
 
@@ -323,10 +323,10 @@ TEST(EditCommit, NothingIsStoredForAnItemThatLeftTheTree)
 class NodeCommit : public ::testing::Test {
 protected:
     void SetUp() override {}
-    void make(Mode mode, int port)
+    void make(Mode mode, int onPort)
     {
         h = std::make_unique<CellHarness>(mode);
-        this->port = port;
+        port = onPort;
     }
     int node(const std::string& address, const std::string& ip = {})
     {

@@ -1,4 +1,5 @@
-#include "OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/ConflictMap.h"
 
@@ -9,7 +10,7 @@
 namespace tk880 {
 namespace {
 
-using namespace opstest;
+using namespace test;
 
 constexpr MapColour D = MapColour::Default;
 constexpr MapColour G = MapColour::Green;

@@ -128,8 +128,8 @@ bool CDTest::eventFilter(QObject* watched, QEvent* event)
     const bool input = watched == inputView_->viewport();
     if (!input && watched != outputView_->viewport())
         return QDialog::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
     if (press) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             skipNextPress_ = true;
             return true;

@@ -1,7 +1,8 @@
 // The conflict dialog on small configurations: painted cells, row labels, toggling a row, the
 // bit pop-up and the two flags it leaves for the downloads.
 
-#include "../OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/ui/CDBitShow.h"
 #include "editor/ui/CDTest.h"
@@ -51,7 +52,7 @@ class CDTestTest : public QObject {
 private Q_SLOTS:
     void emptyConfiguration()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
+        State state = test::freshState(ModelChoice::Kv610qt);
         state.flags.conflictPresent = true;
         CDTest dialog(state);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("冲突检测"));
@@ -64,7 +65,7 @@ private Q_SLOTS:
 
     void gridsAndRowLabels()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
+        State state = test::freshState(ModelChoice::Kv610qt);
         CDTest dialog(state);
         for (MemoryMapModel* m : {dialog.inputModel(), dialog.outputModel()}) {
             QCOMPARE(m->rowCount(), 1024);
@@ -78,13 +79,13 @@ private Q_SLOTS:
 
     void paintsASmallConfigurationAndRepaintsAToggle()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
-        opstest::putNode(state, 0, "1", "10.0.0.1", true, "0", "3");
-        opstest::putNode(state, 0, "2", "10.0.0.2", true, "0", "3");
-        opstest::putCommand(state, 0, 1, "3", "2", "10");
-        opstest::putCommand(state, 0, 1, "1", "8", "12", "0");
-        opstest::putCommand(state, 0, 1, "16", "1", "20");
-        opstest::putCommand(state, 0, 1, "6", "1", "4001");
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "10.0.0.1", true, "0", "3");
+        test::putNode(state, 0, "2", "10.0.0.2", true, "0", "3");
+        test::putCommand(state, 0, 1, "3", "2", "10");
+        test::putCommand(state, 0, 1, "1", "8", "12", "0");
+        test::putCommand(state, 0, 1, "16", "1", "20");
+        test::putCommand(state, 0, 1, "6", "1", "4001");
         CDTest dialog(state);
 
         QStringList rows;
@@ -119,11 +120,11 @@ private Q_SLOTS:
 
     void bitPopUpFollowsTheMouse()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
-        opstest::putNode(state, 0, "1", "10.0.0.1", true, "5", "3");
-        opstest::putNode(state, 0, "2", "10.0.0.2", true, "5", "3");
-        opstest::putCommand(state, 0, 1, "1", "4", "5", "6");
-        opstest::putCommand(state, 0, 1, "15", "3", "4002", "1");
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "10.0.0.1", true, "5", "3");
+        test::putNode(state, 0, "2", "10.0.0.2", true, "5", "3");
+        test::putCommand(state, 0, 1, "1", "4", "5", "6");
+        test::putCommand(state, 0, 1, "15", "3", "4002", "1");
         CDTest dialog(state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -168,8 +169,8 @@ private Q_SLOTS:
 
     void labelColumnTakesPartInTheRightPressRule()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
-        opstest::putNode(state, 0, "1", "10.0.0.1", true, "0", "0");
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "10.0.0.1", true, "0", "0");
         CDTest dialog(state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
