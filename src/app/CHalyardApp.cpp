@@ -96,7 +96,7 @@ bool CHalyardApp::onFileNew()
     }
     ++flags.newDocumentCount;
     doc_->reset();
-    flags.modified = false;
+    markUnmodified(state_);
     flags.storeFilled = flags.uploadFilled;
     view()->onInitialUpdate();
     return true;
@@ -117,7 +117,7 @@ bool CHalyardApp::openDocumentFile(const QString& path)
     }
     // The opened file is the configuration now, unchanged: changes given up at the save prompt
     // before it must not make closing ask about this file.
-    state_.flags.modified = false;
+    markUnmodified(state_);
     ConfigEditor& editor = view()->editor();
     editor.rebuildRoots();
     editor.rebuildAll();

@@ -22,7 +22,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 
 namespace tk880 {
@@ -52,14 +51,15 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     new EditWiring(app_, *this);
     // The property grid's in-place editors; their questions and messages go to the prompter.
     editors_ = new InPlaceEditors(*view_, app_.prompter());
-    idle_ = new QTimer(this);
-    idle_->setInterval(200);
-    connect(idle_, &QTimer::timeout, this, &CMainFrame::updateCommandUi);
-    idle_->start();
+    // The enables follow every change of the state; nothing reads it on a timer.
+    stateListener_ = app_.state().changes.subscribe([this](StateChange) { updateCommandUi(); });
     updateCommandUi();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    app_.state().changes.unsubscribe(stateListener_);
+}
 
 QAction* CMainFrame::action(int id) const
 {

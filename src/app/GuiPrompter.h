@@ -1,7 +1,8 @@
 #pragma once
 // The program's questions and messages as modal boxes. For widget tests every question can be
 // answered from a script instead ("next answer"); in scripted mode nothing ever opens a box, and
-// every text shown is recorded.
+// every text shown is recorded. Outside scripted mode nothing is recorded, so a long run keeps no
+// record.
 
 #include "model/ModelState.h"
 #include "model/Prompter.h"
@@ -55,12 +56,14 @@ public:
     void setNextModel(std::optional<ModelChoice> model) { models_.push_back(model); }
     // An empty path answers as a cancelled file dialog.
     void setNextPath(const QString& path) { paths_.push_back(path); }
+    // The texts shown while scripted.
     const std::vector<Shown>& shown() const { return shown_; }
     void clearShown() { shown_.clear(); }
     int unanswered() const { return unanswered_; }
 
 private:
     template <typename T> std::optional<T> next(std::deque<T>& queue);
+    void record(std::string kind, const std::string& text, const std::string& caption);
     std::optional<QString> scriptedPath();
 
     QWidget* parent_ = nullptr;

@@ -34,7 +34,14 @@ bool registerCommand(Command command)
 
 const std::map<std::string, Command>& commands()
 {
-    return registry();
+    // Built on first use, after every static registration has run.
+    static const std::map<std::string, Command> all = [] {
+        std::map<std::string, Command> m = registry();
+        for (const Command& command : commandTable())
+            m.emplace(command.name, command);
+        return m;
+    }();
+    return all;
 }
 
 bool initRunState(State& state, const Args& args)

@@ -1,6 +1,6 @@
 #pragma once
-// tk880-cli: the program's logic from a shell. Each command lives in its own source file and
-// registers itself with registerCommand; main() dispatches on the first argument.
+// tk880-cli: the program's logic from a shell. Each command's code lives in its own source file;
+// CommandTable.cpp lists the commands, and main() dispatches on the first argument.
 
 #include "model/FileIo.h"
 #include "model/Prompter.h"
@@ -33,8 +33,12 @@ struct Command {
     std::function<int(const Args&)> run;        // exit code
 };
 
-// Registers a command; returns true so it can initialise a static in the command's file.
+// The table of commands (CommandTable.cpp).
+const std::vector<Command>& commandTable();
+// Registers a command from its own file, beside the table; returns true so it can initialise a
+// static there. The table is the place for new commands.
 bool registerCommand(Command command);
+// The table's commands and the registered ones, by name.
 const std::map<std::string, Command>& commands();
 
 // A fresh run: DeviceType 0, ModelVariant 0, ModelFlag 0, flags at their initial values and the

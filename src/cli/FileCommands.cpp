@@ -2,6 +2,7 @@
 // control as JSON and be rebuilt byte for byte.
 
 #include "Cli.h"
+#include "CliCommands.h"
 #include "StateJson.h"
 
 #include "model/ProjectFile.h"
@@ -11,11 +12,9 @@
 
 namespace tk880::cli {
 
-namespace {
-
-constexpr const char* kNewUsage = "new --model M -o FILE.chg [--run-model M]";
-constexpr const char* kToJsonUsage = "to-json FILE.chg [--run-model M]";
-constexpr const char* kFromJsonUsage = "from-json FILE.json -o FILE.chg [--run-model M]";
+const char* const kNewUsage = "new --model M -o FILE.chg [--run-model M]";
+const char* const kToJsonUsage = "to-json FILE.chg [--run-model M]";
+const char* const kFromJsonUsage = "from-json FILE.json -o FILE.chg [--run-model M]";
 
 // The default configuration of a run that chose the model, saved without changes.
 int runNew(const Args& args)
@@ -148,11 +147,5 @@ int runFromJson(const Args& args)
     }
     return 0;
 }
-
-const bool registered = registerCommand({"new", kNewUsage, {"--model", "-o", "--run-model"}, {}, runNew}) &&
-                        registerCommand({"to-json", kToJsonUsage, {"--run-model"}, {}, runToJson}) &&
-                        registerCommand({"from-json", kFromJsonUsage, {"-o", "--run-model"}, {}, runFromJson});
-
-}  // namespace
 
 }  // namespace tk880::cli

@@ -2,6 +2,7 @@
 // an uploaded answer back into a project file.
 
 #include "Cli.h"
+#include "CliCommands.h"
 
 #include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetProtocol.h"
@@ -17,11 +18,6 @@ namespace tk880::cli {
 
 namespace {
 
-constexpr const char* kImageUsage =
-    "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
-constexpr const char* kDecodeUsage =
-    "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
-
 // Loads the project whose mode decides the layout; only the Ethernet-configured models have one.
 bool loadEthernetProject(State& state, const std::string& path)
 {
@@ -30,13 +26,20 @@ bool loadEthernetProject(State& state, const std::string& path)
         failLine(error);
         return false;
     }
-    if (state.model.deviceType != 4 && state.model.deviceType != 5) {
+    if (!state.model.isEthernetGateway()) {
         fail(path + ": DeviceType " + std::to_string(state.model.deviceType) +
              " is configured over the serial line and has no Ethernet image");
         return false;
     }
     return true;
 }
+
+}  // namespace
+
+const char* const kImageUsage =
+    "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
+const char* const kDecodeUsage =
+    "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
 
 int runImage(const Args& args)
 {
@@ -106,12 +109,5 @@ int runDecodeImage(const Args& args)
     }
     return 0;
 }
-
-const bool registered =
-    registerCommand({"image", kImageUsage, {"--firmware", "-o", "--run-model"}, {"--yes"}, runImage}) &&
-    registerCommand({"decode-image", kDecodeUsage, {"--into", "--firmware", "-o", "--run-model"}, {},
-                     runDecodeImage});
-
-}  // namespace
 
 }  // namespace tk880::cli

@@ -1,6 +1,7 @@
 #include "StateJson.h"
 
 #include "model/TextCodec.h"
+#include "model/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,8 +20,6 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kNodeNumber = "NodeNumber";
-
-int clampedCount(int32_t n, int max) { return std::clamp<int32_t>(n, 0, max); }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
@@ -49,18 +48,6 @@ std::string describe(const json& v)
     return std::string(v.type_name()) + " " + shownText(v.dump());
 }
 
-// Number of bytes of the UTF-8 sequence that starts with `lead` (the text is valid UTF-8).
-size_t sequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
-}
-
 uint32_t codePoint(std::string_view seq)
 {
     const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(seq[i])); };
@@ -76,7 +63,7 @@ uint32_t codePoint(std::string_view seq)
 std::string gbkProblem(const std::string& text)
 {
     for (size_t i = 0; i < text.size();) {
-        const size_t n = std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const size_t n = std::min(utf8SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
         const std::string_view seq(text.data() + i, n);
         if (!utf8ToGbk(seq)) {
             char hex[16];
@@ -382,7 +369,7 @@ ordered_json stateToJson(const State& state)
         p["CommandCount"] = port.commandCount;
 
         ordered_json nodes = ordered_json::array();
-        for (int i = 0; i < clampedCount(port.nodeCount, kMaxNodes); ++i) {
+        for (int i = 0; i < port.nodesInUse(); ++i) {
             ordered_json n = ordered_json::object();
             for (int f = 0; f < NodeEntry::kFieldCount; ++f)
                 n[std::string(NodeEntry::fieldName(f))] = port.nodes[static_cast<size_t>(i)].field(f);
@@ -391,7 +378,7 @@ ordered_json stateToJson(const State& state)
         p["nodes"] = std::move(nodes);
 
         ordered_json commands = ordered_json::array();
-        for (int i = 0; i < clampedCount(port.commandCount, kMaxCommands); ++i) {
+        for (int i = 0; i < port.commandsInUse(); ++i) {
             const CommandEntry& c = port.commands[static_cast<size_t>(i)];
             ordered_json e = ordered_json::object();
             for (int f = 0; f < CommandEntry::kTextFieldCount; ++f)

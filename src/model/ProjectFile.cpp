@@ -29,33 +29,45 @@ bool hasMasterInterface(int32_t version) { return version > 100; }
 bool hasEipBlock(int32_t version) { return version >= 120; }
 bool hasModelVariant(int32_t version) { return version >= 130; }
 
-// Slots 24..36 come before 20..23 in the record; the EtherNet/IP block has an order of its own.
-constexpr int kEipOrder[] = {69, 70, 71, 73, 75, 66, 68, 67, 65, 77, 72, 74, 76, 78};
+// The general group (and slot 36) comes before the custom group in the record; the EtherNet/IP
+// block has an order of its own.
+constexpr Slot kEipOrder[] = {Slot::EipDns1,      Slot::EipDns2,     Slot::EipInput102,
+                              Slot::EipInput112,  Slot::EipInput122, Slot::EipIp,
+                              Slot::EipGateway,   Slot::EipMask,     Slot::EipIpMode,
+                              Slot::EipNetStatus, Slot::EipOutput101, Slot::EipOutput111,
+                              Slot::EipOutput121, Slot::EipByteSwap};
+
+template <typename Fn>
+void forEachSlotIn(Slot first, Slot last, Fn& fn)
+{
+    for (int s = slotIndex(first); s <= slotIndex(last); ++s)
+        fn(s);
+}
 
 template <typename Fn>
 void forEachRecordSlot(int32_t version, Fn fn)
 {
-    fn(0);
-    for (int s = 2; s <= 11; ++s)
-        fn(s);
+    fn(slotIndex(Slot::Protocol));
+    forEachSlotIn(Slot::MasterBaud, Slot::MasterScanRatio, fn);
     if (hasMasterInterface(version))
-        fn(12);
-    for (int s = 13; s <= 18; ++s)
-        fn(s);
-    for (int s = 24; s <= 36; ++s)
-        fn(s);
-    for (int s = 20; s <= 23; ++s)
-        fn(s);
-    for (int s = 37; s <= 61; ++s)
-        fn(s);
+        fn(slotIndex(Slot::MasterInterface));
+    forEachSlotIn(Slot::SlaveBaud, Slot::SlaveTransferMode, fn);
+    forEachSlotIn(Slot::GeneralBaud, Slot::FieldbusExtraOption, fn);
+    forEachSlotIn(Slot::CustomBaud, Slot::CustomStopBits, fn);
+    forEachSlotIn(Slot::TcpMasterIpMode, Slot::TcpSlaveNetStatus, fn);
+}
+
+bool isKv610qtSlot(int s)
+{
+    return s >= slotIndex(Slot::ReadFunctionCode) && s <= slotIndex(Slot::ReadWriteStart);
 }
 
 template <typename Fn>
 void forEachEipSlot(int32_t version, Fn fn)
 {
     if (hasEipBlock(version))
-        for (int s : kEipOrder)
-            fn(s);
+        for (Slot s : kEipOrder)
+            fn(slotIndex(s));
 }
 
 // Whether a format-200 file with this DeviceType and ModelVariant, read in a run with this
@@ -364,8 +376,8 @@ FileContent parse(std::string_view bytes, int32_t modelFlag)
     if (f.formatVersion == kFormatVersion && f.modelVariant &&
         kv610qtItemsExpected(f.deviceType, *f.modelVariant, modelFlag)) {
         PortRecord& port0 = f.ports[0];
-        for (int s : {62, 63, 64})
-            port0.slots[static_cast<size_t>(s)] = r.text();
+        for (Slot s : {Slot::ReadFunctionCode, Slot::ReadOnlyStart, Slot::ReadWriteStart})
+            port0.slots[static_cast<size_t>(slotIndex(s))] = r.text();
         f.hasKv610qtItems = true;
     }
     return f;
@@ -386,8 +398,8 @@ void commit(State& state, FileContent& f)
         PortRecord& rec = f.ports[static_cast<size_t>(p)];
         CONFIG& port = store.ports[static_cast<size_t>(p)];
         for (int s = 0; s < kSlotCount; ++s) {
-            const bool kvOnly = s == 1 || (s >= 62 && s <= 64);
-            if (s == 19 || (kvOnly && !kv610qt))
+            const bool kvOnly = s == slotIndex(Slot::Reserved1) || isKv610qtSlot(s);
+            if (s == slotIndex(Slot::Reserved19) || (kvOnly && !kv610qt))
                 continue;
             port.slots[static_cast<size_t>(s)] = std::move(rec.slots[static_cast<size_t>(s)]);
         }
@@ -406,7 +418,7 @@ void commit(State& state, FileContent& f)
 
 int32_t modelFlagAfterLoad(const ModelState& model, int32_t formatVersion)
 {
-    if (hasModelVariant(formatVersion) && model.deviceType == 4) {
+    if (hasModelVariant(formatVersion) && model.isModbusTcpGateway()) {
         if (model.modelVariant == 0)
             return 1;
         if (model.modelVariant == 1)
@@ -488,7 +500,7 @@ bool saveProjectFile(State& state, const std::string& path, std::string& error)
         return false;
     state.formatVersion = kFormatVersion;
     state.flags.conflictPresent = false;
-    state.flags.modified = false;
+    markUnmodified(state);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "ConfigStore.h"
 #include "ModelState.h"
 #include "SharedFlags.h"
+#include "StateChanges.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,8 @@ struct State {
     std::unique_ptr<ConfigStore> storePtr = std::make_unique<ConfigStore>();
     // Version of the last project file read or written.
     int32_t formatVersion = kFormatVersion;
+    // Every change goes through markModified / markUnmodified / notifyChanged, which tell these.
+    StateChanges changes;
 
     ConfigStore& store() { return *storePtr; }
     const ConfigStore& store() const { return *storePtr; }

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void editEnablesFollowTheSelection();
     void toolEnablesFollowTheMode_data();
     void toolEnablesFollowTheMode();
+    void enablesFollowTheChangeSignal();
     void newAfterStartUpAsksForTheModel();
     void startUpWithAFileDoesNotAskOnFirstNew();
     void saveAndOpenRoundTrip();
@@ -264,8 +265,8 @@ void MainWindowTest::toolEnablesFollowTheMode()
     Harness h;
     QVERIFY(h.start(choice));
     h.state().store().ports[0][Slot::Protocol] = protocol.toStdString();
-    h.editor().rebuildAll();  // records TcpSlaveActive
-    h.frame().updateCommandUi();
+    // The rebuild records TcpSlaveActive and announces it: the enables follow with no poll.
+    h.editor().rebuildAll();
     QCOMPARE(h.action(cmd::ConflictCheck)->isEnabled(), conflict);
     QCOMPARE(h.action(cmd::AutoAddress)->isEnabled(), conflict);
     QCOMPARE(h.action(cmd::IoMonitor)->isEnabled(), monitor);
@@ -281,6 +282,22 @@ void MainWindowTest::toolEnablesFollowTheMode()
     QVERIFY(h.action(cmd::SerialSettings)->isEnabled());
     QVERIFY(!h.action(cmd::EthernetSettings)->isEnabled());
     QVERIFY(!h.action(cmd::IoMonitor)->isEnabled());
+}
+
+// A flag changed outside the window (as a link session's result will be applied) reaches the
+// enables through the change signal alone: there is no poll to pick it up later.
+void MainWindowTest::enablesFollowTheChangeSignal()
+{
+    Harness h;
+    QVERIFY(h.start(ModelChoice::Kvs600qt));
+    QVERIFY(h.action(cmd::ConflictCheck)->isEnabled());
+    h.state().flags.tcpSlaveActive = true;
+    QVERIFY(h.action(cmd::ConflictCheck)->isEnabled());
+    notifyChanged(h.state());
+    QVERIFY(!h.action(cmd::ConflictCheck)->isEnabled());
+    h.state().flags.tcpSlaveActive = false;
+    markModified(h.state());
+    QVERIFY(h.action(cmd::ConflictCheck)->isEnabled());
 }
 
 void MainWindowTest::newAfterStartUpAsksForTheModel()
