@@ -1,6 +1,5 @@
 #include "ValueChecks.h"
 
-#include "model/CommandBytes.h"
 #include "model/ModelState.h"
 #include "model/Prompter.h"
 #include "model/StoreTexts.h"
@@ -138,14 +137,6 @@ std::optional<int64_t> dataCountLimit(const ModelState& model, std::string_view 
         }
     }
     return std::nullopt;
-}
-
-std::optional<int64_t> committedByteCount(std::string_view functionCode, int64_t n)
-{
-    if (n <= 0 || !isOneOf(functionCode, {"15", "16"}))
-        return std::nullopt;
-    // The count starts at bit 0 here: n coils take n/8 bytes rounded up, n registers 2n.
-    return commandByteCount(functionCode, decimalText(n), "0");
 }
 
 std::optional<bool> mapAddressInWindow(const ModelState& model, std::string_view functionCode,

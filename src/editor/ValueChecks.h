@@ -46,10 +46,6 @@ std::optional<int64_t> plcToProtocolAddress(std::string_view functionCode, int64
 // limit applies.
 std::optional<int64_t> dataCountLimit(const ModelState& model, std::string_view functionCode);
 
-// ByteCount that a write-multiple command takes from a positive DataCount ("15": n/8 rounded up,
-// "16": 2n); nothing for the other function codes, which keep their ByteCount.
-std::optional<int64_t> committedByteCount(std::string_view functionCode, int64_t dataCount);
-
 // Whether a command's mapping address lies in the memory-map window of the mode: read commands
 // (function codes 1..4) in the input area, write commands in either area. Nothing for a mode
 // without commands or windows (DeviceType 5 and unknown types).

@@ -9,6 +9,7 @@
 
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/CommandBytes.h"
 #include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
@@ -141,6 +142,16 @@ void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::stri
 
 // --- Commands.
 
+// ByteCount follows the stored count and bit by the layout's rule, so grid and file never show a
+// count of an earlier DataCount.
+void followByteCount(CommandEntry& command, GridEffects& fx)
+{
+    if (auto bytes = followingByteCount(command.functionCode, command.dataCount, command.mapBit)) {
+        command.byteCount = decimalText(*bytes);
+        fx.setValue(6, command.byteCount);
+    }
+}
+
 void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string& t)
 {
     if (!isCanonicalNumber(t)) {
@@ -182,10 +193,7 @@ void commitDataCount(CommitContext& ctx, CommandEntry& command, std::string& t, 
         const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, fc);
         storeIf(!limit || leadingDecimal(t) <= *limit, command.dataCount, t);
     }
-    if (auto bytes = committedByteCount(fc, leadingDecimal(t))) {
-        command.byteCount = decimalText(*bytes);
-        fx.setValue(6, command.byteCount);
-    }
+    followByteCount(command, fx);
 }
 
 void commitMapAddress(CommitContext& ctx, CommandEntry& command, std::string& t)
@@ -222,6 +230,7 @@ void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::s
     case CommandField::MapAddress: commitMapAddress(ctx, command, t); break;
     case CommandField::MapBit:
         storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t);
+        followByteCount(command, fx);
         break;
     default: break;
     }
