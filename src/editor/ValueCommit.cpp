@@ -78,14 +78,9 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    switch (row) {
-    case 5: storeLoose(c[Slot::SlaveAddress], t, 0, 255); break;
-    case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-    case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
-    case 10: if (ctx.pulseRowEditable) storeLoose(c[Slot::MasterPulseTime], t, 0, 2500); break;
-    case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
-    default: break;
-    }
+    const LooseRow* r = findLooseRow(serialPortLooseRows(), row);
+    if (r && (r->slot != Slot::MasterPulseTime || ctx.pulseRowEditable))
+        storeLoose(c[r->slot], t, r->low, r->high);
 }
 
 void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -100,30 +95,15 @@ void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     const std::string& protocol = c[Slot::Protocol];
-    if (protocol == kModbusMaster) {
-        switch (row) {
-        case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-        case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
-        case 10:
-            if (ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput)
-                storeLoose(c[Slot::MasterPulseTime], t, 200, 2500);
-            else
-                reject(t, c[Slot::MasterPulseTime]);
-            break;
-        case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
-        default: break;
-        }
-    } else if (protocol == kModbusSlave) {
-        if (row == 5)
-            storeLoose(c[Slot::SlaveAddress], t, 1, 255);
-    } else if (protocol == kGeneralMode) {
-        switch (row) {
-        case 13: storeLoose(c[Slot::GeneralFrameTimeout], t, 0, 65535); break;
-        case 14: storeLoose(c[Slot::GeneralFrameLength], t, 0, 255); break;
-        case 16: storeLoose(c[Slot::GeneralOption1Value], t, 0, 65535); break;
-        default: break;
-        }
-    }
+    const std::vector<LooseRow> rows = subnetLooseRows(protocol);
+    const LooseRow* r = findLooseRow(rows, row);
+    if (!r)
+        return;
+    if (r->slot == Slot::MasterPulseTime &&
+        !(ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput))
+        reject(t, c[Slot::MasterPulseTime]);
+    else
+        storeLoose(c[r->slot], t, r->low, r->high);
 }
 
 void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
