@@ -179,6 +179,7 @@ private:
                     add("out-of-range", port, number, 0, "ServerIp", n.serverIp,
                         "the server address must be an IPv4 address");
             }
+            duplicate(port, c, i, ethernetNodes);
             if (n.statusEnabled != kOn)
                 continue;
             const std::optional<HexAddress> hex = parseHexAddress(n.statusAddress);
@@ -189,6 +190,25 @@ private:
             if (!looseInRange(n.statusBit, 0, 7))
                 add("out-of-range", port, number, 0, "StatusBit", n.statusBit,
                     "the status bit must be 0..7");
+        }
+    }
+
+    // The grid refuses an address another node of the port has (on the Ethernet port, the same
+    // address with the same server).
+    void duplicate(int port, const CONFIG& c, int slot, bool ethernetNodes)
+    {
+        const NodeEntry& n = c.nodes[static_cast<size_t>(slot)];
+        if (unset(n.address))
+            return;
+        for (int i = 0; i < c.nodesInUse(); ++i) {
+            const NodeEntry& other = c.nodes[static_cast<size_t>(i)];
+            if (i == slot || other.address != n.address ||
+                (ethernetNodes && (n.serverIp.empty() || other.serverIp != n.serverIp)))
+                continue;
+            add("duplicate-node", port, slot + 1, 0, ethernetNodes ? "Address+ServerIp" : "Address",
+                n.address, "node " + std::to_string(i + 1) + " (" + nodeName(c, i + 1) +
+                               ") has the same " + (ethernetNodes ? "address and server" : "address"));
+            return;
         }
     }
 

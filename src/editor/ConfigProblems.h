@@ -12,7 +12,7 @@ namespace tk880 {
 struct State;
 
 struct ConfigProblem {
-    // "empty-node-address", "empty-server-ip", "empty-map-address", "unset-value",
+    // "empty-node-address", "duplicate-node", "empty-server-ip", "empty-map-address", "unset-value",
     // "out-of-range", "outside-window", "outside-map", "download-range", "conflict", "fieldbus"
     std::string kind;
     int port = -1;    // 0..3; -1 for the fieldbus side

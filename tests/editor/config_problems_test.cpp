@@ -114,6 +114,20 @@ TEST(ConfigProblems, EachBrokenValueIsNamedWithItsPlace)
     }
 }
 
+TEST(ConfigProblems, NodesTheGridWouldTakeForTheSameOne)
+{
+    State s = freshState(ModelChoice::Kvs600qt);
+    putNode(s, 0, "1", "10.0.0.2");
+    putNode(s, 0, "1", "10.0.0.3");  // another server: a different node
+    putNode(s, 0, "1", "10.0.0.2");
+    putNode(s, 1, "5");
+    putNode(s, 1, "5");
+    EXPECT_EQ(summary(s), (std::vector<std::string>{
+                              "duplicate-node 0/1/0 Address+ServerIp", "duplicate-node 0/3/0 Address+ServerIp",
+                              "duplicate-node 1/1/0 Address", "duplicate-node 1/2/0 Address"}));
+    EXPECT_EQ(findConfigProblems(s)[3].message, "node 1 (节点-5) has the same address");
+}
+
 TEST(ConfigProblems, AConflictNamesTheOtherClaimants)
 {
     State s = cleanKv610qt();
