@@ -4,6 +4,7 @@
 #include "ConflictMap.h"
 #include "ItemNames.h"
 #include "RowTables.h"
+#include "TreeLabels.h"
 #include "ValueChecks.h"
 
 #include "model/CommandBytes.h"
@@ -227,12 +228,13 @@ private:
             add(kind, port, node, number, field, value, std::move(message));
         };
         const std::string& fc = cmd.functionCode;
-        const CommandDirection direction = commandDirection(fc);
-        if (direction == CommandDirection::None || leadingDecimal(fc) > 16 ||
-            !isCanonicalNumber(fc)) {
-            problem("out-of-range", "FunctionCode", fc, "the function code is none the gateway sends");
+        // The tree shows, and the grid edits, only the eight codes by their exact text.
+        if (functionCodeLabel(fc).empty()) {
+            problem("out-of-range", "FunctionCode", fc,
+                    "the function code must be one of 1, 2, 3, 4, 5, 6, 15, 16");
             return;
         }
+        const CommandDirection direction = commandDirection(fc);
         const bool serial = model().isSerialGateway();
 
         // Fields a serial download wants filled in.

@@ -88,6 +88,9 @@ TEST(ConfigProblems, EachBrokenValueIsNamedWithItsPlace)
          {"out-of-range 0/1/1 RegisterStart"}},
         {"mapping bit 9", [](State& s) { s.store().ports[0].commands[1].mapBit = "9"; },
          {"out-of-range 0/1/2 MapBit"}},
+        // The conflict check reads "03" as a register read, which 4000 puts past the input area.
+        {"function code 03", [](State& s) { s.store().ports[0].commands[2].functionCode = "03"; },
+         {"out-of-range 0/1/3 FunctionCode", "outside-map 0/1/3 MapAddress"}},
         {"response timeout 100",
          [](State& s) { s.store().ports[0][Slot::TcpMasterResponseTimeout] = "100"; },
          {"out-of-range 0/0/0 TcpMasterResponseTimeout"}},
