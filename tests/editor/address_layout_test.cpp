@@ -183,6 +183,7 @@ struct LimitCase {
     const char* inCount;   // DataCount of one register read (2 bytes per count)
     const char* outCount;  // DataCount of one register write
     const char* message;
+    const char* command;   // the command named as the first that did not fit
 };
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
@@ -198,9 +199,10 @@ TEST_P(Limits, AtMostOneMessageAndTheLayoutStays)
     const LayoutResult r = runYes(s, prompter);
     std::vector<std::string> expected = {"确定要映射自动计算地址么?"};
     if (*c.message)
-        expected.push_back(c.message);
+        expected.push_back(std::string(c.message) + "\r\n第一个超出的命令：" + c.command);
     EXPECT_EQ(prompter.shown, expected);
     EXPECT_EQ(r.limitMessage, c.message);
+    EXPECT_EQ(r.firstOverflow, c.command);
     EXPECT_EQ(cmd(s, 0, 2).mapAddress, "4000");
     EXPECT_TRUE(s.flags.modified);
 }
@@ -208,13 +210,38 @@ TEST_P(Limits, AtMostOneMessageAndTheLayoutStays)
 INSTANTIATE_TEST_SUITE_P(
     Models, Limits,
     ::testing::Values(
-        LimitCase{ModelChoice::Kv610qt, "122", "122", ""},
-        LimitCase{ModelChoice::Kv610qt, "123", "123", "输入命令的映射地址越界(最大支持到244)"},
-        LimitCase{ModelChoice::Kv610qt, "1", "123", "输出命令的映射地址越界(最大支持到244)"},
-        LimitCase{ModelChoice::Kvs600qt, "60", "55", "输入命令和输出命令的映射地址之和越界(最大支持到224)"},
-        LimitCase{ModelChoice::Kvs600qt, "113", "1", "输入命令的映射地址越界(最大支持到224)"},
-        LimitCase{ModelChoice::Kvs600qt, "1", "113", "输出命令的映射地址越界(最大支持到224)"},
-        LimitCase{ModelChoice::Kvs600qt, "56", "56", ""}));
+        LimitCase{ModelChoice::Kv610qt, "122", "122", "", ""},
+        LimitCase{ModelChoice::Kv610qt, "123", "123", "输入命令的映射地址越界(最大支持到244)",
+                  "以太网 / 节点-1 / 命令1 04 读输入寄存器 映射地址0H"},
+        LimitCase{ModelChoice::Kv610qt, "1", "123", "输出命令的映射地址越界(最大支持到244)",
+                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+        LimitCase{ModelChoice::Kvs600qt, "60", "55", "输入命令和输出命令的映射地址之和越界(最大支持到224)",
+                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+        LimitCase{ModelChoice::Kvs600qt, "113", "1", "输入命令的映射地址越界(最大支持到224)",
+                  "以太网 / 节点-1 / 命令1 04 读输入寄存器 映射地址0H"},
+        LimitCase{ModelChoice::Kvs600qt, "1", "113", "输出命令的映射地址越界(最大支持到224)",
+                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+        LimitCase{ModelChoice::Kvs600qt, "56", "56", "", ""}));
+
+// The message names the first command that ends past the limit, not the last one placed: here
+// the second of four reads on the serial port, in the order the layout places them.
+TEST(AddressLayout, LimitMessageNamesTheFirstCommandThatDidNotFit)
+{
+    State s = freshState(ModelChoice::Kvs600qt);
+    putNode(s, 0, "1", "10.0.0.2");
+    putCommand(s, 0, 1, "1", "16");  // a bit read: placed after every register command
+    putCommand(s, 0, 1, "3", "100");
+    putNode(s, 1, "9");
+    putCommand(s, 1, 1, "4", "10");  // ends at byte 220
+    putCommand(s, 1, 1, "4", "10");  // ends at byte 240: the first past 224
+    putCommand(s, 1, 1, "4", "10");
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
+    const LayoutResult r = runYes(s, prompter);
+    EXPECT_EQ(r.limitMessage, "输入命令的映射地址越界(最大支持到224)");
+    EXPECT_EQ(r.firstOverflow, "串口 / 节点-9 / 命令2 04 读输入寄存器 映射地址dcH");
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_NE(prompter.shown[1].find(r.firstOverflow), std::string::npos);
+}
 
 TEST(AddressLayout, HugeAndBrokenCountsStayFinite)
 {

@@ -132,19 +132,6 @@ TEST(ValueChecks, DataCountLimitsPerMode)
     }
 }
 
-TEST(ValueChecks, ByteCountOfTheMultipleWrites)
-{
-    EXPECT_EQ(committedByteCount("15", 9).value_or(-1), 2);
-    EXPECT_EQ(committedByteCount("15", 8).value_or(-1), 1);
-    EXPECT_EQ(committedByteCount("15", 1).value_or(-1), 1);
-    EXPECT_EQ(committedByteCount("15", 2000).value_or(-1), 250);
-    EXPECT_EQ(committedByteCount("16", 10).value_or(-1), 20);
-    EXPECT_EQ(committedByteCount("16", 1).value_or(-1), 2);
-    for (const char* fc : {"1", "2", "3", "4", "5", "6"})
-        EXPECT_FALSE(committedByteCount(fc, 10).has_value()) << fc;
-    EXPECT_FALSE(committedByteCount("16", 0).has_value());
-}
-
 TEST(ValueChecks, MappingWindowsPerDeviceType)
 {
     struct Case {

@@ -71,6 +71,7 @@ struct NewCommandCase {
     const char* code;
     const char* byteSwap;
     const char* dataCount;
+    const char* byteCount;  // follows the data count; none without one
 };
 
 class NewCommand : public ::testing::TestWithParam<NewCommandCase> {};
@@ -101,18 +102,18 @@ TEST_P(NewCommand, TakesNodeIdentityAndTypeDefaults)
     EXPECT_EQ(cmd.registerStart, "");
     EXPECT_EQ(cmd.mapAddress, "");
     EXPECT_EQ(cmd.mapBit, "");
-    EXPECT_EQ(cmd.byteCount, "");
+    EXPECT_EQ(cmd.byteCount, c.byteCount);
     EXPECT_EQ(cmd.checkType, "LRC");
     EXPECT_TRUE(s.flags.modified);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, NewCommand,
-                         ::testing::Values(NewCommandCase{0, "3", "不交换", ""},
-                                           NewCommandCase{2, "5", "不交换", "1"},
-                                           NewCommandCase{3, "3", "全字", ""},
-                                           NewCommandCase{3, "6", "全字", "1"},
-                                           NewCommandCase{4, "16", "不交换", ""},
-                                           NewCommandCase{1, "1", "不交换", ""}));
+                         ::testing::Values(NewCommandCase{0, "3", "不交换", "", ""},
+                                           NewCommandCase{2, "5", "不交换", "1", "1"},
+                                           NewCommandCase{3, "3", "全字", "", ""},
+                                           NewCommandCase{3, "6", "全字", "1", "2"},
+                                           NewCommandCase{4, "16", "不交换", "", ""},
+                                           NewCommandCase{1, "1", "不交换", "", ""}));
 
 TEST(NodeOperations, The129thCommandIsRefused)
 {
