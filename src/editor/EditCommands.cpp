@@ -70,7 +70,7 @@ std::optional<int> EditCommands::addCommand(std::string_view functionCode)
         tk880::addCommand(editor_.state(), ref.port, ref.number, functionCode, prompter_);
     if (!number)
         return std::nullopt;
-    step.setFocusAfter(tree.appendChild(selected, std::string(label), *number));
+    tree.appendChild(selected, std::string(label), *number);
     tree.setExpanded(selected, true);
     return number;
 }

@@ -2,6 +2,7 @@
 
 #include "model/State.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tk880 {
@@ -160,11 +161,38 @@ uint32_t UndoHistory::intern(const std::string& text)
     return id;
 }
 
+void UndoHistory::amend(uint32_t where, uint32_t known, uint32_t now)
+{
+    // The state reached by the last step done now holds the new value: that step ends on it and
+    // the next one starts from it, so undo and redo still lead exactly to the states seen.
+    if (position_ > 0) {
+        std::vector<Change>& done = steps_[position_ - 1].changes;
+        const auto it = std::find_if(done.begin(), done.end(), [&](const Change& c) { return c.where == where; });
+        if (it != done.end())
+            it->after = now;
+        else
+            done.push_back(Change{where, known, now});
+    }
+    if (position_ < steps_.size()) {
+        std::vector<Change>& next = steps_[position_].changes;
+        const auto it = std::find_if(next.begin(), next.end(), [&](const Change& c) { return c.where == where; });
+        if (it != next.end())
+            it->before = now;
+    }
+}
+
 void UndoHistory::takeDrift()
 {
     forEachDifference(
-        state_.store(), *known_, [](uint32_t, const std::string& now, std::string& known) { known = now; },
-        [](uint32_t, int32_t now, int32_t& known) { known = now; });
+        state_.store(), *known_,
+        [&](uint32_t where, const std::string& now, std::string& known) {
+            amend(where, intern(known), intern(now));
+            known = now;
+        },
+        [&](uint32_t where, int32_t now, int32_t& known) {
+            amend(where, static_cast<uint32_t>(known), static_cast<uint32_t>(now));
+            known = now;
+        });
 }
 
 std::vector<UndoHistory::Change> UndoHistory::collectChanges()

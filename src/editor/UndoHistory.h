@@ -61,7 +61,7 @@ public:
     // An edit step. Steps nest: only the outermost one counts, with its name. `focus` is the item
     // the step works on, selected again by undo; at close, the item to select after a redo.
     // Changes made to the store between steps without an edit (the grid's refresh of a selected
-    // command) are taken as they are and belong to no step.
+    // command) belong to no step of their own: they become part of the state they were made in.
     void open(std::string name, ItemRef focus);
     // True when the step changed the configuration and was recorded.
     bool close(ItemRef focus);
@@ -111,8 +111,10 @@ private:
 
     StepFlags flagsNow() const;
     uint32_t intern(const std::string& text);
-    // Takes changes made outside any step into the known store without recording them.
+    // Takes changes made outside any step (the grid's refresh of a selected command) into the
+    // known store and into the state the last step reached, without a step of their own.
     void takeDrift();
+    void amend(uint32_t where, uint32_t known, uint32_t now);
     // The differences of the store from the known store, which then equals the store.
     std::vector<Change> collectChanges();
     bool record(std::string name, const ItemRef& before, const ItemRef& after, const StepFlags& flags);
