@@ -176,8 +176,11 @@ void UndoHistory::amend(uint32_t where, uint32_t known, uint32_t now)
     if (position_ < steps_.size()) {
         std::vector<Change>& next = steps_[position_].changes;
         const auto it = std::find_if(next.begin(), next.end(), [&](const Change& c) { return c.where == where; });
+        // A step that left the place as it was still leads to the value it had then.
         if (it != next.end())
             it->before = now;
+        else
+            next.push_back(Change{where, now, known});
     }
 }
 

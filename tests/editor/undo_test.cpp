@@ -50,8 +50,10 @@ std::string storeDifference(const ConfigStore& a, const ConfigStore& b)
     for (int p = 0; p < kPortCount; ++p) {
         const CONFIG& x = a.ports[p];
         const CONFIG& y = b.ports[p];
-        if (x.slots != y.slots)
-            return "port " + std::to_string(p) + " slots";
+        for (int i = 0; i < kSlotCount; ++i)
+            if (x.slots[i] != y.slots[i])
+                return "port " + std::to_string(p) + " slot " + std::to_string(i) + " " + x.slots[i] + "/" +
+                       y.slots[i];
         if (x.nodeCount != y.nodeCount || x.commandCount != y.commandCount)
             return "port " + std::to_string(p) + " counts";
         for (int i = 0; i < kMaxNodes; ++i)
@@ -65,7 +67,9 @@ std::string storeDifference(const ConfigStore& a, const ConfigStore& b)
     return {};
 }
 
-::testing::AssertionResult same(const Snapshot& want, const Snapshot& got, bool withSelection)
+// Modified is compared by the callers that know the saved state.
+::testing::AssertionResult same(const Snapshot& want, const Snapshot& got, bool withSelection,
+                                bool withModified = true)
 {
     if (!(want.store == got.store))
         return ::testing::AssertionFailure() << "store differs at " << storeDifference(want.store, got.store);
@@ -77,7 +81,7 @@ std::string storeDifference(const ConfigStore& a, const ConfigStore& b)
         return ::testing::AssertionFailure() << "selection " << want.selected.rootLabel << "/"
                                              << want.selected.number << " became " << got.selected.rootLabel
                                              << "/" << got.selected.number;
-    if (want.modified != got.modified)
+    if (withModified && want.modified != got.modified)
         return ::testing::AssertionFailure() << "Modified " << want.modified << " became " << got.modified;
     if (want.flags.conflictChecked != got.flags.conflictChecked ||
         want.flags.conflictPresent != got.flags.conflictPresent ||
@@ -248,6 +252,285 @@ const StepCase kStepCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Steps, EveryKindOfStep, ::testing::ValuesIn(kStepCases),
                          [](const auto& info) { return std::string(info.param.kind); });
+
+// Answers every question at random from the run's seed.
+class CoinPrompter : public Prompter {
+public:
+    explicit CoinPrompter(std::mt19937& rng) : rng_(rng) {}
+    void inform(const std::string&, const std::string&, PromptIcon) override {}
+    bool askYesNo(const std::string&, const std::string&, PromptIcon) override { return rng_() % 2 == 0; }
+    bool askOkCancel(const std::string&, const std::string&, PromptIcon) override { return rng_() % 2 == 0; }
+
+private:
+    std::mt19937& rng_;
+};
+
+struct RandomCase {
+    unsigned seed;
+    Mode mode;
+};
+
+class RandomSequences : public ::testing::TestWithParam<RandomCase> {};
+
+// Random operations, interleaved with undo, redo, saves and conflict checks: every undo and redo
+// must reach exactly the state last seen at that place of the history, and at the end the whole
+// history is walked down to the start and up to the end again.
+TEST_P(RandomSequences, UndoneToTheStartAndRedoneToTheEnd)
+{
+    const RandomCase& c = GetParam();
+    std::mt19937 rng(c.seed);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    CoinPrompter coin(rng);
+
+    State state = makeState(c.mode);
+    fillFor(c.mode, state);
+    ConfigEditor editor(state);
+    CellEditor cells(editor, coin);
+    EditCommands commands(editor, coin);
+    editor.rebuildRoots();
+    editor.rebuildAll();
+    UndoHistory& history = editor.history();
+
+    const auto look = [&] {
+        Snapshot s;
+        s.store = state.store();
+        std::string error;
+        encodeProject(state, s.file, error);
+        s.tree = dumpTree(editor.tree());
+        s.modified = state.flags.modified;
+        s.flags = {state.flags.conflictChecked, state.flags.conflictPresent, state.flags.tcpSlaveActive};
+        return s;
+    };
+    std::vector<Snapshot> seen{look()};  // seen[k]: the state after k steps, as last seen
+
+    const char* const typed[] = {"1", "5", "9", "255", "0", "05", "300", "2000", "1a", "4010", "f3",
+                                 "192.168.0.7", "192.168.0.20", "abc", ""};
+    const char* const codes[] = {"1", "2", "3", "4", "5", "6", "15", "16"};
+    std::ostringstream trail;
+    size_t made = 0;  // steps made in the run, kept or cut off since
+    // Where the test saved last; -1 once a new step has cut that state away.
+    long savedAt = 0;
+    const auto expectModified = [&] {
+        return state.flags.modified == (static_cast<long>(history.position()) != savedAt);
+    };
+    for (int op = 0; op < 200; ++op) {
+        std::vector<ItemId> items;
+        for (ItemId root : editor.tree().roots()) {
+            items.push_back(root);
+            for (ItemId node : editor.tree().children(root)) {
+                items.push_back(node);
+                for (ItemId command : editor.tree().children(node))
+                    items.push_back(command);
+            }
+        }
+        const size_t before = history.position();
+        const size_t kind = pick(14);
+        trail << kind << ' ';
+        switch (kind) {
+        case 0:
+        case 1:
+            editor.selectItem(items[pick(items.size())]);
+            break;
+        case 2:
+            if (cells.click(static_cast<int>(pick(17)), 1) == CellEditorKind::Edit)
+                cells.setEditText(typed[pick(std::size(typed))]);
+            cells.closeEditors();
+            break;
+        case 3:
+            if (cells.click(static_cast<int>(pick(17)), 1) == CellEditorKind::Choice)
+                cells.choiceSelected(static_cast<int>(pick(cells.choices().size())));
+            cells.closeEditors();
+            break;
+        // The structural commands only where the window enables them.
+        case 4:
+            if (state.flags.canAddNode)
+                commands.addNode();
+            break;
+        case 5:
+            if (state.flags.canDeleteNode)
+                commands.deleteNode();
+            break;
+        case 6:
+            if (state.flags.canAddCommand)
+                commands.addCommand(codes[pick(std::size(codes))]);
+            break;
+        case 7:
+            if (state.flags.canDeleteCommand)
+                commands.deleteCommand();
+            break;
+        case 8:
+            if (commands.canCopy())
+                commands.copyNode();
+            break;
+        case 13:
+            if (commands.canPaste() && state.flags.canAddNode)
+                commands.pasteNode();
+            break;
+        case 9:
+            if (!state.model.isKvs600en() && !state.flags.tcpSlaveActive)
+                commands.computeAddresses();
+            break;
+        case 10:  // a conflict check, or a save
+            if (pick(2) == 0) {
+                state.flags.conflictChecked = true;
+                state.flags.conflictPresent = pick(2) == 0;
+                notifyChanged(state);
+            } else {
+                markUnmodified(state);
+                savedAt = static_cast<long>(history.position());
+            }
+            break;
+        case 11:
+            if (editor.undo()) {
+                ASSERT_TRUE(same(seen[history.position()], look(), false, false))
+                    << "undo of " << history.redoName() << " after " << trail.str();
+                ASSERT_TRUE(expectModified()) << trail.str();
+                continue;
+            }
+            break;
+        case 12:
+            if (editor.redo()) {
+                ASSERT_TRUE(same(seen[history.position()], look(), false, false))
+                    << "redo of " << history.undoName() << " after " << trail.str();
+                ASSERT_TRUE(expectModified()) << trail.str();
+                continue;
+            }
+            break;
+        }
+        ASSERT_LE(history.position(), before + 1) << trail.str();
+        ASSERT_GE(history.position(), before) << trail.str();
+        if (history.position() == before + 1) {
+            // A new step ends the redo branch.
+            seen.resize(before + 1);
+            seen.push_back(look());
+            ++made;
+            if (savedAt > static_cast<long>(before))
+                savedAt = -1;
+        } else {
+            seen[before] = look();  // the same state, as seen now
+        }
+    }
+    while (editor.undo()) {
+        ASSERT_TRUE(same(seen[history.position()], look(), false, false)) << "at " << history.position();
+        ASSERT_TRUE(expectModified());
+    }
+    EXPECT_EQ(history.position(), 0u);
+    while (editor.redo()) {
+        ASSERT_TRUE(same(seen[history.position()], look(), false, false)) << "at " << history.position();
+        ASSERT_TRUE(expectModified());
+    }
+    EXPECT_EQ(history.position(), history.stepCount());
+    EXPECT_GE(made, 10u) << "the sequence should edit more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSequences,
+                         ::testing::Values(RandomCase{1, Mode::Kvs600qt}, RandomCase{2, Mode::Kvs600qt},
+                                           RandomCase{3, Mode::Kv610qt}, RandomCase{4, Mode::Type2},
+                                           RandomCase{5, Mode::Type2}, RandomCase{6, Mode::Kv610qt}));
+
+TEST(UndoModified, FollowsTheSavedState)
+{
+    Desk d(Mode::Kvs600qt);
+    d.h.selectRoot(kRootEthernet);
+    d.h.type(9, "2000");
+    d.h.type(10, "100");
+    markUnmodified(d.h.state());  // saved here
+    d.h.type(9, "3000");
+    EXPECT_TRUE(d.h.state().flags.modified);
+
+    ASSERT_TRUE(d.h.editor().undo());
+    EXPECT_FALSE(d.h.state().flags.modified);  // back at the saved state
+    ASSERT_TRUE(d.h.editor().undo());
+    EXPECT_TRUE(d.h.state().flags.modified);   // leaving it
+    ASSERT_TRUE(d.h.editor().redo());
+    EXPECT_FALSE(d.h.state().flags.modified);
+
+    // A new step where the saved state was in the redo branch: no way back to it.
+    ASSERT_TRUE(d.h.editor().undo());
+    d.h.type(10, "200");
+    EXPECT_FALSE(d.history().canRedo());
+    ASSERT_TRUE(d.h.editor().undo());
+    EXPECT_TRUE(d.h.state().flags.modified);
+    ASSERT_TRUE(d.h.editor().undo());
+    EXPECT_TRUE(d.h.state().flags.modified);
+    EXPECT_FALSE(d.history().canUndo());
+}
+
+TEST(UndoModified, RefusedAndUnchangedValuesAreNoStep)
+{
+    Desk d(Mode::Kvs600qt);
+    d.h.selectRoot(kRootEthernet);
+    EXPECT_EQ(d.h.type(9, "299"), "1000");  // refused by its check
+    EXPECT_EQ(d.h.type(9, "1000"), "1000");  // the value it holds
+    d.h.selectNode(0, 1);
+    d.h.prompter.answers.clear();
+    EXPECT_EQ(d.h.type(0, "3"), "1");  // node 3 has this address at the same server
+    d.h.choose(2, "开启");               // the status it has
+    EXPECT_EQ(d.history().stepCount(), 0u);
+    EXPECT_FALSE(d.history().canUndo());
+    // Leaving an editor still counts as a change, as it always did.
+    EXPECT_TRUE(d.h.state().flags.modified);
+}
+
+TEST(UndoHistoryClears, OnNewOpenAndUpload)
+{
+    Desk d(Mode::Kvs600qt);
+    d.h.selectRoot(kRootEthernet);
+    d.h.type(9, "2000");
+    ASSERT_TRUE(d.history().canUndo());
+    clearEditHistory(d.h.state());  // what the link calls after an upload
+    EXPECT_FALSE(d.history().canUndo());
+    EXPECT_TRUE(d.h.state().flags.modified);
+    EXPECT_FALSE(d.history().atSavedState());  // the upload is not in a file
+
+    d.h.type(9, "3000");
+    d.h.editor().rebuildAll();  // a store filled from elsewhere and shown
+    EXPECT_FALSE(d.history().canUndo());
+
+    d.h.selectRoot(kRootEthernet);
+    d.h.type(9, "4000");
+    d.h.state().flags.modified = false;  // a new document
+    d.h.editor().firstViewUpdate();
+    EXPECT_FALSE(d.history().canUndo());
+    EXPECT_TRUE(d.history().atSavedState());
+}
+
+TEST(UndoConflictFlags, FollowTheStateTheyWereFoundFor)
+{
+    Desk d(Mode::Kv610qt);
+    d.select(0, 0, 1);
+    d.h.type(4, "1a");  // clears the verdict
+    EXPECT_FALSE(d.h.state().flags.conflictChecked);
+    d.h.state().flags.conflictChecked = true;  // the check ran on the new address and found one
+    d.h.state().flags.conflictPresent = true;
+    ASSERT_TRUE(d.h.editor().undo());
+    EXPECT_FALSE(d.h.state().flags.conflictChecked);  // never checked before the step
+    EXPECT_FALSE(d.h.state().flags.conflictPresent);
+    ASSERT_TRUE(d.h.editor().redo());
+    EXPECT_TRUE(d.h.state().flags.conflictChecked);
+    EXPECT_TRUE(d.h.state().flags.conflictPresent);
+}
+
+TEST(UndoTree, KeepsTheItemsThatDidNotChange)
+{
+    Desk d(Mode::Kvs600qt);
+    const ItemId first = d.h.tree().findNode(0, 1);
+    const ItemId serial = d.h.tree().findNode(1, 1);
+    d.select(0, 3);
+    d.commands.deleteNode();
+    ASSERT_TRUE(d.h.editor().undo());
+    // Only the run of items that changed is replaced; views keep the rest.
+    EXPECT_EQ(d.h.tree().findNode(0, 1), first);
+    EXPECT_EQ(d.h.tree().findNode(1, 1), serial);
+    EXPECT_EQ(d.h.tree().selected(), d.h.tree().findNode(0, 3));
+
+    d.select(0, 2);
+    d.h.type(0, "6");
+    const ItemId renamed = d.h.tree().findNode(0, 2);
+    ASSERT_TRUE(d.h.editor().undo());
+    EXPECT_EQ(d.h.tree().findNode(0, 2), renamed);
+    EXPECT_EQ(d.h.tree().label(renamed), "节点-192.168.0.21-2");
+}
 
 }  // namespace
 }  // namespace tk880::test
