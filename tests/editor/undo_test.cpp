@@ -47,22 +47,22 @@ std::string storeDifference(const ConfigStore& a, const ConfigStore& b)
 {
     if (!(a.fieldbus == b.fieldbus))
         return "fieldbus";
-    for (int p = 0; p < kPortCount; ++p) {
+    for (size_t p = 0; p < a.ports.size(); ++p) {
         const CONFIG& x = a.ports[p];
         const CONFIG& y = b.ports[p];
-        for (int i = 0; i < kSlotCount; ++i)
+        const std::string port = "port " + std::to_string(p);
+        for (size_t i = 0; i < x.slots.size(); ++i)
             if (x.slots[i] != y.slots[i])
-                return "port " + std::to_string(p) + " slot " + std::to_string(i) + " " + x.slots[i] + "/" +
-                       y.slots[i];
+                return port + " slot " + std::to_string(i) + " " + x.slots[i] + "/" + y.slots[i];
         if (x.nodeCount != y.nodeCount || x.commandCount != y.commandCount)
-            return "port " + std::to_string(p) + " counts";
-        for (int i = 0; i < kMaxNodes; ++i)
+            return port + " counts";
+        for (size_t i = 0; i < x.nodes.size(); ++i)
             if (!(x.nodes[i] == y.nodes[i]))
-                return "port " + std::to_string(p) + " node slot " + std::to_string(i);
-        for (int i = 0; i < kMaxCommands; ++i)
+                return port + " node slot " + std::to_string(i);
+        for (size_t i = 0; i < x.commands.size(); ++i)
             if (!(x.commands[i] == y.commands[i]))
-                return "port " + std::to_string(p) + " command slot " + std::to_string(i) + " " +
-                       x.commands[i].checkType + "/" + y.commands[i].checkType;
+                return port + " command slot " + std::to_string(i) + " " + x.commands[i].checkType + "/" +
+                       y.commands[i].checkType;
     }
     return {};
 }
@@ -251,7 +251,7 @@ const StepCase kStepCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, EveryKindOfStep, ::testing::ValuesIn(kStepCases),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& test) { return std::string(test.param.kind); });
 
 // Answers every question at random from the run's seed.
 class CoinPrompter : public Prompter {
