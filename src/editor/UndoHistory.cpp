@@ -2,7 +2,6 @@
 
 #include "model/State.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace tk880 {
@@ -161,41 +160,41 @@ uint32_t UndoHistory::intern(const std::string& text)
     return id;
 }
 
-void UndoHistory::amend(uint32_t where, uint32_t known, uint32_t now)
-{
-    // The state reached by the last step done now holds the new value: that step ends on it and
-    // the next one starts from it, so undo and redo still lead exactly to the states seen.
-    if (position_ > 0) {
-        std::vector<Change>& done = steps_[position_ - 1].changes;
-        const auto it = std::find_if(done.begin(), done.end(), [&](const Change& c) { return c.where == where; });
-        if (it != done.end())
-            it->after = now;
-        else
-            done.push_back(Change{where, known, now});
-    }
-    if (position_ < steps_.size()) {
-        std::vector<Change>& next = steps_[position_].changes;
-        const auto it = std::find_if(next.begin(), next.end(), [&](const Change& c) { return c.where == where; });
-        // A step that left the place as it was still leads to the value it had then.
-        if (it != next.end())
-            it->before = now;
-        else
-            next.push_back(Change{where, now, known});
-    }
-}
-
 void UndoHistory::takeDrift()
 {
+    std::vector<Change> drift;  // where, the value known, the value now
     forEachDifference(
         state_.store(), *known_,
         [&](uint32_t where, const std::string& now, std::string& known) {
-            amend(where, intern(known), intern(now));
+            drift.push_back(Change{where, intern(known), intern(now)});
             known = now;
         },
         [&](uint32_t where, int32_t now, int32_t& known) {
-            amend(where, static_cast<uint32_t>(known), static_cast<uint32_t>(now));
+            drift.push_back(Change{where, static_cast<uint32_t>(known), static_cast<uint32_t>(now)});
             known = now;
         });
+    if (drift.empty())
+        return;
+    // The state reached by the last step done now holds the new values: that step ends on them and
+    // the next one starts from them, so undo and redo still lead exactly to the states seen. A step
+    // that left a place as it was still leads to the value it had then.
+    const auto amend = [&drift](std::vector<Change>& changes, bool ending) {
+        std::unordered_map<uint32_t, size_t> at;
+        at.reserve(changes.size());
+        for (size_t i = 0; i < changes.size(); ++i)
+            at.emplace(changes[i].where, i);
+        for (const Change& d : drift) {
+            const auto it = at.find(d.where);
+            if (it != at.end())
+                (ending ? changes[it->second].after : changes[it->second].before) = d.after;
+            else
+                changes.push_back(ending ? d : Change{d.where, d.after, d.before});
+        }
+    };
+    if (position_ > 0)
+        amend(steps_[position_ - 1].changes, true);
+    if (position_ < steps_.size())
+        amend(steps_[position_].changes, false);
 }
 
 std::vector<UndoHistory::Change> UndoHistory::collectChanges()

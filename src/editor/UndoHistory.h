@@ -114,7 +114,6 @@ private:
     // Takes changes made outside any step (the grid's refresh of a selected command) into the
     // known store and into the state the last step reached, without a step of their own.
     void takeDrift();
-    void amend(uint32_t where, uint32_t known, uint32_t now);
     // The differences of the store from the known store, which then equals the store.
     std::vector<Change> collectChanges();
     bool record(std::string name, const ItemRef& before, const ItemRef& after, const StepFlags& flags);
