@@ -186,17 +186,21 @@ TEST_P(EveryKindOfStep, UndoAndRedoLeadToTheStatesSeen)
     ASSERT_FALSE(before.store == after.store);
     EXPECT_EQ(d.history().undoName(), name);
 
+    // The grid shows the selected item's rows as a fresh selection fills them.
+    const auto gridIsFresh = [&d] {
+        const GridContent shown = d.h.grid().content();
+        d.h.tree().select(d.h.tree().selected(), true);
+        return shown == d.h.grid().content();
+    };
     ASSERT_TRUE(d.h.editor().undo());
     EXPECT_TRUE(same(before, snap(d.h), true));
     EXPECT_EQ(d.history().redoName(), name);
+    EXPECT_TRUE(gridIsFresh());
 
     ASSERT_TRUE(d.h.editor().redo());
     EXPECT_TRUE(same(after, snap(d.h), false));
     EXPECT_EQ(d.h.tree().identify(d.h.tree().selected()).kind, c.redoSelects);
-    // The grid shows the selected item's rows as a fresh selection fills them.
-    const GridContent shown = d.h.grid().content();
-    d.h.editor().selectItem(d.h.tree().selected());
-    EXPECT_TRUE(shown == d.h.grid().content());
+    EXPECT_TRUE(gridIsFresh());
 }
 
 const StepCase kStepCases[] = {
