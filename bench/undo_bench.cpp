@@ -1,5 +1,6 @@
 // Undo on the largest configuration (four subnets, each with 36 nodes and 128 commands):
-// - the memory of a history of 1,000 steps of every kind (goal: at most 20 MB);
+// - the memory of a history of 1,000 steps of every kind, and of 1,000 steps a fifth of which
+//   renumber a whole subnet (goal: at most 20 MB);
 // - one undo of a node deletion that took 128 commands with it, beside the deletion itself
 //   (goal: at most 1.5 times its time).
 
@@ -199,6 +200,37 @@ void BM_HistoryOf1000Steps(benchmark::State& bench)
     bench.counters["heap_growth_MB"] = heap / 1e6;
 }
 BENCHMARK(BM_HistoryOf1000Steps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The heavy end: every fifth step deletes the first node of a full subnet, which moves every
+// later node and command down one slot; the others add a node and three commands to it again.
+void BM_HistoryOf1000Renumberings(benchmark::State& bench)
+{
+    double bytes = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto d = std::make_unique<Desk>(false);
+        bench.ResumeTiming();
+        ConfigTree& tree = d->editor.tree();
+        for (int cycle = 0; d->editor.history().stepCount() < 1000 && cycle < 400; ++cycle) {
+            const ItemId root = tree.portRoot(cycle % kPortCount);
+            d->editor.selectItem(tree.children(root).front());
+            d->commands.deleteNode();
+            d->editor.selectItem(root);
+            d->commands.addNode();
+            d->editor.selectItem(tree.children(root).back());
+            for (int c = 0; c < 3; ++c)
+                d->commands.addCommand("3");
+        }
+        bench.PauseTiming();
+        if (d->editor.history().stepCount() < 1000)
+            bench.SkipWithError("fewer than 1,000 steps");
+        bytes = static_cast<double>(d->editor.history().memoryBytes());
+        d.reset();
+        bench.ResumeTiming();
+    }
+    bench.counters["history_MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_HistoryOf1000Renumberings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
