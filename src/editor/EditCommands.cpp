@@ -47,11 +47,12 @@ bool EditCommands::addNode()
     const ItemRef ref = tree.identify(selected);
     if (ref.kind != ItemKind::Port && ref.kind != ItemKind::Node)
         return false;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kAddNode), kNoItem);
     const std::optional<int> number = tk880::addNode(editor_.state(), ref.port, prompter_);
     if (!number)
         return false;
     const NodeEntry& node = editor_.state().store().ports[static_cast<size_t>(ref.port)].nodes[static_cast<size_t>(*number - 1)];
-    tree.appendChild(portRootFor(tree, ref.port, selected), node.name, *number);
+    step.setFocusAfter(tree.appendChild(portRootFor(tree, ref.port, selected), node.name, *number));
     tree.setExpanded(selected, true);
     return true;
 }
@@ -64,6 +65,7 @@ std::optional<int> EditCommands::addCommand(std::string_view functionCode)
     const std::string_view label = functionCodeLabel(functionCode);
     if (ref.kind != ItemKind::Node || label.empty())
         return std::nullopt;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kAddCommand), kNoItem);
     const std::optional<int> number =
         tk880::addCommand(editor_.state(), ref.port, ref.number, functionCode, prompter_);
     if (!number)
@@ -88,6 +90,7 @@ bool EditCommands::deleteNode()
     const ItemRef ref = tree.identify(selected);
     if (ref.kind != ItemKind::Node)
         return false;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kDeleteNode), kNoItem);
     const Renumbering r = tk880::deleteNode(editor_.state(), ref.port, ref.number);
     if (!r.done)
         return false;
@@ -105,6 +108,7 @@ bool EditCommands::deleteCommand()
     const ItemRef ref = tree.identify(selected);
     if (ref.kind != ItemKind::Command)
         return false;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kDeleteCommand), kNoItem);
     const Renumbering r = tk880::deleteCommand(editor_.state(), ref.port, ref.number);
     if (!r.done)
         return false;
@@ -141,12 +145,14 @@ bool EditCommands::pasteNode()
     const ItemRef ref = tree.identify(selected);
     if (ref.kind != ItemKind::Node)
         return false;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kPasteNode), kNoItem);
     const PasteResult r = tk880::pasteNode(editor_.state(), clipboard_, ref.port, prompter_);
     if (!r.node)
         return false;
     const CONFIG& port = editor_.state().store().ports[static_cast<size_t>(ref.port)];
     const ItemId nodeItem = tree.appendChild(portRootFor(tree, ref.port, selected),
                                              port.nodes[static_cast<size_t>(*r.node - 1)].name, *r.node);
+    step.setFocusAfter(nodeItem);
     tree.setExpanded(selected, true);
     for (const int number : r.commands) {
         const std::string_view label = functionCodeLabel(port.commands[static_cast<size_t>(number - 1)].functionCode);
@@ -159,6 +165,7 @@ bool EditCommands::pasteNode()
 
 LayoutResult EditCommands::computeAddresses()
 {
+    ConfigEditor::EditStep step(editor_, std::string(steps::kAutoAddress), kNoItem);
     const LayoutResult r = computeMappingAddresses(editor_.state(), prompter_);
     if (r.confirmed)
         editor_.rebuildAll();

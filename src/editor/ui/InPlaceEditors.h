@@ -60,6 +60,10 @@ public:
     // Where the editor of the cell goes, in the view's coordinates.
     QRect editorGeometry(int row, int column) const;
 
+Q_SIGNALS:
+    // An editor opened or closed (commands wait for it to close).
+    void editorsChanged();
+
 private:
     void onGridClicked();
     void onChoiceActivated(int index);
