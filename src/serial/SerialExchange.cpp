@@ -1,0 +1,99 @@
+#include "SerialExchange.h"
+
+#include "SerialLine.h"
+
+#include "model/Clock.h"
+
+#include <algorithm>
+
+namespace tk880::serial {
+
+namespace {
+
+void readInto(SerialLine& line, Bytes& into, size_t count, size_t capacity)
+{
+    const size_t room = capacity > into.size() ? capacity - into.size() : 0;
+    const size_t want = std::min(count, room);
+    if (want == 0)
+        return;
+    const size_t at = into.size();
+    into.resize(at + want);
+    into.resize(at + line.read(into.data() + at, want));
+}
+
+ExchangeResult stopped()
+{
+    return {ExchangeResult::Status::Stopped, {}};
+}
+
+ExchangeResult timedOut()
+{
+    return {ExchangeResult::Status::Timeout, {}};
+}
+
+}  // namespace
+
+ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms limit,
+                        size_t capacity, ExchangeVariant variant)
+{
+    line.clearErrors();
+    if (!line.write(request.data(), request.size()))
+        return timedOut();
+
+    // Bytes already there are left over from an earlier exchange, or the start of an early
+    // reply; only the TakeQueued variant keeps them as the reply's beginning.
+    Bytes early;
+    const size_t queuedAfterWrite = line.queued();
+    if (queuedAfterWrite != 0)
+        readInto(line, early, queuedAfterWrite, capacity);
+
+    const Ms t0 = clock.now();
+    Bytes reply;
+    size_t n = 0;
+
+    if (variant == ExchangeVariant::DeviceInfo) {
+        if (!clock.sleepFor(kPollInterval))
+            return stopped();
+        n = line.queued();
+        while (n == 0) {
+            if (!clock.sleepFor(kPollInterval))
+                return stopped();
+            n = line.queued();
+            if (n == 0 && clock.now() - t0 > kReplyLimit)
+                return timedOut();
+        }
+        readInto(line, reply, n, capacity);
+        return {ExchangeResult::Status::Reply, std::move(reply)};
+    }
+
+    if (variant == ExchangeVariant::TakeQueued && queuedAfterWrite != 0) {
+        // The early bytes are the reply's beginning; the rest is read on after the settle step.
+        reply = std::move(early);
+        if (reply.size() < kSettleBelow && !clock.sleepFor(kPollInterval))
+            return stopped();
+        readInto(line, reply, line.queued(), capacity);
+        return {ExchangeResult::Status::Reply, std::move(reply)};
+    }
+
+    for (;;) {
+        n = line.queued();
+        if (!clock.sleepFor(kPollInterval))
+            return stopped();
+        if (clock.now() - t0 > limit) {
+            if (n == 0)
+                return timedOut();
+            break;
+        }
+        if (n != 0)
+            break;
+    }
+    if (n < kSettleBelow) {
+        if (!clock.sleepFor(kPollInterval))
+            return stopped();
+        n = line.queued();
+    }
+    readInto(line, reply, n, capacity);
+    return {ExchangeResult::Status::Reply, std::move(reply)};
+}
+
+}  // namespace tk880::serial
