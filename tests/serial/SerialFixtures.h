@@ -109,3 +109,27 @@ inline void addCommand(CONFIG& c, const std::string& node, const std::string& fu
 }
 
 }  // namespace tk880::test
+
+#include "serial/SerialProgress.h"
+
+namespace tk880::test {
+
+// Records every progress call as one line of text.
+class RecordingProgress : public serial::SerialProgress {
+public:
+    void setStatus(const std::string& a, const std::string& b) override { events.push_back("status " + a + "|" + b); }
+    void hideMarks() override { events.push_back("hide marks"); }
+    void nameSteps(const std::vector<std::string>& texts, bool subnets) override
+    {
+        std::string line = subnets ? "subnets" : "steps";
+        for (const std::string& t : texts)
+            line += " " + t;
+        events.push_back(line);
+    }
+    void markDone(int index) override { events.push_back("done " + std::to_string(index)); }
+    void hideLines(bool subnets) override { events.push_back(subnets ? "hide subnets" : "hide steps"); }
+
+    std::vector<std::string> events;
+};
+
+}  // namespace tk880::test
