@@ -11,6 +11,12 @@
 
 #include <functional>
 
+using tk880::test::deviceType0;
+using tk880::test::deviceType1;
+using tk880::test::deviceType2;
+using tk880::test::deviceType3;
+using tk880::test::makeSlave;
+
 namespace tk880::serial {
 namespace {
 
@@ -57,80 +63,6 @@ DownloadRun download(const State& state, const Gateway& gateway)
         r.frames.push_back(hexText(w));
     r.events = progress.events;
     return r;
-}
-
-void deviceType0(State& s)
-{
-    test::resetTo(s, 0);
-    FIELDBUS& f = s.store().fieldbus;
-    f[FieldbusField::BusAddress] = "5";
-    f[FieldbusField::BusBaud] = "250K";
-    f[FieldbusField::InputBytes] = "32";
-    f[FieldbusField::OutputBytes] = "112";
-    CONFIG& c = s.store().ports[0];
-    test::makeMaster(c);
-    test::addCommand(c, "5", "3", "100", "10", "1a", "0");
-    test::addCommand(c, "7", "16", "300", "2", "4000", "3");
-    c.commands[1].scanMode = "慢速扫描";
-    c.commands[1].byteSwap = "二字节交换";
-}
-
-void makeSlave(CONFIG& c)
-{
-    c[Slot::Protocol] = "Modbus从站";
-    c[Slot::SlaveBaud] = "19200";
-    c[Slot::SlaveDataBits] = "7";
-    c[Slot::SlaveParity] = "奇校验";
-    c[Slot::SlaveStopBits] = "2";
-    c[Slot::SlaveAddress] = "17";
-    c[Slot::SlaveTransferMode] = "ASCII";
-    // A slave keeps its table, but none of it is sent.
-    test::addCommand(c, "9", "3", "0", "1", "0");
-}
-
-void deviceType1(State& s)
-{
-    test::resetTo(s, 1);
-    s.store().fieldbus[FieldbusField::InputBytes] = "48";
-    s.store().fieldbus[FieldbusField::OutputBytes] = "48";
-    makeSlave(s.store().ports[0]);
-}
-
-void deviceType3(State& s)
-{
-    test::resetTo(s, 3);
-    s.store().fieldbus[FieldbusField::InputBytes] = "112";
-    s.store().fieldbus[FieldbusField::OutputBytes] = "112";
-    CONFIG& c = s.store().ports[0];
-    c[Slot::FieldbusExtraOption] = "开启";
-    c[Slot::Protocol] = "通用模式";
-    c[Slot::GeneralBaud] = "115200";
-    c[Slot::GeneralDataBits] = "8";
-    c[Slot::GeneralParity] = "无";
-    c[Slot::GeneralStopBits] = "1";
-    c[Slot::GeneralFrameEnd] = "字符个数";
-    c[Slot::GeneralFrameTimeout] = "500";
-    c[Slot::GeneralFrameLength] = "20";
-    c[Slot::GeneralOption1] = "开启";
-    c[Slot::GeneralOption1Value] = "258";
-    c[Slot::GeneralOption2] = "关闭";
-    c[Slot::GeneralInterface] = "RS232";
-}
-
-void deviceType2(State& s)
-{
-    test::resetTo(s, 2);
-    ConfigStore& store = s.store();
-    test::makeMaster(store.ports[0]);
-    test::addCommand(store.ports[0], "5", "3", "100", "10", "1a", "0");
-    makeSlave(store.ports[1]);
-    CONFIG& custom = store.ports[2];
-    custom[Slot::Protocol] = "自定义协议";
-    custom[Slot::CustomBaud] = "38400";
-    custom[Slot::CustomDataBits] = "8";
-    custom[Slot::CustomParity] = "标记";
-    custom[Slot::CustomStopBits] = "1";
-    test::makeMaster(store.ports[3]);  // a master with no commands still clears its table
 }
 
 struct FramesCase {
