@@ -47,19 +47,29 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
     if (queuedAfterWrite != 0)
         readInto(line, early, queuedAfterWrite, capacity);
 
+    // The polls keep to a 50 ms grid from t0, and the time limit is judged on that grid: a
+    // sleep that wakes a little late neither shifts the later polls nor turns a reply that
+    // came in time into a timeout.
     const Ms t0 = clock.now();
+    int polls = 0;
+    const auto pause = [&] {
+        ++polls;
+        const Ms wait = t0 + polls * kPollInterval - clock.now();
+        return clock.sleepFor(std::max(wait, Ms{0}));
+    };
+    const auto elapsed = [&] { return polls * kPollInterval; };
     Bytes reply;
     size_t n = 0;
 
     if (variant == ExchangeVariant::DeviceInfo) {
-        if (!clock.sleepFor(kPollInterval))
+        if (!pause())
             return stopped();
         n = line.queued();
         while (n == 0) {
-            if (!clock.sleepFor(kPollInterval))
+            if (!pause())
                 return stopped();
             n = line.queued();
-            if (n == 0 && clock.now() - t0 > kReplyLimit)
+            if (n == 0 && elapsed() > kReplyLimit)
                 return timedOut();
         }
         readInto(line, reply, n, capacity);
@@ -69,7 +79,7 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
     if (variant == ExchangeVariant::TakeQueued && queuedAfterWrite != 0) {
         // The early bytes are the reply's beginning; the rest is read on after the settle step.
         reply = std::move(early);
-        if (reply.size() < kSettleBelow && !clock.sleepFor(kPollInterval))
+        if (reply.size() < kSettleBelow && !pause())
             return stopped();
         readInto(line, reply, line.queued(), capacity);
         return {ExchangeResult::Status::Reply, std::move(reply)};
@@ -77,9 +87,9 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
 
     for (;;) {
         n = line.queued();
-        if (!clock.sleepFor(kPollInterval))
+        if (!pause())
             return stopped();
-        if (clock.now() - t0 > limit) {
+        if (elapsed() > limit) {
             if (n == 0)
                 return timedOut();
             break;
@@ -88,7 +98,7 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
             break;
     }
     if (n < kSettleBelow) {
-        if (!clock.sleepFor(kPollInterval))
+        if (!pause())
             return stopped();
         n = line.queued();
     }

@@ -143,7 +143,7 @@ inline void deviceType0(State& s)
     FIELDBUS& f = s.store().fieldbus;
     f[FieldbusField::BusAddress] = "5";
     f[FieldbusField::BusBaud] = "250K";
-    f[FieldbusField::InputBytes] = "32";
+    f[FieldbusField::InputBytes] = "64";
     f[FieldbusField::OutputBytes] = "112";
     CONFIG& c = s.store().ports[0];
     makeMaster(c);

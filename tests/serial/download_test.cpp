@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryDeviceType, DownloadFrames,
     ::testing::Values(
         FramesCase{"DeviceNet master with two commands", 0, deviceType0,
-                   {"01 00 01", "21 04 05 01 02 05 32", "03 0e 00 00 04 00 02 00 00 00 03 e8 0a 01 00 03 10",
+                   {"01 00 01", "21 04 05 01 03 05 33", "03 0e 00 00 04 00 02 00 00 00 03 e8 0a 01 00 03 10",
                     "14 03 00 55 aa 16", "10 0d 00 00 05 03 00 64 00 0a 00 1a 00 00 00 ad",
                     "10 0d 00 01 07 10 01 2c 00 02 40 00 03 01 01 a9"},
                    {"status 正在下载配置信息|请等待...", "hide marks",
