@@ -3,6 +3,7 @@
 #include "CHalyardDoc.h"
 #include "CHalyardView.h"
 #include "CMainFrame.h"
+#include "LinkRouting.h"
 #include "RecentFiles.h"
 
 #include "model/ProjectFile.h"
@@ -84,12 +85,21 @@ bool CHalyardApp::onFileNew()
             return false;
         chooseModel(state_.model, flags, *model);
     }
+    newDocument();
+    return true;
+}
+
+void CHalyardApp::newDocument()
+{
+    SharedFlags& flags = state_.flags;
     ++flags.newDocumentCount;
     doc_->reset();
     flags.modified = false;
     flags.storeFilled = flags.uploadFilled;
+    const bool fresh = !flags.storeFilled;
     view()->onInitialUpdate();
-    return true;
+    if (fresh)
+        serialFirstViewUpdate(*this);
 }
 
 bool CHalyardApp::onFileOpen()
