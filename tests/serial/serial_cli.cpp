@@ -35,7 +35,9 @@ protected:
     {
         std::vector<std::string> args = {"--serial", "--device-type", std::to_string(type)};
         args.insert(args.end(), more.begin(), more.end());
-        return std::make_unique<SimProcess>(TK880_SIM, args);
+        auto process = std::make_unique<SimProcess>(TK880_SIM, args);
+        EXPECT_EQ(process->error(), "");
+        return process;
     }
 };
 

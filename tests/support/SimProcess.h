@@ -1,9 +1,7 @@
 #pragma once
 // Runs tk880-sim as a separate process for the length of a test: the first line it prints (the
 // pseudo-terminal's path, or the address it listens on) is read from a pipe; the process is
-// stopped with SIGTERM when the object goes.
-
-#include <gtest/gtest.h>
+// stopped with SIGTERM when the object goes. Usable from GoogleTest and QTest alike.
 
 #include <csignal>
 #include <poll.h>
@@ -25,7 +23,7 @@ public:
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
-            ADD_FAILURE() << "no pipe";
+            error_ = "no pipe";
             return;
         }
         std::vector<std::string> full = {binary};
@@ -42,7 +40,7 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
         if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << binary;
+            error_ = "cannot start " + binary;
             pid_ = -1;
             close(pipeFds[0]);
             return;
@@ -59,8 +57,8 @@ public:
             line_ += c;
         }
         close(pipeFds[0]);
-        if (line_.empty())
-            ADD_FAILURE() << binary << " printed no first line";
+        if (line_.empty() && error_.empty())
+            error_ = binary + " printed no first line";
     }
     ~SimProcess()
     {
@@ -74,10 +72,13 @@ public:
     SimProcess& operator=(const SimProcess&) = delete;
 
     const std::string& firstLine() const { return line_; }
+    // Empty when the program started and printed its first line.
+    const std::string& error() const { return error_; }
 
 private:
     pid_t pid_ = -1;
     std::string line_;
+    std::string error_;
 };
 
 }  // namespace tk880::test
