@@ -80,7 +80,7 @@ TEST_P(DownloadFrames, AreWrittenByteForByteInOrder)
     const FramesCase& c = GetParam();
     State state;
     c.build(state);
-    const DownloadRun r = download(state, Gateway{c.type + 1});
+    const DownloadRun r = download(state, Gateway{c.type + 1, -1, {}});
     EXPECT_TRUE(r.outcome.done()) << r.outcome.message;
     EXPECT_EQ(r.frames, c.frames);
     EXPECT_EQ(r.events, c.events);
@@ -182,7 +182,7 @@ TEST(SerialDownload, SubnetCommandMessageNamesSubnetAndIndex)
     FakeSerialLine line(clock, [](const Bytes& q) {
         if (q[0] == kWriteCommand && q[2] == 1 && q[3] == 3)
             return std::vector<Arrival>{{20ms, hex("90 02 01 00 93")}};
-        return Gateway{3}(q);
+        return Gateway{3, -1, {}}(q);
     });
     test::RecordingProgress progress;
     const SerialOutcome o = SerialDownload(state.model, state.store(), line, clock, progress).run();
@@ -199,7 +199,7 @@ TEST(SerialDownload, StopsBetweenExchangesWhenAsked)
     FakeSerialLine line(clock, [&](const Bytes& q) {
         if (q[0] == kWriteModbusParams)
             stop = true;
-        return Gateway{1}(q);
+        return Gateway{1, -1, {}}(q);
     });
     NoProgress progress;
     const SerialOutcome o = SerialDownload(state.model, state.store(), line, clock, progress, &stop).run();

@@ -58,9 +58,10 @@ TEST_P(RoundTrip, UploadReadsBackWhatTheDownloadWrote)
     EXPECT_EQ(read.model.deviceType, c.type);
     const ConfigStore& a = sent.store();
     const ConfigStore& b = read.store();
-    if (c.type != 2)
+    if (c.type != 2) {
         for (FieldbusField f : {FieldbusField::InputBytes, FieldbusField::OutputBytes})
             EXPECT_EQ(b.fieldbus[f], a.fieldbus[f]);
+    }
     const int ports = c.type == 2 ? kPortCount : 1;
     for (int p = 0; p < ports; ++p) {
         const CONFIG& x = a.ports[static_cast<size_t>(p)];
@@ -79,15 +80,17 @@ TEST_P(RoundTrip, UploadReadsBackWhatTheDownloadWrote)
             EXPECT_EQ(r.scanMode, s.scanMode);
             EXPECT_EQ(r.byteSwap, s.byteSwap);
         }
-        if (master)
+        if (master) {
             for (Slot s : {Slot::MasterBaud, Slot::MasterParity, Slot::MasterResponseTimeout, Slot::MasterPollDelay,
                            Slot::MasterOutputMode, Slot::MasterScanRatio})
                 EXPECT_EQ(y[s], x[s]) << "port " << p << " " << slotName(static_cast<int>(s));
+        }
     }
-    if (c.type == 3)
+    if (c.type == 3) {
         for (Slot s : {Slot::GeneralFrameEnd, Slot::GeneralFrameTimeout, Slot::GeneralFrameLength,
                        Slot::GeneralOption1Value, Slot::GeneralInterface, Slot::FieldbusExtraOption})
             EXPECT_EQ(b.ports[0][s], a.ports[0][s]) << slotName(static_cast<int>(s));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDeviceType, RoundTrip,
