@@ -9,7 +9,7 @@
 namespace tk880 {
 struct CommandEntry;
 struct CONFIG;
-struct ConfigStore;
+class ConfigStore;
 }  // namespace tk880
 
 namespace tk880::serial {

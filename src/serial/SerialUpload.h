@@ -12,7 +12,7 @@
 
 namespace tk880 {
 class Clock;
-struct ConfigStore;
+class ConfigStore;
 struct ModelState;
 struct State;
 }  // namespace tk880

@@ -51,11 +51,12 @@ protected:
     Prompter& prompter_;
     std::unique_ptr<SerialLine> line_;
     std::unique_ptr<ProgressPanel> panel_;
-    SessionRunner runner_;
     std::unique_ptr<QueuedProgress> queued_;
     QPushButton* action_;
     QPushButton* exit_;
     bool closing_ = false;
+    // Last, so it is destroyed first: the worker is joined before the line and the progress go.
+    SessionRunner runner_;
 };
 
 class CDownload : public SerialDialog {
