@@ -48,7 +48,7 @@ std::unique_ptr<serial::SerialLine> openPort(const std::string& device, int devi
     LinkSettings settings;
     serial::refillPortList(settings, deviceType, {});
     settings.portIndex = serial::addTypedPort(settings, device);
-    return serial::openConfiguredPort(settings, prompter);
+    return serial::openConfiguredPort(settings, deviceType, prompter);
 }
 
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)

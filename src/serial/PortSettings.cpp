@@ -99,6 +99,14 @@ void applyFirstDialogDefaults(LinkSettings& settings, int deviceType)
     settings.firstDialogPending = false;
 }
 
+void followDeviceType(LinkSettings& settings, int deviceType)
+{
+    if (deviceType == 2)
+        settings.baudIndex = kBaudIndex115200;
+    else if (deviceType >= 0 && deviceType <= 3)
+        settings.baudIndex = kBaudIndex19200;
+}
+
 void refreshPortList(LinkSettings& settings, std::vector<ComPort> found)
 {
     const std::vector<ComPort>& old = settings.comPorts;

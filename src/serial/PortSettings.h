@@ -38,6 +38,11 @@ void refillPortList(LinkSettings& settings, int deviceType, std::vector<ComPort>
 // When the settings dialog is made for the first time in the run.
 void applyFirstDialogDefaults(LinkSettings& settings, int deviceType);
 
+// The baud the serially configured gateways expect: 115200 for DeviceType 2, else 19200. Set
+// whenever the settings dialog opens and a port is opened, so a project of another type opened
+// later in the run is not sent at the baud of the first one. Other modes leave it.
+void followDeviceType(LinkSettings& settings, int deviceType);
+
 // Each opening of the settings dialog reads the ports again. The chosen port stays chosen by
 // its path; a typed path that the system does not list is kept at the end.
 void refreshPortList(LinkSettings& settings, std::vector<ComPort> found);

@@ -37,8 +37,9 @@ std::string openFailureMessage(const std::string& device, int error)
     return message;
 }
 
-std::unique_ptr<SerialLine> openConfiguredPort(LinkSettings& settings, Prompter& prompter)
+std::unique_ptr<SerialLine> openConfiguredPort(LinkSettings& settings, int deviceType, Prompter& prompter)
 {
+    followDeviceType(settings, deviceType);
     if (settings.portIndex < 0)
         settings.portIndex = 0;
     if (static_cast<size_t>(settings.portIndex) >= settings.comPorts.size()) {

@@ -21,8 +21,8 @@ extern const char* const kNoPortMessage;
 // system's reason, and the serial-port group hint when access was denied.
 std::string openFailureMessage(const std::string& device, int error);
 
-// Opens ComPortList[PortIndex] (a negative index counts as 0) with the line settings. On failure
-// the message has been shown and nothing is returned.
-std::unique_ptr<SerialLine> openConfiguredPort(LinkSettings& settings, Prompter& prompter);
+// Opens ComPortList[PortIndex] (a negative index counts as 0) with the line settings of
+// `deviceType`. On failure the message has been shown and nothing is returned.
+std::unique_ptr<SerialLine> openConfiguredPort(LinkSettings& settings, int deviceType, Prompter& prompter);
 
 }  // namespace tk880::serial

@@ -129,15 +129,15 @@ TEST(OpenConfiguredPort, ReportsEachFailureWithItsMessage)
 {
     test::RecordingPrompter prompter;
     LinkSettings s;
-    EXPECT_EQ(openConfiguredPort(s, prompter), nullptr);
+    EXPECT_EQ(openConfiguredPort(s, 0, prompter), nullptr);
     s.comPorts = {{"/nonexistent/ttyUSB9", {}}};
     s.portIndex = -1;
-    EXPECT_EQ(openConfiguredPort(s, prompter), nullptr);
+    EXPECT_EQ(openConfiguredPort(s, 0, prompter), nullptr);
     EXPECT_EQ(s.portIndex, 0);
     test::ScratchDir dir("tk880-open");
     touch(dir.path() / "not-a-tty");
     s.comPorts = {{dir.at("not-a-tty"), {}}};
-    EXPECT_EQ(openConfiguredPort(s, prompter), nullptr);
+    EXPECT_EQ(openConfiguredPort(s, 0, prompter), nullptr);
     ASSERT_EQ(prompter.shown.size(), 3u);
     EXPECT_EQ(prompter.shown[0], kNoPortMessage);
     EXPECT_EQ(prompter.shown[1], std::string("端口/nonexistent/ttyUSB9打开失败!\n") + std::strerror(ENOENT));
@@ -147,6 +147,22 @@ TEST(OpenConfiguredPort, ReportsEachFailureWithItsMessage)
     EXPECT_EQ(denied.substr(0, denied.find('\n')), "端口/dev/ttyUSB0打开失败!");
     EXPECT_NE(denied.find("dialout"), std::string::npos);
     EXPECT_EQ(openFailureMessage("/dev/ttyUSB0", EBUSY).find("dialout"), std::string::npos);
+}
+
+TEST(OpenConfiguredPort, TheBaudFollowsTheDeviceTypeInForce)
+{
+    for (const auto& [type, baud] : {std::pair{2, 7}, {0, 6}, {3, 6}, {2, 7}}) {
+        test::RecordingPrompter prompter;
+        LinkSettings s;
+        s.baudIndex = baud == 7 ? 6 : 7;
+        s.comPorts = {{"/nonexistent/tty", {}}};
+        openConfiguredPort(s, type, prompter);
+        EXPECT_EQ(s.baudIndex, baud) << "DeviceType " << type;
+    }
+    LinkSettings s;
+    s.baudIndex = 3;
+    followDeviceType(s, 5);
+    EXPECT_EQ(s.baudIndex, 3);
 }
 
 // --- One suite for both lines: the fake and the real one on a pseudo-terminal.

@@ -34,6 +34,7 @@ CDConfig::CDConfig(LinkSettings& settings, int deviceType, QWidget* parent,
 {
     setWindowTitle(QStringLiteral("串口配置"));
     applyFirstDialogDefaults(settings_, deviceType);
+    followDeviceType(settings_, deviceType);
     refreshPortList(settings_, findPorts());
 
     port_ = new QComboBox(this);

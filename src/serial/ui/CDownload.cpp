@@ -37,7 +37,7 @@ SerialDialog::~SerialDialog() = default;
 
 bool SerialDialog::openPort()
 {
-    line_ = openConfiguredPort(state_.serialLink, prompter_);
+    line_ = openConfiguredPort(state_.serialLink, state_.model.deviceType, prompter_);
     return line_ != nullptr;
 }
 
