@@ -6,7 +6,8 @@
 //             the simulated gateway in process, so only the sleeps count
 //   ratio     wall_ms / floor_ms (goal <= 1.05)
 // and the longest stall of the user-interface thread while the real dialogs run a download and
-// an upload (goal <= 50 ms): stall_ms is the longest gap between two ticks of a 1 ms timer.
+// an upload (goal <= 50 ms): stall_ms is the longest gap between two ticks of a 1 ms timer, in
+// the dialogs alone and in the program's upload command (new document and tree rebuild included).
 // Run: QT_QPA_PLATFORM=offscreen serial_link_bench [--benchmark_filter=...]
 
 #include "serial/SerialDownload.h"
@@ -14,6 +15,8 @@
 #include "serial/TermiosLine.h"
 #include "serial/ui/CDownload.h"
 #include "sim/serial/SerialGatewayCore.h"
+#include "app/AppHarness.h"
+#include "app/CommandTable.h"
 #include "support/FakeSerialLine.h"
 #include "support/SimProcess.h"
 
@@ -225,12 +228,66 @@ void dialogStall(benchmark::State& bench, bool download)
 void BM_DownloadDialogStall(benchmark::State& bench) { dialogStall(bench, true); }
 void BM_UploadDialogStall(benchmark::State& bench) { dialogStall(bench, false); }
 
+// The whole upload command in the main window, the new document and the rebuild of the tree of
+// the largest four-subnet configuration included.
+void BM_UploadCommandStall(benchmark::State& bench)
+{
+    QTemporaryDir dir;
+    const std::string preset = writePreset(dir, 2);
+    test::SimProcess sim(TK880_SIM, {"--serial", "--device-type", "2", "--load", preset});
+    test::AppHarness h;
+    if (!h.start(ModelChoice::Kv610qt) || !h.app->openDocumentFile(QString::fromStdString(preset))) {
+        bench.SkipWithError("cannot start the program");
+        return;
+    }
+    double longest = 0;
+    bool uploaded = false;
+    for (auto _ : bench) {
+        LinkSettings& link = h.state().serialLink;
+        link.comPorts = {{sim.firstLine(), {}}};
+        link.portIndex = 0;
+        link.settingsChosen = true;
+        h.state().flags.modified = false;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        // Presses "上载" once the dialog is up, and "退出" once it is done.
+        QTimer driver;
+        bool pressed = false;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<SerialDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!pressed) {
+                pressed = true;
+                sinceTick.start();
+                ticker.start(1);
+                dialog->actionButton()->click();
+            } else if (!dialog->busy()) {
+                ticker.stop();
+                uploaded = dialog->progress().statusB()->text() == QStringLiteral("上载完成!");
+                dialog->reject();
+            }
+        });
+        driver.start(10);
+        h.action(cmd::Upload)->trigger();
+    }
+    if (!uploaded)
+        bench.SkipWithError("the upload did not complete");
+    bench.counters["stall_ms"] = longest;
+}
+
 }  // namespace
 
 BENCHMARK(BM_SerialDownload)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SerialUpload)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DownloadDialogStall)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadDialogStall)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadCommandStall)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
