@@ -36,12 +36,18 @@ ExchangeResult timedOut()
 ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms limit,
                         size_t capacity, ExchangeVariant variant)
 {
+    // Bytes queued before the request are left over from an earlier exchange (a late reply, or
+    // what did not fit its buffer): they are dropped here, so they can never pass for this
+    // reply. Bytes queued right after the write are the start of an early reply and are kept:
+    // a gateway that answers while this thread is held up is still heard.
     line.clearErrors();
+    for (size_t stale = line.queued(); stale != 0; stale = line.queued()) {
+        uint8_t sink[64];
+        if (line.read(sink, std::min(stale, sizeof sink)) == 0)
+            break;
+    }
     if (!line.write(request.data(), request.size()))
         return timedOut();
-
-    // Bytes already there are left over from an earlier exchange, or the start of an early
-    // reply; only the TakeQueued variant keeps them as the reply's beginning.
     Bytes early;
     const size_t queuedAfterWrite = line.queued();
     if (queuedAfterWrite != 0)
@@ -61,6 +67,16 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
     Bytes reply;
     size_t n = 0;
 
+    if (!early.empty()) {
+        // The reply has begun: the settle step (none after ReadDeviceInfo, which waits its 50 ms
+        // anyway), then whatever else has arrived.
+        reply = std::move(early);
+        if ((variant == ExchangeVariant::DeviceInfo || reply.size() < kSettleBelow) && !pause())
+            return stopped();
+        readInto(line, reply, line.queued(), capacity);
+        return {ExchangeResult::Status::Reply, std::move(reply)};
+    }
+
     if (variant == ExchangeVariant::DeviceInfo) {
         if (!pause())
             return stopped();
@@ -73,15 +89,6 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
                 return timedOut();
         }
         readInto(line, reply, n, capacity);
-        return {ExchangeResult::Status::Reply, std::move(reply)};
-    }
-
-    if (variant == ExchangeVariant::TakeQueued && queuedAfterWrite != 0) {
-        // The early bytes are the reply's beginning; the rest is read on after the settle step.
-        reply = std::move(early);
-        if (reply.size() < kSettleBelow && !pause())
-            return stopped();
-        readInto(line, reply, line.queued(), capacity);
         return {ExchangeResult::Status::Reply, std::move(reply)};
     }
 

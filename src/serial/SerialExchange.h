@@ -14,10 +14,12 @@ namespace tk880::serial {
 
 class SerialLine;
 
+// Bytes queued right after the write start the reply in every variant (polling is skipped);
+// TakeQueued names the exchanges where the gateways' own tools rely on that.
 enum class ExchangeVariant {
     Poll,        // the ordinary exchange
     DeviceInfo,  // the first exchange of a sequence: 50 ms, then polls, no settle step
-    TakeQueued,  // bytes already queued after the write start the reply; polling is skipped
+    TakeQueued,  // the upload after ReadDeviceInfo, and ClearCommands
 };
 
 struct ExchangeResult {
@@ -29,9 +31,9 @@ struct ExchangeResult {
     bool ok() const { return status == Status::Reply; }
 };
 
-// `limit` is 300 ms, or 1000 ms for command packets; `capacity` the receive buffer's size. A
-// cancelled clock ends the exchange as Stopped. A request the line refuses is a timeout: no
-// reply can come.
+// `limit` is 300 ms, or 1000 ms for command packets; `capacity` the receive buffer's size. Bytes
+// left queued from before the request are dropped first. A cancelled clock ends the exchange as
+// Stopped. A request the line refuses is a timeout: no reply can come.
 ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms limit,
                         size_t capacity, ExchangeVariant variant = ExchangeVariant::Poll);
 

@@ -87,6 +87,18 @@ TEST(Exchange, TakeQueuedKeepsAnEarlyReplyAndSkipsThePolling)
     EXPECT_EQ(clock.now(), 50ms) << "only the settle step";
 }
 
+TEST(Exchange, AnEarlyReplyIsKeptInEveryVariant)
+{
+    for (ExchangeVariant v : {ExchangeVariant::Poll, ExchangeVariant::DeviceInfo}) {
+        FakeClock clock;
+        FakeSerialLine line(clock, [](const Bytes&) { return std::vector<Arrival>{{0ms, kInfo}}; });
+        const ExchangeResult r = exchange(line, clock, hex("01 00 01"), kReplyLimit, kReplyBufferSize, v);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.reply, kInfo);
+        EXPECT_EQ(clock.now(), 50ms);
+    }
+}
+
 TEST(Exchange, ReadsNoMoreThanTheBufferHolds)
 {
     FakeClock clock;
@@ -94,7 +106,11 @@ TEST(Exchange, ReadsNoMoreThanTheBufferHolds)
     const ExchangeResult r = exchange(line, clock, hex("04 01 00 05"), kReplyLimit, kReplyBufferSize);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.reply.size(), kReplyBufferSize);
-    EXPECT_EQ(line.queued(), 40 - kReplyBufferSize) << "the rest stays queued for the next exchange";
+    EXPECT_EQ(line.queued(), 40 - kReplyBufferSize) << "the rest stays queued";
+    line.setResponder([](const Bytes&) { return std::vector<Arrival>{{10ms, kAck}}; });
+    const ExchangeResult next = exchange(line, clock, hex("03 0e 00"), kReplyLimit, kReplyBufferSize);
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(next.reply, kAck) << "and the next exchange drops it before its request";
 }
 
 TEST(Exchange, CancelledClockStopsAndARefusedWriteTimesOut)
