@@ -147,7 +147,5 @@ constexpr size_t kSettleBelow = 17;
 // Line settings: 8N1 at 19200 bit/s, 115200 for the four-subnet gateway.
 constexpr int kLineBaud = 19200;
 constexpr int kLineBaudFourSubnet = 115200;
-// Both driver queues are asked for this size (not 4096).
-constexpr size_t kDriverQueueSize = 4069;
 
 }  // namespace tk880::serial
