@@ -17,7 +17,7 @@ using namespace tk880;
 
 namespace {
 
-constexpr int kNodes = 36;
+constexpr int kNodes = kNodeLimit;
 
 void fillMaximal(State& state)
 {

@@ -8,9 +8,14 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools
   libgl-dev
   nlohmann-json3-dev
+  libzip-dev libpugixml-dev python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
+  fp-utils  # chmcmd, which compiles the manual
+  qt6-translations-l10n
+  desktop-file-utils shared-mime-info libxml2-utils librsvg2-bin dpkg-dev
+  xvfb xauth
 )
 
 missing=()

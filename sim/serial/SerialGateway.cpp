@@ -90,6 +90,10 @@ int runSerialGateway(int argc, char** argv)
         bool ok = true;
         if (a == "--serial")
             continue;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (a == "--device-type")
             ok = intOption(deviceType) && deviceType >= 0 && deviceType <= 3;
         else if (a == "--device-code")

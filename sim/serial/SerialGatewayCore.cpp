@@ -202,8 +202,7 @@ void SerialGatewayCore::load(const State& state)
         const CONFIG& c = store.ports[static_cast<size_t>(p)];
         handle(modbusParamsRequest(c, p, type_));
         handle(clearCommandsRequest(p));
-        const int count = std::clamp<int32_t>(c.commandCount, 0, kMaxCommands);
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < c.commandsInUse(); ++j)
             handle(writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]));
     }
     fault_ = kept;

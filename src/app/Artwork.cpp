@@ -313,4 +313,30 @@ QPixmap deviceBanner()
     return pixmap;
 }
 
+QPixmap productLogo()
+{
+    const QSize size(96, 96);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor(22, 62, 120));
+    sky.setColorAt(1, QColor(40, 120, 180));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 12, 12);
+    // The field devices on the gateway's bus.
+    p.setPen(QPen(QColor(255, 255, 255, 150), 2));
+    p.drawLine(QPointF(48, 62), QPointF(48, 74));
+    p.drawLine(QPointF(20, 74), QPointF(76, 74));
+    p.setBrush(QColor(200, 215, 235));
+    for (int i = 0; i < 3; ++i) {
+        p.drawLine(QPointF(20 + i * 28, 74), QPointF(20 + i * 28, 79));
+        p.drawRoundedRect(QRectF(13 + i * 28, 79, 14, 9), 2, 2);
+    }
+    drawGateway(p, QRectF(8, 16, 80, 46));
+    return pixmap;
+}
+
 }  // namespace tk880

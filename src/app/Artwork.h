@@ -1,6 +1,6 @@
 #pragma once
-// The program's pictures, drawn at run time: the window icon, the toolbar icons and the banner
-// of the model selection dialog.
+// The program's pictures, drawn at run time: the window icon, the toolbar icons, the banner
+// of the model selection dialog and the logo of the about box.
 
 #include <QIcon>
 #include <QPixmap>
@@ -12,5 +12,7 @@ QIcon applicationIcon();
 QIcon commandIcon(int commandId);
 // The picture across the top of the model selection dialog.
 QPixmap deviceBanner();
+// The product logo of the about box.
+QPixmap productLogo();
 
 }  // namespace tk880

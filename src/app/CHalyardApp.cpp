@@ -4,17 +4,16 @@
 #include "CHalyardView.h"
 #include "CMainFrame.h"
 #include "LinkRouting.h"
+#include "DesktopOpen.h"
 #include "RecentFiles.h"
 
+#include "model/DataPaths.h"
 #include "model/ProjectFile.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
-#include <QUrl>
 
 namespace tk880 {
 
@@ -23,6 +22,17 @@ namespace {
 std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+// The manual's file `name` beside the program living in `programDir` (the running one when empty).
+std::optional<QString> findManual(QString programDir, const char* name)
+{
+    if (programDir.isEmpty())
+        programDir = QCoreApplication::applicationDirPath();
+    const std::optional<std::string> found = findDataFile(localPath(programDir), name);
+    if (!found)
+        return std::nullopt;
+    return QFile::decodeName(QByteArray::fromStdString(*found));
 }
 
 }  // namespace
@@ -37,7 +47,7 @@ CHalyardApp::CHalyardApp(std::unique_ptr<QSettings> settings, QObject* parent)
     recent_ = std::make_unique<RecentFiles>(*settings_);
     doc_ = std::make_unique<CHalyardDoc>();
     connect(doc_.get(), &CHalyardDoc::titleChanged, this, [this] { updateTitle(); });
-    helpOpener_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    helpOpener_ = &openLocalFile;
 }
 
 CHalyardApp::~CHalyardApp()
@@ -94,7 +104,7 @@ void CHalyardApp::newDocument()
     SharedFlags& flags = state_.flags;
     ++flags.newDocumentCount;
     doc_->reset();
-    flags.modified = false;
+    markUnmodified(state_);
     flags.storeFilled = flags.uploadFilled;
     const bool fresh = !flags.storeFilled;
     view()->onInitialUpdate();
@@ -117,7 +127,7 @@ bool CHalyardApp::openDocumentFile(const QString& path)
     }
     // The opened file is the configuration now, unchanged: changes given up at the save prompt
     // before it must not make closing ask about this file.
-    state_.flags.modified = false;
+    markUnmodified(state_);
     ConfigEditor& editor = view()->editor();
     editor.rebuildRoots();
     editor.rebuildAll();
@@ -197,21 +207,28 @@ bool CHalyardApp::saveModified()
 
 QString CHalyardApp::helpPath() const
 {
+    if (const std::optional<QString> found = findManual(helpDirectory_, kHelpFile))
+        return *found;
     const QString directory = helpDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : helpDirectory_;
     return QDir(directory).filePath(QString::fromUtf8(kHelpFile));
 }
 
 void CHalyardApp::onHelp()
 {
-    const QString path = helpPath();
-    if (!QFileInfo(path).isFile()) {
-        prompter_.inform("找不到帮助文件：" + QDir::toNativeSeparators(path).toStdString(), kAppTitle,
+    const std::optional<QString> compiled = findManual(helpDirectory_, kHelpFile);
+    if (compiled && helpOpener_(*compiled))
+        return;
+    // Many desktops have no viewer for the compiled manual: the same pages go to the browser.
+    const std::optional<QString> pages = findManual(helpDirectory_, kHelpPages);
+    if (pages && helpOpener_(*pages))
+        return;
+    if (!compiled && !pages) {
+        prompter_.inform("找不到帮助文件：" + QDir::toNativeSeparators(helpPath()).toStdString(), kAppTitle,
                          PromptIcon::Warning);
         return;
     }
-    if (!helpOpener_(path))
-        prompter_.inform("无法打开帮助文件：" + QDir::toNativeSeparators(path).toStdString(), kAppTitle,
-                         PromptIcon::Warning);
+    prompter_.inform("无法打开帮助文件：" + QDir::toNativeSeparators(compiled.value_or(*pages)).toStdString(),
+                     kAppTitle, PromptIcon::Warning);
 }
 
 void CHalyardApp::updateTitle()

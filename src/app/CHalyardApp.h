@@ -29,6 +29,8 @@ public:
     static constexpr const char* kSettingsApplication = "TK-880";
     static constexpr const char* kStartTitle = "网关配置软件TK-880";
     static constexpr const char* kHelpFile = "TK-880软件说明书.chm";
+    // The same manual as web pages, opened when the compiled one cannot be.
+    static constexpr const char* kHelpPages = "manual/index.html";
 
     // `settings` holds the recent-file list; the user's own settings when null.
     explicit CHalyardApp(std::unique_ptr<QSettings> settings = nullptr, QObject* parent = nullptr);
@@ -62,15 +64,18 @@ public:
     CHalyardView* view() const;
     CHalyardDoc& document() { return *doc_; }
     RecentFiles& recentFiles() { return *recent_; }
+    QSettings& settings() { return *settings_; }
 
     // Copy-and-paste enables of the tree's context menu; set by the node clipboard's owner.
     void setCommandContextSource(std::function<CommandContext()> source) { contextSource_ = std::move(source); }
     CommandContext commandContext() const { return contextSource_ ? contextSource_() : CommandContext{}; }
 
-    // Where help looks for the manual (the program's directory by default) and how it opens it
-    // (the desktop's handler for the file by default; returns false when nothing could open it).
+    // Where help looks for the manual (beside the program, then in ../share/tk880; the program's
+    // directory by default) and how it opens it (the desktop's program for the file by default;
+    // returns false when nothing could open it).
     void setHelpDirectory(const QString& directory) { helpDirectory_ = directory; }
     void setHelpOpener(std::function<bool(const QString&)> opener) { helpOpener_ = std::move(opener); }
+    // The compiled manual Help opens: where it was found, or where it belongs beside the program.
     QString helpPath() const;
 
 private:

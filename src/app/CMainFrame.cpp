@@ -1,11 +1,13 @@
 #include "CMainFrame.h"
 
 #include "Artwork.h"
+#include "CAboutDlg.h"
 #include "CHalyardApp.h"
 #include "CHalyardView.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
 #include "EditWiring.h"
+#include "ExportCommand.h"
 #include "LinkRouting.h"
 #include "RecentFiles.h"
 
@@ -21,7 +23,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 
 namespace tk880 {
@@ -51,14 +52,15 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     new EditWiring(app_, *this);
     // The property grid's in-place editors; their questions and messages go to the prompter.
     editors_ = new InPlaceEditors(*view_, app_.prompter());
-    idle_ = new QTimer(this);
-    idle_->setInterval(200);
-    connect(idle_, &QTimer::timeout, this, &CMainFrame::updateCommandUi);
-    idle_->start();
+    // The enables follow every change of the state; nothing reads it on a timer.
+    stateListener_ = app_.state().changes.subscribe([this](StateChange) { updateCommandUi(); });
     updateCommandUi();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    app_.state().changes.unsubscribe(stateListener_);
+}
 
 QAction* CMainFrame::action(int id) const
 {
@@ -91,12 +93,14 @@ void CMainFrame::createActions()
     connect(action(cmd::FileSaveAs), &QAction::triggered, &app_, [this] { app_.onFileSaveAs(); });
     connect(action(cmd::AppExit), &QAction::triggered, this, &QWidget::close);
     connect(action(cmd::HelpContents), &QAction::triggered, &app_, [this] { app_.onHelp(); });
+    connect(action(cmd::About), &QAction::triggered, this, [this] { CAboutDlg(app_.settings(), this).exec(); });
     connect(action(cmd::Download), &QAction::triggered, &app_, [this] { routeDownload(app_); });
     connect(action(cmd::Upload), &QAction::triggered, &app_, [this] { routeUpload(app_); });
     connect(action(cmd::SerialSettings), &QAction::triggered, &app_, [this] { serialSettings(app_); });
     connect(action(cmd::EthernetSettings), &QAction::triggered, &app_,
             [this] { ethernetSettings(app_); });
     connect(action(cmd::IoMonitor), &QAction::triggered, &app_, [this] { ioMonitor(app_); });
+    connect(action(cmd::Export), &QAction::triggered, &app_, [this] { exportDocument(app_); });
 }
 
 void CMainFrame::createMenus()

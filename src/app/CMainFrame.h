@@ -10,7 +10,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QTimer;
 class QToolBar;
 
 namespace tk880 {
@@ -66,7 +65,7 @@ private:
     QList<QAction*> recentActions_;
     QToolBar* toolBar_ = nullptr;
     QLabel* statusText_ = nullptr;
-    QTimer* idle_ = nullptr;
+    int stateListener_ = 0;
     InPlaceEditors* editors_ = nullptr;
 };
 

@@ -22,14 +22,14 @@ bool commandEnabled(int id, const State& state, const CommandContext& context)
     case cmd::ContextDeleteCommand:
         return flags.canDeleteCommand;
     case cmd::SerialSettings:
-        return type >= 0 && type <= 3;
+        return state.model.isSerialGateway();
     case cmd::EthernetSettings:
-        return type == 4 || type == 5;
+        return state.model.isEthernetGateway();
     case cmd::ConflictCheck:
     case cmd::AutoAddress:
-        return type != 5 && !flags.tcpSlaveActive;
+        return !state.model.isKvs600en() && !flags.tcpSlaveActive;
     case cmd::IoMonitor:
-        return type == 3 || type == 4 || type == 5;
+        return type == 3 || state.model.isEthernetGateway();
     case cmd::ContextCopyNode:
         return context.canCopyNode;
     case cmd::ContextPasteNode:

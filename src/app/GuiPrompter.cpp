@@ -49,6 +49,12 @@ template <typename T> std::optional<T> GuiPrompter::next(std::deque<T>& queue)
     return value;
 }
 
+void GuiPrompter::record(std::string kind, const std::string& text, const std::string& caption)
+{
+    if (scripted_)
+        shown_.push_back({std::move(kind), text, caption});
+}
+
 std::optional<QString> GuiPrompter::scriptedPath()
 {
     const QString path = next(paths_).value_or(QString());
@@ -59,7 +65,7 @@ std::optional<QString> GuiPrompter::scriptedPath()
 
 void GuiPrompter::inform(const std::string& text, const std::string& caption, PromptIcon icon)
 {
-    shown_.push_back({"inform", text, caption});
+    record("inform", text, caption);
     if (scripted_)
         return;
     QMessageBox box(boxIcon(icon), title(caption), QString::fromStdString(text), QMessageBox::Ok, parent_);
@@ -69,7 +75,7 @@ void GuiPrompter::inform(const std::string& text, const std::string& caption, Pr
 
 bool GuiPrompter::askYesNo(const std::string& text, const std::string& caption, PromptIcon icon)
 {
-    shown_.push_back({"yesno", text, caption});
+    record("yesno", text, caption);
     if (scripted_)
         return next(yesNo_).value_or(false);
     QMessageBox box(boxIcon(icon), title(caption), QString::fromStdString(text),
@@ -81,7 +87,7 @@ bool GuiPrompter::askYesNo(const std::string& text, const std::string& caption, 
 
 bool GuiPrompter::askOkCancel(const std::string& text, const std::string& caption, PromptIcon icon)
 {
-    shown_.push_back({"okcancel", text, caption});
+    record("okcancel", text, caption);
     if (scripted_)
         return next(yesNo_).value_or(false);
     QMessageBox box(boxIcon(icon), title(caption), QString::fromStdString(text),
@@ -93,7 +99,7 @@ bool GuiPrompter::askOkCancel(const std::string& text, const std::string& captio
 
 SaveAnswer GuiPrompter::askSaveChanges()
 {
-    shown_.push_back({"save", CDSave::kText, CDSave::kCaption});
+    record("save", CDSave::kText, CDSave::kCaption);
     if (scripted_)
         return next(save_).value_or(SaveAnswer::Cancel);
     CDSave dialog(parent_);
@@ -103,7 +109,7 @@ SaveAnswer GuiPrompter::askSaveChanges()
 
 std::optional<ModelChoice> GuiPrompter::askModel()
 {
-    shown_.push_back({"model", CDlgSelectDevice::kLabel, CDlgSelectDevice::kCaption});
+    record("model", CDlgSelectDevice::kLabel, CDlgSelectDevice::kCaption);
     if (scripted_)
         return next(models_).value_or(std::nullopt);
     CDlgSelectDevice dialog(parent_);
@@ -114,7 +120,7 @@ std::optional<ModelChoice> GuiPrompter::askModel()
 
 std::optional<QString> GuiPrompter::askOpenPath()
 {
-    shown_.push_back({"open", {}, {}});
+    record("open", {}, {});
     if (scripted_)
         return scriptedPath();
     QFileDialog dialog(parent_, QStringLiteral("打开"), QString(), projectFilter());
@@ -127,13 +133,29 @@ std::optional<QString> GuiPrompter::askOpenPath()
 
 std::optional<QString> GuiPrompter::askSavePath(const QString& suggested)
 {
-    shown_.push_back({"saveas", suggested.toStdString(), {}});
+    record("saveas", suggested.toStdString(), {});
     if (scripted_)
         return scriptedPath();
     QFileDialog dialog(parent_, QStringLiteral("另存为"), suggested, projectFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("chg"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+std::optional<QString> GuiPrompter::askSaveFile(const QString& filter, const QString& suffix)
+{
+    shown_.push_back({"savefile", filter.toStdString(), {}});
+    if (scripted_)
+        return scriptedPath();
+    QFileDialog dialog(parent_, QStringLiteral("另存为"), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

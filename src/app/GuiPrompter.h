@@ -1,7 +1,8 @@
 #pragma once
 // The program's questions and messages as modal boxes. For widget tests every question can be
 // answered from a script instead ("next answer"); in scripted mode nothing ever opens a box, and
-// every text shown is recorded.
+// every text shown is recorded. Outside scripted mode nothing is recorded, so a long run keeps no
+// record.
 
 #include "model/ModelState.h"
 #include "model/Prompter.h"
@@ -22,7 +23,8 @@ enum class SaveAnswer { Yes, No, Cancel };
 class GuiPrompter : public Prompter {
 public:
     struct Shown {
-        std::string kind;  // "inform", "yesno", "okcancel", "save", "model", "open", "saveas"
+        std::string kind;  // "inform", "yesno", "okcancel", "save", "model", "open", "saveas",
+                           // "savefile"
         std::string text;
         std::string caption;
     };
@@ -45,6 +47,9 @@ public:
     // File dialogs for project files; nothing when cancelled.
     std::optional<QString> askOpenPath();
     std::optional<QString> askSavePath(const QString& suggested);
+    // A save-file dialog for other files: one filter entry, the suffix added to a bare name, and
+    // a question before an existing file is replaced; nothing when cancelled.
+    std::optional<QString> askSaveFile(const QString& filter, const QString& suffix);
 
     // --- Scripted answers.
     // From now on no box opens: each question takes the next scripted answer of its kind, and a
@@ -55,12 +60,14 @@ public:
     void setNextModel(std::optional<ModelChoice> model) { models_.push_back(model); }
     // An empty path answers as a cancelled file dialog.
     void setNextPath(const QString& path) { paths_.push_back(path); }
+    // The texts shown while scripted.
     const std::vector<Shown>& shown() const { return shown_; }
     void clearShown() { shown_.clear(); }
     int unanswered() const { return unanswered_; }
 
 private:
     template <typename T> std::optional<T> next(std::deque<T>& queue);
+    void record(std::string kind, const std::string& text, const std::string& caption);
     std::optional<QString> scriptedPath();
 
     QWidget* parent_ = nullptr;

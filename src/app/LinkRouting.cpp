@@ -7,7 +7,7 @@ namespace tk880 {
 namespace {
 bool ethernetMode(const ModelState& model)
 {
-    return model.deviceType == 4 || model.isKvs600en();
+    return model.isEthernetGateway();
 }
 }  // namespace
 

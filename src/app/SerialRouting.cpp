@@ -28,9 +28,8 @@ void applyUpload(CHalyardApp& app, const serial::UploadTables& tables)
         view->editor().rebuildRoots();
         view->editor().rebuildAll();
     }
-    state.flags.modified = false;
-    if (CMainFrame* frame = app.mainFrame())
-        frame->updateCommandUi();
+    // DeviceType may have changed: the commands' enables follow.
+    markUnmodified(state);
 }
 
 }  // namespace

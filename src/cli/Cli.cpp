@@ -1,10 +1,11 @@
 #include "Cli.h"
 
-#include <filesystem>
-#include <fstream>
+#include "model/FileIo.h"
+#include "model/TextCodec.h"
+
+#include <limits>
+
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 namespace tk880::cli {
 
@@ -33,7 +34,14 @@ bool registerCommand(Command command)
 
 const std::map<std::string, Command>& commands()
 {
-    return registry();
+    // Built on first use, after every static registration has run.
+    static const std::map<std::string, Command> all = [] {
+        std::map<std::string, Command> m = registry();
+        for (const Command& command : commandTable())
+            m.emplace(command.name, command);
+        return m;
+    }();
+    return all;
 }
 
 bool initRunState(State& state, const Args& args)
@@ -61,7 +69,7 @@ void failLine(std::string message)
     for (char& c : message)
         if (c == '\n' || c == '\r')
             c = ' ';
-    fail(message);
+    fail(shownText(message, std::numeric_limits<size_t>::max()));
 }
 
 int usageError(const char* usage)
@@ -70,43 +78,38 @@ int usageError(const char* usage)
     return 2;
 }
 
-bool readFile(const std::string& path, std::string& bytes, std::string& error)
+bool readFile(const std::string& path, std::string& bytes, std::string& error, size_t limit)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open \"" + path + "\"";
-        return false;
-    }
-    // A folder opens and then reads as empty without any error flag.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "cannot read \"" + path + "\": it is a folder";
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read \"" + path + "\"";
-        return false;
-    }
-    bytes = buffer.str();
-    return true;
+    return readWholeFile(path, bytes, error, limit);
 }
+
+namespace {
+// The prompt texts break lines as message boxes do ("\r\n"); a terminal wants "\n".
+std::string terminalLines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    return out;
+}
+}  // namespace
 
 void StderrPrompter::inform(const std::string& text, const std::string&, PromptIcon)
 {
-    std::cerr << text << '\n';
+    std::cerr << terminalLines(text) << '\n';
 }
 
 bool StderrPrompter::askYesNo(const std::string& text, const std::string&, PromptIcon)
 {
-    std::cerr << text << (yes_ ? " [是]" : " [否]") << '\n';
+    std::cerr << terminalLines(text) << (yes_ ? " [是]" : " [否]") << '\n';
     return yes_;
 }
 
 bool StderrPrompter::askOkCancel(const std::string& text, const std::string&, PromptIcon)
 {
-    std::cerr << text << (yes_ ? " [确定]" : " [取消]") << '\n';
+    std::cerr << terminalLines(text) << (yes_ ? " [确定]" : " [取消]") << '\n';
     return yes_;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// tk880-cli: the program's logic from a shell. Each command lives in its own source file and
-// registers itself with registerCommand; main() dispatches on the first argument.
+// tk880-cli: the program's logic from a shell. Each command's code lives in its own source file;
+// CommandTable.cpp lists the commands, and main() dispatches on the first argument.
 
+#include "model/FileIo.h"
 #include "model/Prompter.h"
 #include "model/State.h"
 
@@ -32,8 +33,12 @@ struct Command {
     std::function<int(const Args&)> run;        // exit code
 };
 
-// Registers a command; returns true so it can initialise a static in the command's file.
+// The table of commands (CommandTable.cpp).
+const std::vector<Command>& commandTable();
+// Registers a command from its own file, beside the table; returns true so it can initialise a
+// static there. The table is the place for new commands.
 bool registerCommand(Command command);
+// The table's commands and the registered ones, by name.
 const std::map<std::string, Command>& commands();
 
 // A fresh run: DeviceType 0, ModelVariant 0, ModelFlag 0, flags at their initial values and the
@@ -49,8 +54,9 @@ void failLine(std::string message);
 // Prints the command's usage line and returns the exit code of a usage error (2).
 int usageError(const char* usage);
 
-// Reads a whole file; false with a message on failure.
-bool readFile(const std::string& path, std::string& bytes, std::string& error);
+// Reads a whole file of at most `limit` bytes (readWholeFile); false with a message on failure.
+bool readFile(const std::string& path, std::string& bytes, std::string& error,
+              size_t limit = kMaxInputFileSize);
 
 // Answers questions from the --yes flag (No without it) and prints every text to stderr.
 class StderrPrompter : public Prompter {

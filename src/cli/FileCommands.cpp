@@ -2,19 +2,19 @@
 // control as JSON and be rebuilt byte for byte.
 
 #include "Cli.h"
+#include "CliCommands.h"
 #include "StateJson.h"
 
 #include "model/ProjectFile.h"
+#include "model/TextCodec.h"
 
 #include <iostream>
 
 namespace tk880::cli {
 
-namespace {
-
-constexpr const char* kNewUsage = "new --model M -o FILE.chg [--run-model M]";
-constexpr const char* kToJsonUsage = "to-json FILE.chg [--run-model M]";
-constexpr const char* kFromJsonUsage = "from-json FILE.json -o FILE.chg [--run-model M]";
+const char* const kNewUsage = "new --model M -o FILE.chg [--run-model M]";
+const char* const kToJsonUsage = "to-json FILE.chg [--run-model M]";
+const char* const kFromJsonUsage = "from-json FILE.json -o FILE.chg [--run-model M]";
 
 // The default configuration of a run that chose the model, saved without changes.
 int runNew(const Args& args)
@@ -69,6 +69,24 @@ int runToJson(const Args& args)
     return 0;
 }
 
+// The value at a place firstDifference named, as JSON text.
+std::string valueAt(const nlohmann::ordered_json& doc, const std::string& where)
+{
+    std::string pointer;
+    for (size_t i = 0; i < where.size();) {
+        const size_t end = where.find_first_of(".[", i + 1);
+        std::string part = where.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        if (part[0] == '.' || part[0] == '[')
+            part.erase(0, 1);
+        if (!part.empty() && part.back() == ']')
+            part.pop_back();
+        pointer += "/" + part;
+        i = end == std::string::npos ? where.size() : end;
+    }
+    const nlohmann::ordered_json::json_pointer p(pointer);
+    return doc.contains(p) ? doc[p].dump() : std::string("nothing");
+}
+
 int runFromJson(const Args& args)
 {
     const auto out = args.option("-o");
@@ -92,7 +110,7 @@ int runFromJson(const Args& args)
     // The reader tells the two DeviceType 4 models apart by ModelVariant and sets ModelFlag from
     // it; a state whose flag says otherwise belongs to no model and would not read back as given
     // (variant 0 with flag 0 would not even open again).
-    const int32_t flagOnReading = modelFlagAfterLoad(state.model, kFormatVersion);
+    const int32_t flagOnReading = modelFlagAfterLoad(state.model, state.formatVersion);
     if (flagOnReading != state.model.modelFlag) {
         const bool kv610qt = state.model.modelVariant == 0;
         fail(path + ": modelFlag: deviceType 4 with modelVariant " + std::to_string(state.model.modelVariant) +
@@ -101,17 +119,33 @@ int runFromJson(const Args& args)
              " the file would not read back as given");
         return 1;
     }
-    if (!saveProjectFile(state, *out, error)) {
+    // The file keeps the document's format version, so a document printed from an older file
+    // converts back to that file; then it must read back, in a run like this one, as given.
+    std::string bytes;
+    if (!encodeProjectVersion(state, state.formatVersion, bytes, error)) {
+        failLine(path + ": " + error);
+        return 1;
+    }
+    State check;
+    initRunState(check, args);
+    if (!loadProject(check, bytes, error)) {
+        failLine(path + ": the project file would not open again: " + error);
+        return 1;
+    }
+    const nlohmann::ordered_json given = stateToJson(state);
+    const nlohmann::ordered_json readBack = stateToJson(check);
+    const std::string where = firstDifference(given, readBack);
+    if (!where.empty()) {
+        fail(path + ": " + where + ": a format-" + std::to_string(state.formatVersion) +
+             " project file does not keep this value; it would read back as " +
+             shownText(valueAt(readBack, where)) + ", not " + shownText(valueAt(given, where)));
+        return 1;
+    }
+    if (!writeFileAtomically(*out, bytes, error)) {
         failLine(error);
         return 1;
     }
     return 0;
 }
-
-const bool registered = registerCommand({"new", kNewUsage, {"--model", "-o", "--run-model"}, {}, runNew}) &&
-                        registerCommand({"to-json", kToJsonUsage, {"--run-model"}, {}, runToJson}) &&
-                        registerCommand({"from-json", kFromJsonUsage, {"-o", "--run-model"}, {}, runFromJson});
-
-}  // namespace
 
 }  // namespace tk880::cli

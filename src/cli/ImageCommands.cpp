@@ -2,11 +2,13 @@
 // an uploaded answer back into a project file.
 
 #include "Cli.h"
+#include "CliCommands.h"
 
 #include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
+#include "ethernet/ReadAnswer.h"
 
 #include "model/ProjectFile.h"
 
@@ -16,11 +18,6 @@ namespace tk880::cli {
 
 namespace {
 
-constexpr const char* kImageUsage =
-    "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
-constexpr const char* kDecodeUsage =
-    "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
-
 // Loads the project whose mode decides the layout; only the Ethernet-configured models have one.
 bool loadEthernetProject(State& state, const std::string& path)
 {
@@ -29,13 +26,20 @@ bool loadEthernetProject(State& state, const std::string& path)
         failLine(error);
         return false;
     }
-    if (state.model.deviceType != 4 && state.model.deviceType != 5) {
+    if (!state.model.isEthernetGateway()) {
         fail(path + ": DeviceType " + std::to_string(state.model.deviceType) +
              " is configured over the serial line and has no Ethernet image");
         return false;
     }
     return true;
 }
+
+}  // namespace
+
+const char* const kImageUsage =
+    "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
+const char* const kDecodeUsage =
+    "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
 
 int runImage(const Args& args)
 {
@@ -50,11 +54,15 @@ int runImage(const Args& args)
         return 1;
 
     StderrPrompter prompter(args.flag("--yes"));
-    if (!runDownloadChecks(state, prompter).go)
+    if (!runDownloadChecks(state, prompter).go) {
+        fail("no image was written");
         return 1;
+    }
     const DownloadImage image = buildDownloadImage(state, *firmware, prompter);
-    if (!image.go)
+    if (!image.go) {
+        fail("no image was written");
         return 1;
+    }
 
     std::string error;
     const std::string_view bytes(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size());
@@ -78,15 +86,22 @@ int runDecodeImage(const Args& args)
     if (!loadEthernetProject(state, *into))
         return 1;
 
+    // An answer is a header and at most a 16-bit length of body; anything longer is no answer.
+    constexpr size_t kLongestAnswer = kFrameHeaderSize + 0xFFFF;
     std::string answer;
     std::string error;
-    if (!readFile(args.positional[0], answer, error)) {
+    if (!readFile(args.positional[0], answer, error, kLongestAnswer)) {
         failLine(error);
         return 1;
     }
-    // An upload receives at most one buffer; anything after it never reaches the decoder.
+    // An upload receives at most one buffer; anything after it never reaches the checks.
     const size_t size = std::min(answer.size(), kImageBufferSize);
-    decodeUploadAnswer(state, *firmware, reinterpret_cast<const uint8_t*>(answer.data()), size);
+    const auto* data = reinterpret_cast<const uint8_t*>(answer.data());
+    if (const std::optional<std::string> refusal = checkReadAnswer(data, size)) {
+        failLine(args.positional[0] + ": " + *refusal + " (no project file was written)");
+        return 1;
+    }
+    decodeUploadAnswer(state, *firmware, data, size);
 
     if (!saveProjectFile(state, *out, error)) {
         failLine(error);
@@ -94,12 +109,5 @@ int runDecodeImage(const Args& args)
     }
     return 0;
 }
-
-const bool registered =
-    registerCommand({"image", kImageUsage, {"--firmware", "-o", "--run-model"}, {"--yes"}, runImage}) &&
-    registerCommand({"decode-image", kDecodeUsage, {"--into", "--firmware", "-o", "--run-model"}, {},
-                     runDecodeImage});
-
-}  // namespace
 
 }  // namespace tk880::cli

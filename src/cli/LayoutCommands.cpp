@@ -2,6 +2,7 @@
 // and conflicts (the memory map as the conflict check paints it, as JSON).
 
 #include "Cli.h"
+#include "CliCommands.h"
 
 #include "editor/AddressLayout.h"
 #include "editor/ConflictMap.h"
@@ -16,9 +17,6 @@ namespace tk880::cli {
 
 namespace {
 
-constexpr const char* kLayoutUsage = "layout FILE.chg -o OUT.chg [--run-model M]";
-constexpr const char* kConflictsUsage = "conflicts FILE.chg [--run-model M]";
-
 bool load(State& state, const Args& args, int& exitCode)
 {
     exitCode = 2;
@@ -31,26 +29,6 @@ bool load(State& state, const Args& args, int& exitCode)
         return false;
     }
     return true;
-}
-
-// A limit message goes to stderr like every other text; the layout is written either way.
-int runLayout(const Args& args)
-{
-    const auto out = args.option("-o");
-    if (!out || args.positional.size() != 1)
-        return usageError(kLayoutUsage);
-    State state;
-    int exitCode = 0;
-    if (!load(state, args, exitCode))
-        return exitCode;
-    StderrPrompter prompter(true);
-    computeMappingAddresses(state, prompter);
-    std::string error;
-    if (!saveProjectFile(state, *out, error)) {
-        failLine(error);
-        return 1;
-    }
-    return 0;
 }
 
 const char* colourName(MapColour c)
@@ -82,6 +60,31 @@ std::string hex4(int address)
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(address) & 0xFFFFu);
     return buffer;
+}
+
+}  // namespace
+
+const char* const kLayoutUsage = "layout FILE.chg -o OUT.chg [--run-model M]";
+const char* const kConflictsUsage = "conflicts FILE.chg [--run-model M]";
+
+// A limit message goes to stderr like every other text; the layout is written either way.
+int runLayout(const Args& args)
+{
+    const auto out = args.option("-o");
+    if (!out || args.positional.size() != 1)
+        return usageError(kLayoutUsage);
+    State state;
+    int exitCode = 0;
+    if (!load(state, args, exitCode))
+        return exitCode;
+    StderrPrompter prompter(true);
+    computeMappingAddresses(state, prompter);
+    std::string error;
+    if (!saveProjectFile(state, *out, error)) {
+        failLine(error);
+        return 1;
+    }
+    return 0;
 }
 
 int runConflicts(const Args& args)
@@ -121,11 +124,5 @@ int runConflicts(const Args& args)
     }
     return 0;
 }
-
-const bool registered =
-    registerCommand({"layout", kLayoutUsage, {"-o", "--run-model"}, {}, runLayout}) &&
-    registerCommand({"conflicts", kConflictsUsage, {"--run-model"}, {}, runConflicts});
-
-}  // namespace
 
 }  // namespace tk880::cli

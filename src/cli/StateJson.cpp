@@ -1,12 +1,14 @@
 #include "StateJson.h"
 
 #include "model/TextCodec.h"
+#include "model/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -19,8 +21,6 @@ namespace {
 
 constexpr const char* kNodeNumber = "NodeNumber";
 
-int clampedCount(int32_t n, int max) { return std::clamp<int32_t>(n, 0, max); }
-
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -29,9 +29,11 @@ struct Refused {
     std::string what;
 };
 
+// Keys come from the document: they are shown shortened and escaped.
 std::string join(const std::string& path, std::string_view key)
 {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
+    const std::string shown = shownText(key);
+    return path.empty() ? shown : path + "." + shown;
 }
 
 std::string indexed(const std::string& path, size_t i)
@@ -43,22 +45,7 @@ std::string describe(const json& v)
 {
     if (v.is_object() || v.is_array())
         return std::string(v.is_object() ? "an object" : "an array");
-    std::string text = v.dump();
-    if (text.size() > 40)
-        text = text.substr(0, 37) + "...";
-    return std::string(v.type_name()) + " " + text;
-}
-
-// Number of bytes of the UTF-8 sequence that starts with `lead` (the text is valid UTF-8).
-size_t sequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
+    return std::string(v.type_name()) + " " + shownText(v.dump());
 }
 
 uint32_t codePoint(std::string_view seq)
@@ -76,12 +63,12 @@ uint32_t codePoint(std::string_view seq)
 std::string gbkProblem(const std::string& text)
 {
     for (size_t i = 0; i < text.size();) {
-        const size_t n = std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const size_t n = std::min(utf8SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
         const std::string_view seq(text.data() + i, n);
         if (!utf8ToGbk(seq)) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint(seq)));
-            return "character " + std::string(hex) + " \"" + std::string(seq) +
+            return "character " + std::string(hex) + " \"" + shownText(seq) +
                    "\" cannot be stored in a project file (GBK has no such character)";
         }
         i += n;
@@ -98,7 +85,7 @@ void expectKeys(const json& v, const std::string& path, const std::vector<std::s
     std::vector<std::string> missing;
     for (const std::string& k : keys)
         if (!v.contains(k))
-            missing.push_back("\"" + k + "\"");
+            missing.push_back("\"" + shownText(k) + "\"");
     std::string missingText;
     for (size_t i = 0; i < missing.size() && i < 5; ++i)
         missingText += (i ? ", " : "") + missing[i];
@@ -106,7 +93,7 @@ void expectKeys(const json& v, const std::string& path, const std::vector<std::s
         missingText += ", ...";
     for (const auto& item : v.items()) {
         if (std::find(keys.begin(), keys.end(), item.key()) == keys.end())
-            throw Refused{where, "unknown key \"" + item.key() + "\"" +
+            throw Refused{where, "unknown key \"" + shownText(item.key()) + "\"" +
                                      (missing.empty() ? "" : " (missing: " + missingText + ")")};
     }
     if (!missing.empty())
@@ -230,24 +217,129 @@ void readPort(const json& v, const std::string& path, CONFIG& port)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parsing with duplicate-key detection
+// Parsing: the library's event interface builds the document, so every refusal (syntax, a number
+// that does not fit, a fraction, a duplicate key) can name the place it happened.
 
 struct Frame {
+    json* value = nullptr;
     bool isArray = false;
     size_t index = 0;
     std::string key;
     std::set<std::string> keys;
 };
 
-std::string framePath(const std::vector<Frame>& stack)
-{
-    std::string path;
-    for (size_t i = 0; i + 1 < stack.size(); ++i) {
-        const Frame& f = stack[i];
-        path = f.isArray ? indexed(path, f.index) : join(path, f.key);
+class Builder : public nlohmann::json_sax<json> {
+public:
+    explicit Builder(json& root) : root_(root) {}
+
+    bool null() override { return add(json(nullptr)); }
+    bool boolean(bool v) override { return add(json(v)); }
+    bool number_integer(number_integer_t v) override { return add(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return add(json(v)); }
+    bool number_float(number_float_t, const string_t& given) override
+    {
+        // The document's numbers are all integers; a fraction is refused as given, not as
+        // whatever double it would become.
+        return refuse(valuePath() + ": expected an integer, found number " + shownText(given));
     }
-    return path;
-}
+    bool string(string_t& v) override { return add(json(std::move(v))); }
+    bool binary(binary_t&) override { return refuse(valuePath() + ": unexpected binary value"); }
+    bool start_object(std::size_t) override { return open(json::object(), false); }
+    bool key(string_t& k) override
+    {
+        Frame& f = frames_.back();
+        f.key = k;
+        if (!f.keys.insert(k).second)
+            return refuse(valuePath() + ": duplicate key");
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(json::array(), true); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string& lastToken,
+                     const nlohmann::detail::exception& e) override
+    {
+        const std::string where = frames_.empty() ? "top level" : valuePath();
+        if (e.id == 406) {  // a number beyond what a double holds (1e400, 100,000 digits)
+            return refuse(where + ": number " + shownText(lastToken) + " is out of range");
+        }
+        // Drop the library's "[json.exception.parse_error.101] " prefix.
+        std::string what = e.what();
+        const size_t end = what.find("] ");
+        if (what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
+            what = what.substr(end + 2);
+        return refuse("invalid JSON at byte " + std::to_string(position) + " (near " + where + "): " +
+                      shownText(what, 200));
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    // The path of the value that comes next.
+    std::string valuePath() const
+    {
+        std::string path;
+        for (const Frame& f : frames_)
+            path = f.isArray ? indexed(path, f.index) : join(path, f.key);
+        return path.empty() ? "top level" : path;
+    }
+
+    bool refuse(std::string message)
+    {
+        if (error_.empty())
+            error_ = std::move(message);
+        return false;
+    }
+
+    json* place(json&& v)
+    {
+        if (frames_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Frame& f = frames_.back();
+        if (f.isArray) {
+            f.value->push_back(std::move(v));
+            ++f.index;
+            return &f.value->back();
+        }
+        json& slot = (*f.value)[f.key];
+        slot = std::move(v);
+        return &slot;
+    }
+
+    bool add(json&& v)
+    {
+        place(std::move(v));
+        return true;
+    }
+
+    bool open(json&& container, bool isArray)
+    {
+        // The document is five levels deep; a deeper one is refused before it costs memory.
+        constexpr size_t kMaxDepth = 64;
+        if (frames_.size() >= kMaxDepth)
+            return refuse(valuePath() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        json* at = place(std::move(container));
+        // Array indexes count values once they are complete; place() already counted this one.
+        if (!frames_.empty() && frames_.back().isArray)
+            --frames_.back().index;
+        frames_.push_back(Frame{at, isArray, 0, {}, {}});
+        return true;
+    }
+
+    bool close()
+    {
+        frames_.pop_back();
+        if (!frames_.empty() && frames_.back().isArray)
+            ++frames_.back().index;
+        return true;
+    }
+
+    json& root_;
+    std::vector<Frame> frames_;
+    std::string error_;
+};
 
 }  // namespace
 
@@ -277,7 +369,7 @@ ordered_json stateToJson(const State& state)
         p["CommandCount"] = port.commandCount;
 
         ordered_json nodes = ordered_json::array();
-        for (int i = 0; i < clampedCount(port.nodeCount, kMaxNodes); ++i) {
+        for (int i = 0; i < port.nodesInUse(); ++i) {
             ordered_json n = ordered_json::object();
             for (int f = 0; f < NodeEntry::kFieldCount; ++f)
                 n[std::string(NodeEntry::fieldName(f))] = port.nodes[static_cast<size_t>(i)].field(f);
@@ -286,7 +378,7 @@ ordered_json stateToJson(const State& state)
         p["nodes"] = std::move(nodes);
 
         ordered_json commands = ordered_json::array();
-        for (int i = 0; i < clampedCount(port.commandCount, kMaxCommands); ++i) {
+        for (int i = 0; i < port.commandsInUse(); ++i) {
             const CommandEntry& c = port.commands[static_cast<size_t>(i)];
             ordered_json e = ordered_json::object();
             for (int f = 0; f < CommandEntry::kTextFieldCount; ++f)
@@ -309,10 +401,12 @@ bool stateFromJson(const json& doc, State& state, std::string& error)
     try {
         expectKeys(doc, "", topKeys);
         ModelState model;
-        const int32_t formatVersion = int32(doc["formatVersion"], "formatVersion");
-        model.deviceType = int32(doc["deviceType"], "deviceType");
-        model.modelVariant = int32(doc["modelVariant"], "modelVariant");
-        model.modelFlag = int32(doc["modelFlag"], "modelFlag");
+        // Only values a project of one of the models can hold: anything else would be written
+        // as a file no model reads back as given.
+        const int32_t formatVersion = integer(doc["formatVersion"], "formatVersion", 1, kFormatVersion);
+        model.deviceType = integer(doc["deviceType"], "deviceType", 0, 5);
+        model.modelVariant = integer(doc["modelVariant"], "modelVariant", 0, 1);
+        model.modelFlag = integer(doc["modelFlag"], "modelFlag", 0, 1);
 
         auto store = std::make_unique<ConfigStore>();
         expectKeys(doc["fieldbus"], "fieldbus", fieldbusKeys);
@@ -342,51 +436,64 @@ bool stateFromJson(const json& doc, State& state, std::string& error)
     }
 }
 
+namespace {
+std::string differenceAt(const ordered_json& a, const ordered_json& b, const std::string& path)
+{
+    if (a.type() != b.type())
+        return path;
+    if (a.is_object()) {
+        for (const auto& item : a.items()) {
+            const std::string at = join(path, item.key());
+            if (!b.contains(item.key()))
+                return at;
+            std::string d = differenceAt(item.value(), b[item.key()], at);
+            if (!d.empty())
+                return d;
+        }
+        return a.size() == b.size() ? std::string() : (path.empty() ? "top level" : path);
+    }
+    if (a.is_array()) {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            std::string d = differenceAt(a[i], b[i], indexed(path, i));
+            if (!d.empty())
+                return d;
+        }
+        return a.size() == b.size() ? std::string() : path;
+    }
+    return a == b ? std::string() : path;
+}
+}  // namespace
+
+std::string firstDifference(const ordered_json& a, const ordered_json& b)
+{
+    return differenceAt(a, b, "");
+}
+
 bool parseJson(const std::string& textIn, json& doc, std::string& error)
 {
-    std::vector<Frame> stack;
-    std::string duplicate;
-    const json::parser_callback_t track = [&](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            stack.push_back(Frame{event == json::parse_event_t::array_start, 0, {}, {}});
-            break;
-        case json::parse_event_t::key: {
-            Frame& f = stack.back();
-            f.key = parsed.get<std::string>();
-            if (!f.keys.insert(f.key).second && duplicate.empty())
-                duplicate = join(framePath(stack), f.key);
-            break;
-        }
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            stack.pop_back();
-            if (!stack.empty() && stack.back().isArray)
-                ++stack.back().index;
-            break;
-        case json::parse_event_t::value:
-            if (!stack.empty() && stack.back().isArray)
-                ++stack.back().index;
-            break;
-        }
-        return true;
-    };
+    // The library takes a NUL for the end of the input; no JSON text holds a raw one.
+    const size_t nul = textIn.find('\0');
+    if (nul != std::string::npos) {
+        error = "invalid JSON at byte " + std::to_string(nul) + ": NUL byte";
+        return false;
+    }
+    json parsed;
+    Builder builder(parsed);
+    bool ok = false;
     try {
-        doc = json::parse(textIn, track);
-    } catch (const json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix.
-        std::string what = e.what();
-        const size_t end = what.find("] ");
-        if (what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
-            what = what.substr(end + 2);
-        error = "invalid JSON: " + what;
+        ok = json::sax_parse(textIn, &builder, json::input_format_t::json, true);
+    } catch (const json::exception& e) {
+        error = "invalid JSON: " + shownText(e.what(), 200);
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = "invalid JSON: out of memory";
         return false;
     }
-    if (!duplicate.empty()) {
-        error = duplicate + ": duplicate key";
+    if (!ok) {
+        error = builder.error().empty() ? std::string("invalid JSON") : builder.error();
         return false;
     }
+    doc = std::move(parsed);
     return true;
 }
 

@@ -19,7 +19,12 @@ nlohmann::ordered_json stateToJson(const State& state);
 // `state` is unchanged and `error` names the offending place, e.g. "ports[1].commands[3].MapAddress".
 bool stateFromJson(const nlohmann::json& doc, State& state, std::string& error);
 
-// Parses JSON text, refusing duplicate keys; on failure `error` says where.
+// Parses one JSON document, refusing duplicate keys, fractions (the shape holds none), numbers
+// out of range, NUL bytes and anything but whitespace after the document; on failure `error`
+// says where.
 bool parseJson(const std::string& text, nlohmann::json& doc, std::string& error);
+
+// The first place where two documents differ ("ports[1].slots.Protocol"), or an empty text.
+std::string firstDifference(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
 
 }  // namespace tk880::cli

@@ -2,6 +2,7 @@
 
 #include "NodeOperations.h"
 
+#include "model/StoreTexts.h"
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
 #include "model/Prompter.h"
@@ -50,9 +51,9 @@ LayoutResult computeMappingAddresses(State& state, Prompter& prompter)
 
     for (int port = 0; port < 2; ++port) {
         CONFIG& p = store.ports[static_cast<size_t>(port)];
-        for (int i = 0; i < nodesInUse(p.nodeCount); ++i) {
+        for (int i = 0; i < p.nodesInUse(); ++i) {
             NodeEntry& n = p.nodes[static_cast<size_t>(i)];
-            if (n.statusEnabled != "开启")
+            if (n.statusEnabled != text::kOn)
                 continue;
             n.statusAddress = lowerHex(inByte);
             n.statusBit = std::to_string(inBit);
@@ -70,7 +71,7 @@ LayoutResult computeMappingAddresses(State& state, Prompter& prompter)
     for (int pass = 0; pass < 2; ++pass) {
         for (int port = 0; port < commandPorts; ++port) {
             CONFIG& p = store.ports[static_cast<size_t>(port)];
-            for (int j = 0; j < commandsInUse(p.commandCount); ++j) {
+            for (int j = 0; j < p.commandsInUse(); ++j) {
                 CommandEntry& c = p.commands[static_cast<size_t>(j)];
                 const int64_t code = leadingDecimal(c.functionCode);
                 if (pass == 0 ? !isRegisterCommand(code) : !isBitCommand(code))
@@ -110,7 +111,7 @@ LayoutResult computeMappingAddresses(State& state, Prompter& prompter)
     result.inputBytes = inByte;
     result.outputBytes = outByte;
     // The layout changed every mapping address: without this closing would not offer to save it.
-    state.flags.modified = true;
+    markModified(state);
     return result;
 }
 

@@ -19,7 +19,7 @@ struct State;
 // What was clicked, kept until the next click.
 struct ClickState {
     ItemId clickedItem = kNoItem;
-    ClickedItemKind clickedItemKind = ClickedItemKind::None;
+    ItemKind clickedItemKind = ItemKind::None;
     int clickedRow = 0;
     int clickedColumn = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "ConfigEditor.h"
 #include "CellRules.h"
+#include "RowTables.h"
 
 #include "model/State.h"
 
@@ -107,7 +108,7 @@ void CellEditor::choiceFocusLost()
     if (storeChoice(ctx, chosen, ChoiceCommit::Focus, stored))
         fx.setText(click_.clickedRow, click_.clickedColumn, chosen);
     fx.append(stored);
-    editor_.state().flags.modified = true;
+    markModified(editor_.state());
     apply(fx);
     changed();
 }
@@ -130,7 +131,7 @@ void CellEditor::choiceSelected(int index)
         CommitContext ctx = context();
         GridEffects fx;
         const CellTarget target = ctx.target();
-        if (target.kind == ClickedItemKind::Port && click_.clickedRow == 0) {
+        if (target.kind == ItemKind::Port && click_.clickedRow == 0) {
             if (!switchProtocol(ctx, chosen, fx)) {
                 choiceIndex_ = 0;
                 changed();
@@ -140,7 +141,7 @@ void CellEditor::choiceSelected(int index)
         }
         apply(fx);
     }
-    editor_.state().flags.modified = true;
+    markModified(editor_.state());
 }
 
 void CellEditor::setChoiceIndex(int index)
@@ -167,10 +168,12 @@ void CellEditor::editFocusLost()
     GridEffects fx;
     std::string text = editText_;
     commitEditText(ctx, text, fx);
-    const bool mapAddress = click_.clickedItemKind == ClickedItemKind::Command && click_.clickedRow == 4;
+    const CommandRow* row = commandRow(click_.clickedRow);
+    const bool mapAddress = click_.clickedItemKind == ItemKind::Command && row &&
+                            row->field == CommandField::MapAddress;
     fx.setText(click_.clickedRow, click_.clickedColumn, mapAddress && !text.empty() ? text + "H" : text);
     editText_ = text;
-    editor_.state().flags.modified = true;
+    markModified(editor_.state());
     apply(fx);
     changed();
 }

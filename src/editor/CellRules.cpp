@@ -1,9 +1,10 @@
 #include "CellRules.h"
 
-#include "EditorTexts.h"
+#include "RowTables.h"
 #include "TreeLabels.h"
 
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <initializer_list>
 
@@ -14,14 +15,6 @@ using namespace text;
 namespace {
 
 using Choices = std::vector<std::string_view>;
-
-bool isOneOf(std::string_view s, std::initializer_list<std::string_view> choices)
-{
-    for (std::string_view c : choices)
-        if (s == c)
-            return true;
-    return false;
-}
 
 bool inList(int row, std::initializer_list<int> rows)
 {
@@ -43,19 +36,12 @@ const CONFIG* portOf(const State& state, const CellTarget& target)
 
 // --- Choice lists.
 
-const Choices kOnOff = {kOn, kOff};
+// The shared lists live beside the row tables; they are read at call time, never copied into
+// a static here, so no order of initialisation matters.
+using choices::kOnOff;
+using choices::kThreeOutputModes;
 const Choices kSerialProtocols = {kModbusMaster, kModbusSlave, kCustomProtocol, kGeneralMode};
-const Choices kEthernetProtocols = {kTcpMaster, kTcpSlave};
-const Choices kIpModes = {kStaticIp, kBootp, kDhcp};
-const Choices kThreeOutputModes = {"连续输出", "禁止输出", "逢变输出"};
 const Choices kFourOutputModes = {"连续输出", "禁止输出", "逢变输出", kPulseOutput};
-const Choices kTcpNetStatus = {"两端网络相互监视", "Profibus端监视Modbus TCP网络状态",
-                               "Modbus TCP端监视Profibus网络状态", "无指示"};
-const Choices kEipNetStatus = {"两端网络相互监视", "Profibus端监视EtherNet/IP网络状态",
-                               "EtherNet/IP端监视Profibus网络状态", "无指示"};
-const Choices kReadFunctionCodes = {"04 读取DP到以太网数据，03 回读写入数据",
-                                    "03 读取DP到以太网数据，04 回读写入数据"};
-const Choices kEipByteSwaps = {"不交换", "双字节交换", "四字节交换"};
 const Choices kSerialPortBauds = {"1200", "2400", "9600", "19200", "38400", "57600", "115200", "230400"};
 // The serial frame protocol's baud codes; 230400 is read back for the Modbus master only.
 const Choices kSubnetBauds = {"300", "600", "1200", "2400", "9600", "19200", "38400", "57600", "115200"};
@@ -64,7 +50,7 @@ const Choices kSubnetMasterBauds = {"300",   "600",   "1200",   "2400",  "9600",
 const Choices kDataBits = {"8", "7"};
 const Choices kParities = {"无", "奇校验", "偶校验", "标记", "空格"};
 const Choices kStopBits = {"1", "2"};
-const Choices kTransferModes = {"RTU", "ASCII"};
+const Choices kTransferModes = {kRtu, kAscii};
 const Choices kInterfaces = {kRs485, kRs232};
 const Choices kFrameEnds = {kFrameByTimeout, "字符个数"};
 const Choices kWordMappings = {"全字", "高字节", "低字节"};
@@ -99,25 +85,30 @@ Choices subnetChoices(const State& state, const CONFIG& c, int row)
     }
 }
 
+// The Ethernet port's lists follow the device type, whatever protocol the port holds.
+Choices ethernetPortChoices(const ModelState& model, int row)
+{
+    const ChoiceList* list = nullptr;
+    if (model.isKvs600en()) {
+        if (const EipPortRow* r = eipPortRow(row))
+            list = r->choices;
+    } else if (const TcpPortRow* r = tcpPortRow(row)) {
+        // Types outside the known ones keep only the protocol and IP-mode lists.
+        if (model.deviceType <= 4 || row <= 1)
+            list = r->kv610qtOnly && !model.isKv610qt() ? nullptr : r->choices;
+    }
+    return list ? *list : Choices{};
+}
+
 Choices portChoices(const State& state, const CellTarget& target, int row)
 {
     const CONFIG* c = portOf(state, target);
     if (!c)
         return {};
-    if (serialGateway(state.model))
+    if (state.model.isSerialGateway())
         return subnetChoices(state, *c, row);
-    const int type = state.model.deviceType;
-    if (target.port == 0) {
-        switch (row) {
-        case 0: return kEthernetProtocols;
-        case 1: return kIpModes;
-        case 7: return type <= 4 ? kOnOff : Choices{};
-        case 11: return type <= 4 ? kThreeOutputModes : Choices{};
-        case 13: return type <= 4 ? kTcpNetStatus : type == 5 ? kEipNetStatus : Choices{};
-        case 14: return state.model.isKv610qt() ? kReadFunctionCodes : type == 5 ? kEipByteSwaps : Choices{};
-        default: return {};
-        }
-    }
+    if (target.port == 0)
+        return ethernetPortChoices(state.model, row);
     if (target.port == 1) {
         switch (row) {
         case 1: return kSerialPortBauds;
@@ -133,6 +124,18 @@ Choices portChoices(const State& state, const CellTarget& target, int row)
 }
 
 // --- Editability.
+
+bool rowEditable(RowEdit edit, const State& state, const CONFIG& c, Slot ipModeSlot)
+{
+    switch (edit) {
+    case RowEdit::Never: return false;
+    case RowEdit::Always: return true;
+    case RowEdit::StaticIp: return !assignedAddress(c[ipModeSlot]);
+    case RowEdit::CheckUnitIdOn: return c[Slot::TcpSlaveCheckUnitId] == kOn;
+    case RowEdit::Kv610qt: return state.model.isKv610qt();
+    }
+    return false;
+}
 
 bool subnetRowEditable(const State& state, const CONFIG& c, int row, bool pulse)
 {
@@ -160,7 +163,7 @@ bool portRowEditable(const State& state, const CellTarget& target, int row, bool
     const CONFIG* c = portOf(state, target);
     if (!c)
         return false;
-    if (serialGateway(state.model))
+    if (state.model.isSerialGateway())
         return subnetRowEditable(state, *c, row, pulse);
     if (target.port == 1 && row == 0)
         return false;
@@ -169,7 +172,7 @@ bool portRowEditable(const State& state, const CellTarget& target, int row, bool
     if (protocol == kModbusMaster) {
         if (row == 10)
             return pulse;
-        if (type == 4)
+        if (state.model.isModbusTcpGateway())
             return inList(row, {0, 1, 3, 4, 7, 8, 9, 11, 12});
         return row != 5;
     }
@@ -184,22 +187,18 @@ bool portRowEditable(const State& state, const CellTarget& target, int row, bool
             return (*c)[Slot::GeneralOption1] != kOff;
         return row <= 4 || (row >= 12 && row <= 18);
     }
-    if (protocol == kTcpMaster) {
-        if (inList(row, {2, 3, 4}))
-            return !assignedAddress((*c)[Slot::TcpMasterIpMode]);
-        return inList(row, {0, 1, 9, 10, 11});
+    if (protocol == kTcpMaster || protocol == kTcpSlave) {
+        const TcpPortRow* r = tcpPortRow(row);
+        if (!r)
+            return false;
+        const bool master = protocol == kTcpMaster;
+        return rowEditable(master ? r->masterEdit : r->slaveEdit, state, *c,
+                           master ? Slot::TcpMasterIpMode : Slot::TcpSlaveIpMode);
     }
-    if (protocol == kTcpSlave) {
-        if (inList(row, {2, 3, 4}))
-            return !assignedAddress((*c)[Slot::TcpSlaveIpMode]);
-        if (row == 8)
-            return (*c)[Slot::TcpSlaveCheckUnitId] == kOn;
-        if (inList(row, {14, 15, 16}))
-            return state.model.isKv610qt();
-        return inList(row, {0, 1, 7, 13});
+    if (protocol == kEipSlave) {
+        const EipPortRow* r = eipPortRow(row);
+        return r && r->editable;
     }
-    if (protocol == kEipSlave)
-        return (row >= 1 && row <= 4) || (row >= 7 && row <= 14);
     return true;
 }
 
@@ -220,33 +219,15 @@ bool nodeRowEditable(const State& state, const CellTarget& target, int row)
 bool commandRowEditable(const State& state, const CellTarget& target, int row)
 {
     const CONFIG* c = portOf(state, target);
-    if (!c || target.number < 1 || target.number > kMaxCommands)
+    const CommandRow* r = commandRow(row);
+    if (!c || !r || target.number < 1 || target.number > kMaxCommands)
         return false;
-    const std::string& fc = c->commands[target.number - 1].functionCode;
-    switch (row) {
-    case 2:
-    case 4: return true;
-    case 3: return !isOneOf(fc, {"5", "6"});
-    case 5: return !isOneOf(fc, {"3", "4", "6", "16"});
-    case 7:
-        return !isOneOf(fc, {"1", "2", "5", "15"}) &&
-               !(state.model.deviceType == 3 && isOneOf(fc, {"6", "16"}));
-    case 9: return target.port != 0;
-    default: return false;
-    }
+    return tk880::commandRowEditable(*r, state.model, target.port,
+                                     c->commands[target.number - 1].functionCode);
 }
 
 // --- Help texts.
 
-const std::string kT1 =
-    "Modbus写命令（输出命令）有四种输出模式：连续输出，禁止输出，逢变输出，脉冲输出\n"
-    "连续输出：与Modbus读命令输出方式相同，根据扫描比率进行扫描输出\n"
-    "禁止输出：禁止输出Modbus写命令\n"
-    "逢变输出：输出数据有变化时，输出写命令，并在接收到正确响应后停止输出\n"
-    "脉冲输出：按照脉冲周期，输出写命令";
-const std::string kT2 = "慢速扫描周期与快速扫描周期的比值，如果该值设为10，那么快速扫描命令发出10次，慢速扫描命令发出1次";
-const std::string kPollDelayHelp =
-    "一条Modbus命令发完并收到正确响应或响应超时之后，发送下一条Modbus命令之前，延迟的时间";
 const std::string kStatusBitHelp = "设备状态在内存映射字节的第几位\n";
 const std::string kDeviceStatusHelp = "\"设备状态\"有两个选项：开启、关闭。开启时下面两个选项可用";
 
@@ -256,87 +237,43 @@ std::string statusAddressHelp(bool wide)
            "\n用户也可以点击\"自动计算映射地址\"来让软件计算";
 }
 
-std::string fieldbusHelp(int row)
-{
-    switch (row) {
-    case 0: return "连接到网关的现场总线类型";
-    case 1: return "Profibus输入字节数";
-    case 2: return "Profibus输出字节数";
-    case 3:
-        return "当某条Modbus读命令连续两次未收到正确响应时，设置此条读命令对应的Profibus输入数据到零。\n"
-               "选择\"开启\"，此功能生效；选择\"关闭\"，此功能不使用。";
-    default: return {};
-    }
-}
-
-// Rows 1..12 of a serial port.
+// Rows 0..12 of a serial port.
 std::string serialPortHelp(int row)
 {
-    switch (row) {
-    case 1: return "Modbus端口的通讯波特率";
-    case 2: return "每个字节的数据位个数";
-    case 3: return "奇偶校验方式";
-    case 4: return "停止位个数";
-    case 5: return "若协议类型为Modbus从站，则为该从站的地址，范围是1～255";
-    case 6: return "数据符合MODBUS协议时，有两种通讯传输模式：RTU和ASCII";
-    case 7: return "当Modbus主站发送命令后，等待从站响应的时间";
-    case 8: return kPollDelayHelp;
-    case 9: return kT1;
-    case 10: return "当输出命令轮循模式是脉冲输出时，输出命令的时间间隔";
-    case 11: return kT2;
-    case 12: return "通信接口，RS485或RS232";
-    default: return {};
-    }
+    const SerialPortRow* r = serialPortRow(row);
+    return r ? std::string(r->help) : std::string();
 }
 
 std::string ethernetPortHelp(const State& state, const CONFIG& c, int row)
 {
-    if (state.model.deviceType == 5) {
-        switch (row) {
-        case 7: return "输入字节数Instance102，范围5 ~ 248字节，默认值248";
-        case 8: return "输出字节数Instance101，范围1 ~ 244字节，默认值244";
-        case 9: return "输入字节数Instance112，范围5 ~ 248字节，默认值248";
-        case 10: return "输出字节数Instance111，范围1 ~ 244字节，默认值244";
-        case 11: return "输入字节数Instance122，范围5 ~ 248字节，默认值248";
-        case 12: return "输出字节数Instance121，范围1 ~ 244字节，默认值244";
-        default: return {};
-        }
+    if (state.model.isKvs600en()) {
+        const EipPortRow* r = eipPortRow(row);
+        return r ? std::string(r->help) : std::string();
     }
+    const TcpPortRow* r = tcpPortRow(row);
+    if (!r)
+        return {};
     const bool kvSlave = state.model.isKv610qt() && c[Slot::Protocol] == kTcpSlave;
-    switch (row) {
-    case 7: return "\"校验单元标识符\"选项：开启、关闭";
-    case 9: return "当Modbus TCP主站发送命令后，等待从站响应的时间";
-    case 10: return kPollDelayHelp;
-    case 11: return kT1;
-    case 12: return kT2;
-    case 14:
-        return kvSlave ? "选项：04读取DP到以太网数据，03回读写入数据；03读取DP到以太网数据，04回读写入数据"
-                       : std::string();
-    case 15:
-    case 16: return kvSlave ? "范围0 - 65535" : std::string();
-    default: return {};
-    }
+    return r->kv610qtOnly && !kvSlave ? std::string() : std::string(r->help);
 }
 
 std::optional<std::string> nodeHelp(const State& state, const CellTarget& target, int row)
 {
-    if (target.serialNodeRows) {
-        switch (row) {
-        case 0: return std::string("Modbus从站地址");
-        case 1: return kDeviceStatusHelp;
-        case 2: return statusAddressHelp(false);
-        case 3: return kStatusBitHelp;
-        default: return std::string();
-        }
+    const auto& rows = target.serialNodeRows ? serialNodeTable() : networkNodeTable();
+    if (row < 0 || static_cast<size_t>(row) >= rows.size())
+        return std::string();
+    // Only the port-0 nodes are Modbus TCP servers, with the wider status area on KV-610QT.
+    const bool ethernetIdentity = !target.serialNodeRows && target.port == 0;
+    switch (rows[static_cast<size_t>(row)].field) {
+    case NodeField::Address:
+        return std::string(ethernetIdentity ? "Modbus TCP从站地址" : "Modbus从站地址");
+    case NodeField::ServerIp: return std::string();
+    case NodeField::Status: return kDeviceStatusHelp;
+    case NodeField::StatusAddress:
+        return statusAddressHelp(ethernetIdentity && state.model.isKv610qt());
+    case NodeField::StatusBit: return kStatusBitHelp;
     }
-    const bool ethernetIdentity = target.port == 0;
-    switch (row) {
-    case 0: return std::string(ethernetIdentity ? "Modbus TCP从站地址" : "Modbus从站地址");
-    case 2: return kDeviceStatusHelp;
-    case 3: return statusAddressHelp(ethernetIdentity && state.model.isKv610qt());
-    case 4: return kStatusBitHelp;
-    default: return std::string();
-    }
+    return std::string();
 }
 
 std::string commandDataCountHelp(const ModelState& model)
@@ -356,21 +293,12 @@ std::string commandDataCountHelp(const ModelState& model)
 
 std::string commandHelp(const State& state, int row)
 {
-    switch (row) {
-    case 0: return "Modbus从站地址";
-    case 1: return "Modbus功能码";
-    case 2: return "Modbus从站设备中寄存器/开关量/线圈等起始地址：0～65535";
-    case 3: return commandDataCountHelp(state.model);
-    case 4: return "数据在模块内存中映射的地址范围,用户可以点击“自动计算映射地址”来让软件计算";
-    case 5: return "在一些Modbus功能码中，数据的长度是以位为计量的，偏移量指从映射地址字节的特定位开始，范围：0～7";
-    case 7:
-        return "有三种类型：不交换，二字节交换，四字节交换\n Modbus、Profibus-DP "
-               "字节排列顺序为最高有效字节(MSB)优先\n  用户可能需要交换字节顺序才能得到正确的数值";
-    case 9:
-        return "有两种扫描方式：快速扫描，慢速扫描\n适应用户对不同的命令的快速扫描或慢速扫描的要求\n"
-               "慢速扫描等于快速扫描乘以扫描比率";
-    default: return {};
-    }
+    const CommandRow* r = commandRow(row);
+    if (!r)
+        return {};
+    if (r->field == CommandField::DataCount)
+        return commandDataCountHelp(state.model);
+    return std::string(r->help);
 }
 
 }  // namespace
@@ -378,39 +306,29 @@ std::string commandHelp(const State& state, int row)
 CellTarget cellTargetOf(const ItemRef& item)
 {
     CellTarget target;
-    switch (item.kind) {
-    case TreeItemKind::Fieldbus: target.kind = ClickedItemKind::Fieldbus; break;
-    case TreeItemKind::PortRoot: target.kind = ClickedItemKind::Port; break;
-    case TreeItemKind::Node: target.kind = ClickedItemKind::Node; break;
-    case TreeItemKind::Command: target.kind = ClickedItemKind::Command; break;
-    case TreeItemKind::None: break;
-    }
+    target.kind = item.kind;
     target.port = item.port < 0 ? 0 : item.port;
     target.number = item.number;
-    target.serialNodeRows = item.kind == TreeItemKind::Node && item.rootLabel == kRootSerial;
+    target.serialNodeRows = item.kind == ItemKind::Node && item.rootLabel == kRootSerial;
     return target;
-}
-
-bool serialGateway(const ModelState& model)
-{
-    return model.deviceType >= 0 && model.deviceType <= 3;
 }
 
 NodeRowLayout nodeRowLayout(const CellTarget& target)
 {
     NodeRowLayout layout;
-    if (target.serialNodeRows) {
-        layout.status = 1;
-        layout.statusAddress = 2;
-        layout.statusBit = 3;
-        return layout;
+    const auto& rows = target.serialNodeRows ? serialNodeTable() : networkNodeTable();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = static_cast<int>(i);
+        switch (rows[i].field) {
+        case NodeField::Address: layout.address = row; break;
+        // Only the port-0 nodes are told apart by a server address; the serial subnets of the
+        // four-subnet gateway show the row but keep no address there.
+        case NodeField::ServerIp: layout.serverIp = target.port == 0 ? row : -1; break;
+        case NodeField::Status: layout.status = row; break;
+        case NodeField::StatusAddress: layout.statusAddress = row; break;
+        case NodeField::StatusBit: layout.statusBit = row; break;
+        }
     }
-    // Only the port-0 nodes are told apart by a server address; the serial subnets of the
-    // four-subnet gateway show the row but keep no address there.
-    layout.serverIp = target.port == 0 ? 1 : -1;
-    layout.status = 2;
-    layout.statusAddress = 3;
-    layout.statusBit = 4;
     return layout;
 }
 
@@ -419,16 +337,15 @@ bool cellEditable(const State& state, const CellTarget& target, int row, int col
     if (column != 1 || row < 0)
         return false;
     switch (target.kind) {
-    case ClickedItemKind::Fieldbus:
-        switch (state.model.deviceType) {
-        case 4: return row == 3;
-        case 5: return row == 1 || row == 2;
-        default: return false;  // the serial gateways show only the grey bus type
-        }
-    case ClickedItemKind::Port: return portRowEditable(state, target, row, pulse);
-    case ClickedItemKind::Node: return nodeRowEditable(state, target, row);
-    case ClickedItemKind::Command: return commandRowEditable(state, target, row);
-    case ClickedItemKind::None: break;
+    case ItemKind::Fieldbus:
+        // The serial gateways show only the grey bus type.
+        if (const FieldbusRow* r = fieldbusRow(row))
+            return appliesTo(r->editable, state.model);
+        return false;
+    case ItemKind::Port: return portRowEditable(state, target, row, pulse);
+    case ItemKind::Node: return nodeRowEditable(state, target, row);
+    case ItemKind::Command: return commandRowEditable(state, target, row);
+    case ItemKind::None: break;
     }
     return false;
 }
@@ -436,25 +353,29 @@ bool cellEditable(const State& state, const CellTarget& target, int row, int col
 std::vector<std::string_view> choiceList(const State& state, const CellTarget& target, int row)
 {
     switch (target.kind) {
-    case ClickedItemKind::Fieldbus:
-        return state.model.deviceType == 4 && row == 3 ? kOnOff : Choices{};
-    case ClickedItemKind::Port: return portChoices(state, target, row);
-    case ClickedItemKind::Node: return row == nodeRowLayout(target).status ? kOnOff : Choices{};
-    case ClickedItemKind::Command: {
+    case ItemKind::Fieldbus:
+        if (const FieldbusRow* r = fieldbusRow(row))
+            if (r->choices && appliesTo(r->editable, state.model))
+                return *r->choices;
+        return {};
+    case ItemKind::Port: return portChoices(state, target, row);
+    case ItemKind::Node: return row == nodeRowLayout(target).status ? kOnOff : Choices{};
+    case ItemKind::Command: {
         const CONFIG* c = portOf(state, target);
-        if (!c || target.number < 1 || target.number > kMaxCommands)
+        const CommandRow* r = commandRow(row);
+        if (!c || !r || target.number < 1 || target.number > kMaxCommands)
             return {};
-        if (row == 9)
+        if (r->field == CommandField::ScanMode)
             return kScanModes;
-        if (row != 7)
+        if (r->field != CommandField::ByteSwap)
             return {};
         if (state.model.deviceType == 3)
             return kWordMappings;
-        if (state.model.deviceType == 4 && c->commands[target.number - 1].functionCode == "6")
+        if (state.model.isModbusTcpGateway() && c->commands[target.number - 1].functionCode == "6")
             return kTwoSwaps;
         return kThreeSwaps;
     }
-    case ClickedItemKind::None: break;
+    case ItemKind::None: break;
     }
     return {};
 }
@@ -462,15 +383,21 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
 std::optional<std::string> helpText(const State& state, const CellTarget& target, int row)
 {
     switch (target.kind) {
-    case ClickedItemKind::Fieldbus:
-        if (state.model.deviceType == 5 && row >= 3)
+    case ItemKind::Fieldbus:
+        if (const FieldbusRow* r = fieldbusRow(row)) {
+            // A row the gateway does not show keeps the description as it was.
+            if (state.model.isKvs600en() && !appliesTo(r->shown, state.model))
+                return std::nullopt;
+            return std::string(r->help);
+        }
+        if (state.model.isKvs600en() && row >= 0)
             return std::nullopt;
-        return fieldbusHelp(row);
-    case ClickedItemKind::Port: {
+        return std::string();
+    case ItemKind::Port: {
         const CONFIG* c = portOf(state, target);
         if (!c)
             return std::string();
-        if (serialGateway(state.model))
+        if (state.model.isSerialGateway())
             return serialPortHelp(row);
         if (target.port == 0)
             return ethernetPortHelp(state, *c, row);
@@ -478,9 +405,9 @@ std::optional<std::string> helpText(const State& state, const CellTarget& target
             return std::string("子网协议类型:Modbus主站");
         return serialPortHelp(row);
     }
-    case ClickedItemKind::Node: return nodeHelp(state, target, row);
-    case ClickedItemKind::Command: return commandHelp(state, row);
-    case ClickedItemKind::None: break;
+    case ItemKind::Node: return nodeHelp(state, target, row);
+    case ItemKind::Command: return commandHelp(state, row);
+    case ItemKind::None: break;
     }
     return std::string();
 }

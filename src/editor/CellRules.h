@@ -15,12 +15,9 @@ namespace tk880 {
 struct State;
 struct ModelState;
 
-// Kind of the clicked tree item, numbered as the commits test it.
-enum class ClickedItemKind { None = 0, Fieldbus = 1, Port = 2, Node = 3, Command = 4 };
-
 // The item a clicked cell belongs to.
 struct CellTarget {
-    ClickedItemKind kind = ClickedItemKind::None;
+    ItemKind kind = ItemKind::None;
     int port = 0;    // port index from the item's root label; 0 for the fieldbus side
     int number = 0;  // 1-based node or command number
     // A node of the "串口" root: the grid shows it with the four serial-node rows; every other
@@ -29,9 +26,6 @@ struct CellTarget {
 };
 
 CellTarget cellTargetOf(const ItemRef& item);
-
-// The serially configured gateways (DeviceType 0..3), whose ports are all serial subnets.
-bool serialGateway(const ModelState& model);
 
 // Only column 1 is ever editable. `pulseRowEditable` is the grid's current pulse-row state.
 bool cellEditable(const State& state, const CellTarget& target, int row, int column,

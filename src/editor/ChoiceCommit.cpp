@@ -4,11 +4,12 @@
 #include "CellCommit.h"
 
 #include "ConfigTree.h"
-#include "EditorTexts.h"
+#include "RowTables.h"
 #include "TreeLabels.h"
 
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <vector>
 
@@ -123,26 +124,31 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
     CONFIG& c = ctx.state.store().ports[target.port];
     if (row == 0)
         return false;
-    if (serialGateway(ctx.state.model))
+    if (ctx.state.model.isSerialGateway())
         return storeSubnetChoice(ctx, c, row, choice, fx);
 
     const bool selection = commit == ChoiceCommit::Selection;
-    const int type = ctx.state.model.deviceType;
     const std::string protocol = c[Slot::Protocol];
     const std::string chosen(choice);
     if (auto slot = lineSlot(protocol, row)) {
         c[*slot] = chosen;
         return true;
     }
+    const bool tcp = protocol == kTcpMaster || protocol == kTcpSlave;
+    // The Modbus TCP group's slot of a row of the Ethernet port.
+    const auto tcpSlot = [&](int r) {
+        const TcpPortRow* spec = tcpPortRow(r);
+        return protocol == kTcpMaster ? *spec->masterSlot : *spec->slaveSlot;
+    };
     switch (row) {
     case 1:
-        if (protocol == kTcpMaster || protocol == kTcpSlave) {
-            c[protocol == kTcpMaster ? Slot::TcpMasterIpMode : Slot::TcpSlaveIpMode] = chosen;
+        if (tcp) {
+            c[tcpSlot(1)] = chosen;
             shadeAddressRows(fx, choice);
             return true;
         }
-        if (protocol == kEipSlave && type == 5) {
-            c[Slot::EipIpMode] = chosen;
+        if (protocol == kEipSlave && ctx.state.model.isKvs600en()) {
+            c[eipPortRow(1)->slot] = chosen;
             fx.shadeRows({2, 3, 4}, choice != kStaticIp);
             return true;
         }
@@ -156,14 +162,14 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
     case 7: {
         if (protocol != kTcpSlave)
             return false;
-        std::string& check = c[Slot::TcpSlaveCheckUnitId];
+        std::string& check = c[tcpSlot(7)];
         if (selection) {
             check = chosen;
             if (choice != kOn) {
                 fx.setValue(8, "1");  // shown only; the stored identifier stays
                 fx.shade(8, true);
             } else {
-                fx.setValue(8, c[Slot::TcpSlaveUnitId]);
+                fx.setValue(8, c[tcpSlot(8)]);
                 fx.shade(8, false);
             }
             return true;
@@ -177,20 +183,20 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
     }
     case 9: storeOutputMode(ctx, c, choice, fx); return true;
     case 11:
-        if (selection && (protocol == kTcpMaster || protocol == kTcpSlave)) {
-            c[protocol == kTcpMaster ? Slot::TcpMasterOutputMode : Slot::TcpSlaveOutputMode] = chosen;
+        if (selection && tcp) {
+            c[tcpSlot(11)] = chosen;
             return true;
         }
         return false;
     case 12: c[Slot::MasterInterface] = chosen; return true;
     case 13:
-        if (type == 5) {
-            c[Slot::EipNetStatus] = chosen;
+        if (ctx.state.model.isKvs600en()) {
+            c[eipPortRow(13)->slot] = chosen;
             return true;
         }
         // Only the Modbus TCP slave has this row; other groups keep their own texts.
         if (selection && protocol == kTcpSlave) {
-            c[Slot::TcpSlaveNetStatus] = chosen;
+            c[tcpSlot(13)] = chosen;
             return true;
         }
         return false;
@@ -198,11 +204,11 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
         if (selection)
             return false;
         if (ctx.state.model.isKv610qt()) {
-            c[Slot::ReadFunctionCode] = chosen;
+            c[*tcpPortRow(14)->slaveSlot] = chosen;
             return true;
         }
-        if (type == 5) {
-            c[Slot::EipByteSwap] = chosen;
+        if (ctx.state.model.isKvs600en()) {
+            c[eipPortRow(14)->slot] = chosen;
             return true;
         }
         return false;
@@ -214,7 +220,7 @@ bool storeNodeChoice(CommitContext& ctx, const CellTarget& target, int row, std:
                      GridEffects& fx)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    if (target.number < 1 || target.number > std::min(c.nodeCount, kMaxNodes))
+    if (target.number < 1 || target.number > c.nodesInUse())
         return false;
     NodeEntry& node = c.nodes[target.number - 1];
     const NodeRowLayout layout = nodeRowLayout(target);
@@ -230,12 +236,13 @@ bool storeNodeChoice(CommitContext& ctx, const CellTarget& target, int row, std:
 bool storeCommandChoice(CommitContext& ctx, const CellTarget& target, int row, std::string_view choice)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    if (target.number < 1 || target.number > std::min(c.commandCount, kMaxCommands))
+    if (target.number < 1 || target.number > c.commandsInUse())
         return false;
     CommandEntry& command = c.commands[target.number - 1];
-    if (row == 7)
+    const CommandRow* r = commandRow(row);
+    if (r && r->field == CommandField::ByteSwap)
         command.byteSwap = std::string(choice);
-    else if (row == 9)
+    else if (r && r->field == CommandField::ScanMode)
         command.scanMode = std::string(choice);
     else
         return false;
@@ -339,16 +346,18 @@ bool storeChoice(CommitContext& ctx, std::string_view choice, ChoiceCommit commi
     const CellTarget target = ctx.target();
     const int row = ctx.click.clickedRow;
     switch (target.kind) {
-    case ClickedItemKind::Fieldbus:
-        if (ctx.state.model.deviceType == 4 && row == 3) {
-            ctx.state.store().fieldbus[FieldbusField::DoubleErrorClear] = std::string(choice);
-            return true;
+    case ItemKind::Fieldbus:
+        if (const FieldbusRow* r = fieldbusRow(row)) {
+            if (r->choices && appliesTo(r->editable, ctx.state.model)) {
+                ctx.state.store().fieldbus[r->field] = std::string(choice);
+                return true;
+            }
         }
         return false;
-    case ClickedItemKind::Port: return storePortChoice(ctx, target, row, choice, commit, fx);
-    case ClickedItemKind::Node: return storeNodeChoice(ctx, target, row, choice, fx);
-    case ClickedItemKind::Command: return storeCommandChoice(ctx, target, row, choice);
-    case ClickedItemKind::None: break;
+    case ItemKind::Port: return storePortChoice(ctx, target, row, choice, commit, fx);
+    case ItemKind::Node: return storeNodeChoice(ctx, target, row, choice, fx);
+    case ItemKind::Command: return storeCommandChoice(ctx, target, row, choice);
+    case ItemKind::None: break;
     }
     return false;
 }
@@ -356,16 +365,16 @@ bool storeChoice(CommitContext& ctx, std::string_view choice, ChoiceCommit commi
 bool switchProtocol(CommitContext& ctx, std::string_view choice, GridEffects& fx)
 {
     const CellTarget target = ctx.target();
-    if (target.kind != ClickedItemKind::Port || ctx.click.clickedRow != 0 || ctx.click.clickedColumn != 1)
+    if (target.kind != ItemKind::Port || ctx.click.clickedRow != 0 || ctx.click.clickedColumn != 1)
         return true;
     const ModelState& model = ctx.state.model;
-    if (serialGateway(model)) {
+    if (model.isSerialGateway()) {
         if (isSerialProtocol(choice))
             switchSubnetProtocol(ctx, target, choice, fx);
         return true;
     }
     // Only the Ethernet port offers a protocol list.
-    if (target.port == 0 && model.deviceType == 4)
+    if (target.port == 0 && model.isModbusTcpGateway())
         return switchEthernetProtocol(ctx, choice, fx);
     return true;
 }

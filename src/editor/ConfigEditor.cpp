@@ -1,8 +1,7 @@
 #include "ConfigEditor.h"
 
-#include "EditorTexts.h"
-
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 namespace tk880 {
 
@@ -19,11 +18,13 @@ ConfigEditor::~ConfigEditor()
 void ConfigEditor::rebuildRoots()
 {
     tree_.rebuildRoots(state_.model, state_.flags);
+    notifyChanged(state_);
 }
 
 void ConfigEditor::rebuildAll()
 {
     tree_.rebuildAll(state_.model, state_.flags, state_.store());
+    notifyChanged(state_);
 }
 
 void ConfigEditor::firstViewUpdate()
@@ -34,13 +35,13 @@ void ConfigEditor::firstViewUpdate()
         std::string& busType = state_.store().fieldbus[FieldbusField::BusType];
         switch (state_.model.deviceType) {
         case 0:
-            busType = "DeviceNet";
+            busType = text::kDeviceNet;
             break;
         case 1:
         case 3:
         case 4:
         case 5:
-            busType = "Profibus";
+            busType = text::kProfibus;
             break;
         default:
             break;

@@ -5,19 +5,18 @@
 #include "model/ConfigStore.h"
 #include "model/ModelState.h"
 #include "model/SharedFlags.h"
+#include "model/StoreTexts.h"
 
 #include <algorithm>
 
 namespace tk880 {
 
+using namespace text;
+
 namespace {
 
 const std::string kEmpty;
 const std::vector<ItemId> kNoChildren;
-
-constexpr std::string_view kModbusMaster = "Modbus主站";
-constexpr std::string_view kTcpMaster = "Modbus TCP主站";
-constexpr std::string_view kTcpSlave = "Modbus TCP从站";
 
 }  // namespace
 
@@ -298,16 +297,16 @@ ItemRef ConfigTree::identify(ItemId id) const
     const std::optional<int> port = portOfRootLabel(ref.rootLabel);
     if (depth == 0) {
         if (ref.rootLabel == kRootFieldbus) {
-            ref.kind = TreeItemKind::Fieldbus;
+            ref.kind = ItemKind::Fieldbus;
         } else if (port) {
-            ref.kind = TreeItemKind::PortRoot;
+            ref.kind = ItemKind::Port;
             ref.port = *port;
         }
         return ref;
     }
     if (!port || depth > 2)
         return ref;
-    ref.kind = depth == 1 ? TreeItemKind::Node : TreeItemKind::Command;
+    ref.kind = depth == 1 ? ItemKind::Node : ItemKind::Command;
     ref.port = *port;
     ref.number = item->data;
     return ref;
@@ -332,7 +331,7 @@ void ConfigTree::insertModeRoots(const ModelState& model, bool withSerialRoot)
     case 5:
         fieldbusRoot_ = insertRoot(std::string(kRootFieldbus));
         portRoots_[0] = insertRoot(std::string(kRootEthernet));
-        if (model.deviceType == 4 && withSerialRoot)
+        if (model.isModbusTcpGateway() && withSerialRoot)
             portRoots_[1] = insertRoot(std::string(kRootSerial));
         break;
     default:
@@ -358,8 +357,8 @@ void ConfigTree::fillPort(const ConfigStore& store, int port, ItemId root)
         return;
     const CONFIG& config = store.ports[port];
     // Counts from a damaged file are not trusted beyond the table sizes.
-    const int nodeCount = std::clamp(config.nodeCount, 0, kMaxNodes);
-    const int commandCount = std::clamp(config.commandCount, 0, kMaxCommands);
+    const int nodeCount = config.nodesInUse();
+    const int commandCount = config.commandsInUse();
     std::vector<ItemId> nodeItems(nodeCount, kNoItem);
     for (int i = 1; i <= nodeCount; ++i)
         nodeItems[i - 1] = appendChild(root, config.nodes[i - 1].name, i);

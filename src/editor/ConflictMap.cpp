@@ -2,6 +2,7 @@
 
 #include "NodeOperations.h"
 
+#include "model/StoreTexts.h"
 #include "model/ConfigStore.h"
 #include "model/ModelState.h"
 #include "model/State.h"
@@ -64,9 +65,9 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
 
     for (int port = 0; port < 2; ++port) {
         const CONFIG& p = store.ports[static_cast<size_t>(port)];
-        for (int i = 0; i < nodesInUse(p.nodeCount); ++i) {
+        for (int i = 0; i < p.nodesInUse(); ++i) {
             const NodeEntry& n = p.nodes[static_cast<size_t>(i)];
-            if (n.statusEnabled != "开启")
+            if (n.statusEnabled != text::kOn)
                 continue;
             int64_t bit = decimalOf(n.statusBit) % 8;
             if (bit < 0)
@@ -79,7 +80,7 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
     const bool wordByteMapping = model.deviceType == 3;
     for (int port = 0; port < 2; ++port) {
         const CONFIG& p = store.ports[static_cast<size_t>(port)];
-        for (int j = 0; j < commandsInUse(p.commandCount); ++j) {
+        for (int j = 0; j < p.commandsInUse(); ++j) {
             const CommandEntry& c = p.commands[static_cast<size_t>(j)];
             const int64_t code64 = leadingDecimal(c.functionCode);
             const int code = code64 == kStatusFunctionCode ? 0 : static_cast<int>(std::clamp<int64_t>(code64, 0, 99));

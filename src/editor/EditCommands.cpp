@@ -45,7 +45,7 @@ bool EditCommands::addNode()
     ConfigTree& tree = editor_.tree();
     const ItemId selected = tree.selected();
     const ItemRef ref = tree.identify(selected);
-    if (ref.kind != TreeItemKind::PortRoot && ref.kind != TreeItemKind::Node)
+    if (ref.kind != ItemKind::Port && ref.kind != ItemKind::Node)
         return false;
     const std::optional<int> number = tk880::addNode(editor_.state(), ref.port, prompter_);
     if (!number)
@@ -62,7 +62,7 @@ std::optional<int> EditCommands::addCommand(std::string_view functionCode)
     const ItemId selected = tree.selected();
     const ItemRef ref = tree.identify(selected);
     const std::string_view label = functionCodeLabel(functionCode);
-    if (ref.kind != TreeItemKind::Node || label.empty())
+    if (ref.kind != ItemKind::Node || label.empty())
         return std::nullopt;
     const std::optional<int> number =
         tk880::addCommand(editor_.state(), ref.port, ref.number, functionCode, prompter_);
@@ -86,7 +86,7 @@ bool EditCommands::deleteNode()
     ConfigTree& tree = editor_.tree();
     const ItemId selected = tree.selected();
     const ItemRef ref = tree.identify(selected);
-    if (ref.kind != TreeItemKind::Node)
+    if (ref.kind != ItemKind::Node)
         return false;
     const Renumbering r = tk880::deleteNode(editor_.state(), ref.port, ref.number);
     if (!r.done)
@@ -103,7 +103,7 @@ bool EditCommands::deleteCommand()
     ConfigTree& tree = editor_.tree();
     const ItemId selected = tree.selected();
     const ItemRef ref = tree.identify(selected);
-    if (ref.kind != TreeItemKind::Command)
+    if (ref.kind != ItemKind::Command)
         return false;
     const Renumbering r = tk880::deleteCommand(editor_.state(), ref.port, ref.number);
     if (!r.done)
@@ -124,14 +124,14 @@ bool EditCommands::canCopy() const
 bool EditCommands::canPaste() const
 {
     const ConfigTree& tree = editor_.tree();
-    return canPasteNode(clipboard_, tree.identify(tree.selected()).kind == TreeItemKind::Node);
+    return canPasteNode(clipboard_, tree.identify(tree.selected()).kind == ItemKind::Node);
 }
 
 void EditCommands::copyNode()
 {
     const ConfigTree& tree = editor_.tree();
     const ItemRef ref = tree.identify(tree.selected());
-    clipboard_.copy(tree.label(tree.selected()), ref.port, ref.kind == TreeItemKind::Node);
+    clipboard_.copy(tree.label(tree.selected()), ref.port, ref.kind == ItemKind::Node);
 }
 
 bool EditCommands::pasteNode()
@@ -139,7 +139,7 @@ bool EditCommands::pasteNode()
     ConfigTree& tree = editor_.tree();
     const ItemId selected = tree.selected();
     const ItemRef ref = tree.identify(selected);
-    if (ref.kind != TreeItemKind::Node)
+    if (ref.kind != ItemKind::Node)
         return false;
     const PasteResult r = tk880::pasteNode(editor_.state(), clipboard_, ref.port, prompter_);
     if (!r.node)

@@ -4,14 +4,13 @@
 
 #include "model/ConfigStore.h"
 #include "model/SharedFlags.h"
+#include "model/StoreTexts.h"
 
 namespace tk880 {
 
-namespace {
+using namespace text;
 
-constexpr std::string_view kModbusMaster = "Modbus主站";
-constexpr std::string_view kTcpMaster = "Modbus TCP主站";
-constexpr std::string_view kTcpSlave = "Modbus TCP从站";
+namespace {
 
 const std::string* protocolOf(const ItemRef& item, const ConfigStore& store)
 {
@@ -26,18 +25,18 @@ EditEnables selectionEnables(const ItemRef& item, const ConfigStore& store)
 {
     EditEnables e;
     switch (item.kind) {
-    case TreeItemKind::PortRoot:
+    case ItemKind::Port:
         if (const std::string* protocol = protocolOf(item, store))
             e.addNode = *protocol == (item.rootLabel == kRootEthernet ? kTcpMaster : kModbusMaster);
         break;
-    case TreeItemKind::Node:
+    case ItemKind::Node:
         e.addNode = e.addCommand = e.deleteNode = true;
         break;
-    case TreeItemKind::Command:
+    case ItemKind::Command:
         e.deleteCommand = true;
         break;
-    case TreeItemKind::Fieldbus:
-    case TreeItemKind::None:
+    case ItemKind::Fieldbus:
+    case ItemKind::None:
         break;
     }
     return e;
@@ -46,7 +45,7 @@ EditEnables selectionEnables(const ItemRef& item, const ConfigStore& store)
 ContextMenuRule contextMenuRule(const ItemRef& item, const ConfigStore& store)
 {
     ContextMenuRule rule;
-    if (item.kind == TreeItemKind::None || item.kind == TreeItemKind::Fieldbus)
+    if (item.kind == ItemKind::None || item.kind == ItemKind::Fieldbus)
         return rule;
     const std::string* protocol = protocolOf(item, store);
     if (!protocol)
@@ -55,7 +54,7 @@ ContextMenuRule contextMenuRule(const ItemRef& item, const ConfigStore& store)
         rule.enables = selectionEnables(item, store);
         rule.open = true;
     } else if (*protocol == kTcpSlave) {
-        rule.open = item.kind == TreeItemKind::PortRoot && item.rootLabel == kRootEthernet;
+        rule.open = item.kind == ItemKind::Port && item.rootLabel == kRootEthernet;
     }
     return rule;
 }

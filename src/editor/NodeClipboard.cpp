@@ -6,23 +6,11 @@
 #include "model/Prompter.h"
 #include "model/State.h"
 #include "model/TextNumber.h"
+#include "model/Utf8.h"
 
 namespace tk880 {
 
 namespace {
-
-size_t utf8Length(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
 
 // The label without its first five bytes as the gateway's code page counts them (one for ASCII,
 // two for a Chinese character): "节点-" for every node label the program makes.
@@ -35,7 +23,7 @@ std::string keyOfLabel(std::string_view label)
     while (pos < label.size() && gbkBytes < 5) {
         const unsigned char lead = static_cast<unsigned char>(label[pos]);
         gbkBytes += lead < 0x80 ? 1 : 2;
-        pos += utf8Length(lead);
+        pos += utf8SequenceLength(lead);
     }
     return pos < label.size() ? std::string(label.substr(pos)) : std::string();
 }
@@ -76,7 +64,7 @@ PasteResult pasteNode(State& state, const NodeClipboard& clipboard, int targetPo
 
     CONFIG& source = state.store().ports[static_cast<size_t>(clipboard.port)];
     CONFIG& target = state.store().ports[static_cast<size_t>(targetPort)];
-    const int sourceNodes = nodesInUse(source.nodeCount);
+    const int sourceNodes = source.nodesInUse();
     // A node the paste itself just added cannot be the source.
     const int searched = &source == &target ? sourceNodes - 1 : sourceNodes;
     const NodeEntry* from = nullptr;
@@ -97,7 +85,7 @@ PasteResult pasteNode(State& state, const NodeClipboard& clipboard, int targetPo
 
     const NodeEntry sourceNode = *from;  // the target table may be the source table
     const bool matchIp = clipboard.port == 0 && !sourceNode.serverIp.empty();
-    const int sourceCommands = commandsInUse(source.commandCount);
+    const int sourceCommands = source.commandsInUse();
     for (int j = 0; j < sourceCommands; ++j) {
         const CommandEntry c = source.commands[static_cast<size_t>(j)];
         if (c.nodeAddress != sourceNode.address || (matchIp && c.nodeIp != sourceNode.serverIp))
@@ -106,7 +94,7 @@ PasteResult pasteNode(State& state, const NodeClipboard& clipboard, int targetPo
             prompter.inform(std::string(kTooManyCommands));
             break;
         }
-        target.commandCount = commandsInUse(target.commandCount) + 1;
+        target.commandCount = target.commandsInUse() + 1;
         CommandEntry& n = target.commands[static_cast<size_t>(target.commandCount - 1)];
         n.functionCode = c.functionCode;
         n.registerStart = c.registerStart;

@@ -13,8 +13,6 @@ namespace tk880 {
 struct State;
 class Prompter;
 
-inline constexpr std::string_view kNodeLabelPrefix = "节点-";
-
 struct NodeClipboard {
     // The copied node's label without "节点-": "192.168.0.20-1" or "3"; "-1" when nothing is copied.
     std::string key = "-1";

@@ -18,16 +18,6 @@ bool validPort(int port)
 
 }  // namespace
 
-int nodesInUse(int count)
-{
-    return std::clamp(count, 0, kMaxNodes);
-}
-
-int commandsInUse(int count)
-{
-    return std::clamp(count, 0, kMaxCommands);
-}
-
 std::optional<int> addNode(State& state, int port, Prompter& prompter)
 {
     if (!validPort(port))
@@ -37,10 +27,10 @@ std::optional<int> addNode(State& state, int port, Prompter& prompter)
         prompter.inform(std::string(kTooManyNodes));
         return std::nullopt;
     }
-    p.nodeCount = nodesInUse(p.nodeCount) + 1;
+    p.nodeCount = p.nodesInUse() + 1;
     // A reused slot would otherwise carry the status mapping and server IP of a deleted node.
     p.nodes[static_cast<size_t>(p.nodeCount - 1)] = defaultNodeEntry();
-    state.flags.modified = true;
+    markModified(state);
     return p.nodeCount;
 }
 
@@ -50,13 +40,13 @@ std::optional<int> addCommand(State& state, int port, int nodeNumber, std::strin
     if (!validPort(port))
         return std::nullopt;
     CONFIG& p = state.store().ports[static_cast<size_t>(port)];
-    if (nodeNumber < 1 || nodeNumber > nodesInUse(p.nodeCount))
+    if (nodeNumber < 1 || nodeNumber > p.nodesInUse())
         return std::nullopt;
     if (p.commandCount >= kCommandLimit) {
         prompter.inform(std::string(kTooManyCommands));
         return std::nullopt;
     }
-    p.commandCount = commandsInUse(p.commandCount) + 1;
+    p.commandCount = p.commandsInUse() + 1;
     const NodeEntry& node = p.nodes[static_cast<size_t>(nodeNumber - 1)];
     CommandEntry& c = p.commands[static_cast<size_t>(p.commandCount - 1)];
     c.nodeNumber = nodeNumber;
@@ -73,7 +63,7 @@ std::optional<int> addCommand(State& state, int port, int nodeNumber, std::strin
     if (functionCode == "5" || functionCode == "6")
         c.dataCount = "1";
     // CheckType stays as the slot holds it.
-    state.flags.modified = true;
+    markModified(state);
     return p.commandCount;
 }
 
@@ -83,8 +73,8 @@ Renumbering deleteNode(State& state, int port, int nodeNumber)
     if (!validPort(port))
         return r;
     CONFIG& p = state.store().ports[static_cast<size_t>(port)];
-    const int nodes = nodesInUse(p.nodeCount);
-    const int commands = commandsInUse(p.commandCount);
+    const int nodes = p.nodesInUse();
+    const int commands = p.commandsInUse();
     if (nodeNumber < 1 || nodeNumber > nodes)
         return r;
 
@@ -109,7 +99,7 @@ Renumbering deleteNode(State& state, int port, int nodeNumber)
     for (int i = nodeNumber; i < nodes; ++i)
         p.nodes[static_cast<size_t>(i - 1)] = p.nodes[static_cast<size_t>(i)];
     p.nodeCount = nodes - 1;
-    state.flags.modified = true;
+    markModified(state);
     r.done = true;
     return r;
 }
@@ -120,14 +110,14 @@ Renumbering deleteCommand(State& state, int port, int commandNumber)
     if (!validPort(port))
         return r;
     CONFIG& p = state.store().ports[static_cast<size_t>(port)];
-    const int commands = commandsInUse(p.commandCount);
+    const int commands = p.commandsInUse();
     if (commandNumber < 1 || commandNumber > commands)
         return r;
     r.newCommandNumber.resize(static_cast<size_t>(commands));
     for (int n = 1; n <= commands; ++n)
         r.newCommandNumber[static_cast<size_t>(n - 1)] =
             n < commandNumber ? n : n == commandNumber ? 0 : n - 1;
-    const int nodes = nodesInUse(p.nodeCount);
+    const int nodes = p.nodesInUse();
     r.newNodeNumber.resize(static_cast<size_t>(nodes));
     for (int n = 1; n <= nodes; ++n)
         r.newNodeNumber[static_cast<size_t>(n - 1)] = n;
@@ -135,7 +125,7 @@ Renumbering deleteCommand(State& state, int port, int commandNumber)
     for (int i = commandNumber; i < commands; ++i)
         p.commands[static_cast<size_t>(i - 1)] = p.commands[static_cast<size_t>(i)];
     p.commandCount = commands - 1;
-    state.flags.modified = true;
+    markModified(state);
     r.done = true;
     return r;
 }

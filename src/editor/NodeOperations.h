@@ -3,6 +3,8 @@
 // store and returns what the tree must do to stay in step (node and command numbers are the
 // 1-based store positions, so deletions renumber).
 
+#include "model/Limits.h"
+
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -11,9 +13,6 @@ namespace tk880 {
 
 struct State;
 class Prompter;
-
-inline constexpr int kNodeLimit = 36;      // nodes per port
-inline constexpr int kCommandLimit = 128;  // commands per port
 
 inline constexpr std::string_view kTooManyNodes = "节点数超限!";
 inline constexpr std::string_view kTooManyCommands = "命令数超限!";
@@ -57,9 +56,5 @@ Renumbering deleteNode(State& state, int port, int nodeNumber);
 // Removes command `commandNumber` of `port`; later commands move down one slot. Sets Modified.
 // Not done for an unknown port or command.
 Renumbering deleteCommand(State& state, int port, int commandNumber);
-
-// Number of slots in use for a count read from a file or a device, kept inside the table.
-int nodesInUse(int count);
-int commandsInUse(int count);
 
 }  // namespace tk880

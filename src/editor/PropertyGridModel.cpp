@@ -1,8 +1,10 @@
 #include "PropertyGridModel.h"
 
+#include "EditEnables.h"
 #include "PropertyRows.h"
 
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <algorithm>
 
@@ -42,34 +44,18 @@ bool PropertyGridModel::select(State& state, const ItemRef& item)
     const std::string protocol =
         next.port < kPortCount ? state.store().ports[next.port][Slot::Protocol] : std::string();
 
-    switch (kind) {
-    case GridKind::Fieldbus:
-        flags.canAddNode = flags.canDeleteNode = flags.canAddCommand = flags.canDeleteCommand = false;
-        break;
-    case GridKind::EthernetPort:
-    case GridKind::SerialPort:
-        flags.canAddNode = protocol == (kind == GridKind::EthernetPort ? "Modbus TCP主站" : "Modbus主站");
-        flags.canDeleteNode = flags.canAddCommand = flags.canDeleteCommand = false;
-        break;
-    case GridKind::NetworkNode:
-    case GridKind::SerialNode:
-        flags.canAddNode = flags.canDeleteNode = flags.canAddCommand = true;
-        flags.canDeleteCommand = false;
+    storeEnables(flags, selectionEnables(item, state.store()));
+    if (item.kind == ItemKind::Node)
         next.nodeNumber = item.number;
-        break;
-    case GridKind::Command:
-        flags.canAddNode = flags.canDeleteNode = flags.canAddCommand = false;
-        flags.canDeleteCommand = true;
+    if (item.kind == ItemKind::Command) {
         next.commandNumber = item.number;
         refreshCommand(state.store(), next.port, next.commandNumber);
-        break;
-    case GridKind::None:
-        break;
     }
     selection_ = next;
-    if (kind == GridKind::SerialPort && protocol == "Modbus主站")
+    if (kind == GridKind::SerialPort && protocol == text::kModbusMaster)
         pulseRowEditable_ = tk880::pulseRowEditable(state, next.port);
     setContent(propertyRows(state, selection_));
+    notifyChanged(state);
     return true;
 }
 

@@ -1,29 +1,19 @@
 #include "PropertyRows.h"
 
+#include "RowTables.h"
 #include "TreeLabels.h"
 
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <algorithm>
 #include <initializer_list>
 
 namespace tk880 {
 
+using namespace text;
+
 namespace {
-
-constexpr std::string_view kOn = "开启";
-constexpr std::string_view kOff = "关闭";
-constexpr std::string_view kStaticIp = "静态配置";
-constexpr std::string_view kPulseOutput = "脉冲输出";
-constexpr std::string_view kProtocolCaption = "协议类型选择";
-
-bool isOneOf(std::string_view text, std::initializer_list<std::string_view> choices)
-{
-    for (std::string_view c : choices)
-        if (text == c)
-            return true;
-    return false;
-}
 
 void greyRows(GridContent& grid, std::initializer_list<int> rows)
 {
@@ -31,15 +21,13 @@ void greyRows(GridContent& grid, std::initializer_list<int> rows)
         grid.setValueGrey(row, true);
 }
 
-// Address rows follow the IP mode: editable for a static address, grey when BOOTP or DHCP assigns
-// it. Any other text keeps the default.
-void shadeAddressRows(GridContent& grid, std::string_view ipMode)
+// An address row follows the IP mode: editable for a static address, grey when BOOTP or DHCP
+// assigns it. Any other text keeps the default.
+void shadeAddressRow(GridContent& grid, int row, std::string_view ipMode)
 {
-    if (ipMode != kStaticIp && !isOneOf(ipMode, {"BOOTP", "DHCP"}))
+    if (ipMode != kStaticIp && !isOneOf(ipMode, {kBootp, kDhcp}))
         return;
-    const bool grey = ipMode != kStaticIp;
-    for (int row : {2, 3, 4})
-        grid.setValueGrey(row, grey);
+    grid.setValueGrey(row, ipMode != kStaticIp);
 }
 
 bool validPort(int port)
@@ -64,15 +52,15 @@ std::string mapAddressDisplay(std::string_view stored)
 GridKind gridKindOf(const ItemRef& item)
 {
     switch (item.kind) {
-    case TreeItemKind::Fieldbus:
+    case ItemKind::Fieldbus:
         return GridKind::Fieldbus;
-    case TreeItemKind::PortRoot:
+    case ItemKind::Port:
         return item.rootLabel == kRootEthernet ? GridKind::EthernetPort : GridKind::SerialPort;
-    case TreeItemKind::Node:
+    case ItemKind::Node:
         return item.rootLabel == kRootSerial ? GridKind::SerialNode : GridKind::NetworkNode;
-    case TreeItemKind::Command:
+    case ItemKind::Command:
         return GridKind::Command;
-    case TreeItemKind::None:
+    case ItemKind::None:
         break;
     }
     return GridKind::None;
@@ -81,17 +69,16 @@ GridKind gridKindOf(const ItemRef& item)
 GridContent fieldbusRows(const State& state)
 {
     GridContent grid;
-    const int type = state.model.deviceType;
-    grid.setRow(0, "总线类型", state.store().fieldbus[FieldbusField::BusType]);
-    grid.setValueGrey(0, true);
-    if (type == 4 || type == 5) {
-        const std::string fixed = "通过Profibus主站的组态软件设置";
-        grid.setRow(1, "Profibus输入字节数", fixed);
-        grid.setRow(2, "Profibus输出字节数", fixed);
-        greyRows(grid, {1, 2});
+    int row = 0;
+    for (const FieldbusRow& r : fieldbusTable()) {
+        if (appliesTo(r.shown, state.model)) {
+            const std::string& text = state.store().fieldbus[r.field];
+            grid.setRow(row, std::string(r.caption),
+                        r.fixedText.empty() ? text : std::string(r.fixedText));
+            grid.setValueGrey(row, r.grey);
+        }
+        ++row;
     }
-    if (type == 4)
-        grid.setRow(3, "双误清零", state.store().fieldbus[FieldbusField::DoubleErrorClear]);
     return grid;
 }
 
@@ -103,64 +90,40 @@ GridContent ethernetPortRows(const State& state, int port)
     const CONFIG& c = state.store().ports[port];
     const std::string& protocol = c[Slot::Protocol];
 
-    if (protocol == "Modbus TCP主站" || protocol == "Modbus TCP从站") {
-        const bool master = protocol == "Modbus TCP主站";
-        static constexpr std::string_view kCaptions[] = {
-            "IP设定方式", "IP地址", "子网掩码", "网关地址", "DNS1", "DNS2", "校验单元标识符",
-            "单元标识符(1～255)", "响应等待时间(300～60000ms)", "轮询延时时间(0～2500ms)",
-            "输出命令轮询方式", "扫描比率(1～255)"};
-        // The twelve slots of each group are consecutive, in the order of the rows.
-        const int first = slotIndex(master ? Slot::TcpMasterIpMode : Slot::TcpSlaveIpMode);
-        grid.setRow(0, std::string(kProtocolCaption), protocol);
-        for (int i = 0; i < 12; ++i)
-            grid.setRow(i + 1, std::string(kCaptions[i]), c.slots[first + i]);
-        shadeAddressRows(grid, c.slots[first]);
-        if (master) {
-            greyRows(grid, {5, 6, 7, 8, 12});
-            return grid;
+    if (protocol == kTcpMaster || protocol == kTcpSlave) {
+        const bool master = protocol == kTcpMaster;
+        const std::string& ipMode = c[master ? Slot::TcpMasterIpMode : Slot::TcpSlaveIpMode];
+        int row = 0;
+        for (const TcpPortRow& r : tcpPortRows()) {
+            const std::optional<Slot> slot = master ? r.masterSlot : r.slaveSlot;
+            if (slot && (!r.kv610qtOnly || state.model.isKv610qt())) {
+                grid.setRow(row, std::string(r.caption), c[*slot]);
+                switch (master ? r.masterEdit : r.slaveEdit) {
+                case RowEdit::Never: grid.setValueGrey(row, true); break;
+                case RowEdit::StaticIp: shadeAddressRow(grid, row, ipMode); break;
+                case RowEdit::CheckUnitIdOn: {
+                    const std::string& check = c[Slot::TcpSlaveCheckUnitId];
+                    if (check == kOn || check == kOff)
+                        grid.setValueGrey(row, check == kOff);
+                    break;
+                }
+                case RowEdit::Always:
+                case RowEdit::Kv610qt: break;
+                }
+            }
+            ++row;
         }
-        grid.setRow(13, "网络状态指示", c[Slot::TcpSlaveNetStatus]);
-        if (state.model.isKv610qt()) {
-            grid.setRow(14, "Modbus TCP主站读取数据功能码", c[Slot::ReadFunctionCode]);
-            grid.setRow(15, "只读寄存器首地址（数据方向DP到以太网）", c[Slot::ReadOnlyStart]);
-            grid.setRow(16, "读写寄存器首地址（数据方向以太网到DP）", c[Slot::ReadWriteStart]);
-        }
-        greyRows(grid, {5, 6, 9, 10, 11, 12});
-        const std::string& checkUnitId = c[Slot::TcpSlaveCheckUnitId];
-        if (checkUnitId == kOn || checkUnitId == kOff)
-            grid.setValueGrey(8, checkUnitId == kOff);
         return grid;
     }
 
-    if (protocol == "EtherNet/IP从站") {
-        struct Row {
-            std::string_view caption;
-            Slot slot;
-        };
-        static constexpr Row kRows[] = {
-            {"IP设定方式", Slot::EipIpMode},
-            {"IP地址", Slot::EipIp},
-            {"子网掩码", Slot::EipMask},
-            {"网关地址", Slot::EipGateway},
-            {"DNS1", Slot::EipDns1},
-            {"DNS2", Slot::EipDns2},
-            {"输入字节数Instance102", Slot::EipInput102},
-            {"输出字节数Instance101", Slot::EipOutput101},
-            {"输入字节数Instance112", Slot::EipInput112},
-            {"输出字节数Instance111", Slot::EipOutput111},
-            {"输入字节数Instance122", Slot::EipInput122},
-            {"输出字节数Instance121", Slot::EipOutput121},
-            {"网络状态指示", Slot::EipNetStatus},
-            {"数据字节交换方式", Slot::EipByteSwap},
-        };
-        grid.setRow(0, std::string(kProtocolCaption), protocol);
-        int row = 1;
-        for (const Row& r : kRows)
-            grid.setRow(row++, std::string(r.caption), c[r.slot]);
-        greyRows(grid, {0, 5, 6});
+    if (protocol == kEipSlave) {
         const bool staticIp = c[Slot::EipIpMode] == kStaticIp;
-        for (int r : {2, 3, 4})
-            grid.setValueGrey(r, !staticIp);
+        int row = 0;
+        for (const EipPortRow& r : eipPortRows()) {
+            grid.setRow(row, std::string(r.caption), c[r.slot]);
+            grid.setValueGrey(row, r.alwaysGrey || (r.greyUnlessStaticIp && !staticIp));
+            ++row;
+        }
     }
     return grid;
 }
@@ -174,12 +137,9 @@ GridContent serialPortRows(const State& state, int port)
     const std::string& protocol = c[Slot::Protocol];
     const bool type3 = state.model.deviceType == 3;
 
-    static constexpr std::string_view kCaptions[] = {
-        kProtocolCaption, "Modbus通讯波特率", "数据位", "奇偶校验方式", "停止位", "从站地址",
-        "通讯传输模式", "响应等待时间(300～60000ms)", "轮循延时时间(0～2500ms)", "输出命令轮循模式",
-        "脉冲输出时间(200～2500ms)", "扫描比率(1～255)", "通信接口"};
-    for (int row = 0; row < 13; ++row)
-        grid.setCaption(row, std::string(kCaptions[row]));
+    int captionRow = 0;
+    for (const SerialPortRow& r : serialPortTable())
+        grid.setCaption(captionRow++, std::string(r.caption));
     grid.setValue(0, protocol);
     grid.setValueGrey(0, true);
 
@@ -188,9 +148,9 @@ GridContent serialPortRows(const State& state, int port)
         for (Slot s : slots)
             grid.setValue(row++, c[s]);
     };
-    const std::string otherInterface = c[Slot::GeneralInterface] == "RS232" ? "RS485" : "RS232";
+    const std::string otherInterface(c[Slot::GeneralInterface] == kRs232 ? kRs485 : kRs232);
 
-    if (protocol == "Modbus主站") {
+    if (protocol == kModbusMaster) {
         values({Slot::MasterBaud, Slot::MasterDataBits, Slot::MasterParity, Slot::MasterStopBits}, 1);
         grid.setValueGrey(5, true);
         grid.setValue(6, c[Slot::MasterTransferMode]);
@@ -202,7 +162,7 @@ GridContent serialPortRows(const State& state, int port)
         grid.setValue(11, unsetAsEmpty(c[Slot::MasterScanRatio]));
         // DeviceType 3 sends GeneralInterface as the line interface of every protocol.
         grid.setValue(12, type3 ? c[Slot::GeneralInterface] : c[Slot::MasterInterface]);
-    } else if (protocol == "Modbus从站") {
+    } else if (protocol == kModbusSlave) {
         values({Slot::SlaveBaud, Slot::SlaveDataBits, Slot::SlaveParity, Slot::SlaveStopBits,
                 Slot::SlaveAddress, Slot::SlaveTransferMode},
                1);
@@ -212,10 +172,10 @@ GridContent serialPortRows(const State& state, int port)
             grid.setValue(19, otherInterface);
             greyRows(grid, {12, 13, 14, 15, 16, 17, 19});
         }
-    } else if (protocol == "自定义协议") {
+    } else if (protocol == kCustomProtocol) {
         values({Slot::CustomBaud, Slot::CustomDataBits, Slot::CustomParity, Slot::CustomStopBits}, 1);
         greyRows(grid, {5, 6, 7, 8, 9, 10, 11});
-    } else if (protocol == "通用模式") {
+    } else if (protocol == kGeneralMode) {
         values({Slot::GeneralBaud, Slot::GeneralDataBits, Slot::GeneralParity, Slot::GeneralStopBits}, 1);
         values({Slot::GeneralFrameEnd, Slot::GeneralFrameTimeout, Slot::GeneralFrameLength,
                 Slot::GeneralOption1, Slot::GeneralOption1Value, Slot::GeneralOption2,
@@ -232,37 +192,45 @@ bool pulseRowEditable(const State& state, int port)
     return validPort(port) && state.store().ports[port][Slot::MasterOutputMode] == kPulseOutput;
 }
 
-GridContent networkNodeRows(const State& state, int port, int nodeNumber)
+namespace {
+
+GridContent nodeRows(const State& state, int port, int nodeNumber, const std::vector<NodeRow>& rows)
 {
     GridContent grid;
     if (!validPort(port) || nodeNumber < 1 || nodeNumber > kMaxNodes)
         return grid;
     const NodeEntry& node = state.store().ports[port].nodes[nodeNumber - 1];
-    grid.setRow(0, "单元标识符(1～255)", unsetAsEmpty(node.address));
-    grid.setRow(1, "要访问服务器的IP地址", node.serverIp);
-    grid.setRow(2, "设备状态", node.statusEnabled);
-    grid.setRow(3, "内存映射地址(十六进制)", node.statusAddress);
-    grid.setRow(4, "内存映射位偏移量(0～7)", node.statusBit);
-    const bool grey = node.statusEnabled != kOn;
-    grid.setValueGrey(3, grey);
-    grid.setValueGrey(4, grey);
+    const bool statusOff = node.statusEnabled != kOn;
+    int row = 0;
+    for (const NodeRow& r : rows) {
+        switch (r.field) {
+        case NodeField::Address: grid.setValue(row, unsetAsEmpty(node.address)); break;
+        case NodeField::ServerIp: grid.setValue(row, node.serverIp); break;
+        case NodeField::Status: grid.setValue(row, node.statusEnabled); break;
+        case NodeField::StatusAddress:
+            grid.setValue(row, node.statusAddress);
+            grid.setValueGrey(row, statusOff);
+            break;
+        case NodeField::StatusBit:
+            grid.setValue(row, node.statusBit);
+            grid.setValueGrey(row, statusOff);
+            break;
+        }
+        grid.setCaption(row++, std::string(r.caption));
+    }
     return grid;
+}
+
+}  // namespace
+
+GridContent networkNodeRows(const State& state, int port, int nodeNumber)
+{
+    return nodeRows(state, port, nodeNumber, networkNodeTable());
 }
 
 GridContent serialNodeRows(const State& state, int port, int nodeNumber)
 {
-    GridContent grid;
-    if (!validPort(port) || nodeNumber < 1 || nodeNumber > kMaxNodes)
-        return grid;
-    const NodeEntry& node = state.store().ports[port].nodes[nodeNumber - 1];
-    grid.setRow(0, "从地址(1～255)", unsetAsEmpty(node.address));
-    grid.setRow(1, "设备状态", node.statusEnabled);
-    grid.setRow(2, "内存映射起始地址(十六进制)", node.statusAddress);
-    grid.setRow(3, "内存映射位偏移量", node.statusBit);
-    const bool grey = node.statusEnabled != kOn;
-    grid.setValueGrey(2, grey);
-    grid.setValueGrey(3, grey);
-    return grid;
+    return nodeRows(state, port, nodeNumber, serialNodeTable());
 }
 
 void refreshCommand(ConfigStore& store, int port, int commandNumber)
@@ -272,13 +240,13 @@ void refreshCommand(ConfigStore& store, int port, int commandNumber)
     CONFIG& c = store.ports[port];
     CommandEntry& command = c.commands[commandNumber - 1];
     // A node number outside the port's nodes (only a damaged file holds one) names no address.
-    if (command.nodeNumber >= 1 && command.nodeNumber <= std::min(c.nodeCount, kMaxNodes))
+    if (command.nodeNumber >= 1 && command.nodeNumber <= c.nodesInUse())
         command.nodeAddress = c.nodes[command.nodeNumber - 1].address;
     const std::string& mode = c[Slot::MasterTransferMode];
-    if (mode == "RTU")
-        command.checkType = "CRC";
-    else if (mode == "ASCII")
-        command.checkType = "LRC";
+    if (mode == kRtu)
+        command.checkType = kCrc;
+    else if (mode == kAscii)
+        command.checkType = kLrc;
 }
 
 GridContent commandRows(const State& state, int port, int commandNumber)
@@ -290,29 +258,29 @@ GridContent commandRows(const State& state, int port, int commandNumber)
     const std::string& fc = command.functionCode;
     const bool type3 = state.model.deviceType == 3;
 
-    grid.setRow(0, "从地址(1～255)", unsetAsEmpty(command.nodeAddress));
-    grid.setValueGrey(0, true);
-    grid.setRow(1, "功能码", fc);
-    grid.setValueGrey(1, true);
-    grid.setRow(2, "Modbus寄存器起始地址", unsetAsEmpty(command.registerStart));
-    grid.setRow(3, "数据个数", unsetAsEmpty(command.dataCount));
-    grid.setValueGrey(3, isOneOf(fc, {"5", "6"}));
-    grid.setRow(4, "内存映射起始地址(十六进制)", mapAddressDisplay(command.mapAddress));
-    grid.setRow(5, "内存映射位偏移量(0～7)", unsetAsEmpty(command.mapBit));
-    grid.setValueGrey(5, isOneOf(fc, {"3", "4", "6", "16"}));
-    grid.setRow(6, "字节个数", unsetAsEmpty(command.byteCount));
-    grid.setValueGrey(6, true);
-
-    // Bit commands, and on DeviceType 3 the single/multiple register writes, map whole words:
-    // their swap is fixed and shown without touching the store.
-    const bool fixedSwap = isOneOf(fc, {"1", "2", "5", "15"}) || (type3 && isOneOf(fc, {"6", "16"}));
-    grid.setCaption(7, type3 ? "字/字节映射" : "字节交换");
-    grid.setValue(7, fixedSwap ? (type3 ? "全字" : "不交换") : command.byteSwap);
-    grid.setValueGrey(7, fixedSwap);
-    grid.setRow(8, "校验类型", command.checkType);
-    grid.setValueGrey(8, true);
-    grid.setRow(9, "扫描方式", command.scanMode);
-    grid.setValueGrey(9, port == 0);
+    int row = 0;
+    for (const CommandRow& r : commandTable()) {
+        std::string value;
+        switch (r.field) {
+        case CommandField::NodeAddress: value = unsetAsEmpty(command.nodeAddress); break;
+        case CommandField::FunctionCode: value = fc; break;
+        case CommandField::RegisterStart: value = unsetAsEmpty(command.registerStart); break;
+        case CommandField::DataCount: value = unsetAsEmpty(command.dataCount); break;
+        case CommandField::MapAddress: value = mapAddressDisplay(command.mapAddress); break;
+        case CommandField::MapBit: value = unsetAsEmpty(command.mapBit); break;
+        case CommandField::ByteCount: value = unsetAsEmpty(command.byteCount); break;
+        case CommandField::ByteSwap:
+            value = fixedByteSwap(state.model, fc) ? (type3 ? "全字" : "不交换") : command.byteSwap;
+            break;
+        case CommandField::CheckType: value = command.checkType; break;
+        case CommandField::ScanMode: value = command.scanMode; break;
+        }
+        const bool wordMapping = r.field == CommandField::ByteSwap && type3;
+        grid.setRow(row, std::string(wordMapping ? kWordMappingCaption : r.caption),
+                    std::move(value));
+        grid.setValueGrey(row, !commandRowEditable(r, state.model, port, fc));
+        ++row;
+    }
     return grid;
 }
 

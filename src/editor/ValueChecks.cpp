@@ -3,6 +3,7 @@
 #include "model/CommandBytes.h"
 #include "model/ModelState.h"
 #include "model/Prompter.h"
+#include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
 #include <cctype>
@@ -15,14 +16,6 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool isOneOf(std::string_view text, std::initializer_list<std::string_view> choices)
-{
-    for (std::string_view c : choices)
-        if (text == c)
-            return true;
-    return false;
 }
 
 std::string lowerHex(int64_t value)

@@ -3,12 +3,13 @@
 #include "CellCommit.h"
 
 #include "ConfigTree.h"
-#include "EditorTexts.h"
 #include "PropertyRows.h"
+#include "RowTables.h"
 #include "ValueChecks.h"
 
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
 #include <algorithm>
@@ -65,21 +66,13 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     const std::string& protocol = c[Slot::Protocol];
     const bool master = protocol == kTcpMaster;
-    const bool slave = protocol == kTcpSlave;
-    if (!master && !slave)
+    const TcpPortRow* r = tcpPortRow(row);
+    if ((!master && protocol != kTcpSlave) || !r)
         return;
-    switch (row) {
-    case 2: storeIp(c[master ? Slot::TcpMasterIp : Slot::TcpSlaveIp], t); break;
-    case 3: storeIp(c[master ? Slot::TcpMasterMask : Slot::TcpSlaveMask], t); break;
-    case 4: storeIp(c[master ? Slot::TcpMasterGateway : Slot::TcpSlaveGateway], t); break;
-    case 8: if (slave) storeLoose(c[Slot::TcpSlaveUnitId], t, 1, 255); break;
-    case 9: if (master) storeLoose(c[Slot::TcpMasterResponseTimeout], t, 300, 60000); break;
-    case 10: if (master) storeLoose(c[Slot::TcpMasterPollDelay], t, 0, 2500); break;
-    case 15: if (slave) storeLoose(c[Slot::ReadOnlyStart], t, 0, 65535); break;
-    case 16: if (slave) storeLoose(c[Slot::ReadWriteStart], t, 0, 65535); break;
-    default: break;
-    }
-    (void)ctx;
+    const std::optional<Slot> slot = master ? r->masterSlot : r->slaveSlot;
+    if (slot && (master ? r->masterEdit : r->slaveEdit) != RowEdit::Never &&
+        r->check.kind != RowCheck::None)
+        storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t);
 }
 
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -96,30 +89,9 @@ void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 
 void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    struct Named {
-        int row;
-        Slot slot;
-        int low;
-        int high;
-        std::string_view caption;
-    };
-    static constexpr Named kNamed[] = {
-        {7, Slot::EipInput102, 5, 248, "输入字节数Instance102"},
-        {8, Slot::EipOutput101, 1, 244, "输出字节数Instance101"},
-        {9, Slot::EipInput112, 5, 248, "输入字节数Instance112"},
-        {10, Slot::EipOutput111, 1, 244, "输出字节数Instance111"},
-        {11, Slot::EipInput122, 5, 248, "输入字节数Instance122"},
-        {12, Slot::EipOutput121, 1, 244, "输出字节数Instance121"},
-    };
-    switch (row) {
-    case 2: storeIp(c[Slot::EipIp], t); return;
-    case 3: storeIp(c[Slot::EipMask], t); return;
-    case 4: storeIp(c[Slot::EipGateway], t); return;
-    default: break;
-    }
-    for (const Named& n : kNamed)
-        if (n.row == row)
-            storeIf(namedRangeCheck(t, n.caption, n.low, n.high, ctx.prompter), c[n.slot], t);
+    const EipPortRow* r = eipPortRow(row);
+    if (r && r->editable && r->check.kind != RowCheck::None)
+        storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[r->slot], t);
 }
 
 // The subnets of the serially configured gateways: typed values go into the slot group of the
@@ -156,14 +128,14 @@ void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    const int type = ctx.state.model.deviceType;
-    if (serialGateway(ctx.state.model))
+    const ModelState& model = ctx.state.model;
+    if (model.isSerialGateway())
         commitSubnet(ctx, c, row, t);
-    else if (type == 4 && target.port == 0)
+    else if (model.isModbusTcpGateway() && target.port == 0)
         commitEthernetPort(ctx, c, row, t);
-    else if (type == 4 && target.port == 1)
+    else if (model.isModbusTcpGateway() && target.port == 1)
         commitSerialPort(ctx, c, row, t);
-    else if (type == 5 && target.port == 0)
+    else if (model.isKvs600en() && target.port == 0)
         commitEipPort(ctx, c, row, t);
 }
 
@@ -238,33 +210,31 @@ void commitMapAddress(CommitContext& ctx, CommandEntry& command, std::string& t)
 void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::string& t, GridEffects& fx)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    if (target.number < 1 || target.number > std::min(c.commandCount, kMaxCommands))
+    if (target.number < 1 || target.number > c.commandsInUse())
         return;
     CommandEntry& command = c.commands[target.number - 1];
-    switch (row) {
-    case 2: commitRegisterStart(ctx, command, t); break;
-    case 3: commitDataCount(ctx, command, t, fx); break;
-    case 4: commitMapAddress(ctx, command, t); break;
-    case 5: storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t); break;
+    const CommandRow* r = commandRow(row);
+    if (!r)
+        return;
+    switch (r->field) {
+    case CommandField::RegisterStart: commitRegisterStart(ctx, command, t); break;
+    case CommandField::DataCount: commitDataCount(ctx, command, t, fx); break;
+    case CommandField::MapAddress: commitMapAddress(ctx, command, t); break;
+    case CommandField::MapBit:
+        storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t);
+        break;
     default: break;
     }
 }
 
 // --- Nodes.
 
-std::string nodeLabel(const NodeEntry& node, bool withServerIp)
-{
-    if (withServerIp && !node.serverIp.empty())
-        return "节点-" + node.serverIp + "-" + node.address;
-    return "节点-" + node.address;
-}
-
 void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, std::string& t)
 {
     const int slot = target.number - 1;
     NodeEntry& node = c.nodes[slot];
     const bool ethernetIdentity = target.port == 0;
-    const int nodeCount = std::min(c.nodeCount, kMaxNodes);
+    const int nodeCount = c.nodesInUse();
     for (int i = 0; i < nodeCount; ++i) {
         if (i == slot || c.nodes[i].address != t)
             continue;
@@ -283,7 +253,7 @@ void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, 
         t = node.address;
     if (!ctx.stillSelected())
         return;
-    const int commandCount = std::min(c.commandCount, kMaxCommands);
+    const int commandCount = c.commandsInUse();
     if (!isCanonicalNumber(t) || !looseInRange(t, 0, 255)) {
         // A leading zero, or the unset address brought back: the node has no address, and its
         // commands name none.
@@ -295,7 +265,7 @@ void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, 
         return;
     }
     node.address = t;
-    node.name = nodeLabel(node, ethernetIdentity);
+    node.name = ethernetIdentity ? nodeLabel(node.address, node.serverIp) : nodeLabel(node.address);
     ctx.tree.setLabel(ctx.click.clickedItem, node.name);
     for (ItemId child : ctx.tree.children(ctx.click.clickedItem)) {
         const int number = ctx.tree.data(child);
@@ -322,12 +292,12 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
         return;
     }
     std::vector<std::string> others;
-    const int nodeCount = std::min(c.nodeCount, kMaxNodes);
+    const int nodeCount = c.nodesInUse();
     for (int i = 0; i < nodeCount; ++i)
         if (i != slot && !c.nodes[i].serverIp.empty())
-            others.push_back("节点-" + c.nodes[i].serverIp + "-" + c.nodes[i].address);
-    const std::string label = "节点-" + t + "-" + node.address;
-    if (others.size() > 36) {
+            others.push_back(nodeLabel(c.nodes[i].address, c.nodes[i].serverIp));
+    const std::string label = nodeLabel(node.address, t);
+    if (others.size() > static_cast<size_t>(kNodeLimit)) {
         ctx.prompter.inform(std::string(kTooManyAddressAndIp));
         reject(t, node.serverIp);
         return;
@@ -340,7 +310,7 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
     node.serverIp = t;
     node.name = label;
     ctx.tree.setLabel(ctx.click.clickedItem, node.name);
-    const int commandCount = std::min(c.commandCount, kMaxCommands);
+    const int commandCount = c.commandsInUse();
     for (ItemId child : ctx.tree.children(ctx.click.clickedItem)) {
         const int number = ctx.tree.data(child);
         if (number >= 1 && number <= commandCount)
@@ -370,7 +340,7 @@ void commitStatusAddress(CommitContext& ctx, const CellTarget& target, NodeEntry
 void commitNode(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
 {
     CONFIG& c = ctx.state.store().ports[target.port];
-    if (target.number < 1 || target.number > std::min(c.nodeCount, kMaxNodes))
+    if (target.number < 1 || target.number > c.nodesInUse())
         return;
     NodeEntry& node = c.nodes[target.number - 1];
     const NodeRowLayout layout = nodeRowLayout(target);
@@ -393,16 +363,16 @@ void commitEditText(CommitContext& ctx, std::string& editText, GridEffects& fx)
     const CellTarget target = ctx.target();
     const int row = ctx.click.clickedRow;
     switch (target.kind) {
-    case ClickedItemKind::Port: commitPort(ctx, target, row, editText); break;
-    case ClickedItemKind::Node: commitNode(ctx, target, row, editText); break;
-    case ClickedItemKind::Command: commitCommand(ctx, target, row, editText, fx); break;
-    case ClickedItemKind::Fieldbus:
+    case ItemKind::Port: commitPort(ctx, target, row, editText); break;
+    case ItemKind::Node: commitNode(ctx, target, row, editText); break;
+    case ItemKind::Command: commitCommand(ctx, target, row, editText, fx); break;
+    case ItemKind::Fieldbus:
         // Nothing of the fieldbus side is typed in: the cell shows again what it showed, so a
         // typed value never looks taken.
         if (row >= 0 && row < kGridRows)
             editText = fieldbusRows(ctx.state).value(row);
         break;
-    case ClickedItemKind::None: break;
+    case ItemKind::None: break;
     }
 }
 

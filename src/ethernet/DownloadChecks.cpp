@@ -1,7 +1,6 @@
 #include "DownloadChecks.h"
 
 #include "EthernetProtocol.h"
-#include "PortSlots.h"
 
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
@@ -16,7 +15,6 @@ namespace tk880 {
 namespace {
 
 const char* const kEmptyNodeAddress = "节点地址不能为空!";
-const char* const kEmptyServerIpPrefix = "节点-";
 const char* const kEmptyServerIpSuffix = "的IP地址为空，请补充完整后重新下载!";
 const char* const kEmptyMapAddressSuffix = "的映射地址为空，请补充完整后重新下载!";
 const char* const kConflictQuestion = "内存映射有冲突!是否下载配置?";
@@ -28,18 +26,6 @@ DownloadVerdict stop(Prompter& prompter, std::string message)
 {
     prompter.inform(message, {}, PromptIcon::Warning);
     return {false, std::move(message)};
-}
-
-// Owner of a serial command: the first node in use whose Address equals the command's and is set.
-const NodeEntry* serialOwner(const CONFIG& port, const CommandEntry& command)
-{
-    const int nodes = slotsInUse(port.nodeCount);
-    for (int i = 0; i < nodes; ++i) {
-        const NodeEntry& node = port.nodes[static_cast<size_t>(i)];
-        if (node.address != "-1" && node.address == command.nodeAddress)
-            return &node;
-    }
-    return nullptr;
 }
 
 // Keeps sums of converted texts far from overflow.
@@ -72,7 +58,7 @@ DownloadVerdict runDownloadChecks(State& state, Prompter& prompter)
     const CONFIG& serial = store.ports[1];
 
     for (const CONFIG* port : {static_cast<const CONFIG*>(&ethernet), &serial}) {
-        const int nodes = slotsInUse(port->nodeCount);
+        const int nodes = port->nodesInUse();
         for (int i = 0; i < nodes; ++i) {
             const std::string& address = port->nodes[static_cast<size_t>(i)].address;
             if (address.empty() || address == "-1")
@@ -80,18 +66,18 @@ DownloadVerdict runDownloadChecks(State& state, Prompter& prompter)
         }
     }
 
-    for (int i = 0; i < slotsInUse(ethernet.nodeCount); ++i) {
+    for (int i = 0; i < ethernet.nodesInUse(); ++i) {
         const NodeEntry& node = ethernet.nodes[static_cast<size_t>(i)];
         if (node.serverIp.empty())
-            return stop(prompter, kEmptyServerIpPrefix + node.address + kEmptyServerIpSuffix);
+            return stop(prompter, nodeLabel(node.address) + kEmptyServerIpSuffix);
     }
 
-    for (int i = 0; i < slotsInUse(ethernet.commandCount); ++i) {
+    for (int i = 0; i < ethernet.commandsInUse(); ++i) {
         const CommandEntry& command = ethernet.commands[static_cast<size_t>(i)];
         if (command.mapAddress.empty())
             return stop(prompter, command.nodeAddress + kEmptyMapAddressSuffix);
     }
-    for (int i = 0; i < slotsInUse(serial.commandCount); ++i) {
+    for (int i = 0; i < serial.commandsInUse(); ++i) {
         const CommandEntry& command = serial.commands[static_cast<size_t>(i)];
         if (command.mapAddress.empty()) {
             const NodeEntry* owner = serialOwner(serial, command);
@@ -106,7 +92,7 @@ DownloadVerdict runDownloadChecks(State& state, Prompter& prompter)
         !prompter.askYesNo(kUncheckedQuestion, {}, PromptIcon::Question))
         return {false, kUncheckedQuestion};
 
-    for (int i = 0; i < slotsInUse(ethernet.commandCount); ++i) {
+    for (int i = 0; i < ethernet.commandsInUse(); ++i) {
         CommandEntry& command = ethernet.commands[static_cast<size_t>(i)];
         if (auto bytes = downloadByteCount(command.functionCode, command.dataCount))
             command.byteCount = std::to_string(*bytes);
@@ -119,7 +105,7 @@ DownloadVerdict runDownloadChecks(State& state, Prompter& prompter)
         outputLimit = bounded(leadingDecimal(store.fieldbus[FieldbusField::OutputBytes]));
     }
     for (const CONFIG* port : {static_cast<const CONFIG*>(&ethernet), &serial}) {
-        for (int i = 0; i < slotsInUse(port->commandCount); ++i)
+        for (int i = 0; i < port->commandsInUse(); ++i)
             if (outOfRange(port->commands[static_cast<size_t>(i)], inputLimit, outputLimit))
                 return stop(prompter, kOutOfRange);
     }

@@ -1,11 +1,10 @@
 #include "ImageDecoder.h"
 
-#include "ChoiceFields.h"
+#include "model/ChoiceFields.h"
 #include "EthernetProtocol.h"
-#include "FieldText.h"
+#include "model/FieldText.h"
 #include "ImageReader.h"
 #include "LayoutChoice.h"
-#include "PortSlots.h"
 
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
@@ -40,7 +39,7 @@ void readEthernetSettings(const ImageReader& in, CONFIG& port, bool compact)
 {
     const uint8_t role = in.u8(kOffRole + 3);
     if (role == kRoleMaster) {
-        port[Slot::Protocol] = std::string(kProtocolTcpMaster);
+        port[Slot::Protocol] = std::string(text::kTcpMaster);
         setChoice(port[Slot::TcpMasterIpMode], kIpModeChoice, in.u8(kOffIpMode + 3));
         readAddresses(in, port, Slot::TcpMasterIp);
         port[Slot::TcpMasterResponseTimeout] = decimalText(in.u32(kOffResponseTimeout));
@@ -48,14 +47,14 @@ void readEthernetSettings(const ImageReader& in, CONFIG& port, bool compact)
         setChoice(port[Slot::TcpMasterOutputMode], kOutputModeChoice, in.u32(kOffOutputMode));
         port[Slot::TcpMasterScanRatio] = decimalText(in.u32(kOffScanRatio));
     } else if (role == kRoleSlave) {
-        port[Slot::Protocol] = std::string(kProtocolTcpSlave);
+        port[Slot::Protocol] = std::string(text::kTcpSlave);
         setChoice(port[Slot::TcpSlaveIpMode], kIpModeChoice, in.u8(kOffIpMode + 3));
         readAddresses(in, port, Slot::TcpSlaveIp);
         const uint8_t unitId = in.u8(kOffSlaveUnitId);
         if (unitId == kUnitIdNotChecked) {
-            port[Slot::TcpSlaveCheckUnitId] = std::string(kOff);
+            port[Slot::TcpSlaveCheckUnitId] = std::string(text::kOff);
         } else {
-            port[Slot::TcpSlaveCheckUnitId] = std::string(kOn);
+            port[Slot::TcpSlaveCheckUnitId] = std::string(text::kOn);
             port[Slot::TcpSlaveUnitId] = decimalText(unitId);
         }
         setChoice(port[Slot::TcpSlaveNetStatus], kTcpNetStatusChoice, in.u8(kOffSlaveNetStatus));
@@ -137,7 +136,7 @@ void readEthernetCommands(const ImageReader& in, CONFIG& port, bool compact)
         NodeEntry& node = nodes.nodeFor({unit, ip}, c);
         node.address = c.nodeAddress;
         node.serverIp = c.nodeIp;
-        node.name = "节点-" + node.serverIp + "-" + node.address;
+        node.name = nodeLabel(node.address, node.serverIp);
         readNodeStatus(in, record + kCommandStatusOffset, node);
     }
     port.nodeCount = nodes.count();
@@ -151,8 +150,8 @@ void readSerialPart(const ImageReader& in, CONFIG& port)
     port[Slot::MasterDataBits] = decimalText(in.u8(s + 8));
     setChoice(port[Slot::MasterParity], kParityChoice, in.u8(s + 9));
     port[Slot::MasterStopBits] = decimalText(in.u8(s + 10));
-    port[Slot::Protocol] = std::string(kProtocolSerialMaster);
-    port[Slot::MasterTransferMode] = std::string(kTransferModeRtu);
+    port[Slot::Protocol] = std::string(text::kModbusMaster);
+    port[Slot::MasterTransferMode] = std::string(text::kRtu);
     port[Slot::MasterResponseTimeout] = decimalText(in.u32(s + 24));
     port[Slot::MasterPollDelay] = decimalText(in.u32(s + 28));
     setChoice(port[Slot::MasterOutputMode], kOutputModeChoice, in.u32(s + 32));
@@ -171,7 +170,7 @@ void readSerialPart(const ImageReader& in, CONFIG& port)
 
         NodeEntry& node = nodes.nodeFor(unit, c);
         node.address = c.nodeAddress;
-        node.name = "节点-" + node.address;
+        node.name = nodeLabel(node.address);
         readNodeStatus(in, at + kCommandStatusOffset, node);
     }
     port.nodeCount = nodes.count();
@@ -184,7 +183,7 @@ void decodeType4Image(State& state, const uint8_t* data, size_t size, bool compa
     const ImageReader in(data, size);
     ConfigStore& store = state.store();
     state.model.deviceType = 4;
-    store.fieldbus[FieldbusField::BusType] = std::string(kProfibus);
+    store.fieldbus[FieldbusField::BusType] = std::string(text::kProfibus);
     store.fieldbus[FieldbusField::InputBytes] = decimalText(in.u16(kOffInputBytes));
     store.fieldbus[FieldbusField::OutputBytes] = decimalText(in.u16(kOffOutputBytes));
     setChoice(store.fieldbus[FieldbusField::DoubleErrorClear], kDoubleErrorClearChoice,
@@ -217,7 +216,7 @@ void decodeType5Image(ConfigStore& store, const uint8_t* data, size_t size)
 
 void decodeUploadAnswer(State& state, std::string_view firmware, const uint8_t* data, size_t size)
 {
-    if (state.model.deviceType == 5) {
+    if (state.model.isKvs600en()) {
         decodeType5Image(state.store(), data, size);
     } else {
         const bool compact = state.model.modelFlag == 1 && firmwareMajor(firmware) >= 2;
@@ -229,7 +228,7 @@ void decodeUploadAnswer(State& state, std::string_view firmware, const uint8_t* 
 void recomputePort0ByteCounts(ConfigStore& store)
 {
     CONFIG& port = store.ports[0];
-    for (int i = 0; i < slotsInUse(port.commandCount); ++i) {
+    for (int i = 0; i < port.commandsInUse(); ++i) {
         CommandEntry& c = port.commands[static_cast<size_t>(i)];
         c.byteCount = std::to_string(commandByteCount(c.functionCode, c.dataCount, c.mapBit));
     }

@@ -1,10 +1,9 @@
 #include "ImageEncoder.h"
 
-#include "ChoiceFields.h"
+#include "model/ChoiceFields.h"
 #include "EthernetProtocol.h"
-#include "FieldText.h"
+#include "model/FieldText.h"
 #include "ImageBuffer.h"
-#include "PortSlots.h"
 
 #include "model/ConfigStore.h"
 #include "model/State.h"
@@ -51,16 +50,16 @@ uint8_t effectiveUnitId(const CONFIG& port)
 {
     const std::string& check = port[Slot::TcpSlaveCheckUnitId];
     const int64_t id = leadingDecimal(port[Slot::TcpSlaveUnitId]);
-    if (check == kOn && id >= 1 && id <= 255)
+    if (check == text::kOn && id >= 1 && id <= 255)
         return static_cast<uint8_t>(id);
-    if (check == kOff)
+    if (check == text::kOff)
         return kUnitIdNotChecked;
     return 1;
 }
 
 void putEthernetSettings(ImageBuffer& out, const CONFIG& port, bool compact)
 {
-    if (port[Slot::Protocol] == kProtocolTcpSlave) {
+    if (port[Slot::Protocol] == text::kTcpSlave) {
         out.put32(kOffIpMode, kIpModeChoice.number(port[Slot::TcpSlaveIpMode]));
         putAddresses(out, kOffIpAddresses, port, Slot::TcpSlaveIp);
         out.put32(kOffRole, kRoleSlave);
@@ -117,7 +116,7 @@ void putCommandRecord(ImageBuffer& out, size_t at, const CommandEntry& c, const 
 
 const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
 {
-    for (int i = 0; i < slotsInUse(port.nodeCount); ++i) {
+    for (int i = 0; i < port.nodesInUse(); ++i) {
         const NodeEntry& node = port.nodes[static_cast<size_t>(i)];
         if (!node.serverIp.empty() && node.serverIp == command.nodeIp &&
             node.address == command.nodeAddress)
@@ -126,19 +125,9 @@ const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
     return nullptr;
 }
 
-const NodeEntry* serialOwner(const CONFIG& port, const CommandEntry& command)
-{
-    for (int i = 0; i < slotsInUse(port.nodeCount); ++i) {
-        const NodeEntry& node = port.nodes[static_cast<size_t>(i)];
-        if (node.address != "-1" && node.address == command.nodeAddress)
-            return &node;
-    }
-    return nullptr;
-}
-
 int putEthernetCommands(ImageBuffer& out, const CONFIG& port, int limit)
 {
-    const int n = std::min(slotsInUse(port.commandCount), limit);
+    const int n = std::min(port.commandsInUse(), limit);
     out.put32(kOffCommandCount, static_cast<uint64_t>(n));
     for (int k = 0; k < n; ++k) {
         const CommandEntry& c = port.commands[static_cast<size_t>(k)];
@@ -163,7 +152,7 @@ void putSerialPart(ImageBuffer& out, const CONFIG& port)
     out.put32(s + 32, kOutputModeChoice.number(port[Slot::MasterOutputMode]));
     out.put32(s + 40, dec(port[Slot::MasterScanRatio]));
 
-    const int m = std::min(slotsInUse(port.commandCount), kFixedCommandSlots);
+    const int m = std::min(port.commandsInUse(), kFixedCommandSlots);
     out.put32(kOffSerialCommandCount, static_cast<uint64_t>(m));
     for (int k = 0; k < m; ++k) {
         const CommandEntry& c = port.commands[static_cast<size_t>(k)];
@@ -179,7 +168,7 @@ std::vector<uint8_t> encodeEtherNetIp(const CONFIG& port)
     const uint32_t mode = kEipIpModeChoice.number(port[Slot::EipIpMode]);
     out.put32(kOffEipIpMode, mode);
     // A gateway that gets its address from a server is sent the factory addresses.
-    const bool staticMode = mode == kEipIpModeChoice.number(kIpModeStatic);
+    const bool staticMode = mode == kEipIpModeChoice.number(text::kStaticIp);
     out.put32(kOffEipAddresses + 0, staticMode ? ipv4FromText(port[Slot::EipIp]) : kDefaultIp);
     out.put32(kOffEipAddresses + 4, staticMode ? ipv4FromText(port[Slot::EipMask]) : kDefaultMask);
     out.put32(kOffEipAddresses + 8,

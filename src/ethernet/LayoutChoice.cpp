@@ -1,8 +1,7 @@
 #include "LayoutChoice.h"
 
-#include "ChoiceFields.h"
+#include "model/ChoiceFields.h"
 #include "EthernetProtocol.h"
-#include "PortSlots.h"
 
 #include "model/Prompter.h"
 #include "model/State.h"
@@ -43,9 +42,9 @@ int firmwareMajor(std::string_view firmware)
 
 std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_view firmware)
 {
-    if (model.deviceType == 5)
+    if (model.isKvs600en())
         return ImageLayout::EtherNetIp;
-    if (model.deviceType != 4)
+    if (!model.isModbusTcpGateway())
         return std::nullopt;
     if (model.isKv610qt() && firmwareMajor(firmware) >= 2)
         return ImageLayout::Compact;
@@ -65,8 +64,8 @@ LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmwar
 
     if (*layout == ImageLayout::Fixed) {
         const std::pair<const char*, int> ports[] = {
-            {"以太网", slotsInUse(ethernet.commandCount)},
-            {"串口", slotsInUse(state.store().ports[1].commandCount)}};
+            {"以太网", ethernet.commandsInUse()},
+            {"串口", state.store().ports[1].commandsInUse()}};
         for (const auto& [name, count] : ports) {
             if (count > kFixedCommandSlots) {
                 decision.go = false;
@@ -81,7 +80,7 @@ LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmwar
         const std::string& readOnly = ethernet[Slot::ReadOnlyStart];
         const std::string& readWrite = ethernet[Slot::ReadWriteStart];
         if (*layout == ImageLayout::Fixed) {
-            if (ethernet[Slot::ReadFunctionCode] != kReadFunctionCodeDefault)
+            if (ethernet[Slot::ReadFunctionCode] != text::kReadFunctionCodeDefault)
                 prompter.inform(kNoReadFunctionCode, {}, PromptIcon::Information);
             if (leadingDecimal(readOnly) != 0)
                 prompter.inform(kNoReadOnlyStart, {}, PromptIcon::Information);

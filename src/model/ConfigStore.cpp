@@ -2,6 +2,9 @@
 
 #include "ModelState.h"
 #include "SharedFlags.h"
+#include "StoreTexts.h"
+
+#include <algorithm>
 
 namespace tk880 {
 
@@ -19,21 +22,26 @@ constexpr std::array<std::string_view, CommandEntry::kTextFieldCount> kCommandFi
 
 // Slot defaults; slots 1 and 19 are reserved and have none. Slot 0 is set by the reset itself.
 constexpr std::array<std::string_view, kSlotCount> kSlotDefaults = {
-    "",              // 0 Protocol (by DeviceType)
-    "",              // 1 reserved
-    "19200", "8", "无", "1", "RTU", "300", "0", "逢变输出", "-1", "10", "RS485",  // 2..12
-    "19200", "8", "无", "1", "", "RTU",                                         // 13..18
-    "",                                                                            // 19 reserved
-    "300", "8", "无", "1",                                                        // 20..23
-    "19200", "8", "无", "1", "字符超时", "10", "111", "关闭", "1000", "关闭", "RS485", "RS232",
-    "开启",                                                                        // 24..36
-    "静态配置", "192.168.0.10", "255.255.255.0", "192.168.0.1", "0.0.0.0", "0.0.0.0", "关闭", "",
-    "1000", "0", "逢变输出", "10",                                                 // 37..48
-    "静态配置", "192.168.0.10", "255.255.255.0", "192.168.0.1", "0.0.0.0", "0.0.0.0", "关闭", "1",
-    "1000", "0", "逢变输出", "10", "两端网络相互监视",                             // 49..61
-    "04 读取DP到以太网数据，03 回读写入数据", "0", "0",                             // 62..64
-    "静态配置", "192.168.0.10", "255.255.255.0", "192.168.0.1", "0.0.0.0", "0.0.0.0",
-    "248", "244", "248", "244", "248", "244", "两端网络相互监视", "不交换",         // 65..78
+    "",  // 0 Protocol (by DeviceType)
+    "",  // 1 reserved
+    // 2..12
+    "19200", "8", "无", "1", text::kRtu, "300", "0", "逢变输出", "-1", "10", text::kRs485,
+    "19200", "8", "无", "1", "", text::kRtu,  // 13..18
+    "",                                       // 19 reserved
+    "300", "8", "无", "1",                    // 20..23
+    // 24..36
+    "19200", "8", "无", "1", text::kFrameByTimeout, "10", "111", text::kOff, "1000", text::kOff,
+    text::kRs485, text::kRs232, text::kOn,
+    // 37..48
+    text::kStaticIp, "192.168.0.10", "255.255.255.0", "192.168.0.1", "0.0.0.0", "0.0.0.0",
+    text::kOff, "", "1000", "0", "逢变输出", "10",
+    // 49..61
+    text::kStaticIp, "192.168.0.10", "255.255.255.0", "192.168.0.1", "0.0.0.0", "0.0.0.0",
+    text::kOff, "1", "1000", "0", "逢变输出", "10", "两端网络相互监视",
+    text::kReadFunctionCodeDefault, "0", "0",  // 62..64
+    // 65..78
+    text::kStaticIp, "192.168.0.10", "255.255.255.0", "192.168.0.1", "0.0.0.0", "0.0.0.0",
+    "248", "244", "248", "244", "248", "244", "两端网络相互监视", "不交换",
 };
 
 }  // namespace
@@ -109,12 +117,44 @@ bool CONFIG::operator==(const CONFIG& o) const
            nodes == o.nodes && commands == o.commands;
 }
 
+int CONFIG::nodesInUse() const
+{
+    return std::clamp(nodeCount, 0, kMaxNodes);
+}
+
+int CONFIG::commandsInUse() const
+{
+    return std::clamp(commandCount, 0, kMaxCommands);
+}
+
+std::string nodeLabel(std::string_view address, std::string_view serverIp)
+{
+    std::string label(kNodeLabelPrefix);
+    if (!serverIp.empty()) {
+        label += serverIp;
+        label += '-';
+    }
+    label += address;
+    return label;
+}
+
+const NodeEntry* serialOwner(const CONFIG& port, const CommandEntry& command)
+{
+    const int nodes = port.nodesInUse();
+    for (int i = 0; i < nodes; ++i) {
+        const NodeEntry& node = port.nodes[static_cast<size_t>(i)];
+        if (node.address != text::kUnsetAddress && node.address == command.nodeAddress)
+            return &node;
+    }
+    return nullptr;
+}
+
 NodeEntry defaultNodeEntry()
 {
     NodeEntry n;
     n.address = "-1";
     n.name = "新节点";
-    n.statusEnabled = "开启";
+    n.statusEnabled = text::kOn;
     return n;
 }
 
@@ -146,9 +186,9 @@ void ConfigStore::reset(const ModelState& model, SharedFlags& flags)
 
     const int type = model.deviceType;
     fieldbus[FieldbusField::BusType] =
-        (type == 1 || type == 3 || type == 4 || type == 5) ? "Profibus" : "DeviceNet";
+        (type == 1 || type == 3 || type == 4 || type == 5) ? text::kProfibus : text::kDeviceNet;
     fieldbus[FieldbusField::BusAddress] = "0";
-    fieldbus[FieldbusField::DoubleErrorClear] = "开启";
+    fieldbus[FieldbusField::DoubleErrorClear] = text::kOn;
     fieldbus[FieldbusField::BusBaud] = "125K";
     const char* bytes = type == 0 ? "64" : (type == 1 || type == 3) ? "112" : "224";
     fieldbus[FieldbusField::InputBytes] = bytes;
@@ -158,20 +198,21 @@ void ConfigStore::reset(const ModelState& model, SharedFlags& flags)
     const NodeEntry node = defaultNodeEntry();
     const CommandEntry command = defaultCommandEntry();
     for (CONFIG& port : ports) {
-        port[Slot::Protocol] = type == 5 ? "EtherNet/IP从站" : "Modbus主站";
+        port[Slot::Protocol] = type == 5 ? text::kEipSlave : text::kModbusMaster;
         port.nodeCount = 0;
         port.commandCount = 0;
         for (int s = 2; s < kSlotCount; ++s) {
-            if (s == 19)
+            if (s == slotIndex(Slot::Reserved19))
                 continue;
-            if (s >= 62 && s <= 64 && !kv610qt)
+            if (s >= slotIndex(Slot::ReadFunctionCode) && s <= slotIndex(Slot::ReadWriteStart) &&
+                !kv610qt)
                 continue;
             port.slots[static_cast<size_t>(s)] = kSlotDefaults[static_cast<size_t>(s)];
         }
         port.nodes.fill(node);
         port.commands.fill(command);
     }
-    ports[0][Slot::Protocol] = type <= 4 ? "Modbus TCP主站" : "EtherNet/IP从站";
+    ports[0][Slot::Protocol] = type <= 4 ? text::kTcpMaster : text::kEipSlave;
 }
 
 }  // namespace tk880

@@ -2,21 +2,19 @@
 // The one in-memory copy of the gateway configuration being edited. Every value is text exactly
 // as the property grid shows it (UTF-8 in memory, GBK only in files and frames).
 
+#include "Limits.h"
 #include "Slot.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tk880 {
 
 struct ModelState;
 struct SharedFlags;
 
-constexpr int kPortCount = 4;
-constexpr int kMaxNodes = 128;     // table size; adding refuses a 37th node
-constexpr int kMaxCommands = 128;
-constexpr int kFieldbusFieldCount = 6;
 
 enum class FieldbusField : int { BusType, BusAddress, BusBaud, InputBytes, OutputBytes, DoubleErrorClear };
 
@@ -81,7 +79,21 @@ struct CONFIG {
     std::string& operator[](Slot s) { return slots[static_cast<size_t>(s)]; }
     const std::string& operator[](Slot s) const { return slots[static_cast<size_t>(s)]; }
     bool operator==(const CONFIG& o) const;
+
+    // Table slots in use. A count from a damaged file or image is kept inside the tables, so
+    // nothing reads or writes past them.
+    int nodesInUse() const;
+    int commandsInUse() const;
 };
+
+// The tree label of a node: "节点-" and its address, with the server address between them when
+// one is given (the Ethernet port).
+inline constexpr std::string_view kNodeLabelPrefix = "节点-";
+std::string nodeLabel(std::string_view address, std::string_view serverIp = {});
+
+// Owner of a serial command: the first node in use whose Address is set and equals the
+// command's; null when there is none.
+const NodeEntry* serialOwner(const CONFIG& port, const CommandEntry& command);
 
 // Defaults loaded by the reset (never by the constructors, which leave everything empty).
 NodeEntry defaultNodeEntry();

@@ -30,6 +30,12 @@ struct ModelState {
     bool isKv610qt() const { return deviceType == 4 && modelFlag == 1; }
     bool isKvs600qt() const { return deviceType == 4 && modelVariant == 1; }
     bool isKvs600en() const { return deviceType == 5; }
+    // The serially configured gateways (DeviceType 0..3), whose ports are all serial subnets.
+    bool isSerialGateway() const { return deviceType >= 0 && deviceType <= 3; }
+    // DeviceType 4: KV-610QT or KVS-600QT, port 0 a Modbus TCP master or slave.
+    bool isModbusTcpGateway() const { return deviceType == 4; }
+    // The gateways configured over Ethernet (DeviceType 4 and 5).
+    bool isEthernetGateway() const { return isModbusTcpGateway() || isKvs600en(); }
 
     // Sets the mode as the selection table gives it. KVS-600EN sets DeviceType alone.
     void apply(ModelChoice choice);

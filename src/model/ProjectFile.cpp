@@ -1,20 +1,15 @@
 #include "ProjectFile.h"
 
 #include "State.h"
+#include "FileIo.h"
 #include "TextCodec.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tk880 {
@@ -34,33 +29,45 @@ bool hasMasterInterface(int32_t version) { return version > 100; }
 bool hasEipBlock(int32_t version) { return version >= 120; }
 bool hasModelVariant(int32_t version) { return version >= 130; }
 
-// Slots 24..36 come before 20..23 in the record; the EtherNet/IP block has an order of its own.
-constexpr int kEipOrder[] = {69, 70, 71, 73, 75, 66, 68, 67, 65, 77, 72, 74, 76, 78};
+// The general group (and slot 36) comes before the custom group in the record; the EtherNet/IP
+// block has an order of its own.
+constexpr Slot kEipOrder[] = {Slot::EipDns1,      Slot::EipDns2,     Slot::EipInput102,
+                              Slot::EipInput112,  Slot::EipInput122, Slot::EipIp,
+                              Slot::EipGateway,   Slot::EipMask,     Slot::EipIpMode,
+                              Slot::EipNetStatus, Slot::EipOutput101, Slot::EipOutput111,
+                              Slot::EipOutput121, Slot::EipByteSwap};
+
+template <typename Fn>
+void forEachSlotIn(Slot first, Slot last, Fn& fn)
+{
+    for (int s = slotIndex(first); s <= slotIndex(last); ++s)
+        fn(s);
+}
 
 template <typename Fn>
 void forEachRecordSlot(int32_t version, Fn fn)
 {
-    fn(0);
-    for (int s = 2; s <= 11; ++s)
-        fn(s);
+    fn(slotIndex(Slot::Protocol));
+    forEachSlotIn(Slot::MasterBaud, Slot::MasterScanRatio, fn);
     if (hasMasterInterface(version))
-        fn(12);
-    for (int s = 13; s <= 18; ++s)
-        fn(s);
-    for (int s = 24; s <= 36; ++s)
-        fn(s);
-    for (int s = 20; s <= 23; ++s)
-        fn(s);
-    for (int s = 37; s <= 61; ++s)
-        fn(s);
+        fn(slotIndex(Slot::MasterInterface));
+    forEachSlotIn(Slot::SlaveBaud, Slot::SlaveTransferMode, fn);
+    forEachSlotIn(Slot::GeneralBaud, Slot::FieldbusExtraOption, fn);
+    forEachSlotIn(Slot::CustomBaud, Slot::CustomStopBits, fn);
+    forEachSlotIn(Slot::TcpMasterIpMode, Slot::TcpSlaveNetStatus, fn);
+}
+
+bool isKv610qtSlot(int s)
+{
+    return s >= slotIndex(Slot::ReadFunctionCode) && s <= slotIndex(Slot::ReadWriteStart);
 }
 
 template <typename Fn>
 void forEachEipSlot(int32_t version, Fn fn)
 {
     if (hasEipBlock(version))
-        for (int s : kEipOrder)
-            fn(s);
+        for (Slot s : kEipOrder)
+            fn(slotIndex(s));
 }
 
 // Whether a format-200 file with this DeviceType and ModelVariant, read in a run with this
@@ -144,11 +151,11 @@ private:
     std::string badText_;
 };
 
-bool writePort(Writer& w, const CONFIG& port)
+bool writePort(Writer& w, const CONFIG& port, int32_t version)
 {
     bool ok = true;
     auto slot = [&](int s) { ok = ok && w.text(port.slots[static_cast<size_t>(s)]); };
-    forEachRecordSlot(kFormatVersion, slot);
+    forEachRecordSlot(version, slot);
     w.int32(port.nodeCount);
     w.int32(port.commandCount);
     for (int i = 0; ok && i < port.nodeCount; ++i)
@@ -161,7 +168,7 @@ bool writePort(Writer& w, const CONFIG& port)
         w.int32(c.nodeNumber);
         ok = ok && w.text(c.nodeIp);
     }
-    forEachEipSlot(kFormatVersion, slot);
+    forEachEipSlot(version, slot);
     return ok;
 }
 
@@ -369,8 +376,8 @@ FileContent parse(std::string_view bytes, int32_t modelFlag)
     if (f.formatVersion == kFormatVersion && f.modelVariant &&
         kv610qtItemsExpected(f.deviceType, *f.modelVariant, modelFlag)) {
         PortRecord& port0 = f.ports[0];
-        for (int s : {62, 63, 64})
-            port0.slots[static_cast<size_t>(s)] = r.text();
+        for (Slot s : {Slot::ReadFunctionCode, Slot::ReadOnlyStart, Slot::ReadWriteStart})
+            port0.slots[static_cast<size_t>(slotIndex(s))] = r.text();
         f.hasKv610qtItems = true;
     }
     return f;
@@ -391,8 +398,8 @@ void commit(State& state, FileContent& f)
         PortRecord& rec = f.ports[static_cast<size_t>(p)];
         CONFIG& port = store.ports[static_cast<size_t>(p)];
         for (int s = 0; s < kSlotCount; ++s) {
-            const bool kvOnly = s == 1 || (s >= 62 && s <= 64);
-            if (s == 19 || (kvOnly && !kv610qt))
+            const bool kvOnly = s == slotIndex(Slot::Reserved1) || isKv610qtSlot(s);
+            if (s == slotIndex(Slot::Reserved19) || (kvOnly && !kv610qt))
                 continue;
             port.slots[static_cast<size_t>(s)] = std::move(rec.slots[static_cast<size_t>(s)]);
         }
@@ -406,16 +413,12 @@ void commit(State& state, FileContent& f)
     state.flags.storeFilled = true;
 }
 
-std::string systemError(const std::string& what, const std::string& path, int err)
-{
-    return what + "“" + path + "”：" + std::strerror(err);
-}
 
 }  // namespace
 
 int32_t modelFlagAfterLoad(const ModelState& model, int32_t formatVersion)
 {
-    if (hasModelVariant(formatVersion) && model.deviceType == 4) {
+    if (hasModelVariant(formatVersion) && model.isModbusTcpGateway()) {
         if (model.modelVariant == 0)
             return 1;
         if (model.modelVariant == 1)
@@ -426,11 +429,16 @@ int32_t modelFlagAfterLoad(const ModelState& model, int32_t formatVersion)
 
 bool encodeProject(const State& state, std::string& bytes, std::string& error)
 {
+    return encodeProjectVersion(state, kFormatVersion, bytes, error);
+}
+
+bool encodeProjectVersion(const State& state, int32_t version, std::string& bytes, std::string& error)
+{
     const ConfigStore& store = state.store();
     std::string out;
     out.reserve(1 << 16);
     Writer w(out);
-    w.int32(kFormatVersion);
+    w.int32(version);
     w.int32(state.model.deviceType);
     bool ok = true;
     w.objectTag(kFieldbusClass);
@@ -438,13 +446,15 @@ bool encodeProject(const State& state, std::string& bytes, std::string& error)
         ok = ok && w.text(field);
     for (const CONFIG& port : store.ports) {
         w.objectTag(kConfigClass);
-        ok = ok && writePort(w, port);
+        ok = ok && writePort(w, port, version);
     }
-    w.int32(state.model.modelVariant);
+    if (hasModelVariant(version))
+        w.int32(state.model.modelVariant);
     // The three KV-610QT values are written exactly when a reader of this file will expect them.
     // For every model of the selection that is "the model is KV-610QT"; it also keeps a file
     // saved in the mixed state of an older DeviceType 4 file (variant 0, flag 0) readable.
-    if (kv610qtItemsExpected(state.model.deviceType, state.model.modelVariant, state.model.modelFlag)) {
+    if (version == kFormatVersion &&
+        kv610qtItemsExpected(state.model.deviceType, state.model.modelVariant, state.model.modelFlag)) {
         const CONFIG& port0 = store.ports[0];
         for (Slot s : {Slot::ReadFunctionCode, Slot::ReadOnlyStart, Slot::ReadWriteStart})
             ok = ok && w.text(port0[s]);
@@ -471,101 +481,12 @@ bool loadProject(State& state, std::string_view bytes, std::string& error)
 
 bool loadProjectFile(State& state, const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = systemError("无法打开文件", path, errno);
+    std::string bytes;
+    if (!readWholeFile(path, bytes, error))
         return false;
-    }
-    // A folder opens and then reads as empty without any error flag.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = systemError("无法读取文件", path, EISDIR);
+    if (!loadProject(state, bytes, error)) {
+        error = fileMessage("无法打开文件", path, error);
         return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = systemError("无法读取文件", path, errno);
-        return false;
-    }
-    if (!loadProject(state, buffer.str(), error)) {
-        error = "无法打开文件“" + path + "”：" + error;
-        return false;
-    }
-    return true;
-}
-
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // Replace what a link points at, not the link itself.
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = systemError("无法保存文件", path, errno);
-        return false;
-    }
-    const std::string tmp = name.data();
-    auto abandon = [&](int err) {
-        close(fd);
-        unlink(tmp.c_str());
-        error = systemError("无法保存文件", path, err);
-        return false;
-    };
-
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat st {};
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (fchmod(fd, mode) != 0)
-        return abandon(errno);
-
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon(errno);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0)
-        return abandon(errno);
-    if (close(fd) != 0) {
-        const int err = errno;
-        unlink(tmp.c_str());
-        error = systemError("无法保存文件", path, err);
-        return false;
-    }
-    if (rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        unlink(tmp.c_str());
-        error = systemError("无法保存文件", path, err);
-        return false;
-    }
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
     }
     return true;
 }
@@ -579,7 +500,7 @@ bool saveProjectFile(State& state, const std::string& path, std::string& error)
         return false;
     state.formatVersion = kFormatVersion;
     state.flags.conflictPresent = false;
-    state.flags.modified = false;
+    markUnmodified(state);
     return true;
 }
 

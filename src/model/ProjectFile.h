@@ -2,6 +2,8 @@
 // Project files (*.chg): the archive stream that holds the model state and the whole store.
 // The writer produces format 200; the reader accepts every older format too.
 
+#include "FileIo.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +21,10 @@ constexpr const char* kProjectExtension = ".chg";
 // only when a text holds a character GBK cannot hold.
 bool encodeProject(const State& state, std::string& bytes, std::string& error);
 
+// The same in the layout of an older format `version` (items that version lacks are left out),
+// so that a file of that version can be written back as it was read.
+bool encodeProjectVersion(const State& state, int32_t version, std::string& bytes, std::string& error);
+
 // Reads a project file's bytes. On success the store, the model state and the format version hold
 // the file's content, ConflictPresent is cleared and StoreFilled set. On failure nothing changes
 // and `error` says why. The caller rebuilds the tree.
@@ -27,8 +33,8 @@ bool loadProject(State& state, std::string_view bytes, std::string& error);
 // Reads the file at `path` as loadProject does.
 bool loadProjectFile(State& state, const std::string& path, std::string& error);
 
-// Writes the state to `path` through a temporary file beside it that is renamed over the target,
-// so a failed save leaves the old file. On success clears ConflictPresent and Modified and sets the
+// Writes the state to `path` with writeFileAtomically (FileIo.h), so a failed save leaves the old
+// file. On success clears ConflictPresent and Modified and sets the
 // format version to 200; on failure changes nothing.
 bool saveProjectFile(State& state, const std::string& path, std::string& error);
 
@@ -37,8 +43,5 @@ bool saveProjectFile(State& state, const std::string& path, std::string& error);
 // run's ModelFlag stays. `model` holds the file's DeviceType and ModelVariant.
 int32_t modelFlagAfterLoad(const ModelState& model, int32_t formatVersion);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over `path`.
-// On failure the old file is untouched and `error` says why.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 
 }  // namespace tk880

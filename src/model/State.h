@@ -7,6 +7,7 @@
 #include "LinkSettings.h"
 #include "ModelState.h"
 #include "SharedFlags.h"
+#include "StateChanges.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,8 @@ struct State {
     LinkSettings serialLink;
     // Version of the last project file read or written.
     int32_t formatVersion = kFormatVersion;
+    // Every change goes through markModified / markUnmodified / notifyChanged, which tell these.
+    StateChanges changes;
 
     ConfigStore& store() { return *storePtr; }
     const ConfigStore& store() const { return *storePtr; }

@@ -1,79 +1,104 @@
 #include "TextCodec.h"
 
-#include <cerrno>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <iconv.h>
-#include <stdexcept>
+#include <memory>
+#include <vector>
 
 namespace tk880 {
 
 namespace {
 
-constexpr const char* kGbk = "CP936";
+constexpr unsigned kFirstLead = 0x81;
+constexpr unsigned kLastLead = 0xFE;
+constexpr unsigned kFirstTrail = 0x40;
+constexpr unsigned kLastTrail = 0xFE;
+constexpr unsigned kTrails = kLastTrail - kFirstTrail + 1;
+constexpr char32_t kNone = 0;
+constexpr char32_t kEuro = 0x20AC;
 
-bool isAscii(std::string_view s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
+// Both directions of code page 936 as tables, built once from iconv: glibc's CP936 first, and
+// GB18030 for the two-byte codes CP936 lacks (A8 BF, the FE 50 block, ...). Conversion is then a
+// table lookup per character instead of an iconv call per text.
+struct GbkTables {
+    std::array<char32_t, (kLastLead - kFirstLead + 1) * kTrails> toUnicode{};
+    std::vector<uint16_t> fromUnicode = std::vector<uint16_t>(0x10000, 0);  // 0: none
+    // The few two-byte codes GB18030 gives characters beyond the BMP (FE51, ...).
+    std::vector<std::pair<char32_t, uint16_t>> fromSupplementary;
 
-// One iconv descriptor per direction and thread: opening one costs far more than a conversion.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
+    GbkTables()
     {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+        fromUnicode[kEuro] = 0x80;
+        fill("CP936", false);
+        fill("GB18030", true);
     }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
 
-    // Converts in; on a bad or incomplete sequence calls onError(out) and skips `skip` bytes, or
-    // returns false when skip is 0.
-    template <typename OnError>
-    bool convert(std::string_view in, std::string& out, size_t skip, OnError onError)
+    uint16_t code(char32_t cp) const
     {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        out.clear();
-        out.reserve(in.size() * 2 + 4);
-        char* src = const_cast<char*>(in.data());
-        size_t srcLeft = in.size();
-        char buffer[512];
-        while (srcLeft > 0) {
-            char* dst = buffer;
-            size_t dstLeft = sizeof buffer;
-            const size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-            out.append(buffer, static_cast<size_t>(dst - buffer));
-            if (rc != static_cast<size_t>(-1))
-                continue;
-            if (errno == E2BIG)
-                continue;
-            if (skip == 0)
-                return false;
-            onError(out);
-            const size_t n = std::min(skip, srcLeft);
-            src += n;
-            srcLeft -= n;
+        if (cp < 0x10000)
+            return fromUnicode[cp];
+        for (const auto& [u, c] : fromSupplementary)
+            if (u == cp)
+                return c;
+        return 0;
+    }
+
+    // Converts every two-byte code with the converter `from`, keeping codes already known.
+    void fill(const char* from, bool gapsOnly)
+    {
+        iconv_t cd = iconv_open("UTF-32LE", from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return;
+        for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
+            for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                char32_t& slot = toUnicode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
+                if (gapsOnly && slot != kNone)
+                    continue;
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                unsigned char out[8] = {};
+                char* src = in;
+                char* dst = reinterpret_cast<char*>(out);
+                size_t srcLeft = 2;
+                size_t dstLeft = sizeof out;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
+                    sizeof out - dstLeft != 4)
+                    continue;  // undefined, or more than one character
+                const char32_t u = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
+                                                         (uint32_t{out[3]} << 24));
+                if ((u >= 0xD800 && u <= 0xDFFF) || u < 0x80 || u == 0xFFFD || u > 0x10FFFF)
+                    continue;
+                // A character two codes map to (GB18030's A2E3 is the euro of 0x80) could be
+                // written with one of them only; the second code stays undefined.
+                if (code(u) != 0)
+                    continue;
+                slot = u;
+                const auto gbk = static_cast<uint16_t>((lead << 8) | trail);
+                if (u < 0x10000)
+                    fromUnicode[u] = gbk;
+                else
+                    fromSupplementary.emplace_back(u, gbk);
+            }
         }
-        return true;
+        iconv_close(cd);
     }
 
-private:
-    iconv_t cd_;
+    char32_t decode(unsigned lead, unsigned trail) const
+    {
+        if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail)
+            return kNone;
+        return toUnicode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
+    }
 };
 
-Converter& fromGbk()
+const GbkTables& tables()
 {
-    thread_local Converter c("UTF-8", kGbk);
-    return c;
-}
-
-Converter& toGbk()
-{
-    thread_local Converter c(kGbk, "UTF-8");
-    return c;
+    static const GbkTables t;
+    return t;
 }
 
 void appendUtf8(std::string& out, char32_t cp)
@@ -95,24 +120,119 @@ void appendUtf8(std::string& out, char32_t cp)
     }
 }
 
+constexpr char32_t kBad = 0xFFFFFFFF;
+
+// Decodes one UTF-8 sequence at `i` (strict: no overlongs, no surrogates, at most U+10FFFF) and
+// advances `i`; kBad for an invalid one (then `i` moves by one byte).
+char32_t nextCodePoint(std::string_view s, size_t& i)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned c0 = b(i);
+    if (c0 < 0x80) {
+        ++i;
+        return c0;
+    }
+    size_t n;
+    char32_t cp;
+    char32_t min;
+    if (c0 >= 0xC2 && c0 <= 0xDF) {
+        n = 2, cp = c0 & 0x1F, min = 0x80;
+    } else if (c0 >= 0xE0 && c0 <= 0xEF) {
+        n = 3, cp = c0 & 0x0F, min = 0x800;
+    } else if (c0 >= 0xF0 && c0 <= 0xF4) {
+        n = 4, cp = c0 & 0x07, min = 0x10000;
+    } else {
+        ++i;
+        return kBad;
+    }
+    if (i + n > s.size()) {
+        ++i;
+        return kBad;
+    }
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned c = b(i + k);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return kBad;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kBad;
+    }
+    i += n;
+    return cp;
+}
+
+// The GBK code of a character, 0 when GBK cannot hold it.
+uint16_t gbkCode(char32_t cp)
+{
+    if (cp < 0x80)
+        return static_cast<uint16_t>(cp);
+    return tables().code(cp);
+}
+
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk)
 {
-    if (isAscii(gbk))
-        return std::string(gbk);
     std::string out;
-    fromGbk().convert(gbk, out, 1, [](std::string& o) { o += '?'; });
+    out.reserve(gbk.size() + gbk.size() / 2);
+    const GbkTables* t = nullptr;
+    for (size_t i = 0; i < gbk.size();) {
+        const unsigned c = static_cast<unsigned char>(gbk[i]);
+        if (c < 0x80) {
+            // Runs of ASCII are copied at once.
+            size_t j = i + 1;
+            while (j < gbk.size() && static_cast<unsigned char>(gbk[j]) < 0x80)
+                ++j;
+            out.append(gbk.data() + i, j - i);
+            i = j;
+            continue;
+        }
+        if (!t)
+            t = &tables();
+        if (c == 0x80) {
+            appendUtf8(out, kEuro);
+            ++i;
+            continue;
+        }
+        const char32_t u =
+            i + 1 < gbk.size() ? t->decode(c, static_cast<unsigned char>(gbk[i + 1])) : kNone;
+        if (u == kNone) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        appendUtf8(out, u);
+        i += 2;
+    }
     return out;
 }
 
 std::optional<std::string> utf8ToGbk(std::string_view utf8)
 {
-    if (isAscii(utf8))
-        return std::string(utf8);
     std::string out;
-    if (!toGbk().convert(utf8, out, 0, [](std::string&) {}))
-        return std::nullopt;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            size_t j = i + 1;
+            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80)
+                ++j;
+            out.append(utf8.data() + i, j - i);
+            i = j;
+            continue;
+        }
+        const char32_t cp = nextCodePoint(utf8, i);
+        const uint16_t code = cp == kBad ? 0 : gbkCode(cp);
+        if (code == 0)
+            return std::nullopt;
+        if (code > 0xFF)
+            out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+    }
     return out;
 }
 
@@ -124,7 +244,6 @@ std::string utf16leToUtf8ForGbk(std::string_view utf16le)
         return static_cast<char16_t>(static_cast<unsigned char>(utf16le[2 * i]) |
                                      (static_cast<unsigned char>(utf16le[2 * i + 1]) << 8));
     };
-    std::string one;
     for (size_t i = 0; i < units; ++i) {
         const char16_t u = unit(i);
         char32_t cp = u;
@@ -136,13 +255,45 @@ std::string utf16leToUtf8ForGbk(std::string_view utf16le)
             out += '?';
             continue;
         }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-            continue;
+        if (gbkCode(cp) == 0)
+            out += '?';
+        else
+            appendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::string shownText(std::string_view text, size_t maxChars)
+{
+    std::string out;
+    size_t chars = 0;
+    char hex[12];
+    for (size_t i = 0; i < text.size();) {
+        if (chars == maxChars) {
+            out += "…";
+            break;
         }
-        one.clear();
-        appendUtf8(one, cp);
-        out += utf8ToGbk(one) ? one : std::string("?");
+        const size_t start = i;
+        const char32_t cp = nextCodePoint(text, i);
+        ++chars;
+        if (cp == kBad) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[start]));
+            out += hex;
+        } else if (cp == '\n') {
+            out += "\\n";
+        } else if (cp == '\r') {
+            out += "\\r";
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp < 0x20 || cp == 0x7F) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(cp));
+            out += hex;
+        } else if (cp >= 0x80 && cp < 0xA0) {
+            std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(cp));
+            out += hex;
+        } else {
+            out.append(text.data() + start, i - start);
+        }
     }
     return out;
 }

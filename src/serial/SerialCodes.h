@@ -3,7 +3,7 @@
 // text that is in no table gives 0; decoding a code that is in no table leaves the field as it
 // was.
 
-#include "editor/EditorTexts.h"
+#include "model/StoreTexts.h"
 
 #include <array>
 #include <cstddef>
@@ -63,7 +63,7 @@ constexpr uint8_t kLastBaudCode = 8;
 constexpr std::array<CodeText, 2> kDataBits{{{0, "8"}, {1, "7"}}};
 constexpr std::array<CodeText, 5> kParities{{{0, "无"}, {1, "奇校验"}, {2, "偶校验"}, {3, "标记"}, {4, "空格"}}};
 constexpr std::array<CodeText, 2> kStopBits{{{0, "1"}, {1, "2"}}};
-constexpr std::array<CodeText, 2> kTransferModes{{{0, "RTU"}, {1, "ASCII"}}};
+constexpr std::array<CodeText, 2> kTransferModes{{{0, text::kRtu}, {1, text::kAscii}}};
 constexpr std::array<CodeText, 4> kOutputModes{
     {{1, "连续输出"}, {2, "禁止输出"}, {3, "逢变输出"}, {4, text::kPulseOutput}}};
 constexpr uint8_t kOutputModePulse = 4;

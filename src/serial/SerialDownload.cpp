@@ -82,11 +82,6 @@ std::string format(const char* pattern, const std::string& s)
     return buffer;
 }
 
-int inUse(int32_t count)
-{
-    return std::clamp<int32_t>(count, 0, kMaxCommands);
-}
-
 bool failDetail(Prompter& prompter, const std::string& detail)
 {
     prompter.inform(std::string(kIncompleteMessage) + "\n\n" + detail, {}, PromptIcon::Warning);
@@ -108,9 +103,9 @@ bool portIsComplete(const CONFIG& c, int subnet, Prompter& prompter)
         return failDetail(prompter, format(kPulseTimeUnset, subnet));
     if (c[Slot::MasterScanRatio] == kUnset)
         return failDetail(prompter, format(kScanRatioUnset, subnet));
-    for (int j = 0; j < inUse(c.commandCount); ++j) {
+    for (int j = 0; j < c.commandsInUse(); ++j) {
         const CommandEntry& command = c.commands[static_cast<size_t>(j)];
-        if (command.nodeAddress == kUnset)
+        if (command.nodeAddress == text::kUnsetAddress)
             return failDetail(prompter, format(kNodeAddressUnset, subnet));
         const std::string prefix = format(kCommandPrefix, subnet) + command.nodeAddress;
         if (command.registerStart == kUnset)
@@ -154,7 +149,7 @@ bool downloadIsComplete(State& state, Prompter& prompter)
             return false;
 
     CONFIG& port0 = store.ports[0];
-    for (int j = 0; j < inUse(port0.commandCount); ++j) {
+    for (int j = 0; j < port0.commandsInUse(); ++j) {
         CommandEntry& command = port0.commands[static_cast<size_t>(j)];
         if (auto bytes = downloadByteCount(command.functionCode, command.dataCount))
             command.byteCount = std::to_string(*bytes);
@@ -162,7 +157,7 @@ bool downloadIsComplete(State& state, Prompter& prompter)
 
     const int64_t in = bounded(leadingDecimal(f[FieldbusField::InputBytes]));
     const int64_t out = bounded(leadingDecimal(f[FieldbusField::OutputBytes]));
-    for (int j = 0; j < inUse(port0.commandCount); ++j) {
+    for (int j = 0; j < port0.commandsInUse(); ++j) {
         const CommandEntry& command = port0.commands[static_cast<size_t>(j)];
         int64_t end = bounded(leadingHex(command.mapAddress)) + bounded(leadingDecimal(command.byteCount));
         if (end > kAreaSize - 1)
@@ -197,9 +192,9 @@ bool downloadMayStart(const State& state, Prompter& prompter)
         return false;
     }
     for (const CONFIG& c : store.ports) {
-        for (int i = 0; i < inUse(c.nodeCount); ++i) {
+        for (int i = 0; i < c.nodesInUse(); ++i) {
             const std::string& address = c.nodes[static_cast<size_t>(i)].address;
-            if (address.empty() || address == kUnset) {
+            if (address.empty() || address == text::kUnsetAddress) {
                 prompter.inform(kEmptyNodeAddress, {}, PromptIcon::Warning);
                 return false;
             }
@@ -289,7 +284,7 @@ SerialOutcome SerialDownload::oneSubnet()
             return outcome_;
         if (*code != kClearCommands)
             return fail(kClearRefused);
-        for (int j = 0; j < inUse(c.commandCount); ++j) {
+        for (int j = 0; j < c.commandsInUse(); ++j) {
             code = talk(writeCommandRequest(0, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
             if (!code)
                 return outcome_;
@@ -325,7 +320,7 @@ SerialOutcome SerialDownload::fourSubnets()
                 return outcome_;
             if (*code != kClearCommands)
                 return fail(format(kClearSubnetRefused, p + 1));
-            for (int j = 0; j < inUse(c.commandCount); ++j) {
+            for (int j = 0; j < c.commandsInUse(); ++j) {
                 code = talk(writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
                 if (!code)
                     return outcome_;

@@ -3,8 +3,6 @@
 #include "SerialCodes.h"
 #include "SerialFrame.h"
 
-#include "editor/NodeClipboard.h"
-
 #include "model/Clock.h"
 #include "model/State.h"
 #include "model/TextNumber.h"
@@ -320,7 +318,7 @@ void decodeCommands(CONFIG& c, const UploadTables& t, int port, int deviceType)
             continue;
         NodeEntry& node = c.nodes[static_cast<size_t>(c.nodeCount++)];
         node.address = decimal(slave);
-        node.name = std::string(kNodeLabelPrefix) + node.address;
+        node.name = nodeLabel(node.address);
     }
 
     for (int j = 0; j < count; ++j) {
@@ -355,9 +353,9 @@ void decodeUpload(const UploadTables& t, State& state)
 
     FIELDBUS& f = store.fieldbus;
     if (type == 0)
-        f[FieldbusField::BusType] = "DeviceNet";
+        f[FieldbusField::BusType] = std::string(text::kDeviceNet);
     else if (type == 1 || type == 3)
-        f[FieldbusField::BusType] = "Profibus";
+        f[FieldbusField::BusType] = std::string(text::kProfibus);
     if (type == 0) {
         f[FieldbusField::BusAddress] = decimal(t.deviceNet[0]);
         setFrom(f[FieldbusField::BusBaud], kDeviceNetBauds, t.deviceNet[1]);

@@ -27,6 +27,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -89,11 +91,13 @@ private Q_SLOTS:
     void editEnablesFollowTheSelection();
     void toolEnablesFollowTheMode_data();
     void toolEnablesFollowTheMode();
+    void enablesFollowTheChangeSignal();
     void newAfterStartUpAsksForTheModel();
     void startUpWithAFileDoesNotAskOnFirstNew();
     void saveAndOpenRoundTrip();
     void failedOpenLeavesEverythingAsItWas();
     void openAsksAboutUnsavedChanges();
+    void saveRefusesWhatIsNoRegularFile();
     void recentFiles();
     void closePrompt_data();
     void closePrompt();
@@ -261,8 +265,8 @@ void MainWindowTest::toolEnablesFollowTheMode()
     Harness h;
     QVERIFY(h.start(choice));
     h.state().store().ports[0][Slot::Protocol] = protocol.toStdString();
-    h.editor().rebuildAll();  // records TcpSlaveActive
-    h.frame().updateCommandUi();
+    // The rebuild records TcpSlaveActive and announces it: the enables follow with no poll.
+    h.editor().rebuildAll();
     QCOMPARE(h.action(cmd::ConflictCheck)->isEnabled(), conflict);
     QCOMPARE(h.action(cmd::AutoAddress)->isEnabled(), conflict);
     QCOMPARE(h.action(cmd::IoMonitor)->isEnabled(), monitor);
@@ -278,6 +282,22 @@ void MainWindowTest::toolEnablesFollowTheMode()
     QVERIFY(h.action(cmd::SerialSettings)->isEnabled());
     QVERIFY(!h.action(cmd::EthernetSettings)->isEnabled());
     QVERIFY(!h.action(cmd::IoMonitor)->isEnabled());
+}
+
+// A flag changed outside the window (as a link session's result will be applied) reaches the
+// enables through the change signal alone: there is no poll to pick it up later.
+void MainWindowTest::enablesFollowTheChangeSignal()
+{
+    Harness h;
+    QVERIFY(h.start(ModelChoice::Kvs600qt));
+    QVERIFY(h.action(cmd::ConflictCheck)->isEnabled());
+    h.state().flags.tcpSlaveActive = true;
+    QVERIFY(h.action(cmd::ConflictCheck)->isEnabled());
+    notifyChanged(h.state());
+    QVERIFY(!h.action(cmd::ConflictCheck)->isEnabled());
+    h.state().flags.tcpSlaveActive = false;
+    markModified(h.state());
+    QVERIFY(h.action(cmd::ConflictCheck)->isEnabled());
 }
 
 void MainWindowTest::newAfterStartUpAsksForTheModel()
@@ -444,6 +464,28 @@ void MainWindowTest::failedOpenLeavesEverythingAsItWas()
     QCOMPARE(h.app->document().path(), QFileInfo(good).absoluteFilePath());
     QVERIFY(h.state().flags.modified);
     QCOMPARE(h.app->recentFiles().paths(), QStringList{QFileInfo(good).absoluteFilePath()});
+}
+
+// The program's Save goes through the same writer as the CLI: a FIFO is refused with the reason
+// and stays a FIFO, and the document keeps its name and its unsaved changes.
+void MainWindowTest::saveRefusesWhatIsNoRegularFile()
+{
+    Harness h;
+    QVERIFY(h.start(ModelChoice::Kvs600qt));
+    h.addNodeWithCommand();
+    h.state().flags.modified = true;
+    const QString fifo = h.path("fifo.chg");
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    h.app->prompter().clearShown();
+    h.app->prompter().setNextPath(fifo);
+    QVERIFY(!h.app->onFileSaveAs());
+    QCOMPARE(h.countShown("inform"), 1);
+    const QString text = QString::fromStdString(h.app->prompter().shown().back().text);
+    QVERIFY2(text.startsWith(QStringLiteral("无法保存文件“")) && text.contains(QStringLiteral("管道")),
+             qPrintable(text));
+    QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo(fifo).exists());
+    QVERIFY(h.app->document().path().isEmpty());
+    QVERIFY(h.state().flags.modified);
 }
 
 // Open replaces the configuration: unsaved changes are asked about first, after the file is chosen.

@@ -2,6 +2,11 @@
 
 #include "../support/CliRunner.h"
 
+#include "model/ProjectFile.h"
+#include "model/State.h"
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -350,6 +355,156 @@ TEST_F(FileCommands, FromJsonRefusesBadDocuments)
     spit(at("in.json"), "{");
     expectRefused({"from-json", "in.json", "-o", "out.chg"}, "invalid JSON");
     EXPECT_EQ(slurp(at("out.chg")), "previous");
+}
+
+}  // namespace
+
+namespace {
+
+// Documents a hostile user gives from-json: each is refused in one line naming the place, and
+// nothing raw (control characters, 100,000 digits) reaches the terminal.
+TEST_F(FileCommands, FromJsonRefusesHostileDocuments)
+{
+    ok({"new", "--model", "KVS-600QT", "-o", "new.chg"});
+    const std::string base = ok({"to-json", "new.chg"});
+    auto replacedIn = [](std::string s, const std::string& from, const std::string& to) {
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    auto replaced = [&](const std::string& from, const std::string& to) { return replacedIn(base, from, to); };
+    // KVS-600QT as a KVS-600EN document (deviceType 5, variant 0).
+    const std::string en = replaced("\"deviceType\": 4,\n  \"modelVariant\": 1", "\"deviceType\": 5,\n  \"modelVariant\": 0");
+    const std::string digits(100000, '7');
+    const std::string escChar = "\x1B[2J";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string needle;
+    };
+    const std::vector<Case> cases = {
+        {"1e400", replaced("\"deviceType\": 4", "\"deviceType\": 1e400"), "deviceType: number 1e400 is out of range"},
+        {"-1e400", replaced("\"NodeCount\": 0", "\"NodeCount\": -1e400"), "ports[0].NodeCount: number -1e400"},
+        {"digits", replaced("\"modelFlag\": 0", "\"modelFlag\": " + digits), "modelFlag: number 7777777"},
+        {"under an unknown key", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"x\": [1e400]"), "x[0]: number 1e400"},
+        {"beyond 64 bits", replaced("\"deviceType\": 4", "\"deviceType\": 99999999999999999999"),
+         "deviceType: expected an integer, found number 99999999999999999999"},
+        {"fraction", replaced("\"deviceType\": 4", "\"deviceType\": 4.0"), "deviceType: expected an integer, found number 4.0"},
+        {"NUL and garbage", base + std::string("\0garbage", 8), "NUL byte"},
+        {"trailing text", base + " x", "expected end of input"},
+        {"second document", base + base, "expected end of input"},
+        {"deep nesting", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"x\": " + std::string(100000, '[')),
+         "x[0][0][0]"},
+        {"format 201", replaced("\"formatVersion\": 200", "\"formatVersion\": 201"), "formatVersion: 201 is outside 1..200"},
+        {"format -7", replaced("\"formatVersion\": 200", "\"formatVersion\": -7"), "formatVersion: -7 is outside"},
+        {"format 100 with MasterInterface", replacedIn(en, "\"formatVersion\": 200", "\"formatVersion\": 100"),
+         "ports[0].slots.MasterInterface: a format-100 project file does not keep this value"},
+        {"format 129 with ModelVariant 1", replaced("\"formatVersion\": 200", "\"formatVersion\": 129"),
+         "modelVariant: a format-129 project file does not keep this value; it would read back as 0, not 1"},
+        {"deviceType 99", replaced("\"deviceType\": 4", "\"deviceType\": 99"), "deviceType: 99 is outside 0..5"},
+        {"deviceType -1", replaced("\"deviceType\": 4", "\"deviceType\": -1"), "deviceType: -1 is outside"},
+        {"deviceType -2^31", replaced("\"deviceType\": 4", "\"deviceType\": -2147483648"), "deviceType: -2147483648"},
+        {"modelVariant 7", replaced("\"modelVariant\": 1", "\"modelVariant\": 7"), "modelVariant: 7 is outside 0..1"},
+        {"modelFlag 1 on deviceType 5", replacedIn(en, "\"modelFlag\": 0", "\"modelFlag\": 1"),
+         "modelFlag: a format-200 project file does not keep this value"},
+        {"escape in a key", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"k\\u001b[2J\": 1"), "unknown key \"k\\x1B[2J\""},
+        {"long key", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"" + std::string(500, 'k') + "\": 1"),
+         "unknown key \"" + std::string(60, 'k') + "…\""},
+        {"U+0085 in a text", replaced("\"BusAddress\": \"0\"", "\"BusAddress\": \"\\u0085\""), "U+0085 \"\\u0085\""},
+        {"slot not stored", replaced("\"ReadOnlyStart\": \"\"", "\"ReadOnlyStart\": \"5\""),
+         "ports[0].slots.ReadOnlyStart: a format-200 project file does not keep this value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(at("in.json"), c.text);
+        const Result r = run({"from-json", "in.json", "-o", "out.chg"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.needle), std::string::npos) << r.err.substr(0, 400);
+        EXPECT_LT(r.err.size(), 700u);
+        EXPECT_EQ(r.err.find(escChar), std::string::npos);
+        EXPECT_EQ(r.err.find("\xC2\x85"), std::string::npos);
+        EXPECT_FALSE(fs::exists(at("out.chg")));
+    }
+}
+
+// The CLI's -o saves only over a regular file or a new name.
+TEST_F(FileCommands, OutputRefusesWhatIsNoRegularFile)
+{
+    ok({"new", "--model", "KVS-600EN", "-o", "p.chg"});
+    spit(at("p.json"), ok({"to-json", "p.chg"}));
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    fs::create_directory(at("folder"));
+    fs::create_symlink("loop2", at("loop1"));
+    fs::create_symlink("loop1", at("loop2"));
+    fs::create_symlink("made.chg", at("dangling"));
+    const struct {
+        const char* target;
+        const char* reason;
+    } refused[] = {{"fifo", "管道"}, {"folder", "Is a directory"}, {"loop1", "Too many levels"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.target);
+        const Result r = run({"from-json", "p.json", "-o", c.target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(std::string("无法保存文件“") + c.target + "”：" ), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fs::status(at("fifo")).type(), fs::file_type::fifo);
+    ok({"from-json", "p.json", "-o", "dangling"});
+    EXPECT_TRUE(fs::is_symlink(at("dangling")));
+    EXPECT_EQ(slurp(at("made.chg")), slurp(at("p.chg")));
+    // Reads say why in the same form.
+    const Result missing = run({"from-json", "none.json", "-o", "x.chg"});
+    EXPECT_NE(missing.err.find("无法打开文件“none.json”："), std::string::npos) << missing.err;
+    const Result zero = run({"to-json", "/dev/zero"});
+    EXPECT_EQ(zero.exitCode, 1);
+    EXPECT_NE(zero.err.find("无法读取文件“/dev/zero”：文件大于"), std::string::npos) << zero.err;
+}
+
+// Every file to-json reads converts back to the same bytes and the same document, for every
+// format version's layout, in the kind of run that read it.
+TEST_F(FileCommands, ToJsonFromJsonRoundTripOverEveryFormatVersion)
+{
+    struct Case {
+        const char* model;
+        int version;
+        const char* runModel;
+    };
+    std::vector<Case> cases;
+    for (const char* model : kModels)
+        for (int version : {200, 199, 130, 129, 120, 119, 101, 100, 1})
+            cases.push_back({model, version, nullptr});
+    cases.push_back({"KV-610QT", 200, "KV-610QT"});
+    cases.push_back({"KV-610QT", 120, "KV-610QT"});
+    cases.push_back({"KVS-600QT", 110, "KV-610QT"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " format " + std::to_string(c.version) +
+                     (c.runModel ? std::string(" in a run of ") + c.runModel : ""));
+        tk880::State state;
+        tk880::chooseModel(state.model, state.flags, *tk880::modelFromName(c.model));
+        state.store().reset(state.model, state.flags);
+        if (c.version <= 100)
+            for (auto& port : state.store().ports)
+                port[tk880::Slot::MasterInterface].clear();
+        if (c.version < 120)
+            for (auto& port : state.store().ports)
+                for (int s = 65; s <= 78; ++s)
+                    port.slots[static_cast<size_t>(s)].clear();
+        std::string bytes;
+        std::string error;
+        ASSERT_TRUE(tk880::encodeProjectVersion(state, c.version, bytes, error)) << error;
+        spit(at("old.chg"), bytes);
+        std::vector<std::string> run = {};
+        if (c.runModel)
+            run = {"--run-model", c.runModel};
+        const ordered_json first = toJson("old.chg", run);
+        spit(at("old.json"), first.dump(2));
+        std::vector<std::string> args = {"from-json", "old.json", "-o", "back.chg"};
+        args.insert(args.end(), run.begin(), run.end());
+        ok(args);
+        EXPECT_EQ(toJson("back.chg", run), first);
+        EXPECT_EQ(slurp(at("back.chg")), bytes);
+    }
 }
 
 }  // namespace

@@ -265,20 +265,20 @@ TEST(Identify, KindPortAndNumberOfEveryItem)
 
     struct Expect {
         ItemId id;
-        TreeItemKind kind;
+        ItemKind kind;
         int port;
         int number;
         const char* root;
     };
     const std::vector<Expect> cases = {
-        {tree.fieldbusRoot(), TreeItemKind::Fieldbus, -1, 0, "现场总线"},
-        {tree.portRoot(0), TreeItemKind::PortRoot, 0, 0, "以太网"},
-        {tree.portRoot(1), TreeItemKind::PortRoot, 1, 0, "串口"},
-        {tree.findNode(0, 2), TreeItemKind::Node, 0, 2, "以太网"},
-        {tree.findNode(1, 2), TreeItemKind::Node, 1, 2, "串口"},
-        {tree.findCommand(0, 3), TreeItemKind::Command, 0, 3, "以太网"},
-        {tree.findCommand(1, 2), TreeItemKind::Command, 1, 2, "串口"},
-        {kNoItem, TreeItemKind::None, -1, 0, ""},
+        {tree.fieldbusRoot(), ItemKind::Fieldbus, -1, 0, "现场总线"},
+        {tree.portRoot(0), ItemKind::Port, 0, 0, "以太网"},
+        {tree.portRoot(1), ItemKind::Port, 1, 0, "串口"},
+        {tree.findNode(0, 2), ItemKind::Node, 0, 2, "以太网"},
+        {tree.findNode(1, 2), ItemKind::Node, 1, 2, "串口"},
+        {tree.findCommand(0, 3), ItemKind::Command, 0, 3, "以太网"},
+        {tree.findCommand(1, 2), ItemKind::Command, 1, 2, "串口"},
+        {kNoItem, ItemKind::None, -1, 0, ""},
     };
     for (const Expect& e : cases) {
         const ItemRef ref = tree.identify(e.id);
@@ -294,11 +294,11 @@ TEST(Identify, KindPortAndNumberOfEveryItem)
     tree.rebuildRoots(type2.model, type2.flags);
     for (int port = 0; port < 4; ++port) {
         const ItemRef ref = tree.identify(tree.roots()[port]);
-        EXPECT_EQ(ref.kind, TreeItemKind::PortRoot);
+        EXPECT_EQ(ref.kind, ItemKind::Port);
         EXPECT_EQ(ref.port, port);
     }
     // A root that is not one of the labels is nothing.
-    EXPECT_EQ(tree.identify(tree.insertRoot("其他")).kind, TreeItemKind::None);
+    EXPECT_EQ(tree.identify(tree.insertRoot("其他")).kind, ItemKind::None);
 }
 
 TEST(TreeStructure, RemovingAnItemDropsItsChildrenHandlesAndSelection)

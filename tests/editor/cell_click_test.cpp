@@ -3,7 +3,7 @@
 #include "CellTestSupport.h"
 
 #include "editor/CellRules.h"
-#include "editor/EditorTexts.h"
+#include "model/StoreTexts.h"
 
 #include <functional>
 
@@ -256,7 +256,7 @@ TEST(CellChoices, ListsInOrder)
     using L = std::vector<std::string_view>;
     struct Case {
         Mode mode;
-        ClickedItemKind kind;
+        ItemKind kind;
         int port;
         std::function<void(State&)> setup;
         int row;
@@ -272,44 +272,44 @@ TEST(CellChoices, ListsInOrder)
     };
     const auto subnet = [](std::string p) { return [p](State& s) { s.store().ports[0][Slot::Protocol] = p; }; };
     const Case cases[] = {
-        {Mode::Kv610qt, ClickedItemKind::Fieldbus, 0, {}, 3, {"开启", "关闭"}},
-        {Mode::Kv610qt, ClickedItemKind::Port, 0, {}, 1, {"静态配置", "BOOTP", "DHCP"}},
-        {Mode::Kv610qt, ClickedItemKind::Port, 0, {}, 11, {"连续输出", "禁止输出", "逢变输出"}},
-        {Mode::Kv610qt, ClickedItemKind::Port, 0, {}, 13,
+        {Mode::Kv610qt, ItemKind::Fieldbus, 0, {}, 3, {"开启", "关闭"}},
+        {Mode::Kv610qt, ItemKind::Port, 0, {}, 1, {"静态配置", "BOOTP", "DHCP"}},
+        {Mode::Kv610qt, ItemKind::Port, 0, {}, 11, {"连续输出", "禁止输出", "逢变输出"}},
+        {Mode::Kv610qt, ItemKind::Port, 0, {}, 13,
          {"两端网络相互监视", "Profibus端监视Modbus TCP网络状态", "Modbus TCP端监视Profibus网络状态", "无指示"}},
-        {Mode::Kvs600en, ClickedItemKind::Port, 0, {}, 13,
+        {Mode::Kvs600en, ItemKind::Port, 0, {}, 13,
          {"两端网络相互监视", "Profibus端监视EtherNet/IP网络状态", "EtherNet/IP端监视Profibus网络状态", "无指示"}},
-        {Mode::Kv610qt, ClickedItemKind::Port, 0, {}, 14,
+        {Mode::Kv610qt, ItemKind::Port, 0, {}, 14,
          {"04 读取DP到以太网数据，03 回读写入数据", "03 读取DP到以太网数据，04 回读写入数据"}},
-        {Mode::Kvs600en, ClickedItemKind::Port, 0, {}, 14, {"不交换", "双字节交换", "四字节交换"}},
-        {Mode::Kvs600qt, ClickedItemKind::Port, 1, {}, 1,
+        {Mode::Kvs600en, ItemKind::Port, 0, {}, 14, {"不交换", "双字节交换", "四字节交换"}},
+        {Mode::Kvs600qt, ItemKind::Port, 1, {}, 1,
          {"1200", "2400", "9600", "19200", "38400", "57600", "115200", "230400"}},
-        {Mode::Kvs600qt, ClickedItemKind::Port, 1, {}, 3, {"无", "奇校验", "偶校验", "标记", "空格"}},
-        {Mode::Kvs600qt, ClickedItemKind::Port, 1, {}, 9, {"连续输出", "禁止输出", "逢变输出"}},
-        {Mode::Kvs600qt, ClickedItemKind::Port, 1, {}, 12, {"RS485", "RS232"}},
-        {Mode::Kv610qt, ClickedItemKind::Command, 0, fc("3"), 7, {"不交换", "二字节交换", "四字节交换"}},
-        {Mode::Kv610qt, ClickedItemKind::Command, 0, fc("6"), 7, {"不交换", "二字节交换"}},
-        {Mode::Type3, ClickedItemKind::Command, 0, fc("3"), 7, {"全字", "高字节", "低字节"}},
-        {Mode::Type1, ClickedItemKind::Command, 0, fc("6"), 7, {"不交换", "二字节交换", "四字节交换"}},
-        {Mode::Kvs600qt, ClickedItemKind::Command, 1, fc("3"), 9, {"快速扫描", "慢速扫描"}},
+        {Mode::Kvs600qt, ItemKind::Port, 1, {}, 3, {"无", "奇校验", "偶校验", "标记", "空格"}},
+        {Mode::Kvs600qt, ItemKind::Port, 1, {}, 9, {"连续输出", "禁止输出", "逢变输出"}},
+        {Mode::Kvs600qt, ItemKind::Port, 1, {}, 12, {"RS485", "RS232"}},
+        {Mode::Kv610qt, ItemKind::Command, 0, fc("3"), 7, {"不交换", "二字节交换", "四字节交换"}},
+        {Mode::Kv610qt, ItemKind::Command, 0, fc("6"), 7, {"不交换", "二字节交换"}},
+        {Mode::Type3, ItemKind::Command, 0, fc("3"), 7, {"全字", "高字节", "低字节"}},
+        {Mode::Type1, ItemKind::Command, 0, fc("6"), 7, {"不交换", "二字节交换", "四字节交换"}},
+        {Mode::Kvs600qt, ItemKind::Command, 1, fc("3"), 9, {"快速扫描", "慢速扫描"}},
         // Serial subnets.
-        {Mode::Type0, ClickedItemKind::Port, 0, {}, 0, {"Modbus主站", "Modbus从站", "自定义协议", "通用模式"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("Modbus主站"), 1,
+        {Mode::Type0, ItemKind::Port, 0, {}, 0, {"Modbus主站", "Modbus从站", "自定义协议", "通用模式"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("Modbus主站"), 1,
          {"300", "600", "1200", "2400", "9600", "19200", "38400", "57600", "115200", "230400"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("Modbus从站"), 1,
+        {Mode::Type0, ItemKind::Port, 0, subnet("Modbus从站"), 1,
          {"300", "600", "1200", "2400", "9600", "19200", "38400", "57600", "115200"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("通用模式"), 2, {"8", "7"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("自定义协议"), 3, {"无", "奇校验", "偶校验", "标记", "空格"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("Modbus从站"), 4, {"1", "2"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("Modbus从站"), 6, {"RTU", "ASCII"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("Modbus主站"), 9, {"连续输出", "禁止输出", "逢变输出", "脉冲输出"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("Modbus主站"), 12, {"RS485", "RS232"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("通用模式"), 12, {"字符超时", "字符个数"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("通用模式"), 15, {"开启", "关闭"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("通用模式"), 17, {"开启", "关闭"}},
-        {Mode::Type3, ClickedItemKind::Port, 0, subnet("Modbus从站"), 18, {"RS485", "RS232"}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("Modbus从站"), 18, {}},
-        {Mode::Type0, ClickedItemKind::Port, 0, subnet("自定义协议"), 6, {}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("通用模式"), 2, {"8", "7"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("自定义协议"), 3, {"无", "奇校验", "偶校验", "标记", "空格"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("Modbus从站"), 4, {"1", "2"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("Modbus从站"), 6, {"RTU", "ASCII"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("Modbus主站"), 9, {"连续输出", "禁止输出", "逢变输出", "脉冲输出"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("Modbus主站"), 12, {"RS485", "RS232"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("通用模式"), 12, {"字符超时", "字符个数"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("通用模式"), 15, {"开启", "关闭"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("通用模式"), 17, {"开启", "关闭"}},
+        {Mode::Type3, ItemKind::Port, 0, subnet("Modbus从站"), 18, {"RS485", "RS232"}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("Modbus从站"), 18, {}},
+        {Mode::Type0, ItemKind::Port, 0, subnet("自定义协议"), 6, {}},
     };
     for (const Case& c : cases) {
         State s = makeState(c.mode);
@@ -324,7 +324,7 @@ TEST(CellChoices, ListsInOrder)
     }
 }
 
-std::optional<std::string> help(Mode mode, ClickedItemKind kind, int port, int row, bool serialNode = false,
+std::optional<std::string> help(Mode mode, ItemKind kind, int port, int row, bool serialNode = false,
                                 std::function<void(State&)> setup = {})
 {
     State s = makeState(mode);
@@ -340,7 +340,7 @@ std::optional<std::string> help(Mode mode, ClickedItemKind kind, int port, int r
 
 TEST(CellHelp, ExactTexts)
 {
-    using K = ClickedItemKind;
+    using K = ItemKind;
     EXPECT_EQ(help(Mode::Kv610qt, K::Fieldbus, 0, 0), "连接到网关的现场总线类型");
     EXPECT_EQ(help(Mode::Kv610qt, K::Fieldbus, 0, 3),
               "当某条Modbus读命令连续两次未收到正确响应时，设置此条读命令对应的Profibus输入数据到零。\n"

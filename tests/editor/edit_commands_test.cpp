@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EditEnables, PortRootsFollowTheirProtocol)
 {
     State s = opstest::serialState(0);
-    ItemRef root{TreeItemKind::PortRoot, 0, 0, std::string(kRootSubnet)};
+    ItemRef root{ItemKind::Port, 0, 0, std::string(kRootSubnet)};
     // The reset leaves port 0 of a serial type at "Modbus TCP主站": the menu opens, all greyed.
     EXPECT_EQ(selectionEnables(root, s.store()), kNone);
     EXPECT_TRUE(contextMenuRule(root, s.store()).open);

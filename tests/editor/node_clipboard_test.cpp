@@ -212,7 +212,7 @@ TEST(NodeClipboard, AFullPortRefusesThePaste)
     State s = freshState(ModelChoice::Kv610qt);
     ScriptPrompter prompter;
     putNode(s, 0, "1", "192.168.0.20");
-    for (int i = 2; i <= 36; ++i)
+    for (int i = 2; i <= kNodeLimit; ++i)
         putNode(s, 0, std::to_string(i), "192.168.0.20");
     NodeClipboard clip;
     clip.copy(label(s, 0, 1), 0, true);

@@ -13,11 +13,14 @@ using namespace opstest;
 TEST(NodeOperations, AddsUpToThirtySixNodesThenRefuses)
 {
     State s = freshState(ModelChoice::Kv610qt);
+    int edits = 0;
+    s.changes.subscribe([&](StateChange c) { edits += c == StateChange::Edit; });
     ScriptPrompter prompter;
     for (int i = 1; i <= kNodeLimit; ++i)
         ASSERT_EQ(addNode(s, 0, prompter), i);
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_TRUE(s.flags.modified);
+    EXPECT_EQ(edits, kNodeLimit);  // each add is announced as an edit
 
     s.flags.modified = false;
     const ConfigStore before = s.store();
@@ -25,6 +28,7 @@ TEST(NodeOperations, AddsUpToThirtySixNodesThenRefuses)
     EXPECT_EQ(prompter.shown, std::vector<std::string>{"节点数超限!"});
     EXPECT_TRUE(s.store() == before);
     EXPECT_FALSE(s.flags.modified);
+    EXPECT_EQ(edits, kNodeLimit);
 }
 
 TEST(NodeOperations, NewNodeStartsFromDefaultsInAReusedSlot)

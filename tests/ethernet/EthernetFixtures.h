@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the Ethernet image tests: a scripted prompter and a few store builders.
 
-#include "ethernet/ChoiceFields.h"
+#include "model/ChoiceFields.h"
 #include "ethernet/EthernetProtocol.h"
 
 #include "model/ConfigStore.h"

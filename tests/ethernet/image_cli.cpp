@@ -44,6 +44,20 @@ protected:
 
     static std::string read(const std::string& file) { return readFile(file); }
 
+    static void write(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    // A gateway answers a read with the image it holds under the read code.
+    static void asReadAnswer(const std::string& file)
+    {
+        std::string bytes = read(file);
+        ASSERT_GE(bytes.size(), 4u);
+        bytes.replace(0, 4, std::string("\0\0\0\x05", 4));
+        write(file, bytes);
+    }
+
     fs::path dir_;
 };
 
@@ -97,7 +111,9 @@ TEST_F(ImageCli, Kv610qtQuestionIsAnsweredNoUnlessYes)
 
     const CliRun no = run({"image", file, "--firmware", "2.0", "-o", out});
     EXPECT_EQ(no.exitCode, 1);
-    EXPECT_NE(no.err.find("未进行冲突检测！是否下载配置？"), std::string::npos) << no.err;
+    EXPECT_NE(no.err.find("未进行冲突检测！是否下载配置？\n如协议类型"), std::string::npos) << no.err;
+    EXPECT_EQ(no.err.find('\r'), std::string::npos) << no.err;
+    EXPECT_NE(no.err.find("tk880-cli: no image was written\n"), std::string::npos) << no.err;
     EXPECT_FALSE(fs::exists(out));
 
     const CliRun yes = run({"image", file, "--firmware", "2.0", "--yes", "-o", out});
@@ -141,6 +157,7 @@ TEST_F(ImageCli, DecodeImageRebuildsTheProject)
     const std::string file = save(*source, "src.chg");
     const std::string answer = path("answer.bin");
     ASSERT_EQ(run({"image", file, "--firmware", "2.1", "-o", answer}).exitCode, 0);
+    asReadAnswer(answer);
 
     auto blank = makeState(ModelChoice::Kvs600qt);
     const std::string into = save(*blank, "blank.chg");
@@ -159,6 +176,55 @@ TEST_F(ImageCli, DecodeImageRebuildsTheProject)
     EXPECT_EQ(eth.commands[1].mapAddress, "2");
     // Recomputed with the mapping rule after the upload: 8 coils from bit 0 fill one byte.
     EXPECT_EQ(eth.commands[0].byteCount, "1");
+}
+
+// The upload's own checks run first: a damaged answer changes nothing and writes nothing.
+TEST_F(ImageCli, DecodeImageRefusesAnswersTheUploadRefuses)
+{
+    auto source = qtProject(2);
+    const std::string file = save(*source, "src.chg");
+    const std::string image = path("image.bin");
+    ASSERT_EQ(run({"image", file, "--firmware", "2.1", "-o", image}).exitCode, 0);
+    asReadAnswer(image);
+    const std::string good = read(image);
+    auto withLength = [&](size_t length) {
+        std::string b = good;
+        b[6] = static_cast<char>(length >> 8);
+        b[7] = static_cast<char>(length & 0xFF);
+        return b;
+    };
+    const std::string badCode = std::string("\0\0\0\x06", 4) + good.substr(4);
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "读取配置失败!"},
+        {"code cut short", good.substr(0, 3), "读取配置失败!"},
+        {"header cut short", good.substr(0, 5), "上载配置报文数据长度不对！"},
+        {"write code", badCode, "读取配置失败!"},
+        {"body cut short", good.substr(0, good.size() - 1), "上载配置报文数据长度不对！"},
+        {"length says more", withLength(good.size() - 8 + 1), "上载配置报文数据长度不对！"},
+        {"trailing byte", good + "x", "上载配置报文数据长度不对！"},
+    };
+    auto blank = makeState(ModelChoice::Kvs600qt);
+    const std::string into = save(*blank, "blank.chg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = path("answer.bin");
+        write(answer, c.answer);
+        const std::string out = path("decoded.chg");
+        const CliRun r = run({"decode-image", answer, "--into", into, "--firmware", "2.1", "-o", out});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // An endless device is refused after a bounded read, not decoded from a partial buffer.
+    const CliRun zero =
+        run({"decode-image", "/dev/zero", "--into", into, "--firmware", "2.1", "-o", path("z.chg")});
+    EXPECT_EQ(zero.exitCode, 1);
+    EXPECT_NE(zero.err.find("无法读取文件“/dev/zero”"), std::string::npos) << zero.err;
+    EXPECT_FALSE(fs::exists(path("z.chg")));
 }
 
 TEST_F(ImageCli, RefusesBadArgumentsAndSerialProjects)

@@ -1,6 +1,6 @@
 #include "EthernetFixtures.h"
 
-#include "ethernet/ChoiceFields.h"
+#include "model/ChoiceFields.h"
 #include "ethernet/FrameHeader.h"
 #include "ethernet/ImageEncoder.h"
 

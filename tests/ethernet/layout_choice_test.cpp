@@ -66,7 +66,7 @@ TEST(LayoutChoice, OlderKv610qtFirmwareShowsOnlyTheNoticesThatApply)
 
     eth[Slot::ReadOnlyStart] = "x";  // converts to 0: no notice
     eth[Slot::ReadWriteStart] = "0";
-    eth[Slot::ReadFunctionCode] = std::string(kReadFunctionCodeDefault);
+    eth[Slot::ReadFunctionCode] = std::string(text::kReadFunctionCodeDefault);
     ScriptedPrompter none;
     EXPECT_TRUE(chooseDownloadLayout(*state, "1.9", none).go);
     EXPECT_TRUE(none.shown.empty());

@@ -44,5 +44,84 @@ TEST(TextCodec, UnicodeTaggedTextKeepsOnlyWhatGbkHolds)
     EXPECT_EQ(utf16leToUtf8ForGbk(utf16le(u"\x0E01")), "?");           // Thai: not in GBK
 }
 
+// Texts written on a Windows PC keep their bytes through load and save: every two-byte code
+// (lead 81..FE, trail 40..FE without 7F) but GB18030's second euro, and the one-byte euro.
+TEST(TextCodec, EveryTwoByteCodeKeepsItsBytes)
+{
+    int defined = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const std::string bytes = {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string utf8 = gbkToUtf8(bytes);
+            if (lead == 0xA2 && trail == 0xE3) {
+                EXPECT_EQ(utf8, "??");  // the euro is 0x80
+                continue;
+            }
+            ASSERT_EQ(utf8.find('?'), std::string::npos) << std::hex << lead << trail;
+            ASSERT_EQ(utf8ToGbk(utf8), bytes) << std::hex << lead << trail;
+            ++defined;
+        }
+    }
+    EXPECT_EQ(defined, 126 * 190 - 1);
+    EXPECT_EQ(gbkToUtf8("\x80"), "€");
+    EXPECT_EQ(utf8ToGbk("€"), std::string("\x80"));
+}
+
+// Codes glibc's code page 936 lacks, read and written in bulk with the text around them.
+TEST(TextCodec, CodesOutsideGlibcCodePageKeepTheirBytes)
+{
+    const struct {
+        const char* gbk;
+        const char* utf8;
+    } cases[] = {
+        {"\xA8\xBF", "ǹ"},
+        {"\xFE\x50", "⺁"},
+        {"\xA1\xA4", "·"},
+        {"\xA1\xAA", "—"},
+        {"\xAA\xA1", "\uE000"},  // user-defined area
+        {"\xFE\x51", nullptr},     // beyond the BMP in GB18030: still kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gbk);
+        const std::string text = std::string("a") + c.gbk + "节点" + c.gbk + "\x80z";
+        const std::string utf8 = gbkToUtf8(text);
+        if (c.utf8)
+            EXPECT_EQ(gbkToUtf8(c.gbk), c.utf8);
+        EXPECT_EQ(utf8.find('?'), std::string::npos) << utf8;
+        EXPECT_EQ(utf8ToGbk(utf8), text);
+    }
+}
+
+// Nothing is written that only GB18030's four-byte form could hold, and bad UTF-8 is refused.
+TEST(TextCodec, RefusesWhatTwoByteCodesCannotHold)
+{
+    for (const char* text : {"\u00E4", "\u0E01", "\U0001F600", "a\xC0\x80", "\xED\xA0\x80", "\xE8\x8A",
+                             "\xF4\x90\x80\x80"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(utf8ToGbk(text).has_value());
+    }
+}
+
+TEST(TextCodec, ShownTextEscapesControlsAndShortens)
+{
+    const struct {
+        std::string text;
+        size_t max;
+        std::string shown;
+    } cases[] = {
+        {"abc", 60, "abc"},
+        {"a\nb\x1B[2J", 60, "a\\nb\\x1B[2J"},
+        {std::string("x\0y", 3), 60, "x\\x00y"},
+        {"\xC2\x85|\x7F", 60, "\\u0085|\\x7F"},
+        {"\xFF节", 60, "\\xFF节"},
+        {"节点节点", 2, "节点…"},
+        {std::string(100, 'k'), 60, std::string(60, 'k') + "…"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownText(c.text, c.max), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace tk880

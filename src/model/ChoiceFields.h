@@ -1,40 +1,30 @@
 #pragma once
-// The choice fields of the Ethernet images of both device types, and the store literals the
-// images test or write.
+// The choice fields of the Ethernet images of both device types.
 
 #include "ChoiceField.h"
+#include "StoreTexts.h"
 
 namespace tk880 {
 
-constexpr std::string_view kProtocolTcpMaster = "Modbus TCP主站";
-constexpr std::string_view kProtocolTcpSlave = "Modbus TCP从站";
-constexpr std::string_view kProtocolSerialMaster = "Modbus主站";
-constexpr std::string_view kTransferModeRtu = "RTU";
-constexpr std::string_view kOn = "开启";
-constexpr std::string_view kOff = "关闭";
-constexpr std::string_view kIpModeStatic = "静态配置";
-constexpr std::string_view kProfibus = "Profibus";
-constexpr std::string_view kReadFunctionCodeDefault = "04 读取DP到以太网数据，03 回读写入数据";
-
 namespace choice_detail {
-constexpr std::array<ChoiceEntry, 3> kIpMode{{{0, kIpModeStatic}, {1, "BOOTP"}, {2, "DHCP"}}};
-constexpr std::array<ChoiceEntry, 2> kOnIsOne{{{1, kOn}, {0, kOff}}};
-constexpr std::array<ChoiceEntry, 2> kOffIsZero{{{0, kOff}, {1, kOn}}};
+constexpr std::array<ChoiceEntry, 3> kIpMode{{{0, text::kStaticIp}, {1, text::kBootp}, {2, text::kDhcp}}};
+constexpr std::array<ChoiceEntry, 2> kOnIsOne{{{1, text::kOn}, {0, text::kOff}}};
+constexpr std::array<ChoiceEntry, 2> kOffIsZero{{{0, text::kOff}, {1, text::kOn}}};
 constexpr std::array<ChoiceEntry, 3> kOutputMode{{{1, "连续输出"}, {2, "禁止输出"}, {3, "逢变输出"}}};
 constexpr std::array<ChoiceEntry, 4> kTcpNetStatus{{{0, "两端网络相互监视"},
                                                     {1, "Profibus端监视Modbus TCP网络状态"},
                                                     {2, "Modbus TCP端监视Profibus网络状态"},
                                                     {3, "无指示"}}};
 constexpr std::array<ChoiceEntry, 2> kReadFunctionCode{
-    {{0, kReadFunctionCodeDefault}, {1, "03 读取DP到以太网数据，04 回读写入数据"}}};
+    {{0, text::kReadFunctionCodeDefault}, {1, "03 读取DP到以太网数据，04 回读写入数据"}}};
 constexpr std::array<ChoiceEntry, 2> kScanMode{{{0, "快速扫描"}, {1, "慢速扫描"}}};
 constexpr std::array<ChoiceEntry, 3> kByteSwap{{{0, "不交换"}, {1, "二字节交换"}, {2, "四字节交换"}}};
-constexpr std::array<ChoiceEntry, 2> kInterface{{{0, "RS485"}, {1, "RS232"}}};
+constexpr std::array<ChoiceEntry, 2> kInterface{{{0, text::kRs485}, {1, text::kRs232}}};
 constexpr std::array<ChoiceEntry, 5> kParity{
     {{0, "无"}, {1, "奇校验"}, {2, "偶校验"}, {3, "标记"}, {4, "空格"}}};
-constexpr std::array<ChoiceEntry, 1> kSerialProtocol{{{1, kProtocolSerialMaster}}};
+constexpr std::array<ChoiceEntry, 1> kSerialProtocol{{{1, text::kModbusMaster}}};
 
-constexpr std::array<ChoiceEntry, 3> kEipIpMode{{{0, kIpModeStatic}, {1, "DHCP"}, {2, "BOOTP"}}};
+constexpr std::array<ChoiceEntry, 3> kEipIpMode{{{0, text::kStaticIp}, {1, text::kDhcp}, {2, text::kBootp}}};
 constexpr std::array<ChoiceEntry, 4> kEipNetStatus{{{0, "两端网络相互监视"},
                                                     {1, "Profibus端监视EtherNet/IP网络状态"},
                                                     {2, "EtherNet/IP端监视Profibus网络状态"},
@@ -44,9 +34,9 @@ constexpr std::array<ChoiceEntry, 3> kEipByteSwap{{{0, "不交换"}, {1, "双字
 
 // Device type 4. The static mode has no "anything else" number; unknown text is sent as 0.
 constexpr ChoiceField kIpModeChoice{choice_detail::kIpMode, 0, std::nullopt};
-constexpr ChoiceField kCheckUnitIdChoice{choice_detail::kOnIsOne, 0, kOff};
-constexpr ChoiceField kDoubleErrorClearChoice{choice_detail::kOnIsOne, 0, kOff};
-constexpr ChoiceField kStatusEnabledChoice{choice_detail::kOffIsZero, 0, kOn};
+constexpr ChoiceField kCheckUnitIdChoice{choice_detail::kOnIsOne, 0, text::kOff};
+constexpr ChoiceField kDoubleErrorClearChoice{choice_detail::kOnIsOne, 0, text::kOff};
+constexpr ChoiceField kStatusEnabledChoice{choice_detail::kOffIsZero, 0, text::kOn};
 constexpr ChoiceField kOutputModeChoice{choice_detail::kOutputMode, 3, choice_detail::kOutputMode[2].text};
 constexpr ChoiceField kTcpNetStatusChoice{choice_detail::kTcpNetStatus, 3, std::nullopt};
 constexpr ChoiceField kReadFunctionCodeChoice{choice_detail::kReadFunctionCode, 1,

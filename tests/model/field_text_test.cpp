@@ -1,4 +1,4 @@
-#include "ethernet/FieldText.h"
+#include "model/FieldText.h"
 
 #include "model/TextNumber.h"
 

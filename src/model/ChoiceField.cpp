@@ -18,4 +18,13 @@ std::optional<std::string_view> ChoiceField::text(uint32_t number) const
     return otherText_;
 }
 
+std::vector<std::string_view> ChoiceField::texts() const
+{
+    std::vector<std::string_view> out;
+    out.reserve(count_);
+    for (size_t i = 0; i < count_; ++i)
+        out.push_back(entries_[i].text);
+    return out;
+}
+
 }  // namespace tk880

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tk880 {
 
@@ -29,6 +30,8 @@ public:
     // Literal for a received number; the "any other" literal for numbers not listed, or nothing
     // when the field then keeps its value.
     std::optional<std::string_view> text(uint32_t number) const;
+    // The literals in their listed order: the grid offers them in this order.
+    std::vector<std::string_view> texts() const;
 
 private:
     const ChoiceEntry* entries_;

@@ -1,0 +1,110 @@
+// Preloaded into a Qt Widgets program started by startup_bench (LD_PRELOAD), so the program under
+// measurement needs no hook of its own. TK880_PROBE selects what it reports on stdout, then it
+// ends the process at once:
+//   paint  "painted NS app NS"  CLOCK_MONOTONIC just after the first window has been painted,
+//          and when the application object was made (what comes before is loading and linking)
+//   idle   "rss KB anon KB file KB"  TK880_PROBE_SETTLE_MS (default 1000) after the first
+//          window that is not a dialog was painted; dialogs shown before it are accepted
+// TK880_PROBE_GRAB=FILE.png also saves a picture of that window, to see what was measured.
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long statusKb(const std::string& status, const char* key)
+{
+    const std::size_t at = status.find(key);
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
+}
+
+[[noreturn]] void reportIdle(QWidget* window)
+{
+    if (const char* grab = std::getenv("TK880_PROBE_GRAB"))
+        window->grab().save(QString::fromLocal8Bit(grab));
+    std::ifstream in("/proc/self/status");
+    const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::printf("rss %ld anon %ld file %ld\n", statusKb(status, "VmRSS:"), statusKb(status, "RssAnon:"),
+                statusKb(status, "RssFile:"));
+    std::fflush(stdout);
+    _exit(0);
+}
+
+long long g_appNs = 0;
+
+long long monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+[[noreturn]] void reportPainted()
+{
+    std::printf("painted %lld app %lld\n", monotonicNs(), g_appNs);
+    std::fflush(stdout);
+    _exit(0);
+}
+
+class Probe : public QObject {
+public:
+    explicit Probe(bool idle) : idle_(idle)
+    {
+        const char* settle = std::getenv("TK880_PROBE_SETTLE_MS");
+        settleMs_ = settle ? std::atoi(settle) : 1000;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || done_)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(widget->window());
+        if (idle_ && event->type() == QEvent::Show && dialog && widget == dialog) {
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Paint && widget->isVisible() && !(idle_ && dialog)) {
+            // Queued after the paint pass, which ends with the window's flush.
+            done_ = true;
+            if (idle_)
+                QTimer::singleShot(settleMs_, [w = widget->window()] { reportIdle(w); });
+            else
+                QTimer::singleShot(0, [] { reportPainted(); });
+        }
+        return false;
+    }
+
+private:
+    bool idle_;
+    bool done_ = false;
+    int settleMs_ = 1000;
+};
+
+void installProbe()
+{
+    g_appNs = monotonicNs();
+    const char* mode = std::getenv("TK880_PROBE");
+    if (!mode || !QCoreApplication::instance())
+        return;
+    const bool idle = std::strcmp(mode, "idle") == 0;
+    if (!idle && std::strcmp(mode, "paint") != 0)
+        return;
+    QCoreApplication::instance()->installEventFilter(new Probe(idle));
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installProbe)

@@ -1,0 +1,94 @@
+// Workbook commands: export writes the workbook the program's "文挡输出" writes; export-cells
+// prints the cells it would write, one JSON object a line, in writing order.
+
+#include "Cli.h"
+
+#include "export/ExportLayout.h"
+#include "export/WorkbookExport.h"
+#include "model/ProjectFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <iostream>
+
+namespace tk880::cli {
+
+namespace {
+
+constexpr const char* kExportUsage = "export FILE.chg -o OUT.xlsx [--run-model M] [--template-dir DIR]";
+constexpr const char* kExportCellsUsage = "export-cells FILE.chg [--run-model M]";
+
+bool load(State& state, const Args& args, int& exitCode)
+{
+    exitCode = 2;
+    if (!initRunState(state, args))
+        return false;
+    std::string error;
+    if (!loadProjectFile(state, args.positional[0], error)) {
+        failLine(error);
+        exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+std::string programDir()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// Templates come from --template-dir, else the user's template folder, and then from beside the
+// program, as in the program.
+int runExport(const Args& args)
+{
+    const auto out = args.option("-o");
+    if (!out || args.positional.size() != 1)
+        return usageError(kExportUsage);
+    State state;
+    int exitCode = 0;
+    if (!load(state, args, exitCode))
+        return exitCode;
+    const TemplateFolders folders{args.option("--template-dir").value_or(defaultUserTemplateDir()), programDir()};
+    std::string error;
+    if (!exportWorkbook(state, folders, *out, error)) {
+        failLine(error);
+        return 1;
+    }
+    return 0;
+}
+
+int runExportCells(const Args& args)
+{
+    if (args.positional.size() != 1)
+        return usageError(kExportCellsUsage);
+    State state;
+    int exitCode = 0;
+    if (!load(state, args, exitCode))
+        return exitCode;
+    try {
+        for (const ExportCell& c : exportCells(state)) {
+            const nlohmann::ordered_json line = {{"sheet", c.sheet}, {"row", c.row}, {"col", c.column}, {"text", c.text}};
+            std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict) << '\n';
+        }
+    } catch (const nlohmann::json::exception& e) {
+        failLine(args.positional[0] + ": cannot convert to JSON: " + e.what());
+        return 1;
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        fail("cannot write to standard output");
+        return 1;
+    }
+    return 0;
+}
+
+const bool registered =
+    registerCommand({"export", kExportUsage, {"-o", "--run-model", "--template-dir"}, {}, runExport}) &&
+    registerCommand({"export-cells", kExportCellsUsage, {"--run-model"}, {}, runExportCells});
+
+}  // namespace
+
+}  // namespace tk880::cli

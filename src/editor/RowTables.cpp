@@ -1,0 +1,290 @@
+#include "RowTables.h"
+
+#include "ValueChecks.h"
+
+#include "model/ChoiceFields.h"
+#include "model/ModelState.h"
+#include "model/StoreTexts.h"
+
+namespace tk880 {
+
+using namespace text;
+
+namespace choices {
+const ChoiceList kOnOff = {kOn, kOff};
+const ChoiceList kEthernetProtocols = {kTcpMaster, kTcpSlave};
+// The grid lists of these fields are the image's literals in the image's order.
+const ChoiceList kIpModes = kIpModeChoice.texts();
+const ChoiceList kThreeOutputModes = kOutputModeChoice.texts();
+const ChoiceList kTcpNetStatus = kTcpNetStatusChoice.texts();
+const ChoiceList kEipNetStatus = kEipNetStatusChoice.texts();
+const ChoiceList kReadFunctionCodes = kReadFunctionCodeChoice.texts();
+const ChoiceList kEipByteSwaps = kEipByteSwapChoice.texts();
+}  // namespace choices
+
+namespace {
+
+using choices::kEthernetProtocols;
+using choices::kIpModes;
+using choices::kOnOff;
+using choices::kReadFunctionCodes;
+using choices::kTcpNetStatus;
+using choices::kThreeOutputModes;
+
+constexpr ValueCheck kNoCheck{};
+constexpr ValueCheck kIpv4{RowCheck::Ipv4, 0, 0};
+
+constexpr ValueCheck range(int low, int high)
+{
+    return {RowCheck::Range, low, high};
+}
+
+constexpr ValueCheck named(int low, int high)
+{
+    return {RowCheck::NamedRange, low, high};
+}
+
+}  // namespace
+
+const std::vector<TcpPortRow>& tcpPortRows()
+{
+    using E = RowEdit;
+    using S = Slot;
+    static const std::vector<TcpPortRow> rows = {
+        {kProtocolCaption, S::Protocol, S::Protocol, E::Always, E::Always, &kEthernetProtocols,
+         kNoCheck, {}, false},
+        {"IP设定方式", S::TcpMasterIpMode, S::TcpSlaveIpMode, E::Always, E::Always, &kIpModes,
+         kNoCheck, {}, false},
+        {"IP地址", S::TcpMasterIp, S::TcpSlaveIp, E::StaticIp, E::StaticIp, nullptr, kIpv4, {},
+         false},
+        {"子网掩码", S::TcpMasterMask, S::TcpSlaveMask, E::StaticIp, E::StaticIp, nullptr, kIpv4, {},
+         false},
+        {"网关地址", S::TcpMasterGateway, S::TcpSlaveGateway, E::StaticIp, E::StaticIp, nullptr, kIpv4,
+         {}, false},
+        {"DNS1", S::TcpMasterDns1, S::TcpSlaveDns1, E::Never, E::Never, nullptr, kNoCheck, {},
+         false},
+        {"DNS2", S::TcpMasterDns2, S::TcpSlaveDns2, E::Never, E::Never, nullptr, kNoCheck, {},
+         false},
+        {"校验单元标识符", S::TcpMasterCheckUnitId, S::TcpSlaveCheckUnitId, E::Never, E::Always, &kOnOff,
+         kNoCheck, "\"校验单元标识符\"选项：开启、关闭", false},
+        {"单元标识符(1～255)", S::TcpMasterUnitId, S::TcpSlaveUnitId, E::Never, E::CheckUnitIdOn,
+         nullptr, range(1, 255), {}, false},
+        {"响应等待时间(300～60000ms)", S::TcpMasterResponseTimeout, S::TcpSlaveResponseTimeout,
+         E::Always, E::Never, nullptr, range(300, 60000), "当Modbus TCP主站发送命令后，等待从站响应的时间",
+         false},
+        {"轮询延时时间(0～2500ms)", S::TcpMasterPollDelay, S::TcpSlavePollDelay, E::Always, E::Never,
+         nullptr, range(0, 2500), help::kPollDelay, false},
+        {"输出命令轮询方式", S::TcpMasterOutputMode, S::TcpSlaveOutputMode, E::Always, E::Never,
+         &kThreeOutputModes, kNoCheck, help::kOutputMode, false},
+        {"扫描比率(1～255)", S::TcpMasterScanRatio, S::TcpSlaveScanRatio, E::Never, E::Never, nullptr,
+         kNoCheck, help::kScanRatio, false},
+        {"网络状态指示", std::nullopt, S::TcpSlaveNetStatus, E::Never, E::Always, &kTcpNetStatus,
+         kNoCheck, {}, false},
+        {"Modbus TCP主站读取数据功能码", std::nullopt, S::ReadFunctionCode, E::Never, E::Kv610qt,
+         &kReadFunctionCodes, kNoCheck,
+         "选项：04读取DP到以太网数据，03回读写入数据；03读取DP到以太网数据，04回读写入数据", true},
+        {"只读寄存器首地址（数据方向DP到以太网）", std::nullopt, S::ReadOnlyStart, E::Never, E::Kv610qt,
+         nullptr, range(0, 65535), "范围0 - 65535", true},
+        {"读写寄存器首地址（数据方向以太网到DP）", std::nullopt, S::ReadWriteStart, E::Never, E::Kv610qt,
+         nullptr, range(0, 65535), "范围0 - 65535", true},
+    };
+    return rows;
+}
+
+const std::vector<EipPortRow>& eipPortRows()
+{
+    using S = Slot;
+    static const std::vector<EipPortRow> rows = {
+        {kProtocolCaption, S::Protocol, false, true, false, &kEthernetProtocols, kNoCheck, {}},
+        {"IP设定方式", S::EipIpMode, true, false, false, &kIpModes, kNoCheck, {}},
+        {"IP地址", S::EipIp, true, false, true, nullptr, kIpv4, {}},
+        {"子网掩码", S::EipMask, true, false, true, nullptr, kIpv4, {}},
+        {"网关地址", S::EipGateway, true, false, true, nullptr, kIpv4, {}},
+        {"DNS1", S::EipDns1, false, true, false, nullptr, kNoCheck, {}},
+        {"DNS2", S::EipDns2, false, true, false, nullptr, kNoCheck, {}},
+        {"输入字节数Instance102", S::EipInput102, true, false, false, nullptr, named(5, 248),
+         "输入字节数Instance102，范围5 ~ 248字节，默认值248"},
+        {"输出字节数Instance101", S::EipOutput101, true, false, false, nullptr, named(1, 244),
+         "输出字节数Instance101，范围1 ~ 244字节，默认值244"},
+        {"输入字节数Instance112", S::EipInput112, true, false, false, nullptr, named(5, 248),
+         "输入字节数Instance112，范围5 ~ 248字节，默认值248"},
+        {"输出字节数Instance111", S::EipOutput111, true, false, false, nullptr, named(1, 244),
+         "输出字节数Instance111，范围1 ~ 244字节，默认值244"},
+        {"输入字节数Instance122", S::EipInput122, true, false, false, nullptr, named(5, 248),
+         "输入字节数Instance122，范围5 ~ 248字节，默认值248"},
+        {"输出字节数Instance121", S::EipOutput121, true, false, false, nullptr, named(1, 244),
+         "输出字节数Instance121，范围1 ~ 244字节，默认值244"},
+        {"网络状态指示", S::EipNetStatus, true, false, false, &choices::kEipNetStatus, kNoCheck, {}},
+        {"数据字节交换方式", S::EipByteSwap, true, false, false, &choices::kEipByteSwaps, kNoCheck, {}},
+    };
+    return rows;
+}
+
+const std::vector<SerialPortRow>& serialPortTable()
+{
+    static const std::vector<SerialPortRow> rows = {
+        {kProtocolCaption, {}},
+        {"Modbus通讯波特率", "Modbus端口的通讯波特率"},
+        {"数据位", "每个字节的数据位个数"},
+        {"奇偶校验方式", "奇偶校验方式"},
+        {"停止位", "停止位个数"},
+        {"从站地址", "若协议类型为Modbus从站，则为该从站的地址，范围是1～255"},
+        {"通讯传输模式", "数据符合MODBUS协议时，有两种通讯传输模式：RTU和ASCII"},
+        {"响应等待时间(300～60000ms)", "当Modbus主站发送命令后，等待从站响应的时间"},
+        {"轮循延时时间(0～2500ms)", help::kPollDelay},
+        {"输出命令轮循模式", help::kOutputMode},
+        {"脉冲输出时间(200～2500ms)", "当输出命令轮循模式是脉冲输出时，输出命令的时间间隔"},
+        {"扫描比率(1～255)", help::kScanRatio},
+        {"通信接口", "通信接口，RS485或RS232"},
+    };
+    return rows;
+}
+
+bool appliesTo(Gateways gateways, const ModelState& model)
+{
+    switch (gateways) {
+    case Gateways::None: return false;
+    case Gateways::All: return true;
+    case Gateways::Ethernet: return model.isEthernetGateway();
+    case Gateways::ModbusTcp: return model.isModbusTcpGateway();
+    case Gateways::EtherNetIp: return model.isKvs600en();
+    }
+    return false;
+}
+
+const std::vector<FieldbusRow>& fieldbusTable()
+{
+    using G = Gateways;
+    constexpr std::string_view kByMaster = "通过Profibus主站的组态软件设置";
+    static const std::vector<FieldbusRow> rows = {
+        {"总线类型", FieldbusField::BusType, G::All, G::None, true, {}, nullptr, "连接到网关的现场总线类型"},
+        {"Profibus输入字节数", FieldbusField::InputBytes, G::Ethernet, G::EtherNetIp, true,
+         kByMaster, nullptr, "Profibus输入字节数"},
+        {"Profibus输出字节数", FieldbusField::OutputBytes, G::Ethernet, G::EtherNetIp, true,
+         kByMaster, nullptr, "Profibus输出字节数"},
+        {"双误清零", FieldbusField::DoubleErrorClear, G::ModbusTcp, G::ModbusTcp, false, {}, &kOnOff,
+         "当某条Modbus读命令连续两次未收到正确响应时，设置此条读命令对应的Profibus输入数据到零。\n"
+         "选择\"开启\"，此功能生效；选择\"关闭\"，此功能不使用。"},
+    };
+    return rows;
+}
+
+const std::vector<NodeRow>& networkNodeTable()
+{
+    static const std::vector<NodeRow> rows = {
+        {"单元标识符(1～255)", NodeField::Address},
+        {"要访问服务器的IP地址", NodeField::ServerIp},
+        {"设备状态", NodeField::Status},
+        {"内存映射地址(十六进制)", NodeField::StatusAddress},
+        {"内存映射位偏移量(0～7)", NodeField::StatusBit},
+    };
+    return rows;
+}
+
+const std::vector<NodeRow>& serialNodeTable()
+{
+    static const std::vector<NodeRow> rows = {
+        {"从地址(1～255)", NodeField::Address},
+        {"设备状态", NodeField::Status},
+        {"内存映射起始地址(十六进制)", NodeField::StatusAddress},
+        {"内存映射位偏移量", NodeField::StatusBit},
+    };
+    return rows;
+}
+
+const std::vector<CommandRow>& commandTable()
+{
+    using F = CommandField;
+    using E = CommandEdit;
+    static const std::vector<CommandRow> rows = {
+        {"从地址(1～255)", F::NodeAddress, E::Never, "Modbus从站地址"},
+        {"功能码", F::FunctionCode, E::Never, "Modbus功能码"},
+        {"Modbus寄存器起始地址", F::RegisterStart, E::Always,
+         "Modbus从站设备中寄存器/开关量/线圈等起始地址：0～65535"},
+        {"数据个数", F::DataCount, E::UnlessSingleWrite, {}},
+        {"内存映射起始地址(十六进制)", F::MapAddress, E::Always,
+         "数据在模块内存中映射的地址范围,用户可以点击“自动计算映射地址”来让软件计算"},
+        {"内存映射位偏移量(0～7)", F::MapBit, E::UnlessWordCommand,
+         "在一些Modbus功能码中，数据的长度是以位为计量的，偏移量指从映射地址字节的特定位开始，"
+         "范围：0～7"},
+        {"字节个数", F::ByteCount, E::Never, {}},
+        {"字节交换", F::ByteSwap, E::UnlessFixedSwap,
+         "有三种类型：不交换，二字节交换，四字节交换\n Modbus、Profibus-DP "
+         "字节排列顺序为最高有效字节(MSB)优先\n  用户可能需要交换字节顺序才能得到正确的数值"},
+        {"校验类型", F::CheckType, E::Never, {}},
+        {"扫描方式", F::ScanMode, E::UnlessEthernetPort,
+         "有两种扫描方式：快速扫描，慢速扫描\n适应用户对不同的命令的快速扫描或慢速扫描的要求\n"
+         "慢速扫描等于快速扫描乘以扫描比率"},
+    };
+    return rows;
+}
+
+bool fixedByteSwap(const ModelState& model, std::string_view functionCode)
+{
+    return isOneOf(functionCode, {"1", "2", "5", "15"}) ||
+           (model.deviceType == 3 && isOneOf(functionCode, {"6", "16"}));
+}
+
+bool commandRowEditable(const CommandRow& row, const ModelState& model, int port,
+                        std::string_view functionCode)
+{
+    switch (row.edit) {
+    case CommandEdit::Never: return false;
+    case CommandEdit::Always: return true;
+    case CommandEdit::UnlessSingleWrite: return !isOneOf(functionCode, {"5", "6"});
+    case CommandEdit::UnlessWordCommand: return !isOneOf(functionCode, {"3", "4", "6", "16"});
+    case CommandEdit::UnlessFixedSwap: return !fixedByteSwap(model, functionCode);
+    case CommandEdit::UnlessEthernetPort: return port != 0;
+    }
+    return false;
+}
+
+namespace {
+
+template <typename Row> const Row* rowAt(const std::vector<Row>& rows, int row)
+{
+    return row >= 0 && static_cast<size_t>(row) < rows.size() ? &rows[static_cast<size_t>(row)]
+                                                              : nullptr;
+}
+
+}  // namespace
+
+const SerialPortRow* serialPortRow(int row)
+{
+    return rowAt(serialPortTable(), row);
+}
+
+const FieldbusRow* fieldbusRow(int row)
+{
+    return rowAt(fieldbusTable(), row);
+}
+
+const CommandRow* commandRow(int row)
+{
+    return rowAt(commandTable(), row);
+}
+
+const TcpPortRow* tcpPortRow(int row)
+{
+    return rowAt(tcpPortRows(), row);
+}
+
+const EipPortRow* eipPortRow(int row)
+{
+    return rowAt(eipPortRows(), row);
+}
+
+bool passesCheck(const ValueCheck& check, std::string_view text, std::string_view caption,
+                 Prompter& prompter)
+{
+    switch (check.kind) {
+    case RowCheck::None: return true;
+    case RowCheck::Ipv4: return isIpv4Address(text);
+    case RowCheck::Range: return looseInRange(text, check.low, check.high);
+    case RowCheck::NamedRange:
+        return namedRangeCheck(text, caption, check.low, check.high, prompter);
+    }
+    return false;
+}
+
+}  // namespace tk880

@@ -1,0 +1,189 @@
+#pragma once
+// The rows of a grid kind, described once: caption, store slot, when the value is editable, how
+// the value cell is shaded, the choices, the check of a typed value and the help text. The grid
+// rows, the cell rules, the commits and the workbook export all read these tables, so they cannot
+// disagree about what a row is.
+
+#include "model/ConfigStore.h"
+#include "model/Slot.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tk880 {
+
+struct ModelState;
+
+using ChoiceList = std::vector<std::string_view>;
+
+inline constexpr std::string_view kProtocolCaption = "协议类型选择";
+
+// When a value cell is editable (and, for the Modbus TCP rows, how it is shaded).
+enum class RowEdit {
+    Never,          // grey
+    Always,
+    StaticIp,       // while the IP mode is not BOOTP or DHCP; grey for those two
+    CheckUnitIdOn,  // while "校验单元标识符" is "开启"; grey for "关闭"
+    Kv610qt,        // on KV-610QT only, where the row is shown at all
+};
+
+// How a typed value is checked before it is stored.
+enum class RowCheck {
+    None,        // a choice row, or a row whose value is not typed
+    Ipv4,        // a dotted-quad address
+    Range,       // a number low..high, leading zeros allowed
+    NamedRange,  // the same, with a message naming the caption when it fails
+};
+
+struct ValueCheck {
+    RowCheck kind = RowCheck::None;
+    int low = 0;
+    int high = 0;
+};
+
+// A row of the Ethernet port on DeviceType 4. The Modbus TCP master and slave groups share the
+// rows; a group without a slot does not show the row.
+struct TcpPortRow {
+    std::string_view caption;
+    std::optional<Slot> masterSlot;
+    std::optional<Slot> slaveSlot;
+    RowEdit masterEdit = RowEdit::Never;
+    RowEdit slaveEdit = RowEdit::Never;
+    const ChoiceList* choices = nullptr;  // null: the edit box
+    ValueCheck check;                     // for the groups where the row is not RowEdit::Never
+    std::string_view help;
+    bool kv610qtOnly = false;             // shown, offered and explained on KV-610QT only
+};
+
+// A row of the Ethernet port on DeviceType 5 (EtherNet/IP slave).
+struct EipPortRow {
+    std::string_view caption;
+    Slot slot;
+    bool editable = false;
+    bool alwaysGrey = false;
+    bool greyUnlessStaticIp = false;
+    const ChoiceList* choices = nullptr;
+    ValueCheck check;
+    std::string_view help;
+};
+
+// The captioned rows 0..12 of a serial port, the same for every protocol; which slot each shows,
+// whether it is editable and what it offers follow the port's protocol (PropertyRows, CellRules,
+// the commits).
+struct SerialPortRow {
+    std::string_view caption;
+    std::string_view help;
+};
+
+const std::vector<SerialPortRow>& serialPortTable();
+const SerialPortRow* serialPortRow(int row);
+
+// The gateways a row applies to.
+enum class Gateways { None, All, Ethernet, ModbusTcp, EtherNetIp };
+bool appliesTo(Gateways gateways, const ModelState& model);
+
+// A row of the fieldbus side. Its value is the field's text, or a fixed text where one is given.
+struct FieldbusRow {
+    std::string_view caption;
+    FieldbusField field;
+    Gateways shown = Gateways::All;
+    Gateways editable = Gateways::None;
+    bool grey = false;
+    std::string_view fixedText;
+    const ChoiceList* choices = nullptr;
+    std::string_view help;
+};
+
+const std::vector<FieldbusRow>& fieldbusTable();
+const FieldbusRow* fieldbusRow(int row);
+
+// The fields a node row shows. The address shows "-1" (not set) as an empty cell; the two
+// status-mapping rows are grey and locked while the status is not "开启".
+enum class NodeField { Address, ServerIp, Status, StatusAddress, StatusBit };
+
+struct NodeRow {
+    std::string_view caption;
+    NodeField field;
+};
+
+// The five rows of a network node (the Ethernet port and the serially configured gateways'
+// subnets) and the four rows of a node of the "串口" root, indexed by grid row.
+const std::vector<NodeRow>& networkNodeTable();
+const std::vector<NodeRow>& serialNodeTable();
+
+// The rows of a command. A value is editable where its rule allows it for the command's function
+// code, and grey where it is not.
+enum class CommandField {
+    NodeAddress, FunctionCode, RegisterStart, DataCount, MapAddress, MapBit, ByteCount, ByteSwap,
+    CheckType, ScanMode
+};
+
+enum class CommandEdit {
+    Never,
+    Always,
+    UnlessSingleWrite,     // not for function codes 5 and 6
+    UnlessWordCommand,     // not for 3, 4, 6 and 16
+    UnlessFixedSwap,       // not for the bit commands, nor 6 and 16 on DeviceType 3
+    UnlessEthernetPort,    // not on port 0
+};
+
+struct CommandRow {
+    std::string_view caption;
+    CommandField field;
+    CommandEdit edit;
+    std::string_view help;  // the data count's depends on the model (commandDataCountHelp)
+};
+
+const std::vector<CommandRow>& commandTable();
+const CommandRow* commandRow(int row);
+
+// The caption of the byte-swap row on DeviceType 3, where it chooses the word/byte mapping.
+inline constexpr std::string_view kWordMappingCaption = "字/字节映射";
+
+// Whether the command's swap is fixed (bit commands, and on DeviceType 3 the register writes):
+// shown as "不交换" ("全字" on DeviceType 3) without touching the store.
+bool fixedByteSwap(const ModelState& model, std::string_view functionCode);
+bool commandRowEditable(const CommandRow& row, const ModelState& model, int port,
+                        std::string_view functionCode);
+
+// Rows 0..16 and 0..14, indexed by grid row.
+const std::vector<TcpPortRow>& tcpPortRows();
+const std::vector<EipPortRow>& eipPortRows();
+
+// The row of the table, or null past its end.
+const TcpPortRow* tcpPortRow(int row);
+const EipPortRow* eipPortRow(int row);
+
+// Whether a typed value passes the check (a range check that names its caption tells the user).
+class Prompter;
+bool passesCheck(const ValueCheck& check, std::string_view text, std::string_view caption,
+                 Prompter& prompter);
+
+// Help texts shared by several kinds.
+namespace help {
+inline constexpr std::string_view kPollDelay =
+    "一条Modbus命令发完并收到正确响应或响应超时之后，发送下一条Modbus命令之前，延迟的时间";
+inline constexpr std::string_view kOutputMode =
+    "Modbus写命令（输出命令）有四种输出模式：连续输出，禁止输出，逢变输出，脉冲输出\n"
+    "连续输出：与Modbus读命令输出方式相同，根据扫描比率进行扫描输出\n"
+    "禁止输出：禁止输出Modbus写命令\n"
+    "逢变输出：输出数据有变化时，输出写命令，并在接收到正确响应后停止输出\n"
+    "脉冲输出：按照脉冲周期，输出写命令";
+inline constexpr std::string_view kScanRatio =
+    "慢速扫描周期与快速扫描周期的比值，如果该值设为10，那么快速扫描命令发出10次，慢速扫描命令发出1次";
+}  // namespace help
+
+// Choice lists shared by several kinds.
+namespace choices {
+extern const ChoiceList kOnOff;
+extern const ChoiceList kEthernetProtocols;
+extern const ChoiceList kIpModes;
+extern const ChoiceList kThreeOutputModes;
+extern const ChoiceList kTcpNetStatus;
+extern const ChoiceList kEipNetStatus;
+extern const ChoiceList kReadFunctionCodes;
+extern const ChoiceList kEipByteSwaps;
+}  // namespace choices
+
+}  // namespace tk880

@@ -1,0 +1,55 @@
+#pragma once
+// What the workbook export writes: the layout of the model, its template and sheets, and every
+// cell as (sheet, row, column, text) in writing order. Pure functions of the state, so the
+// workbook writer, the CLI and tests all see the same cells.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tk880 {
+
+struct State;
+struct ModelState;
+
+enum class ExportLayout { Kvs600en, Kv610qt, Kvs600qt };
+
+inline constexpr std::string_view kSheetFieldbus = "现场总线";
+inline constexpr std::string_view kSheetEthernet = "以太网";
+inline constexpr std::string_view kSheetEthernetCommands = "以太网命令列表";
+inline constexpr std::string_view kSheetSerial = "串口";
+inline constexpr std::string_view kSheetSerialCommands = "串口命令列表";
+
+// Rows are 1-based: row 1 holds the template's captions, row 2 the port or fieldbus values, node
+// rows start at kFirstNodeRow and command rows at row 2 of their own sheet.
+inline constexpr int kValueRow = 2;
+inline constexpr int kFirstNodeRow = 7;
+inline constexpr int kFirstCommandRow = 2;
+
+// DeviceType 5 is the KVS-600EN layout, DeviceType 4 with ModelVariant 0 the KV-610QT layout,
+// everything else the KVS-600QT layout.
+ExportLayout exportLayoutOf(const ModelState& model);
+
+// "KVS-600EN.xlsx", "KV-610QT.xlsx", "KVS-600QT.xlsx".
+std::string_view templateFileName(ExportLayout layout);
+
+// The sheets of the layout, in writing order.
+std::vector<std::string_view> layoutSheets(ExportLayout layout);
+
+struct ExportCell {
+    std::string_view sheet;  // one of the kSheet* names
+    int row = 0;             // 1-based
+    int column = 0;          // 1-based
+    std::string text;
+
+    bool operator==(const ExportCell& o) const
+    {
+        return sheet == o.sheet && row == o.row && column == o.column && text == o.text;
+    }
+};
+
+// Every cell of the state's layout: sheet by sheet in layout order, within a sheet the value row
+// first, then the node rows, then the command rows, each row from left to right.
+std::vector<ExportCell> exportCells(const State& state);
+
+}  // namespace tk880

@@ -1,0 +1,616 @@
+#include "WorkbookFill.h"
+
+#include "ZipPackage.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace tk880 {
+
+namespace {
+
+constexpr size_t kMaxPartSize = 64u << 20;  // no template part comes near this
+constexpr int kMaxRow = 1048576;
+constexpr int kMaxColumn = 16384;
+
+constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
+
+// A workbook part that is not what it should be; the message names the template file.
+struct Damage {
+    std::string reason;
+};
+
+std::string_view localName(const pugi::xml_node& node)
+{
+    std::string_view name = node.name();
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string prefixOf(const pugi::xml_node& node)
+{
+    std::string_view name = node.name();
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
+}
+
+pugi::xml_node child(const pugi::xml_node& node, std::string_view local)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && localName(c) == local)
+            return c;
+    return {};
+}
+
+template <typename Fn> void forEachChild(const pugi::xml_node& node, std::string_view local, Fn fn)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && localName(c) == local)
+            fn(c);
+}
+
+bool endsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The r:id of a workbook's sheet entry, whatever the relationships prefix is called.
+std::string relationshipId(const pugi::xml_node& sheet)
+{
+    for (pugi::xml_attribute a = sheet.first_attribute(); a; a = a.next_attribute())
+        if (endsWith(a.name(), ":id"))
+            return a.value();
+    return {};
+}
+
+// Part name of a relationship target, seen from the folder of the part that holds the relation.
+std::string resolvePart(const std::string& fromFolder, std::string_view target)
+{
+    std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
+                                                               : fromFolder + std::string(target);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        const std::string piece = path.substr(start, slash - start);
+        if (piece == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::string folderOf(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+std::string relsOf(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+    return folder + "_rels/" + file + ".rels";
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+std::string serialise(const pugi::xml_document& doc)
+{
+    StringWriter w;
+    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(w.text);
+}
+
+// One XML part of the package, parsed on first use and written back when changed.
+class Part {
+public:
+    Part(ZipPackage& zip, std::string name) : zip_(zip), name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    bool exists() const { return zip_.contains(name_); }
+
+    pugi::xml_document& doc()
+    {
+        if (!loaded_) {
+            std::string error;
+            if (!zip_.read(name_, bytes_, error, kMaxPartSize))
+                throw Damage{error};
+            const pugi::xml_parse_result r = doc_.load_buffer(bytes_.data(), bytes_.size(), kParse);
+            if (!r)
+                throw Damage{name_ + " 不是有效的 XML（" + r.description() + "）"};
+            loaded_ = true;
+        }
+        return doc_;
+    }
+
+    void markChanged() { changed_ = true; }
+
+    void save()
+    {
+        if (!changed_)
+            return;
+        std::string error;
+        if (!zip_.write(name_, serialise(doc_), error))
+            throw Damage{error};
+    }
+
+private:
+    ZipPackage& zip_;
+    std::string name_;
+    std::string bytes_;
+    pugi::xml_document doc_;
+    bool loaded_ = false;
+    bool changed_ = false;
+};
+
+// The cell formats of the workbook, with a top-aligned twin made for each format on demand.
+class CellFormats {
+public:
+    explicit CellFormats(Part& part) : part_(part)
+    {
+        const pugi::xml_node root = part.doc().document_element();
+        cellXfs_ = child(root, "cellXfs");
+        if (localName(root) != "styleSheet" || !cellXfs_)
+            throw Damage{part.name() + " 中没有单元格格式表"};
+        prefix_ = prefixOf(root);
+        forEachChild(cellXfs_, "xf", [&](const pugi::xml_node& xf) { xfs_.push_back(xf); });
+        if (xfs_.empty())
+            throw Damage{part.name() + " 中没有单元格格式"};
+    }
+
+    // The format that looks like `index` with its text at the top of the cell.
+    int topAligned(int index)
+    {
+        if (index < 0 || index >= static_cast<int>(xfs_.size()))
+            index = 0;
+        const auto known = top_.find(index);
+        if (known != top_.end())
+            return known->second;
+        const pugi::xml_node xf = xfs_[static_cast<size_t>(index)];
+        if (std::string_view(child(xf, "alignment").attribute("vertical").value()) == "top") {
+            top_[index] = index;
+            return index;
+        }
+        pugi::xml_node twin = cellXfs_.insert_copy_after(xf, xfs_.back());
+        twin.remove_attribute("applyAlignment");
+        twin.append_attribute("applyAlignment") = "1";
+        pugi::xml_node alignment = child(twin, "alignment");
+        if (!alignment)
+            alignment = twin.prepend_child((prefix_ + "alignment").c_str());  // first child by schema
+        alignment.remove_attribute("vertical");
+        alignment.append_attribute("vertical") = "top";
+        xfs_.push_back(twin);
+        const int made = static_cast<int>(xfs_.size()) - 1;
+        cellXfs_.remove_attribute("count");
+        cellXfs_.prepend_attribute("count") = static_cast<unsigned>(xfs_.size());
+        part_.markChanged();
+        top_[index] = made;
+        top_[made] = made;
+        return made;
+    }
+
+private:
+    Part& part_;
+    pugi::xml_node cellXfs_;
+    std::string prefix_;
+    std::vector<pugi::xml_node> xfs_;
+    std::map<int, int> top_;
+};
+
+// "B12" -> column 2, row 12; zeros for what is not a cell reference.
+void parseReference(std::string_view ref, int& column, int& row)
+{
+    column = 0;
+    row = 0;
+    size_t i = 0;
+    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column <= kMaxColumn; ++i)
+        column = column * 26 + (ref[i] - 'A' + 1);
+    for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && row <= kMaxRow; ++i)
+        row = row * 10 + (ref[i] - '0');
+    if (i != ref.size() || column > kMaxColumn || row > kMaxRow) {
+        column = 0;
+        row = 0;
+    }
+}
+
+int attributeInt(const pugi::xml_node& node, const char* name, int fallback)
+{
+    const pugi::xml_attribute a = node.attribute(name);
+    return a ? a.as_int(fallback) : fallback;
+}
+
+void setAttribute(pugi::xml_node node, const char* name, const std::string& value)
+{
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a)
+        a = node.append_attribute(name);
+    a.set_value(value.c_str());
+}
+
+// One worksheet being filled.
+class SheetFill {
+public:
+    SheetFill(Part& part, std::string_view sheetName, CellFormats& formats)
+        : part_(part), formats_(formats)
+    {
+        const pugi::xml_node root = part.doc().document_element();
+        if (localName(root) != "worksheet")
+            throw Damage{"“" + std::string(sheetName) + "”不是工作表"};
+        prefix_ = prefixOf(root);
+        sheetData_ = child(root, "sheetData");
+        if (!sheetData_)
+            throw Damage{part.name() + " 中没有单元格数据"};
+        int previous = 0;
+        forEachChild(sheetData_, "row", [&](pugi::xml_node row) {
+            const int r = attributeInt(row, "r", previous + 1);
+            if (r <= previous || r > kMaxRow)
+                throw Damage{part.name() + " 的行号无效"};
+            if (!row.attribute("r"))
+                row.append_attribute("r") = r;
+            rows_[r] = row;
+            previous = r;
+        });
+        forEachChild(root, "cols", [&](const pugi::xml_node& cols) {
+            forEachChild(cols, "col", [&](const pugi::xml_node& col) { cols_.push_back(col); });
+        });
+    }
+
+    // Every cell, row format and column format of the sheet with its text at the top.
+    void alignAll()
+    {
+        for (pugi::xml_node col : cols_)
+            setAttribute(col, "style", std::to_string(formats_.topAligned(attributeInt(col, "style", 0))));
+        for (auto& [r, row] : rows_) {
+            if (row.attribute("s"))
+                setAttribute(row, "s", std::to_string(formats_.topAligned(attributeInt(row, "s", 0))));
+            normaliseCells(r, row);
+            forEachChild(row, "c", [&](pugi::xml_node c) {
+                setAttribute(c, "s", std::to_string(formats_.topAligned(attributeInt(c, "s", 0))));
+            });
+        }
+        part_.markChanged();
+    }
+
+    void put(int row, int column, const std::string& text)
+    {
+        pugi::xml_node rowNode = rowAt(row);
+        pugi::xml_node cell = cellAt(rowNode, row, column);
+        if (child(cell, "f"))
+            overwroteFormula_ = true;
+        if (!cell.attribute("s"))
+            setAttribute(cell, "s", std::to_string(formats_.topAligned(baseFormat(rowNode, column))));
+        while (cell.first_child())
+            cell.remove_child(cell.first_child());
+        for (const char* a : {"t", "cm", "vm"})
+            cell.remove_attribute(a);
+        if (!text.empty()) {
+            cell.append_attribute("t") = "inlineStr";
+            pugi::xml_node t = cell.append_child((prefix_ + "is").c_str()).append_child((prefix_ + "t").c_str());
+            const std::string encoded = workbookText(text);
+            if (std::isspace(static_cast<unsigned char>(encoded.front())) ||
+                std::isspace(static_cast<unsigned char>(encoded.back())) || encoded.find('\n') != std::string::npos)
+                t.append_attribute("xml:space") = "preserve";
+            t.text().set(encoded.c_str());
+        }
+        minColumn_ = std::min(minColumn_, column);
+        maxColumn_ = std::max(maxColumn_, column);
+    }
+
+    // Widens the sheet's dimension to the cells written.
+    void finish()
+    {
+        pugi::xml_node dimension = child(part_.doc().document_element(), "dimension");
+        if (dimension && !rows_.empty()) {
+            int lastRow = rows_.rbegin()->first;
+            int firstColumn = minColumn_;
+            int lastColumn = maxColumn_;
+            for (const auto& [r, row] : rows_)
+                forEachChild(row, "c", [&](const pugi::xml_node& c) {
+                    int column = 0;
+                    int cellRow = 0;
+                    parseReference(c.attribute("r").value(), column, cellRow);
+                    if (column > 0) {
+                        firstColumn = std::min(firstColumn, column);
+                        lastColumn = std::max(lastColumn, column);
+                    }
+                });
+            if (lastColumn >= firstColumn) {
+                const std::string from = columnLetters(firstColumn) + std::to_string(rows_.begin()->first);
+                const std::string to = columnLetters(lastColumn) + std::to_string(lastRow);
+                setAttribute(dimension, "ref", from == to ? from : from + ":" + to);
+            }
+        }
+        part_.markChanged();
+    }
+
+    bool overwroteFormula() const { return overwroteFormula_; }
+
+private:
+    pugi::xml_node rowAt(int row)
+    {
+        const auto it = rows_.lower_bound(row);
+        if (it != rows_.end() && it->first == row) {
+            if (normalised_.insert(row).second)
+                normaliseCells(row, it->second);
+            return it->second;
+        }
+        const std::string name = prefix_ + "row";
+        pugi::xml_node node = it == rows_.end() ? sheetData_.append_child(name.c_str())
+                                                : sheetData_.insert_child_before(name.c_str(), it->second);
+        node.append_attribute("r") = row;
+        rows_[row] = node;
+        normalised_.insert(row);
+        return node;
+    }
+
+    // Gives every cell of the row its reference, so cells can be found and placed by column.
+    void normaliseCells(int row, pugi::xml_node rowNode)
+    {
+        rowNode.remove_attribute("spans");  // a hint that the written cells could contradict
+        int previous = 0;
+        forEachChild(rowNode, "c", [&](pugi::xml_node c) {
+            int column = 0;
+            int cellRow = 0;
+            parseReference(c.attribute("r").value(), column, cellRow);
+            if (!c.attribute("r")) {
+                column = previous + 1;
+                c.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
+            }
+            if (column <= previous || (cellRow != row && cellRow != 0))
+                throw Damage{part_.name() + " 的单元格位置无效"};
+            previous = column;
+        });
+    }
+
+    pugi::xml_node cellAt(pugi::xml_node rowNode, int row, int column)
+    {
+        pugi::xml_node before;
+        for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element || localName(c) != "c")
+                continue;
+            int at = 0;
+            int cellRow = 0;
+            parseReference(c.attribute("r").value(), at, cellRow);
+            if (at == column)
+                return c;
+            if (at > column) {
+                before = c;
+                break;
+            }
+        }
+        const std::string name = prefix_ + "c";
+        pugi::xml_node cell = before ? rowNode.insert_child_before(name.c_str(), before)
+                                     : rowNode.append_child(name.c_str());
+        cell.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
+        return cell;
+    }
+
+    // The format an empty cell shows: its row's when the row has one, else its column's.
+    int baseFormat(const pugi::xml_node& rowNode, int column) const
+    {
+        if (rowNode.attribute("s") && rowNode.attribute("customFormat").as_bool())
+            return attributeInt(rowNode, "s", 0);
+        for (const pugi::xml_node& col : cols_)
+            if (attributeInt(col, "min", 0) <= column && column <= attributeInt(col, "max", 0))
+                return attributeInt(col, "style", 0);
+        return 0;
+    }
+
+    Part& part_;
+    CellFormats& formats_;
+    std::string prefix_;
+    pugi::xml_node sheetData_;
+    std::map<int, pugi::xml_node> rows_;
+    std::set<int> normalised_;
+    std::vector<pugi::xml_node> cols_;
+    int minColumn_ = kMaxColumn + 1;
+    int maxColumn_ = 0;
+    bool overwroteFormula_ = false;
+};
+
+struct Relationship {
+    std::string type;
+    std::string part;
+    pugi::xml_node node;
+};
+
+std::map<std::string, Relationship> relationships(Part& rels, const std::string& fromFolder)
+{
+    std::map<std::string, Relationship> out;
+    forEachChild(rels.doc().document_element(), "Relationship", [&](const pugi::xml_node& r) {
+        if (std::string_view(r.attribute("TargetMode").value()) == "External")
+            return;
+        out[r.attribute("Id").value()] = {r.attribute("Type").value(),
+                                          resolvePart(fromFolder, r.attribute("Target").value()), r};
+    });
+    return out;
+}
+
+const Relationship* relationshipOfType(const std::map<std::string, Relationship>& rels, std::string_view type)
+{
+    for (const auto& [id, r] : rels)
+        if (endsWith(r.type, type))
+            return &r;
+    return nullptr;
+}
+
+void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const std::vector<ExportCell>& cells)
+{
+    Part rootRels(zip, "_rels/.rels");
+    const auto packageRels = relationships(rootRels, "");
+    const Relationship* office = relationshipOfType(packageRels, "/officeDocument");
+    if (!office)
+        throw Damage{"_rels/.rels 中没有工作簿"};
+    Part workbook(zip, office->part);
+    Part workbookRels(zip, relsOf(office->part));
+    auto rels = relationships(workbookRels, folderOf(office->part));
+
+    std::map<std::string, std::string> sheetParts;  // sheet name -> part
+    const pugi::xml_node sheetList = child(workbook.doc().document_element(), "sheets");
+    forEachChild(sheetList, "sheet", [&](const pugi::xml_node& s) {
+        const auto r = rels.find(relationshipId(s));
+        if (r != rels.end())
+            sheetParts.emplace(s.attribute("name").value(), r->second.part);
+    });
+
+    const Relationship* stylesRel = relationshipOfType(rels, "/styles");
+    if (!stylesRel)
+        throw Damage{"缺少样式表"};
+    Part styles(zip, stylesRel->part);
+    CellFormats formats(styles);
+
+    // Every sheet is looked up before a cell is written.
+    std::vector<std::unique_ptr<Part>> parts;
+    std::map<std::string_view, std::unique_ptr<SheetFill>> fills;
+    for (std::string_view name : sheets) {
+        const auto it = sheetParts.find(std::string(name));
+        if (it == sheetParts.end())
+            throw Damage{"没有工作表“" + std::string(name) + "”"};
+        parts.push_back(std::make_unique<Part>(zip, it->second));
+        fills[name] = std::make_unique<SheetFill>(*parts.back(), name, formats);
+    }
+    for (std::string_view name : sheets)
+        fills[name]->alignAll();
+
+    for (const ExportCell& c : cells) {
+        const auto it = fills.find(c.sheet);
+        if (it == fills.end() || c.row < 1 || c.row > kMaxRow || c.column < 1 || c.column > kMaxColumn)
+            throw Damage{"单元格不在工作表“" + std::string(c.sheet) + "”中"};
+        it->second->put(c.row, c.column, c.text);
+    }
+
+    bool formulaGone = false;
+    for (auto& [name, f] : fills) {
+        f->finish();
+        formulaGone = formulaGone || f->overwroteFormula();
+    }
+    for (auto& p : parts)
+        p->save();
+    styles.save();
+
+    Part contentTypes(zip, "[Content_Types].xml");
+    pugi::xml_node types = contentTypes.doc().document_element();
+    // A template workbook (.xltx) becomes an ordinary workbook, as the file name says.
+    forEachChild(types, "Override", [&](pugi::xml_node o) {
+        if (o.attribute("PartName").value() != "/" + office->part)
+            return;
+        std::string type = o.attribute("ContentType").value();
+        const size_t at = type.find("spreadsheetml.template.main+xml");
+        if (at != std::string::npos) {
+            type.replace(at, std::string_view("spreadsheetml.template").size(), "spreadsheetml.sheet");
+            o.attribute("ContentType").set_value(type.c_str());
+            contentTypes.markChanged();
+        }
+    });
+    // A formula replaced by text leaves the calculation chain naming a cell without one; the
+    // spreadsheet program rebuilds the chain when it is missing.
+    if (const Relationship* chain = relationshipOfType(rels, "/calcChain"); chain && formulaGone) {
+        zip.remove(chain->part);
+        std::vector<pugi::xml_node> stale;
+        forEachChild(types, "Override", [&](const pugi::xml_node& o) {
+            if (o.attribute("PartName").value() == "/" + chain->part)
+                stale.push_back(o);
+        });
+        for (const pugi::xml_node& o : stale)
+            types.remove_child(o);
+        contentTypes.markChanged();
+        workbookRels.doc().document_element().remove_child(chain->node);
+        workbookRels.markChanged();
+    }
+    contentTypes.save();
+    workbookRels.save();
+}
+
+}  // namespace
+
+std::string columnLetters(int column)
+{
+    std::string letters;
+    while (column > 0) {
+        const int digit = (column - 1) % 26;
+        letters.insert(letters.begin(), static_cast<char>('A' + digit));
+        column = (column - 1) / 26;
+    }
+    return letters;
+}
+
+std::string workbookText(std::string_view text)
+{
+    auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char escaped[8];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            std::snprintf(escaped, sizeof escaped, "_x%04X_", c);
+            out += escaped;
+        } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            // U+FFFE and U+FFFF are no XML characters either.
+            std::snprintf(escaped, sizeof escaped, "_x%04X_", 0xFFFEu | (static_cast<unsigned>(text[i + 2]) & 1u));
+            out += escaped;
+            i += 2;
+        } else if (c == '_' && i + 6 < text.size() && text[i + 1] == 'x' && isHex(text[i + 2]) &&
+                   isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_') {
+            out += "_x005F_";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool fillWorkbook(std::string_view templateBytes, const std::string& templateName,
+                  const std::vector<std::string_view>& sheets, const std::vector<ExportCell>& cells,
+                  std::string& out, std::string& error)
+{
+    const std::string damaged = "工作簿模板“" + templateName + "”已损坏：";
+    ZipPackage zip;
+    std::string reason;
+    if (templateBytes.empty()) {
+        error = damaged + "不是 xlsx 文件（文件为空）";
+        return false;
+    }
+    if (!zip.open(templateBytes, reason)) {
+        error = damaged + "不是 xlsx 文件（" + reason + "）";
+        return false;
+    }
+    try {
+        fill(zip, sheets, cells);
+    } catch (const Damage& d) {
+        // A missing sheet is the one fault of a sound workbook: say so plainly.
+        if (d.reason.rfind("没有工作表", 0) == 0)
+            error = "工作簿模板“" + templateName + "”中" + d.reason;
+        else
+            error = damaged + d.reason;
+        return false;
+    }
+    if (!zip.finish(out, reason)) {
+        error = "无法生成工作簿（" + reason + "）";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tk880

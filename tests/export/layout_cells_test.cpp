@@ -1,0 +1,248 @@
+// The cells of the three layouts, computed from the store and the mode.
+
+#include "ExportFixtures.h"
+
+#include "export/WorkbookFill.h"
+
+#include <gtest/gtest.h>
+
+namespace tk880 {
+namespace {
+
+using namespace exporttest;
+using Row = std::map<int, std::string>;
+
+TEST(ExportLayoutChoice, FollowsDeviceTypeAndVariant)
+{
+    struct Case {
+        int type, variant, flag;
+        ExportLayout layout;
+        const char* file;
+        size_t sheets;
+    };
+    const Case cases[] = {
+        {5, 0, 0, ExportLayout::Kvs600en, "KVS-600EN.xlsx", 2},
+        {5, 1, 0, ExportLayout::Kvs600en, "KVS-600EN.xlsx", 2},
+        {4, 0, 1, ExportLayout::Kv610qt, "KV-610QT.xlsx", 3},
+        {4, 0, 0, ExportLayout::Kv610qt, "KV-610QT.xlsx", 3},  // a KV-610QT project in a KVS-600QT run
+        {4, 1, 0, ExportLayout::Kvs600qt, "KVS-600QT.xlsx", 5},
+        {0, 0, 0, ExportLayout::Kvs600qt, "KVS-600QT.xlsx", 5},
+        {2, 0, 0, ExportLayout::Kvs600qt, "KVS-600QT.xlsx", 5},
+        {3, 1, 1, ExportLayout::Kvs600qt, "KVS-600QT.xlsx", 5},
+        {9, 0, 0, ExportLayout::Kvs600qt, "KVS-600QT.xlsx", 5},  // a type no model has
+    };
+    for (const Case& c : cases) {
+        const ModelState m{c.type, c.variant, c.flag};
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant << " flag " << c.flag);
+        EXPECT_EQ(exportLayoutOf(m), c.layout);
+        EXPECT_EQ(templateFileName(c.layout), c.file);
+        EXPECT_EQ(layoutSheets(c.layout).size(), c.sheets);
+    }
+    EXPECT_EQ(layoutSheets(ExportLayout::Kvs600qt),
+              (std::vector<std::string_view>{"现场总线", "以太网", "以太网命令列表", "串口", "串口命令列表"}));
+}
+
+// Row 2 of the Ethernet and fieldbus sheets for each mode, with every slot holding its name.
+TEST(ExportCells, ValueRowsOfEachMode)
+{
+    const std::string fixed = "通过Profibus主站的组态软件设置";
+    struct Case {
+        const char* name;
+        State state;
+        std::string_view sheet;
+        Row expected;
+    };
+    State kv610qt0 = fullState(ModelChoice::Kvs600qt, "Modbus TCP从站", 0, 0);
+    kv610qt0.model.modelVariant = 0;  // a KV-610QT project opened in a KVS-600QT run
+    State kv610qt0Master = fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 0, 0);
+    kv610qt0Master.model.modelVariant = 0;
+    State type2 = fullState(ModelChoice::Kvs600qt, "Modbus主站", 0, 0);
+    type2.model = ModelState{2, 0, 0};
+
+    std::vector<Case> cases;
+    cases.push_back({"KVS-600QT master", fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 0, 0), kSheetEthernet,
+                     {{1, "Modbus TCP主站"}, {2, "TcpMasterIpMode"}, {3, "TcpMasterIp"}, {4, "TcpMasterMask"},
+                      {5, "TcpMasterGateway"}, {6, "TcpMasterDns1"}, {7, "TcpMasterDns2"},
+                      {8, "TcpMasterUnitId"}, {9, "关闭"}, {10, "TcpMasterResponseTimeout"},
+                      {11, "TcpMasterPollDelay"}, {12, "TcpMasterOutputMode"}, {13, "TcpMasterScanRatio"}}});
+    cases.push_back({"KVS-600QT slave", fullState(ModelChoice::Kvs600qt, "Modbus TCP从站", 0, 0), kSheetEthernet,
+                     {{1, "Modbus TCP从站"}, {2, "TcpSlaveIpMode"}, {3, "TcpSlaveIp"}, {4, "TcpSlaveMask"},
+                      {5, "TcpSlaveGateway"}, {6, "TcpSlaveDns1"}, {7, "TcpSlaveDns2"},
+                      {8, "TcpSlaveCheckUnitId"}, {9, "TcpSlaveUnitId"}, {10, "忽略"}, {11, "忽略"},
+                      {12, "忽略"}, {13, "TcpSlaveScanRatio"}, {14, "TcpSlaveNetStatus"}}});
+    cases.push_back({"DeviceType 2, serial protocol on port 0", std::move(type2), kSheetEthernet,
+                     {{1, "Modbus主站"}, {2, "TcpSlaveIpMode"}, {3, "TcpSlaveIp"}, {4, "TcpSlaveMask"},
+                      {5, "TcpSlaveGateway"}, {6, "TcpSlaveDns1"}, {7, "TcpSlaveDns2"},
+                      {8, "TcpSlaveCheckUnitId"}, {9, "TcpSlaveUnitId"}, {13, "TcpSlaveScanRatio"}}});
+    cases.push_back({"KV-610QT slave", fullState(ModelChoice::Kv610qt, "Modbus TCP从站", 0, 0), kSheetEthernet,
+                     {{1, "Modbus TCP从站"}, {2, "TcpSlaveIpMode"}, {3, "TcpSlaveIp"}, {4, "TcpSlaveMask"},
+                      {5, "TcpSlaveGateway"}, {6, "TcpSlaveDns1"}, {7, "TcpSlaveDns2"},
+                      {8, "TcpSlaveCheckUnitId"}, {9, "TcpSlaveUnitId"}, {10, "TcpSlaveResponseTimeout"},
+                      {11, "TcpSlavePollDelay"}, {12, "TcpSlaveOutputMode"}, {13, "TcpSlaveScanRatio"},
+                      {14, "TcpSlaveNetStatus"}, {15, "ReadFunctionCode"}, {16, "ReadOnlyStart"},
+                      {17, "ReadWriteStart"}}});
+    cases.push_back({"KV-610QT master", fullState(ModelChoice::Kv610qt, "Modbus TCP主站", 0, 0), kSheetEthernet,
+                     {{1, "Modbus TCP主站"}, {2, "TcpMasterIpMode"}, {3, "TcpMasterIp"}, {4, "TcpMasterMask"},
+                      {5, "TcpMasterGateway"}, {6, "TcpMasterDns1"}, {7, "TcpMasterDns2"}, {8, "关闭"},
+                      {9, "TcpMasterUnitId"}, {10, "TcpMasterResponseTimeout"}, {11, "TcpMasterPollDelay"},
+                      {12, "TcpMasterOutputMode"}, {13, "TcpMasterScanRatio"}, {14, "忽略"}, {15, "忽略"},
+                      {16, "忽略"}, {17, "忽略"}}});
+    cases.push_back({"KV-610QT project, ModelFlag 0, slave", std::move(kv610qt0), kSheetEthernet,
+                     {{1, "Modbus TCP从站"}, {2, "TcpSlaveIpMode"}, {3, "TcpSlaveIp"}, {4, "TcpSlaveMask"},
+                      {5, "TcpSlaveGateway"}, {6, "TcpSlaveDns1"}, {7, "TcpSlaveDns2"}, {8, "TcpMasterUnitId"},
+                      {9, "关闭"}, {10, "TcpMasterResponseTimeout"}, {11, "TcpMasterPollDelay"},
+                      {12, "TcpMasterOutputMode"}, {13, "TcpMasterScanRatio"}, {14, "TcpSlaveNetStatus"}}});
+    cases.push_back({"KV-610QT project, ModelFlag 0, master", std::move(kv610qt0Master), kSheetEthernet,
+                     {{1, "Modbus TCP主站"}, {2, "TcpMasterIpMode"}, {3, "TcpMasterIp"}, {4, "TcpMasterMask"},
+                      {5, "TcpMasterGateway"}, {6, "TcpMasterDns1"}, {7, "TcpMasterDns2"},
+                      {8, "TcpMasterUnitId"}, {9, "关闭"}, {10, "TcpMasterResponseTimeout"},
+                      {11, "TcpMasterPollDelay"}, {12, "TcpMasterOutputMode"}, {13, "TcpMasterScanRatio"},
+                      {14, "忽略"}}});
+    cases.push_back({"KVS-600EN", fullState(ModelChoice::Kvs600en, "EtherNet/IP从站", 0, 0), kSheetEthernet,
+                     {{1, "EtherNet/IP从站"}, {2, "EipIpMode"}, {3, "EipIp"}, {4, "EipMask"}, {5, "EipGateway"},
+                      {6, "EipDns1"}, {7, "EipDns2"}, {8, "EipInput102"}, {9, "EipOutput101"},
+                      {10, "EipInput112"}, {11, "EipOutput111"}, {12, "EipInput122"}, {13, "EipOutput121"},
+                      {14, "EipNetStatus"}, {15, "EipByteSwap"}}});
+    cases.push_back({"KVS-600EN fieldbus", fullState(ModelChoice::Kvs600en, "EtherNet/IP从站", 0, 0),
+                     kSheetFieldbus, {{1, "Profibus"}, {2, fixed}, {3, fixed}}});
+    cases.push_back({"KVS-600QT fieldbus", fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 0, 0),
+                     kSheetFieldbus,
+                     {{1, "Profibus"}, {3, "自适应"}, {4, fixed}, {5, fixed}, {6, "DoubleErrorClear"}}});
+    cases.push_back({"KVS-600QT serial port", fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 0, 0), kSheetSerial,
+                     {{1, "Modbus主站"}, {2, "MasterBaud"}, {3, "MasterDataBits"}, {4, "MasterParity"},
+                      {5, "MasterStopBits"}, {7, "MasterTransferMode"}, {8, "MasterResponseTimeout"},
+                      {9, "MasterPollDelay"}, {10, "MasterOutputMode"}, {12, "MasterScanRatio"},
+                      {13, "MasterInterface"}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rowOf(exportCells(c.state), c.sheet, kValueRow), c.expected);
+    }
+}
+
+TEST(ExportCells, UnitIdIgnoredWhenItsCheckIsOff)
+{
+    State master = fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 0, 0);
+    master.store().ports[0][Slot::TcpMasterCheckUnitId] = "关闭";
+    Row row = rowOf(exportCells(master), kSheetEthernet, kValueRow);
+    EXPECT_EQ(row[8], "忽略");
+    EXPECT_EQ(row[9], "关闭");
+
+    State slave = fullState(ModelChoice::Kvs600qt, "Modbus TCP从站", 0, 0);
+    slave.store().ports[0][Slot::TcpSlaveCheckUnitId] = "关闭";
+    row = rowOf(exportCells(slave), kSheetEthernet, kValueRow);
+    EXPECT_EQ(row[8], "关闭");
+    EXPECT_EQ(row[9], "忽略");
+}
+
+TEST(ExportCells, NodeAndCommandRows)
+{
+    const State s = fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 2, 2);
+    const std::vector<ExportCell> cells = exportCells(s);
+    // Node 1 has its status bit on, node 2 off: the status columns are left out.
+    EXPECT_EQ(rowOf(cells, kSheetEthernet, 7), (Row{{1, "1"}, {2, "n0.Address"}, {3, "n0.ServerIp"}, {4, "开启"},
+                                                    {5, "n0.StatusAddress"}, {6, "n0.StatusBit"}}));
+    EXPECT_EQ(rowOf(cells, kSheetEthernet, 8), (Row{{1, "2"}, {2, "n1.Address"}, {3, "n1.ServerIp"}, {4, "关闭"}}));
+    EXPECT_EQ(rowOf(cells, kSheetSerial, 7),
+              (Row{{1, "1"}, {2, "n0.Address"}, {3, "开启"}, {4, "n0.StatusAddress"}, {5, "n0.StatusBit"}}));
+    EXPECT_EQ(rowOf(cells, kSheetSerial, 8), (Row{{1, "2"}, {2, "n1.Address"}, {3, "关闭"}}));
+    EXPECT_TRUE(rowOf(cells, kSheetEthernet, 9).empty());
+
+    EXPECT_EQ(rowOf(cells, kSheetEthernetCommands, 3),
+              (Row{{1, "2"}, {2, "c1.NodeAddress"}, {3, "c1.NodeIp"}, {4, "c1.FunctionCode"},
+                   {5, "c1.RegisterStart"}, {6, "c1.DataCount"}, {7, "c1.ByteCount"}, {8, "c1.MapAddress"},
+                   {9, "c1.MapBit"}, {10, "c1.ByteSwap"}, {11, "c1.ScanMode"}}));
+    EXPECT_EQ(rowOf(cells, kSheetSerialCommands, 2),
+              (Row{{1, "1"}, {2, "c0.NodeAddress"}, {3, "c0.FunctionCode"}, {4, "c0.RegisterStart"},
+                   {5, "c0.DataCount"}, {6, "c0.ByteCount"}, {7, "c0.MapAddress"}, {8, "c0.MapBit"},
+                   {9, "c0.ByteSwap"}, {10, "c0.CheckType"}, {11, "c0.ScanMode"}}));
+    EXPECT_TRUE(rowOf(cells, kSheetSerialCommands, 4).empty());
+}
+
+TEST(ExportCells, MapAddressCarriesHOnTheKv610qtOnly)
+{
+    for (ModelChoice model : {ModelChoice::Kv610qt, ModelChoice::Kvs600qt}) {
+        State s = opstest::freshState(model);
+        opstest::putNode(s, 0, "1", "10.0.0.2");
+        opstest::putCommand(s, 0, 1, "3", "4", "1A");
+        const std::string expected = model == ModelChoice::Kv610qt ? "1AH" : "1A";
+        EXPECT_EQ(rowOf(exportCells(s), kSheetEthernetCommands, 2)[8], expected);
+    }
+    State s = opstest::freshState(ModelChoice::Kvs600qt);
+    opstest::putNode(s, 1, "7");
+    opstest::putCommand(s, 1, 1, "3", "4", "1A");
+    EXPECT_EQ(rowOf(exportCells(s), kSheetSerialCommands, 2)[7], "1A");
+}
+
+TEST(ExportCells, EmptyConfigurationWritesOnlyTheValueRows)
+{
+    for (ModelChoice model : {ModelChoice::Kv610qt, ModelChoice::Kvs600en, ModelChoice::Kvs600qt}) {
+        const State s = opstest::freshState(model);
+        const std::vector<ExportCell> cells = exportCells(s);
+        ASSERT_FALSE(cells.empty());
+        for (const ExportCell& c : cells)
+            EXPECT_EQ(c.row, kValueRow) << c.sheet << " " << c.column;
+    }
+    // The KVS-600EN writes no node or command rows even when the store holds some.
+    const State en = fullState(ModelChoice::Kvs600en, "EtherNet/IP从站");
+    for (const ExportCell& c : exportCells(en))
+        EXPECT_EQ(c.row, kValueRow) << c.sheet << " " << c.column;
+}
+
+TEST(ExportCells, CountsBeyondTheTablesAreClamped)
+{
+    State s = fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 2, 2);
+    s.store().ports[0].nodeCount = 100000;  // only a damaged store holds these
+    s.store().ports[0].commandCount = -3;
+    const std::vector<ExportCell> cells = exportCells(s);
+    EXPECT_EQ(rowOf(cells, kSheetEthernet, kFirstNodeRow + kMaxNodes - 1)[1], std::to_string(kMaxNodes));
+    EXPECT_TRUE(rowOf(cells, kSheetEthernet, kFirstNodeRow + kMaxNodes).empty());
+    EXPECT_TRUE(rowOf(cells, kSheetEthernetCommands, kFirstCommandRow).empty());
+}
+
+// Sheet by sheet in layout order; within a sheet the value row, then nodes, then commands.
+TEST(ExportCells, WritingOrder)
+{
+    const State s = fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 3, 3);
+    const std::vector<ExportCell> cells = exportCells(s);
+    const std::vector<std::string_view> sheets = layoutSheets(ExportLayout::Kvs600qt);
+    size_t sheet = 0;
+    int row = 0;
+    int column = 0;
+    for (const ExportCell& c : cells) {
+        if (c.sheet != sheets[sheet]) {
+            ASSERT_LT(++sheet, sheets.size());
+            ASSERT_EQ(c.sheet, sheets[sheet]) << "sheets out of order";
+            row = 0;
+            column = 0;
+        }
+        ASSERT_GE(c.row, row) << c.sheet;
+        if (c.row == row) {
+            ASSERT_GT(c.column, column) << c.sheet << " row " << c.row;
+        }
+        row = c.row;
+        column = c.column;
+    }
+    EXPECT_EQ(sheet, sheets.size() - 1);
+}
+
+TEST(WorkbookText, ColumnLettersAndEscapes)
+{
+    const std::pair<int, const char*> columns[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {703, "AAA"},
+                                                   {16384, "XFD"}};
+    for (const auto& [n, letters] : columns)
+        EXPECT_EQ(columnLetters(n), letters);
+
+    const std::pair<std::string, std::string> texts[] = {
+        {"节点-1", "节点-1"},
+        {std::string("a\x01" "b", 3), "a_x0001_b"},
+        {"tab\tline\nend", "tab\tline\nend"},
+        {"_x0041_", "_x005F_x0041_"},  // would otherwise read back as "A"
+        {"_x00G1_", "_x00G1_"},
+        {"\xEF\xBF\xBF", "_xFFFF_"},
+    };
+    for (const auto& [in, out] : texts)
+        EXPECT_EQ(workbookText(in), out);
+}
+
+}  // namespace
+}  // namespace tk880
