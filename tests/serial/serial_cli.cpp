@@ -119,9 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown device type", false, 0, {"--device-code", "9"},
                     "上载出错。请检查串口选择和配置、设备是否上电、是否处于配置模式等"}));
 
-TEST_F(SerialCli, AReply280MsLateIsStillRead)
+// The exact 280/350 ms edges are tested on the fake clock; in real time both sides keep 50 ms
+// from the 300 ms limit, so a busy machine cannot turn either into the other.
+TEST_F(SerialCli, AReplyInsideTheLimitIsReadInRealTime)
 {
-    const auto gateway = sim(0, {"--fault", "late", "--on", "04", "--late-ms", "280"});
+    const auto gateway = sim(0, {"--fault", "late", "--on", "04", "--late-ms", "250"});
     const CliResult r = cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at("out.chg")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
