@@ -8,6 +8,8 @@
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
 
+#include "editor/ConflictMap.h"
+
 #include "model/Clock.h"
 #include "model/ProjectFile.h"
 
@@ -93,6 +95,8 @@ int runDownload(const Args& args)
         prompter.inform(serial::kIncompleteMessage, {}, PromptIcon::Warning);
         return 1;
     }
+    // The memory map as the conflict check paints it decides the conflict question.
+    ConflictCheck{state};
     if (!serial::downloadMayStart(state, prompter))
         return 1;
     const auto line = openPort(*port, type, prompter);

@@ -96,6 +96,8 @@ inline void addCommand(CONFIG& c, const std::string& node, const std::string& fu
         NodeEntry& n = c.nodes[static_cast<size_t>(c.nodeCount++)];
         n.address = node;
         n.name = "节点-" + node;
+        // No status bit, so the nodes claim no memory of their own.
+        n.statusEnabled = "关闭";
     }
     CommandEntry& e = c.commands[static_cast<size_t>(c.commandCount++)];
     e.nodeAddress = node;

@@ -66,6 +66,21 @@ TEST_F(SerialCli, DownloadThenUploadGivesTheConfigurationBack)
     EXPECT_EQ(back.store().fieldbus[FieldbusField::OutputBytes], "112");
 }
 
+TEST_F(SerialCli, OverlappingCommandsAskTheConflictQuestion)
+{
+    const std::string file = save("overlap.chg", [](State& s) {
+        test::deviceType0(s);
+        test::addCommand(s.store().ports[0], "8", "3", "0", "2", "1a");  // over the first command's bytes
+    });
+    const auto gateway = sim(0);
+    const CliResult no = cli({"serial-download", file, "--port", gateway->firstLine()});
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_EQ(no.err, "内存映射有冲突!是否下载配置? [否]\n");
+    const CliResult yes = cli({"serial-download", "--yes", file, "--port", gateway->firstLine()});
+    EXPECT_EQ(yes.exitCode, 0) << yes.err;
+    EXPECT_EQ(yes.err.substr(0, yes.err.find('\n')), "内存映射有冲突!是否下载配置? [是]");
+}
+
 TEST_F(SerialCli, UploadReadsAPreloadedFourSubnetGateway)
 {
     const std::string file = save("preset.chg", test::deviceType2);
