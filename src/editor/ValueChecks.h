@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "model/Slot.h"
 
 namespace tk880 {
 
@@ -46,10 +49,6 @@ std::optional<int64_t> plcToProtocolAddress(std::string_view functionCode, int64
 // limit applies.
 std::optional<int64_t> dataCountLimit(const ModelState& model, std::string_view functionCode);
 
-// ByteCount that a write-multiple command takes from a positive DataCount ("15": n/8 rounded up,
-// "16": 2n); nothing for the other function codes, which keep their ByteCount.
-std::optional<int64_t> committedByteCount(std::string_view functionCode, int64_t dataCount);
-
 // Whether a command's mapping address lies in the memory-map window of the mode: read commands
 // (function codes 1..4) in the input area, write commands in either area. Nothing for a mode
 // without commands or windows (DeviceType 5 and unknown types).
@@ -59,6 +58,20 @@ std::optional<bool> mapAddressInWindow(const ModelState& model, std::string_view
 // Highest device-status mapping address of a node of `port`: 0xF3 on port 0 of the KV-610QT, 0x6F
 // everywhere else.
 int64_t statusAddressLimit(const ModelState& model, int port);
+
+// A typed row of a serial port or subnet: the slot it stores and the loose range it must lie in.
+struct LooseRow {
+    int row;
+    Slot slot;
+    int64_t low;
+    int64_t high;
+};
+// The typed rows of the KVS-600QT's serial port (the pulse row only counts while editable).
+const std::vector<LooseRow>& serialPortLooseRows();
+// The typed rows of a subnet of the serially configured gateways, by the port's protocol (the
+// master's pulse row only with pulse output).
+std::vector<LooseRow> subnetLooseRows(std::string_view protocol);
+const LooseRow* findLooseRow(const std::vector<LooseRow>& rows, int row);
 
 // Decimal text of a value.
 std::string decimalText(int64_t value);

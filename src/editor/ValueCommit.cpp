@@ -9,6 +9,7 @@
 
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/CommandBytes.h"
 #include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
@@ -55,11 +56,6 @@ void storeLoose(std::string& field, std::string& editText, int64_t low, int64_t 
     storeIf(looseInRange(editText, low, high), field, editText);
 }
 
-void storeIp(std::string& field, std::string& editText)
-{
-    storeIf(isIpv4Address(editText), field, editText);
-}
-
 // --- Ports.
 
 void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -77,14 +73,9 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    switch (row) {
-    case 5: storeLoose(c[Slot::SlaveAddress], t, 0, 255); break;
-    case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-    case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
-    case 10: if (ctx.pulseRowEditable) storeLoose(c[Slot::MasterPulseTime], t, 0, 2500); break;
-    case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
-    default: break;
-    }
+    const LooseRow* r = findLooseRow(serialPortLooseRows(), row);
+    if (r && (r->slot != Slot::MasterPulseTime || ctx.pulseRowEditable))
+        storeLoose(c[r->slot], t, r->low, r->high);
 }
 
 void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -99,30 +90,15 @@ void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     const std::string& protocol = c[Slot::Protocol];
-    if (protocol == kModbusMaster) {
-        switch (row) {
-        case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-        case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
-        case 10:
-            if (ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput)
-                storeLoose(c[Slot::MasterPulseTime], t, 200, 2500);
-            else
-                reject(t, c[Slot::MasterPulseTime]);
-            break;
-        case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
-        default: break;
-        }
-    } else if (protocol == kModbusSlave) {
-        if (row == 5)
-            storeLoose(c[Slot::SlaveAddress], t, 1, 255);
-    } else if (protocol == kGeneralMode) {
-        switch (row) {
-        case 13: storeLoose(c[Slot::GeneralFrameTimeout], t, 0, 65535); break;
-        case 14: storeLoose(c[Slot::GeneralFrameLength], t, 0, 255); break;
-        case 16: storeLoose(c[Slot::GeneralOption1Value], t, 0, 65535); break;
-        default: break;
-        }
-    }
+    const std::vector<LooseRow> rows = subnetLooseRows(protocol);
+    const LooseRow* r = findLooseRow(rows, row);
+    if (!r)
+        return;
+    if (r->slot == Slot::MasterPulseTime &&
+        !(ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput))
+        reject(t, c[Slot::MasterPulseTime]);
+    else
+        storeLoose(c[r->slot], t, r->low, r->high);
 }
 
 void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
@@ -140,6 +116,16 @@ void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::stri
 }
 
 // --- Commands.
+
+// ByteCount follows the stored count and bit by the layout's rule, so grid and file never show a
+// count of an earlier DataCount.
+void followByteCount(CommandEntry& command, GridEffects& fx)
+{
+    if (auto bytes = followingByteCount(command.functionCode, command.dataCount, command.mapBit)) {
+        command.byteCount = decimalText(*bytes);
+        fx.setValue(6, command.byteCount);
+    }
+}
 
 void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string& t)
 {
@@ -182,10 +168,7 @@ void commitDataCount(CommitContext& ctx, CommandEntry& command, std::string& t, 
         const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, fc);
         storeIf(!limit || leadingDecimal(t) <= *limit, command.dataCount, t);
     }
-    if (auto bytes = committedByteCount(fc, leadingDecimal(t))) {
-        command.byteCount = decimalText(*bytes);
-        fx.setValue(6, command.byteCount);
-    }
+    followByteCount(command, fx);
 }
 
 void commitMapAddress(CommitContext& ctx, CommandEntry& command, std::string& t)
@@ -222,6 +205,7 @@ void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::s
     case CommandField::MapAddress: commitMapAddress(ctx, command, t); break;
     case CommandField::MapBit:
         storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t);
+        followByteCount(command, fx);
         break;
     default: break;
     }

@@ -2,7 +2,8 @@
 
 #include "editor/ValueChecks.h"
 #include "model/ModelState.h"
-#include "model/Prompter.h"
+
+#include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@
 namespace tk880 {
 namespace {
 
-class Recorder : public Prompter {
-public:
-    std::vector<std::string> shown;
-    void inform(const std::string& text, const std::string&, PromptIcon) override { shown.push_back(text); }
-    bool askYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&, PromptIcon) override { return false; }
-};
+using test::ScriptedPrompter;
 
 TEST(ValueChecks, LooseReadsTheLeadingNumber)
 {
@@ -42,7 +37,7 @@ TEST(ValueChecks, CanonicalNumber)
 
 TEST(ValueChecks, NamedRangeMessages)
 {
-    Recorder r;
+    ScriptedPrompter r;
     EXPECT_TRUE(namedRangeCheck("248", "输入字节数Instance102", 5, 248, r));
     EXPECT_TRUE(namedRangeCheck("5", "输入字节数Instance102", 5, 248, r));
     EXPECT_TRUE(r.shown.empty());
@@ -135,19 +130,6 @@ TEST(ValueChecks, DataCountLimitsPerMode)
         const auto limit = dataCountLimit(m, c.fc);
         EXPECT_EQ(limit.value_or(-1), c.limit) << c.type << "/" << c.flag << " fc " << c.fc;
     }
-}
-
-TEST(ValueChecks, ByteCountOfTheMultipleWrites)
-{
-    EXPECT_EQ(committedByteCount("15", 9).value_or(-1), 2);
-    EXPECT_EQ(committedByteCount("15", 8).value_or(-1), 1);
-    EXPECT_EQ(committedByteCount("15", 1).value_or(-1), 1);
-    EXPECT_EQ(committedByteCount("15", 2000).value_or(-1), 250);
-    EXPECT_EQ(committedByteCount("16", 10).value_or(-1), 20);
-    EXPECT_EQ(committedByteCount("16", 1).value_or(-1), 2);
-    for (const char* fc : {"1", "2", "3", "4", "5", "6"})
-        EXPECT_FALSE(committedByteCount(fc, 10).has_value()) << fc;
-    EXPECT_FALSE(committedByteCount("16", 0).has_value());
 }
 
 TEST(ValueChecks, MappingWindowsPerDeviceType)
