@@ -1,8 +1,9 @@
 #pragma once
-// Shared pieces of the serial tests: byte strings written as hex, a prompter that records what
-// it shows and answers from a script, and stores for each serially configured DeviceType.
+// Shared pieces of the serial tests: byte strings written as hex, a progress that records its
+// calls, and stores for each serially configured DeviceType.
 
-#include "model/Prompter.h"
+#include "support/ScriptedPrompter.h"
+
 #include "model/State.h"
 
 #include <cstdint>
@@ -37,26 +38,6 @@ inline std::string hexText(const std::vector<uint8_t>& bytes)
     return s;
 }
 
-class RecordingPrompter : public Prompter {
-public:
-    void inform(const std::string& text, const std::string&, PromptIcon) override { shown.push_back(text); }
-    bool askYesNo(const std::string& text, const std::string&, PromptIcon) override
-    {
-        shown.push_back(text);
-        if (answers.empty())
-            return false;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    bool askOkCancel(const std::string& text, const std::string& c, PromptIcon i) override
-    {
-        return askYesNo(text, c, i);
-    }
-
-    std::vector<std::string> shown;
-    std::deque<bool> answers;
-};
 
 // A state in DeviceType `type` with the store reset to that mode's defaults.
 inline void resetTo(State& state, int type)

@@ -227,7 +227,7 @@ TEST_P(CompletenessCheck, ShowsTheDetailAndFails)
     state.store().fieldbus[FieldbusField::OutputBytes] = "64";
     state.store().ports[0].commandCount = 0;
     c.change(state);
-    test::RecordingPrompter prompter;
+    test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
     EXPECT_EQ(downloadIsComplete(state, prompter), c.passes) << c.what;
     EXPECT_EQ(prompter.shown, c.shown) << c.what;
 }
@@ -286,7 +286,7 @@ TEST(CompletenessCheck, RewritesByteCountsOfPortZero)
     c.commandCount = 0;
     test::addCommand(c, "8", "1", "0", "8", "0");
     test::addCommand(c, "8", "3", "0", "10", "2");
-    test::RecordingPrompter prompter;
+    test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
     ASSERT_TRUE(downloadIsComplete(state, prompter));
     EXPECT_EQ(c.commands[0].byteCount, "2") << "8 coils count 2 bytes";
     EXPECT_EQ(c.commands[1].byteCount, "20");
@@ -296,7 +296,7 @@ TEST(DownloadMayStart, ChecksSizesAddressesAndAsksAboutConflicts)
 {
     State state;
     deviceType1(state);
-    test::RecordingPrompter prompter;
+    test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
     state.store().fieldbus[FieldbusField::OutputBytes] = "16";
     EXPECT_FALSE(downloadMayStart(state, prompter));
     state.store().fieldbus[FieldbusField::OutputBytes] = "48";

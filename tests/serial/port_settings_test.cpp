@@ -2,7 +2,7 @@
 // defaults, the line settings, and opening the real line on a pseudo-terminal.
 
 #include "SerialFixtures.h"
-#include "support/CliRunner.h"
+#include "support/ScratchDir.h"
 #include "support/FakeSerialLine.h"
 
 #include "serial/PortSettings.h"
@@ -127,7 +127,7 @@ TEST(LinkSettingsRules, ReadingThePortsAgainKeepsTheChoiceAndTypedPaths)
 
 TEST(OpenConfiguredPort, ReportsEachFailureWithItsMessage)
 {
-    test::RecordingPrompter prompter;
+    test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
     LinkSettings s;
     EXPECT_EQ(openConfiguredPort(s, 0, prompter), nullptr);
     s.comPorts = {{"/nonexistent/ttyUSB9", {}}};
@@ -152,7 +152,7 @@ TEST(OpenConfiguredPort, ReportsEachFailureWithItsMessage)
 TEST(OpenConfiguredPort, TheBaudFollowsTheDeviceTypeInForce)
 {
     for (const auto& [type, baud] : {std::pair{2, 7}, {0, 6}, {3, 6}, {2, 7}}) {
-        test::RecordingPrompter prompter;
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
         LinkSettings s;
         s.baudIndex = baud == 7 ? 6 : 7;
         s.comPorts = {{"/nonexistent/tty", {}}};

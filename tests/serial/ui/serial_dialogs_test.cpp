@@ -122,7 +122,7 @@ private Q_SLOTS:
         State state;
         test::deviceType0(state);
         usePort(state, sim->firstLine());
-        test::RecordingPrompter prompter;
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
         CDownload dialog(state, prompter);
         QVERIFY(dialog.initDialog());
         const ConfigStore before = state.store();
@@ -156,7 +156,7 @@ private Q_SLOTS:
         State state;
         test::deviceType0(state);
         usePort(state, sim->firstLine());
-        test::RecordingPrompter prompter;
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
         CDownload dialog(state, prompter);
         QVERIFY(dialog.initDialog());
         dialog.show();
@@ -189,7 +189,7 @@ private Q_SLOTS:
         for (int j = 0; j < 40; ++j)
             test::addCommand(state.store().ports[3], "2", "3", "0", "1", "0");
         usePort(state, sim->firstLine());
-        test::RecordingPrompter prompter;
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
         CDownload dialog(state, prompter);
         QVERIFY(dialog.initDialog());
         dialog.show();
@@ -223,7 +223,7 @@ private Q_SLOTS:
         test::resetTo(state, 0);
         usePort(state, sim->firstLine());
         state.flags.modified = true;
-        test::RecordingPrompter prompter;
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
         int asked = 0;
         bool replace = false;
         std::optional<UploadTables> applied;
@@ -253,7 +253,7 @@ private Q_SLOTS:
         State state;
         test::deviceType0(state);
         state.serialLink.settingsChosen = true;
-        test::RecordingPrompter prompter;
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
         CDownload download(state, prompter);
         QVERIFY(!download.initDialog());
         CDUpload upload(state, prompter, {});
@@ -268,7 +268,7 @@ private Q_SLOTS:
         test::deviceType0(state);
         state.serialLink.comPorts = {{sim->firstLine(), {}}};
         state.serialLink.portIndex = -1;
-        test::RecordingPrompter prompter;
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
         {
             CDUpload dialog(state, prompter, {});
             cancelNextModal();
