@@ -41,9 +41,10 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
     // reply. Bytes queued right after the write are the start of an early reply and are kept:
     // a gateway that answers while this thread is held up is still heard.
     line.clearErrors();
-    for (size_t stale = line.queued(); stale != 0; stale = line.queued()) {
+    // A line that never stops sending is not drained for ever: at most one driver queue's worth.
+    for (int round = 0; round < 64 && line.queued() != 0; ++round) {
         uint8_t sink[64];
-        if (line.read(sink, std::min(stale, sizeof sink)) == 0)
+        if (line.read(sink, sizeof sink) == 0)
             break;
     }
     if (!line.write(request.data(), request.size()))
