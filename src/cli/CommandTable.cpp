@@ -25,6 +25,16 @@ const std::vector<Command>& commandTable()
          "print the memory map as the conflict check paints it, as JSON", {}},
         {"check", kCheckUsage, {"--run-model"}, {}, runCheck,
          "list every value the editor or a download would refuse, one JSON line each", {}},
+        {"export", kExportUsage, {"-o", "--run-model", "--template-dir"}, {}, runExport,
+         "write the configuration into a copy of the model's template workbook", {"-o"}},
+        {"export-cells", kExportCellsUsage, {"--run-model"}, {}, runExportCells,
+         "print the cells the export writes, one JSON line each", {}},
+        {"serial-ports", kSerialPortsUsage, {}, {}, runSerialPorts,
+         "list the serial ports the settings dialog offers", {}},
+        {"serial-download", kSerialDownloadUsage, {"--port"}, {"--yes"}, runSerialDownload,
+         "download a project to a serial gateway", {"--port"}},
+        {"serial-upload", kSerialUploadUsage, {"--port", "-o", "--run-type"}, {}, runSerialUpload,
+         "upload a serial gateway's configuration into a project file", {"--port", "-o"}},
     };
     return table;
 }

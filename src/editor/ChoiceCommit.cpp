@@ -137,8 +137,8 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
     const bool tcp = protocol == kTcpMaster || protocol == kTcpSlave;
     // The Modbus TCP group's slot of a row of the Ethernet port.
     const auto tcpSlot = [&](int r) {
-        const TcpPortRow* spec = tcpPortRow(r);
-        return protocol == kTcpMaster ? *spec->masterSlot : *spec->slaveSlot;
+        const TcpPortRow* tcpRow = tcpPortRow(r);
+        return protocol == kTcpMaster ? *tcpRow->masterSlot : *tcpRow->slaveSlot;
     };
     switch (row) {
     case 1:
