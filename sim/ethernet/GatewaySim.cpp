@@ -395,18 +395,21 @@ struct GatewaySim::Impl {
     {
         Connection& c = connections[fd];
         uint8_t buf[4096];
+        bool ended = false;
         for (;;) {
             const ssize_t r = recv(fd, buf, sizeof buf, 0);
-            if (r == 0) {
-                say("connection closed by the program");
-                c.closing = true;
-                return;
-            }
-            if (r < 0)
+            if (r == 0)
+                ended = true;
+            if (r <= 0)
                 break;
             c.in.insert(c.in.end(), buf, buf + r);
         }
+        // Frames that came with the close (the restart frame does) are still taken.
         frames(c);
+        if (ended) {
+            say("connection closed by the program");
+            c.closing = true;
+        }
     }
 
     void readMonitor(Gateway& g)
