@@ -74,7 +74,7 @@ public:
     Received receive(uint8_t* buffer, size_t capacity) override
     {
         Received r;
-        if (net_.cancelled_) {
+        if (net_.cancelled_ || net_.interrupted_) {
             r.status = IoStatus::Closed;
             return r;
         }
@@ -165,7 +165,7 @@ public:
     Received receive(uint8_t* buffer, size_t capacity) override
     {
         Received r;
-        if (net_.cancelled_) {
+        if (net_.cancelled_ || net_.interrupted_) {
             r.status = IoStatus::Closed;
             return r;
         }

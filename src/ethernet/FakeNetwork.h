@@ -57,6 +57,7 @@ public:
     std::unique_ptr<StreamSocket> openStream() override;
     std::vector<InterfaceBroadcast> broadcastInterfaces() override { return interfaces; }
     void cancel() override { cancelled_ = true; }
+    void interruptReceives() override { interrupted_ = true; }
 
     // A peer listening at `at`: it sees every datagram sent to that address and port, and every
     // broadcast to that port.
@@ -99,6 +100,7 @@ private:
 
     FakeClock& clock_;
     bool cancelled_ = false;
+    bool interrupted_ = false;
     std::map<uint64_t, DatagramPeer> datagramPeers_;
     std::map<uint64_t, StreamPeer> streamPeers_;
     std::set<uint64_t> refused_;

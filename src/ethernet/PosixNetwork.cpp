@@ -91,7 +91,7 @@ protected:
     Received receiveFrom(uint8_t* buffer, size_t capacity, bool stream)
     {
         Received r;
-        if (net_.isCancelled()) {
+        if (net_.isCancelled() || net_.receivesInterrupted()) {
             r.status = IoStatus::Closed;
             return r;
         }
@@ -101,7 +101,7 @@ protected:
         do {
             n = ::recvfrom(fd_, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
         } while (n < 0 && errno == EINTR && !net_.isCancelled());
-        if (net_.isCancelled()) {
+        if (net_.isCancelled() || net_.receivesInterrupted()) {
             r.status = IoStatus::Closed;
         } else if (n < 0) {
             r.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? IoStatus::Timeout : IoStatus::Error;
@@ -235,6 +235,20 @@ void PosixNetwork::cancel()
     cancelled_ = true;
     for (int fd : open_)
         ::shutdown(fd, SHUT_RDWR);
+}
+
+void PosixNetwork::interruptReceives()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    interrupted_ = true;
+    for (int fd : open_)
+        ::shutdown(fd, SHUT_RD);
+}
+
+bool PosixNetwork::receivesInterrupted() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return interrupted_;
 }
 
 bool PosixNetwork::isCancelled() const

@@ -19,7 +19,9 @@ public:
     std::unique_ptr<StreamSocket> openStream() override;
     std::vector<InterfaceBroadcast> broadcastInterfaces() override;
     void cancel() override;
+    void interruptReceives() override;
     bool isCancelled() const;
+    bool receivesInterrupted() const;
 
     // The sockets register themselves so that cancel() can reach them from another thread.
     bool track(int fd);
@@ -29,6 +31,7 @@ private:
     mutable std::mutex mutex_;
     std::set<int> open_;
     bool cancelled_ = false;
+    bool interrupted_ = false;
 };
 
 }  // namespace tk880

@@ -89,6 +89,9 @@ public:
     // From any thread: shuts down every socket this network opened, which ends a blocked
     // connect, send or receive at once (Closed), and makes later ones fail.
     virtual void cancel() = 0;
+    // From any thread: ends every blocked and later receive at once, but sends still go (a
+    // closing monitor still says goodbye to the gateway).
+    virtual void interruptReceives() = 0;
 };
 
 }  // namespace tk880

@@ -66,8 +66,9 @@ TEST(LinkRoute, UploadQuestionsAndSwitches)
     for (const Case& c : cases) {
         const UploadRoute r = uploadRoute(mode(c.type, c.variant), c.found);
         EXPECT_EQ(r.question.value_or(""), c.question ? c.question : "") << c.found << " " << c.type;
-        if (r.question)
+        if (r.question) {
             EXPECT_EQ(r.routeCaption, c.routeCaption) << c.found << " " << c.type;
+        }
         EXPECT_EQ(r.switchTo, c.to) << c.found << " " << c.type;
     }
 }

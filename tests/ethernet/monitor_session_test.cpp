@@ -21,7 +21,8 @@ const Endpoint kGateway{0x7F000002, kMonitorPort};
 Bytes datagram(std::initializer_list<uint8_t> afterHeader)
 {
     Bytes b(8, 0xEE);  // the header is not examined
-    b.insert(b.end(), afterHeader);
+    for (uint8_t x : afterHeader)
+        b.push_back(x);
     return b;
 }
 

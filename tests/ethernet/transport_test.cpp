@@ -357,3 +357,22 @@ TEST(Ipv4Text, ParsesOnlyStrictDottedQuads)
 
 }  // namespace
 }  // namespace tk880
+
+namespace tk880 {
+namespace {
+
+TYPED_TEST(TransportTest, InterruptedReceivesEndButSendsStillGo)
+{
+    auto& env = this->env;
+    const Endpoint peer = env.udpEcho();
+    auto d = env.net.openDatagram();
+    ASSERT_EQ(d->bind(0), BindResult::Ok);
+    ASSERT_TRUE(d->setReceiveTimeout(Ms{5000}));
+    env.net.interruptReceives();
+    uint8_t buf[8];
+    EXPECT_EQ(d->receive(buf, sizeof buf).status, IoStatus::Closed);
+    EXPECT_TRUE(d->sendTo(reinterpret_cast<const uint8_t*>("bye"), 3, peer));
+}
+
+}  // namespace
+}  // namespace tk880
