@@ -75,7 +75,10 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
 
 CEthernetDownload::~CEthernetDownload()
 {
-    delete runner_;  // ends and joins the worker before the session it uses goes
+    // The worker first, then the session (its socket), then the runner's network.
+    runner_->cancelAndWait();
+    session_.reset();
+    delete runner_;
 }
 
 bool CEthernetDownload::busy() const
@@ -155,6 +158,8 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
 
 CEthernetUpload::~CEthernetUpload()
 {
+    runner_->cancelAndWait();
+    session_.reset();
     delete runner_;
 }
 

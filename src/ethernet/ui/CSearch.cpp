@@ -104,7 +104,10 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
 
 CSearch::~CSearch()
 {
-    // The worker uses the session: it ends (cancelled, joined) before the session goes.
+    // The worker uses the session and the session the runner's network: the worker ends first,
+    // then the session, then the network.
+    runner_->cancelAndWait();
+    session_.reset();
     delete runner_;
 }
 
