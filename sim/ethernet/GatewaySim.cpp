@@ -80,11 +80,6 @@ uint16_t boundPort(int fd)
     return ntohs(a.sin_port);
 }
 
-void say(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 uint32_t modelCode(const std::string& model)
 {
@@ -133,6 +128,14 @@ struct GatewaySim::Impl {
     uint16_t monitorPort = 0;
     std::map<int, Connection> connections;
     std::vector<Pending> pending;
+
+    void say(const std::string& line) const
+    {
+        if (!o.log)
+            return;
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
 
     bool faulty(const char* exchange) const
     {

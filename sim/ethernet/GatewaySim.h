@@ -27,6 +27,7 @@ struct SimOptions {
     uint16_t count1 = 4;
     uint16_t count2 = 4;
     long seconds = 0;                    // 0: until a signal
+    bool log = true;                     // one line on stdout per frame taken
 };
 
 class GatewaySim {
