@@ -24,8 +24,8 @@ struct SimOptions {
     std::string faultOn = "all";
     long lateMs = 2000;
     long monitorIntervalMs = 1000;
-    uint16_t count1 = 4;
-    uint16_t count2 = 4;
+    uint16_t count1 = 2;
+    uint16_t count2 = 2;
     long seconds = 0;                    // 0: until a signal
     bool log = true;                     // one line on stdout per frame taken
 };
