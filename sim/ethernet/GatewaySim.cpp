@@ -211,25 +211,33 @@ struct GatewaySim::Impl {
             }
             gateways.push_back(g);
         }
-        // Port 0: the first port where both the TCP listener and the UDP search socket bind.
+        // Port 0: the first port where the TCP listener, the UDP search socket and the broadcast
+        // socket all bind. The broadcast socket takes no SO_REUSEADDR, so two simulators running
+        // side by side never share a port and never hear each other's searches.
+        const auto bcastAddress = *bcast;
         for (int attempt = 0; attempt < 64 && port == 0; ++attempt) {
             const int l = openBound(SOCK_STREAM, gateways[0].address, o.port, true);
             if (l < 0)
                 break;
             const uint16_t p = boundPort(l);
             const int u = openBound(SOCK_DGRAM, gateways[0].address, p, false);
-            if (u < 0) {
-                ::close(l);
+            const int b = u < 0 ? -1 : openBound(SOCK_DGRAM, bcastAddress, p, false);
+            if (b < 0) {
+                for (int fd : {l, u})
+                    if (fd >= 0)
+                        ::close(fd);
                 if (o.port != 0)
                     break;
                 continue;
             }
             gateways[0].listener = l;
             gateways[0].search = u;
+            broadcastFd = b;
             port = p;
         }
         if (port == 0) {
-            error = "cannot bind the gateway port " + std::to_string(o.port);
+            error = "cannot bind the gateway port " + std::to_string(o.port) + " on " + o.addresses[0] +
+                    " and " + o.broadcast;
             return false;
         }
         for (size_t i = 1; i < gateways.size(); ++i) {
@@ -239,11 +247,6 @@ struct GatewaySim::Impl {
                 error = "cannot bind " + formatIpv4(gateways[i].address) + ":" + std::to_string(port);
                 return false;
             }
-        }
-        broadcastFd = openBound(SOCK_DGRAM, *bcast, port, true);
-        if (broadcastFd < 0) {
-            error = "cannot bind the broadcast address " + o.broadcast;
-            return false;
         }
         for (int attempt = 0; attempt < 64 && monitorPort == 0; ++attempt) {
             const int m = openBound(SOCK_DGRAM, gateways[0].address, o.monitorPort, false);

@@ -70,7 +70,7 @@ TEST_F(LinkCli, BroadcastSearchListsEveryGatewayInAnswerOrder)
     EXPECT_EQ(r.out, " 1\tKV-610QT\t127.0.0.1\t00-1a-2b-00-00-01\t1.7\t允许远程配置\n"
                      " 2\tKV-610QT\t127.0.0.2\t00-1a-2b-00-00-02\t1.7\t允许远程配置\n");
     EXPECT_EQ(r.err, "搜索完成\n");
-    EXPECT_EQ(sim->count("broadcast from 127.0.0.1"), 1u);
+    EXPECT_TRUE(sim->waitFor("broadcast from 127.0.0.1"));
 }
 
 TEST_F(LinkCli, DirectSearchAndItsFaults)
@@ -185,7 +185,11 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
         const CliResult r = cli(*sim, {"download", in, "--ip", "127.0.0.1", "--yes", "--restart"});
         EXPECT_EQ(r.exitCode, 1) << c.name;
         EXPECT_EQ(r.err, c.message + "\n") << c.name;
-        EXPECT_EQ(sim->count("connection accepted") != 0, c.connects) << c.name;
+        // The log comes through a pipe: wait for a line that must be there, count one that must not.
+        if (c.connects)
+            EXPECT_TRUE(sim->waitFor("connection accepted")) << c.name;
+        else
+            EXPECT_EQ(sim->count("connection accepted"), 0u) << c.name;
         EXPECT_EQ(sim->count("restart"), 0u) << c.name;
     }
 }

@@ -21,9 +21,13 @@ void SessionRunner::start(std::function<void()> body)
     if (worker_.joinable())
         worker_.join();  // the last job has posted its result: its thread is ending
     busy_ = true;
-    worker_ = std::thread([this, body = std::move(body)] {
+    const unsigned job = ++job_;
+    worker_ = std::thread([this, job, body = std::move(body)] {
         body();
-        QMetaObject::invokeMethod(this, [this] {
+        QMetaObject::invokeMethod(this, [this, job] {
+            // A job started from the last one's result is busy in its own right.
+            if (job != job_)
+                return;
             busy_ = false;
             Q_EMIT finished();
             if (deleteWhenDone_)

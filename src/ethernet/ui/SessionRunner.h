@@ -66,6 +66,7 @@ private:
     std::unique_ptr<SteadyClock> clock_;
     std::thread worker_;
     bool busy_ = false;
+    unsigned job_ = 0;  // UI thread only
     bool deleteWhenDone_ = false;
     bool dropResults_ = false;  // UI thread only
     mutable std::mutex mutex_;
