@@ -174,7 +174,7 @@ struct RealEnv {
 template <typename Env>
 class TransportTest : public ::testing::Test {
 protected:
-    Env env;
+    Env env_;
 };
 
 using Envs = ::testing::Types<FakeEnv, RealEnv>;
@@ -182,7 +182,7 @@ TYPED_TEST_SUITE(TransportTest, Envs);
 
 TYPED_TEST(TransportTest, DatagramGoesAndComesBackFromThePeer)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     const Endpoint peer = env.udpEcho();
     auto s = env.net.openDatagram();
     ASSERT_TRUE(s);
@@ -203,7 +203,7 @@ TYPED_TEST(TransportTest, DatagramGoesAndComesBackFromThePeer)
 
 TYPED_TEST(TransportTest, DatagramReceiveTimesOutAfterItsTimeout)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     auto s = env.net.openDatagram();
     ASSERT_TRUE(s->setReceiveTimeout(Ms{150}));
     ASSERT_EQ(s->bind(0), BindResult::Ok);
@@ -215,7 +215,7 @@ TYPED_TEST(TransportTest, DatagramReceiveTimesOutAfterItsTimeout)
 
 TYPED_TEST(TransportTest, BindToAPortAnotherProgramHoldsSaysInUse)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     const uint16_t held = env.heldPort();
     auto s = env.net.openDatagram();
     EXPECT_EQ(s->bind(held), BindResult::InUse);
@@ -223,7 +223,7 @@ TYPED_TEST(TransportTest, BindToAPortAnotherProgramHoldsSaysInUse)
 
 TYPED_TEST(TransportTest, StreamExchangesBytesWithThePeer)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     const Endpoint peer = env.tcpPeer(TypeParam::Peer::Echo);
     auto s = env.net.openStream();
     ASSERT_TRUE(s);
@@ -240,14 +240,14 @@ TYPED_TEST(TransportTest, StreamExchangesBytesWithThePeer)
 
 TYPED_TEST(TransportTest, ConnectToAClosedPortFails)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     auto s = env.net.openStream();
     EXPECT_FALSE(s->connect(env.refused(), Ms{2000}));
 }
 
 TYPED_TEST(TransportTest, SilentPeerMakesTheReceiveTimeOut)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     const Endpoint peer = env.tcpPeer(TypeParam::Peer::Silent);
     auto s = env.net.openStream();
     ASSERT_TRUE(s->setReceiveTimeout(Ms{150}));
@@ -262,7 +262,7 @@ TYPED_TEST(TransportTest, SilentPeerMakesTheReceiveTimeOut)
 
 TYPED_TEST(TransportTest, PeerThatClosesGivesClosed)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     const Endpoint peer = env.tcpPeer(TypeParam::Peer::Closes);
     auto s = env.net.openStream();
     ASSERT_TRUE(s->setReceiveTimeout(Ms{2000}));
@@ -274,7 +274,7 @@ TYPED_TEST(TransportTest, PeerThatClosesGivesClosed)
 
 TYPED_TEST(TransportTest, CancelEndsEveryLaterStepAndRefusesNewSockets)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     auto d = env.net.openDatagram();
     ASSERT_EQ(d->bind(0), BindResult::Ok);
     ASSERT_TRUE(d->setReceiveTimeout(Ms{5000}));
@@ -363,7 +363,7 @@ namespace {
 
 TYPED_TEST(TransportTest, InterruptedReceivesEndButSendsStillGo)
 {
-    auto& env = this->env;
+    auto& env = this->env_;
     const Endpoint peer = env.udpEcho();
     auto d = env.net.openDatagram();
     ASSERT_EQ(d->bind(0), BindResult::Ok);
