@@ -11,6 +11,7 @@ namespace {
 constexpr size_t kOffCount1 = 8;
 constexpr size_t kOffCount2 = 10;
 constexpr size_t kOffData1 = 12;
+constexpr Clock::Ms kStopCheck{50};
 
 std::vector<uint8_t> frame(uint32_t code, uint32_t length, std::initializer_list<uint8_t> body)
 {
@@ -117,9 +118,10 @@ MonitorSession::End MonitorSession::run(MonitorObserver& observer, std::optional
                 return End::Cancelled;
             return End::Stopped;
         }
-        const Clock::Ms now = clock_.now();
-        if (due > now && !clock_.sleepFor(due - now))
-            return End::Cancelled;
+        // Waits in short steps, so that a stop request from the dialog is seen soon.
+        while (clock_.now() < due && !stopRequested_)
+            if (!clock_.sleepFor(std::min(kStopCheck, due - clock_.now())))
+                return End::Cancelled;
         if (stopRequested_)
             return End::Stopped;
         if (clock_.cancelled())

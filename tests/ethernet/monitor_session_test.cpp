@@ -137,6 +137,17 @@ TEST_F(MonitorTest, DatagramsArePolledOnceASecondAndStoppingSendsTheStopFrame)
     EXPECT_EQ(frames[2], kStop + " @3600");
 }
 
+TEST_F(MonitorTest, AStopRequestEndsTheRunAtItsNextStepAndStopSaysGoodbye)
+{
+    MonitorSession m(net, clock, settings(), [] { return ""; });
+    m.start("127.0.0.2");
+    m.requestStop();
+    EXPECT_EQ(m.run(seen), MonitorSession::End::Stopped);
+    EXPECT_LE(clock.now(), Ms{50});
+    m.stop();
+    EXPECT_EQ(framesSent(), (std::vector<std::string>{kStart + " @0", kStop + " @100"}));
+}
+
 TEST_F(MonitorTest, ABindFailureMakesEveryPollEmptyAndSendsNothing)
 {
     net.portsInUse.insert(kLocal);

@@ -113,8 +113,9 @@ void CEthernetDownload::reject()
         QDialog::reject();
         return;
     }
-    if (downloaded_ && session_->connected() &&
-        prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
+    // After a download the restart is offered on every close; a failed send leaves the dialog
+    // open, and Cancel then closes it.
+    if (downloaded_ && prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
         DownloadSession* session = session_.get();
         exit_->setEnabled(false);
         runner_->run<bool>([session] { return session->sendRestart(); },
