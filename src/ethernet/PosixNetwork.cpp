@@ -95,6 +95,20 @@ protected:
             r.status = IoStatus::Closed;
             return r;
         }
+        // SO_RCVTIMEO counts in kernel ticks and overshoots by up to two of them; a poll with the
+        // same limit ends on time, and the option stays as the backstop.
+        if (receiveTimeout_.count() > 0) {
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(receiveTimeout_.count()));
+            if (net_.isCancelled() || net_.receivesInterrupted()) {
+                r.status = IoStatus::Closed;
+                return r;
+            }
+            if (ready == 0) {
+                r.status = IoStatus::Timeout;
+                return r;
+            }
+        }
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
         ssize_t n = -1;
@@ -116,8 +130,17 @@ protected:
         return r;
     }
 
+    bool setReceiveLimit(Clock::Ms timeout)
+    {
+        if (!setTimeout(fd_, SO_RCVTIMEO, timeout))
+            return false;
+        receiveTimeout_ = timeout;
+        return true;
+    }
+
     PosixNetwork& net_;
     int fd_;
+    Clock::Ms receiveTimeout_{0};
 };
 
 class PosixDatagram : public DatagramSocket, private PosixSocket {
@@ -129,7 +152,7 @@ public:
         const int value = on ? 1 : 0;
         return setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0;
     }
-    bool setReceiveTimeout(Clock::Ms timeout) override { return setTimeout(fd_, SO_RCVTIMEO, timeout); }
+    bool setReceiveTimeout(Clock::Ms timeout) override { return setReceiveLimit(timeout); }
     BindResult bind(uint16_t port) override
     {
         const sockaddr_in a = toSockaddr({INADDR_ANY, port});
@@ -164,7 +187,7 @@ class PosixStream : public StreamSocket, private PosixSocket {
 public:
     using PosixSocket::PosixSocket;
 
-    bool setReceiveTimeout(Clock::Ms timeout) override { return setTimeout(fd_, SO_RCVTIMEO, timeout); }
+    bool setReceiveTimeout(Clock::Ms timeout) override { return setReceiveLimit(timeout); }
     bool setSendTimeout(Clock::Ms timeout) override { return setTimeout(fd_, SO_SNDTIMEO, timeout); }
 
     // A non-blocking connect with a time limit; cancel() shuts the socket down, which wakes the
