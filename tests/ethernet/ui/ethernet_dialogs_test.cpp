@@ -176,6 +176,24 @@ TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheButtonDisabledAndConnectsNo
     EXPECT_EQ(sim.count("connection accepted"), 0u);
 }
 
+TEST(CEthernetDownloadDialog, ClosingWhileTheGatewayIsSilentEndsAtOnceWithoutTheRestartOffer)
+{
+    SimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"});
+    auto state = makeState(ModelChoice::Kvs600qt);
+    ScriptedPrompter prompter;  // any question would fail the test
+    CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
+    dialog.show();
+    dialog.downloadButton()->click();
+    ASSERT_TRUE(sim.waitFor("write 1844 bytes"));
+    EXPECT_TRUE(dialog.busy());
+    dialog.reject();
+    EXPECT_FALSE(dialog.busy());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.downloaded());
+    EXPECT_TRUE(sim.waitFor("connection closed by the program"));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST(CEthernetUploadDialog, AppliesOnlyACheckedAnswer)
 {
     struct Case {
