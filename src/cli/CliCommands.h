@@ -44,4 +44,7 @@ int runSerialPorts(const Args& args);
 int runSerialDownload(const Args& args);
 int runSerialUpload(const Args& args);
 
+// LinkCommands.cpp: search, download, upload and monitor.
+std::vector<Command> linkCommands();
+
 }  // namespace tk880::cli

@@ -6,7 +6,8 @@ namespace tk880::cli {
 // Every command of tk880-cli: name, usage line, options with a value, flags, entry point.
 const std::vector<Command>& commandTable()
 {
-    static const std::vector<Command> table = {
+    static const std::vector<Command> table = [] {
+        std::vector<Command> t = {
         {"new", kNewUsage, {"--model", "-o", "--run-model"}, {}, runNew,
          "write the default project of a model", {"--model", "-o"}},
         {"to-json", kToJsonUsage, {"--run-model"}, {}, runToJson,
@@ -35,7 +36,11 @@ const std::vector<Command>& commandTable()
          "download a project to a serial gateway", {"--port"}},
         {"serial-upload", kSerialUploadUsage, {"--port", "-o", "--run-type"}, {}, runSerialUpload,
          "upload a serial gateway's configuration into a project file", {"--port", "-o"}},
-    };
+        };
+        for (Command& c : linkCommands())
+            t.push_back(std::move(c));
+        return t;
+    }();
     return table;
 }
 

@@ -2,6 +2,7 @@
 // sessions as the dialogs on real sockets.
 
 #include "Cli.h"
+#include "CliCommands.h"
 
 #include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetTarget.h"
@@ -339,15 +340,22 @@ int runMonitor(const Args& args)
     return end == MonitorSession::End::Interrupted ? 1 : 0;
 }
 
-const bool registered =
-    registerCommand({"search", kSearchUsage, withSettings({"--direct"}), {}, runSearch}) &&
-    registerCommand({"download", kDownloadUsage, withSettings({"--ip", "--run-model"}),
-                     {"--yes", "--restart"}, runDownload}) &&
-    registerCommand({"upload", kUploadUsage, withSettings({"--ip", "-o", "--run-model"}), {"--yes"},
-                     runUpload}) &&
-    registerCommand({"monitor", kMonitorUsage, withSettings({"--ip", "--seconds", "--save", "--run-model"}),
-                     {}, runMonitor});
-
 }  // namespace
+
+// The Ethernet link's commands, with the link settings every one of them takes.
+std::vector<Command> linkCommands()
+{
+    return {
+        {"search", kSearchUsage, withSettings({"--direct"}), {}, runSearch,
+         "list the gateways that answer a search, as the search dialog does", {}},
+        {"download", kDownloadUsage, withSettings({"--ip", "--run-model"}), {"--yes", "--restart"},
+         runDownload, "download a project to an Ethernet gateway", {"--ip"}},
+        {"upload", kUploadUsage, withSettings({"--ip", "-o", "--run-model"}), {"--yes"}, runUpload,
+         "upload an Ethernet gateway's configuration into a project file", {"--ip", "-o"}},
+        {"monitor", kMonitorUsage, withSettings({"--ip", "--seconds", "--save", "--run-model"}), {},
+         runMonitor, "show the I/O data a gateway exchanges, as the monitor lists it", {"--ip"}},
+    };
+}
+
 
 }  // namespace tk880::cli
