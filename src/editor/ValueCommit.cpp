@@ -55,11 +55,6 @@ void storeLoose(std::string& field, std::string& editText, int64_t low, int64_t 
     storeIf(looseInRange(editText, low, high), field, editText);
 }
 
-void storeIp(std::string& field, std::string& editText)
-{
-    storeIf(isIpv4Address(editText), field, editText);
-}
-
 // --- Ports.
 
 void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -75,16 +70,13 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
         storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t);
 }
 
+// The Modbus TCP gateway's serial port: the typed rows go by row whatever the protocol.
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    switch (row) {
-    case 5: storeLoose(c[Slot::SlaveAddress], t, 0, 255); break;
-    case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-    case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
-    case 10: if (ctx.pulseRowEditable) storeLoose(c[Slot::MasterPulseTime], t, 0, 2500); break;
-    case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
-    default: break;
-    }
+    const GatewaySerialRow* r = gatewaySerialRow(row);
+    if (!r || !r->slot || r->check.kind == RowCheck::None || (r->whilePulse && !ctx.pulseRowEditable))
+        return;
+    storeIf(passesCheck(r->check, t, {}, ctx.prompter), c[*r->slot], t);
 }
 
 void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -98,31 +90,15 @@ void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 // port's protocol, as the serial download sends them.
 void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    const std::string& protocol = c[Slot::Protocol];
-    if (protocol == kModbusMaster) {
-        switch (row) {
-        case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-        case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
-        case 10:
-            if (ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput)
-                storeLoose(c[Slot::MasterPulseTime], t, 200, 2500);
-            else
-                reject(t, c[Slot::MasterPulseTime]);
-            break;
-        case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
-        default: break;
-        }
-    } else if (protocol == kModbusSlave) {
-        if (row == 5)
-            storeLoose(c[Slot::SlaveAddress], t, 1, 255);
-    } else if (protocol == kGeneralMode) {
-        switch (row) {
-        case 13: storeLoose(c[Slot::GeneralFrameTimeout], t, 0, 65535); break;
-        case 14: storeLoose(c[Slot::GeneralFrameLength], t, 0, 255); break;
-        case 16: storeLoose(c[Slot::GeneralOption1Value], t, 0, 65535); break;
-        default: break;
-        }
-    }
+    const SerialRow& r = serialLayout(ctx.state.model, c[Slot::Protocol]).at(row);
+    if (!r.slot || r.check.kind == RowCheck::None)
+        return;
+    std::string& field = c[*r.slot];
+    // The pulse time is taken only while the stored output mode still asks for pulses.
+    if (r.subnetEdit == SerialEdit::PulseOutput && !(ctx.pulseRowEditable && pulseOutput(c)))
+        reject(t, field);
+    else
+        storeIf(passesCheck(r.check, t, {}, ctx.prompter), field, t);
 }
 
 void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
