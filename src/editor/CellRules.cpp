@@ -3,6 +3,7 @@
 #include "RowTables.h"
 #include "TreeLabels.h"
 
+#include "model/ChoiceFields.h"
 #include "model/State.h"
 #include "model/StoreTexts.h"
 
@@ -30,10 +31,11 @@ const CONFIG* portOf(const State& state, const CellTarget& target)
 // The shared lists live beside the row tables; they are read at call time, never copied into
 // a static here, so no order of initialisation matters.
 using choices::kOnOff;
-const Choices kWordMappings = {"全字", "高字节", "低字节"};
-const Choices kTwoSwaps = {"不交换", "二字节交换"};
-const Choices kThreeSwaps = {"不交换", "二字节交换", "四字节交换"};
-const Choices kScanModes = {"快速扫描", "慢速扫描"};
+const Choices kWordMappings = {kWholeWord, "高字节", "低字节"};
+// The grid lists of these fields are the image's literals in the image's order.
+const Choices kThreeSwaps = kByteSwapChoice.texts();
+const Choices kTwoSwaps = {kThreeSwaps[0], kThreeSwaps[1]};
+const Choices kScanModes = kScanModeChoice.texts();
 
 Choices listOf(const ChoiceList* list)
 {

@@ -39,7 +39,7 @@ std::string mapAddressDisplay(std::string_view stored)
 {
     if (stored.empty() || stored == "-1")
         return {};
-    return std::string(stored) + "H";
+    return withHexSuffix(stored);
 }
 
 GridKind gridKindOf(const ItemRef& item)
@@ -165,23 +165,14 @@ GridContent nodeRows(const State& state, int port, int nodeNumber, const std::ve
     if (!validPort(port) || nodeNumber < 1 || nodeNumber > kMaxNodes)
         return grid;
     const NodeEntry& node = state.store().ports[port].nodes[nodeNumber - 1];
-    const bool statusOff = node.statusEnabled != kOn;
     int row = 0;
     for (const NodeRow& r : rows) {
-        switch (r.field) {
-        case NodeField::Address: grid.setValue(row, unsetAsEmpty(node.address)); break;
-        case NodeField::ServerIp: grid.setValue(row, node.serverIp); break;
-        case NodeField::Status: grid.setValue(row, node.statusEnabled); break;
-        case NodeField::StatusAddress:
-            grid.setValue(row, node.statusAddress);
-            grid.setValueGrey(row, statusOff);
-            break;
-        case NodeField::StatusBit:
-            grid.setValue(row, node.statusBit);
-            grid.setValueGrey(row, statusOff);
-            break;
-        }
-        grid.setCaption(row++, std::string(r.caption));
+        const std::string& text = nodeFieldText(node, r.field);
+        grid.setRow(row, std::string(r.caption),
+                    r.field == NodeField::Address ? unsetAsEmpty(text) : text);
+        if (statusMappingField(r.field))
+            grid.setValueGrey(row, !statusMappingOn(node));
+        ++row;
     }
     return grid;
 }
@@ -225,20 +216,17 @@ GridContent commandRows(const State& state, int port, int commandNumber)
 
     int row = 0;
     for (const CommandRow& r : commandTable()) {
+        const std::string& stored = commandFieldText(command, r.field);
         std::string value;
         switch (r.field) {
-        case CommandField::NodeAddress: value = unsetAsEmpty(command.nodeAddress); break;
-        case CommandField::FunctionCode: value = fc; break;
-        case CommandField::RegisterStart: value = unsetAsEmpty(command.registerStart); break;
-        case CommandField::DataCount: value = unsetAsEmpty(command.dataCount); break;
-        case CommandField::MapAddress: value = mapAddressDisplay(command.mapAddress); break;
-        case CommandField::MapBit: value = unsetAsEmpty(command.mapBit); break;
-        case CommandField::ByteCount: value = unsetAsEmpty(command.byteCount); break;
+        case CommandField::FunctionCode:
+        case CommandField::CheckType:
+        case CommandField::ScanMode: value = stored; break;
+        case CommandField::MapAddress: value = mapAddressDisplay(stored); break;
         case CommandField::ByteSwap:
-            value = fixedByteSwap(state.model, fc) ? (type3 ? "全字" : "不交换") : command.byteSwap;
+            value = fixedByteSwap(state.model, fc) ? std::string(type3 ? kWholeWord : kNoSwap) : stored;
             break;
-        case CommandField::CheckType: value = command.checkType; break;
-        case CommandField::ScanMode: value = command.scanMode; break;
+        default: value = unsetAsEmpty(stored); break;
         }
         const bool wordMapping = r.field == CommandField::ByteSwap && type3;
         grid.setRow(row, std::string(wordMapping ? kWordMappingCaption : r.caption),

@@ -365,13 +365,12 @@ bool appliesTo(Gateways gateways, const ModelState& model)
 const std::vector<FieldbusRow>& fieldbusTable()
 {
     using G = Gateways;
-    constexpr std::string_view kByMaster = "通过Profibus主站的组态软件设置";
     static const std::vector<FieldbusRow> rows = {
         {"总线类型", FieldbusField::BusType, G::All, G::None, true, {}, nullptr, "连接到网关的现场总线类型"},
         {"Profibus输入字节数", FieldbusField::InputBytes, G::Ethernet, G::EtherNetIp, true,
-         kByMaster, nullptr, "Profibus输入字节数"},
+         kSetByProfibusMaster, nullptr, "Profibus输入字节数"},
         {"Profibus输出字节数", FieldbusField::OutputBytes, G::Ethernet, G::EtherNetIp, true,
-         kByMaster, nullptr, "Profibus输出字节数"},
+         kSetByProfibusMaster, nullptr, "Profibus输出字节数"},
         {"双误清零", FieldbusField::DoubleErrorClear, G::ModbusTcp, G::ModbusTcp, false, {}, &kOnOff,
          "当某条Modbus读命令连续两次未收到正确响应时，设置此条读命令对应的Profibus输入数据到零。\n"
          "选择\"开启\"，此功能生效；选择\"关闭\"，此功能不使用。"},
@@ -402,6 +401,28 @@ const std::vector<NodeRow>& serialNodeTable()
     return rows;
 }
 
+const std::string& nodeFieldText(const NodeEntry& node, NodeField field)
+{
+    switch (field) {
+    case NodeField::Address: return node.address;
+    case NodeField::ServerIp: return node.serverIp;
+    case NodeField::Status: return node.statusEnabled;
+    case NodeField::StatusAddress: return node.statusAddress;
+    case NodeField::StatusBit: return node.statusBit;
+    }
+    return node.address;
+}
+
+bool statusMappingField(NodeField field)
+{
+    return field == NodeField::StatusAddress || field == NodeField::StatusBit;
+}
+
+bool statusMappingOn(const NodeEntry& node)
+{
+    return node.statusEnabled == kOn;
+}
+
 const std::vector<CommandRow>& commandTable()
 {
     using F = CommandField;
@@ -427,6 +448,28 @@ const std::vector<CommandRow>& commandTable()
          "慢速扫描等于快速扫描乘以扫描比率"},
     };
     return rows;
+}
+
+const std::string& commandFieldText(const CommandEntry& command, CommandField field)
+{
+    switch (field) {
+    case CommandField::NodeAddress: return command.nodeAddress;
+    case CommandField::FunctionCode: return command.functionCode;
+    case CommandField::RegisterStart: return command.registerStart;
+    case CommandField::DataCount: return command.dataCount;
+    case CommandField::MapAddress: return command.mapAddress;
+    case CommandField::MapBit: return command.mapBit;
+    case CommandField::ByteCount: return command.byteCount;
+    case CommandField::ByteSwap: return command.byteSwap;
+    case CommandField::CheckType: return command.checkType;
+    case CommandField::ScanMode: return command.scanMode;
+    }
+    return command.nodeAddress;
+}
+
+std::string withHexSuffix(std::string_view address)
+{
+    return std::string(address) + "H";
 }
 
 bool fixedByteSwap(const ModelState& model, std::string_view functionCode)

@@ -8,6 +8,7 @@
 #include "model/Slot.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -185,6 +186,12 @@ struct NodeRow {
     NodeField field;
 };
 
+const std::string& nodeFieldText(const NodeEntry& node, NodeField field);
+// The status address and bit of a node are in use (shown, exported, mapped) only while its
+// status is "开启".
+bool statusMappingField(NodeField field);
+bool statusMappingOn(const NodeEntry& node);
+
 // The five rows of a network node (the Ethernet port and the serially configured gateways'
 // subnets) and the four rows of a node of the "串口" root, indexed by grid row.
 const std::vector<NodeRow>& networkNodeTable();
@@ -214,6 +221,9 @@ struct CommandRow {
 };
 
 const std::vector<CommandRow>& commandTable();
+const std::string& commandFieldText(const CommandEntry& command, CommandField field);
+// A mapping address as written out for the user: its hexadecimal text and the letter H.
+std::string withHexSuffix(std::string_view address);
 const CommandRow* commandRow(int row);
 
 // The caption of the byte-swap row on DeviceType 3, where it chooses the word/byte mapping.

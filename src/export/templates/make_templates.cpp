@@ -1,13 +1,11 @@
 // Makes the workbook templates of the export: the named sheets of each layout, the captions of the
-// cells the export writes (taken from the property grid's rows, so both say the same) and column
-// widths that fit them. Usage: tk880-make-templates OUTDIR
+// cells the export writes (taken from the property grid's row tables through the export's own
+// columns, so all three say the same) and column widths that fit them.
+// Usage: tk880-make-templates OUTDIR
 
-#include "editor/GridContent.h"
-#include "editor/PropertyRows.h"
-#include "model/StoreTexts.h"
+#include "editor/RowTables.h"
 #include "export/ExportLayout.h"
-
-#include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -57,96 +55,68 @@ struct Sheet {
     }
 };
 
-State stateOf(ModelChoice model, std::string_view ethernetProtocol)
+std::vector<std::string> texts(const std::vector<std::string_view>& captions)
 {
-    State s;
-    chooseModel(s.model, s.flags, model);
-    s.store().reset(s.model, s.flags);
-    s.store().ports[0][Slot::Protocol] = std::string(ethernetProtocol);
-    return s;
+    return {captions.begin(), captions.end()};
 }
 
-std::vector<std::string> gridCaptions(const GridContent& grid, std::initializer_list<int> rows)
+std::vector<std::string> withNumber(const char* number, const std::vector<std::string_view>& rest)
 {
-    std::vector<std::string> out;
-    for (int r : rows)
-        out.push_back(grid.caption(r));
+    std::vector<std::string> out{number};
+    out.insert(out.end(), rest.begin(), rest.end());
     return out;
 }
 
-std::vector<std::string> firstCaptions(const GridContent& grid, int count)
+std::string fieldbusCaption(int row)
 {
-    std::vector<std::string> out;
-    for (int r = 0; r < count; ++r)
-        out.push_back(grid.caption(r));
-    return out;
-}
-
-std::vector<std::string> withNumber(const char* number, std::vector<std::string> rest)
-{
-    rest.insert(rest.begin(), number);
-    return rest;
+    return std::string(fieldbusRow(row)->caption);
 }
 
 Sheet fieldbusSheet(bool kvs600en)
 {
-    const State s = stateOf(kvs600en ? ModelChoice::Kvs600en : ModelChoice::Kvs600qt, text::kTcpSlave);
-    const GridContent grid = fieldbusRows(s);
     Sheet sheet{std::string(kSheetFieldbus), {}};
     if (kvs600en) {
-        sheet.captions(1, gridCaptions(grid, {0, 1, 2}));
+        sheet.captions(1, {fieldbusCaption(0), fieldbusCaption(1), fieldbusCaption(2)});
     } else {
-        sheet.captions(1, {grid.caption(0), kStationAddress, kBaudRate, grid.caption(1), grid.caption(2),
-                           grid.caption(3)});
+        sheet.captions(1, {fieldbusCaption(0), kStationAddress, kBaudRate, fieldbusCaption(1), fieldbusCaption(2),
+                           fieldbusCaption(3)});
         // The station address is set by the master, like the data lengths the export writes.
-        sheet.cells.push_back({kValueRow, 2, grid.value(1), kFixedFormat});
+        sheet.cells.push_back({kValueRow, 2, std::string(text::kSetByProfibusMaster), kFixedFormat});
     }
     return sheet;
 }
 
-Sheet ethernetSheet(ModelChoice model)
+Sheet ethernetSheet(ExportLayout layout)
 {
     Sheet sheet{std::string(kSheetEthernet), {}};
-    if (model == ModelChoice::Kvs600en) {
-        sheet.captions(1, firstCaptions(ethernetPortRows(stateOf(model, text::kEipSlave), 0), 15));
+    sheet.captions(1, texts(ethernetColumnCaptions(layout)));
+    if (layout == ExportLayout::Kvs600en)
         return sheet;
-    }
-    // The slave's rows follow the columns of the value row; the KV-610QT adds three.
-    const State s = stateOf(model, text::kTcpSlave);
-    sheet.captions(1, firstCaptions(ethernetPortRows(s, 0), model == ModelChoice::Kv610qt ? 17 : 14));
     sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
-    sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, firstCaptions(networkNodeRows(s, 0, 1), 5)));
+    sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, nodeColumnCaptions(false)));
     return sheet;
 }
 
-Sheet ethernetCommandSheet(ModelChoice model)
+Sheet ethernetCommandSheet()
 {
-    const State s = stateOf(model, text::kTcpMaster);
-    const GridContent command = commandRows(s, 0, 1);
-    const GridContent node = networkNodeRows(s, 0, 1);
     Sheet sheet{std::string(kSheetEthernetCommands), {}, true};
-    sheet.captions(1, {kCommandNumber, command.caption(0), node.caption(1), command.caption(1), command.caption(2),
-                       command.caption(3), command.caption(6), command.caption(4), command.caption(5),
-                       command.caption(7), command.caption(9)});
+    sheet.captions(1, withNumber(kCommandNumber, commandColumnCaptions(false)));
     return sheet;
 }
 
 Sheet serialSheet()
 {
-    const State s = stateOf(ModelChoice::Kvs600qt, text::kTcpMaster);
     Sheet sheet{std::string(kSheetSerial), {}};
-    sheet.captions(1, firstCaptions(serialPortRows(s, 1), 13));
+    sheet.captions(1, texts(serialColumnCaptions()));
     sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
-    sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, firstCaptions(serialNodeRows(s, 1, 1), 4)));
+    sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, nodeColumnCaptions(true)));
     return sheet;
 }
 
 Sheet serialCommandSheet()
 {
-    const State s = stateOf(ModelChoice::Kvs600qt, text::kTcpMaster);
-    const GridContent command = commandRows(s, 1, 1);
     Sheet sheet{std::string(kSheetSerialCommands), {}, true};
-    sheet.captions(1, withNumber(kCommandNumber, gridCaptions(command, {0, 1, 2, 3, 6, 4, 5, 7, 8, 9})));
+    sheet.captions(1, withNumber(kCommandNumber, commandColumnCaptions(true)));
     return sheet;
 }
 
@@ -154,15 +124,14 @@ std::vector<Sheet> sheetsOf(ExportLayout layout)
 {
     switch (layout) {
     case ExportLayout::Kvs600en:
-        return {fieldbusSheet(true), ethernetSheet(ModelChoice::Kvs600en)};
+        return {fieldbusSheet(true), ethernetSheet(layout)};
     case ExportLayout::Kv610qt:
-        return {fieldbusSheet(false), ethernetSheet(ModelChoice::Kv610qt),
-                ethernetCommandSheet(ModelChoice::Kv610qt)};
+        return {fieldbusSheet(false), ethernetSheet(layout), ethernetCommandSheet()};
     case ExportLayout::Kvs600qt:
         break;
     }
-    return {fieldbusSheet(false), ethernetSheet(ModelChoice::Kvs600qt), ethernetCommandSheet(ModelChoice::Kvs600qt),
-            serialSheet(), serialCommandSheet()};
+    return {fieldbusSheet(false), ethernetSheet(layout), ethernetCommandSheet(), serialSheet(),
+            serialCommandSheet()};
 }
 
 // Width in character cells: a Chinese character takes two.
