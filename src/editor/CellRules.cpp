@@ -326,8 +326,8 @@ std::optional<std::string> helpText(const State& state, const CellTarget& target
             return serialPortHelp(row);
         if (target.port == 0)
             return ethernetPortHelp(state, *c, row);
-        if (target.port == 1 && row == 0)
-            return std::string("子网协议类型:Modbus主站");
+        if (const GatewaySerialRow* r = gatewaySerialRow(row); r && target.port == 1 && !r->help.empty())
+            return std::string(r->help);
         return serialPortHelp(row);
     }
     case ItemKind::Node: return nodeHelp(state, target, row);

@@ -316,13 +316,14 @@ const std::vector<GatewaySerialRow>& gatewaySerialRows()
 {
     using S = Slot;
     const auto typed = [](Slot slot, ValueCheck check, bool whilePulse = false) {
-        return GatewaySerialRow{nullptr, false, slot, check, whilePulse, SerialEffect::None};
+        return GatewaySerialRow{nullptr, false, slot, check, whilePulse, SerialEffect::None, {}};
     };
     const auto line = [](const ChoiceList* list) {
-        return GatewaySerialRow{list, true, std::nullopt, kNoCheck, false, SerialEffect::None};
+        return GatewaySerialRow{list, true, std::nullopt, kNoCheck, false, SerialEffect::None, {}};
     };
     static const std::vector<GatewaySerialRow> rows = {
-        {},
+        // Port 1 is a Modbus master for good: its protocol row opens nothing (CellRules).
+        {nullptr, false, std::nullopt, kNoCheck, false, SerialEffect::None, "子网协议类型:Modbus主站"},
         line(&kSerialPortBauds),
         line(nullptr),
         line(&kParities),
@@ -331,11 +332,11 @@ const std::vector<GatewaySerialRow>& gatewaySerialRows()
         line(&kTransferModes),
         typed(S::MasterResponseTimeout, range(300, 60000)),
         typed(S::MasterPollDelay, range(0, 2500)),
-        {&choices::kThreeOutputModes, false, S::MasterOutputMode, kNoCheck, false, SerialEffect::PulseRow},
+        {&choices::kThreeOutputModes, false, S::MasterOutputMode, kNoCheck, false, SerialEffect::PulseRow, {}},
         // 0, not the 200 of the caption.
         typed(S::MasterPulseTime, range(0, 2500), true),
         typed(S::MasterScanRatio, range(1, 255)),
-        {&kInterfaces, false, S::MasterInterface, kNoCheck, false, SerialEffect::None},
+        {&kInterfaces, false, S::MasterInterface, kNoCheck, false, SerialEffect::None, {}},
     };
     return rows;
 }

@@ -144,6 +144,7 @@ struct GatewaySerialRow {
     ValueCheck check;
     bool whilePulse = false;              // typed values are taken only while the pulse row is open
     SerialEffect effect = SerialEffect::None;
+    std::string_view help;                // on port 1 in place of the serial port's help
 };
 
 const std::vector<GatewaySerialRow>& gatewaySerialRows();

@@ -40,10 +40,12 @@ TEST(SerialLayouts, EveryEditableSubnetRowStoresWhatItGets)
 TEST(SerialLayouts, GatewayRowsStoreTheirListsAndTypedValues)
 {
     for (const GatewaySerialRow& r : gatewaySerialRows()) {
-        if (r.choices)
+        if (r.choices) {
             EXPECT_TRUE(r.protocolSlot || (r.slot && r.check.kind == RowCheck::None));
-        if (r.check.kind != RowCheck::None)
+        }
+        if (r.check.kind != RowCheck::None) {
             EXPECT_TRUE(r.slot && !r.protocolSlot && !r.choices);
+        }
     }
     // The line rows store into the protocol's own group.
     const SerialLayout& slave = serialLayout(ModelState{4, 1, 0}, text::kModbusSlave);
