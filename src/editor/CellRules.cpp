@@ -326,7 +326,8 @@ std::optional<std::string> helpText(const State& state, const CellTarget& target
             return serialPortHelp(row);
         if (target.port == 0)
             return ethernetPortHelp(state, *c, row);
-        if (const GatewaySerialRow* r = gatewaySerialRow(row); r && target.port == 1 && !r->help.empty())
+        const GatewaySerialRow* r = target.port == 1 ? gatewaySerialRow(row) : nullptr;
+        if (r && !r->help.empty())
             return std::string(r->help);
         return serialPortHelp(row);
     }

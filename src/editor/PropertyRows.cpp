@@ -139,7 +139,9 @@ GridContent serialPortRows(const State& state, int port)
             switch (r.show) {
             case SerialShow::Stored: grid.setValue(row, stored); break;
             case SerialShow::UnsetAsEmpty: grid.setValue(row, unsetAsEmpty(stored)); break;
-            case SerialShow::OtherInterface: grid.setValue(row, std::string(otherInterface(stored))); break;
+            case SerialShow::OtherInterface:
+                grid.setValue(row, std::string(otherInterface(stored)));
+                break;
             }
         }
         switch (r.shade) {

@@ -149,9 +149,11 @@ const ChoiceList kFourOutputModes = [] {
     modes.push_back(kPulseOutput);
     return modes;
 }();
-const ChoiceList kSerialPortBauds = {"1200", "2400", "9600", "19200", "38400", "57600", "115200", "230400"};
+const ChoiceList kSerialPortBauds = {"1200",  "2400",  "9600",   "19200",
+                                     "38400", "57600", "115200", "230400"};
 // The serial frame protocol's baud codes; 230400 is read back for the Modbus master only.
-const ChoiceList kSubnetBauds = {"300", "600", "1200", "2400", "9600", "19200", "38400", "57600", "115200"};
+const ChoiceList kSubnetBauds = {"300",   "600",   "1200",  "2400",  "9600",
+                                 "19200", "38400", "57600", "115200"};
 const ChoiceList kSubnetMasterBauds = {"300",   "600",   "1200",   "2400",  "9600",
                                        "19200", "38400", "57600", "115200", "230400"};
 const ChoiceList kDataBits = {"8", "7"};
@@ -172,8 +174,8 @@ constexpr SerialRow kGreyRow{std::nullopt, Show::Stored, Shade::Grey, E::Never, 
                              nullptr, kNoCheck, SerialEffect::None};
 constexpr SerialRow kEmptyRow{};
 // The interface the general one is not, shown beside it.
-constexpr SerialRow kOtherInterfaceCell{Slot::GeneralInterface, Show::OtherInterface, Shade::Grey, E::Never,
-                                        E::Never, nullptr, kNoCheck, SerialEffect::None};
+constexpr SerialRow kOtherInterfaceCell{Slot::GeneralInterface, Show::OtherInterface, Shade::Grey,
+                                        E::Never, E::Never, nullptr, kNoCheck, SerialEffect::None};
 
 // A setting of the line, chosen on every gateway.
 SerialRow lineRow(Slot slot, const ChoiceList& list, SerialEdit portEdit = E::Always)
@@ -236,7 +238,8 @@ SerialLayout slaveLayout(bool type3)
                         kEmptyRow};
     if (type3) {
         layout.rows.insert(layout.rows.end(), 6, kGreyRow);
-        layout.rows.push_back(choiceRow(Slot::GeneralInterface, kInterfaces, SerialEffect::OtherInterface));
+        layout.rows.push_back(
+            choiceRow(Slot::GeneralInterface, kInterfaces, SerialEffect::OtherInterface));
         layout.rows.push_back(kOtherInterfaceCell);
     }
     return layout;
@@ -244,22 +247,27 @@ SerialLayout slaveLayout(bool type3)
 
 SerialLayout customLayout()
 {
-    return {{kProtocolRow, lineRow(Slot::CustomBaud, kSubnetBauds), lineRow(Slot::CustomDataBits, kDataBits),
-             lineRow(Slot::CustomParity, kParities), lineRow(Slot::CustomStopBits, kStopBits), kGreyRow,
-             kGreyRow, kGreyRow, kGreyRow, kGreyRow, kGreyRow, kGreyRow},
+    return {{kProtocolRow, lineRow(Slot::CustomBaud, kSubnetBauds),
+             lineRow(Slot::CustomDataBits, kDataBits), lineRow(Slot::CustomParity, kParities),
+             lineRow(Slot::CustomStopBits, kStopBits), kGreyRow, kGreyRow, kGreyRow, kGreyRow,
+             kGreyRow, kGreyRow, kGreyRow},
             kEmptyRow};
 }
 
 SerialLayout generalLayout()
 {
     const auto typed = [](Slot slot, ValueCheck check, SerialEdit edit) {
-        return SerialRow{slot, Show::Stored, Shade::White, edit, edit, nullptr, check, SerialEffect::None};
+        return SerialRow{slot, Show::Stored, Shade::White, edit, edit, nullptr, check,
+                         SerialEffect::None};
     };
-    const auto chosen = [](Slot slot, const ChoiceList& list, SerialEffect effect = SerialEffect::None) {
-        return SerialRow{slot, Show::Stored, Shade::White, E::Always, E::Always, &list, kNoCheck, effect};
+    const auto chosen = [](Slot slot, const ChoiceList& list,
+                           SerialEffect effect = SerialEffect::None) {
+        return SerialRow{slot, Show::Stored, Shade::White, E::Always, E::Always, &list, kNoCheck,
+                         effect};
     };
     SerialLayout layout{{kProtocolRow, lineRow(Slot::GeneralBaud, kSubnetBauds),
-                         lineRow(Slot::GeneralDataBits, kDataBits), lineRow(Slot::GeneralParity, kParities),
+                         lineRow(Slot::GeneralDataBits, kDataBits),
+                         lineRow(Slot::GeneralParity, kParities),
                          lineRow(Slot::GeneralStopBits, kStopBits)},
                         kEmptyRow};
     layout.rows.insert(layout.rows.end(), 7, kEmptyRow);
@@ -323,7 +331,8 @@ const std::vector<GatewaySerialRow>& gatewaySerialRows()
     };
     static const std::vector<GatewaySerialRow> rows = {
         // Port 1 is a Modbus master for good: its protocol row opens nothing (CellRules).
-        {nullptr, false, std::nullopt, kNoCheck, false, SerialEffect::None, "子网协议类型:Modbus主站"},
+        {nullptr, false, std::nullopt, kNoCheck, false, SerialEffect::None,
+         "子网协议类型:Modbus主站"},
         line(&kSerialPortBauds),
         line(nullptr),
         line(&kParities),
@@ -332,7 +341,8 @@ const std::vector<GatewaySerialRow>& gatewaySerialRows()
         line(&kTransferModes),
         typed(S::MasterResponseTimeout, range(300, 60000)),
         typed(S::MasterPollDelay, range(0, 2500)),
-        {&choices::kThreeOutputModes, false, S::MasterOutputMode, kNoCheck, false, SerialEffect::PulseRow, {}},
+        {&choices::kThreeOutputModes, false, S::MasterOutputMode, kNoCheck, false,
+         SerialEffect::PulseRow, {}},
         // 0, not the 200 of the caption.
         typed(S::MasterPulseTime, range(0, 2500), true),
         typed(S::MasterScanRatio, range(1, 255)),

@@ -74,7 +74,9 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     const GatewaySerialRow* r = gatewaySerialRow(row);
-    if (!r || !r->slot || r->check.kind == RowCheck::None || (r->whilePulse && !ctx.pulseRowEditable))
+    if (!r || !r->slot || r->check.kind == RowCheck::None)
+        return;
+    if (r->whilePulse && !ctx.pulseRowEditable)
         return;
     storeIf(passesCheck(r->check, t, {}, ctx.prompter), c[*r->slot], t);
 }

@@ -49,8 +49,9 @@ void putTcpColumns(SheetCells& sheet, const CONFIG& port, bool master, int first
 std::string_view unitIdOrIgnored(const CONFIG& port, bool master)
 {
     constexpr int kCheckColumn = 8;
-    return port[tcpSlot(kCheckColumn, master)] == kOff ? kIgnored
-                                                       : std::string_view(port[tcpSlot(kCheckColumn + 1, master)]);
+    if (port[tcpSlot(kCheckColumn, master)] == kOff)
+        return kIgnored;
+    return port[tcpSlot(kCheckColumn + 1, master)];
 }
 
 // A command sheet's columns after the number: the grid's command rows, and on the Ethernet sheet

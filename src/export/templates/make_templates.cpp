@@ -78,8 +78,8 @@ Sheet fieldbusSheet(bool kvs600en)
     if (kvs600en) {
         sheet.captions(1, {fieldbusCaption(0), fieldbusCaption(1), fieldbusCaption(2)});
     } else {
-        sheet.captions(1, {fieldbusCaption(0), kStationAddress, kBaudRate, fieldbusCaption(1), fieldbusCaption(2),
-                           fieldbusCaption(3)});
+        sheet.captions(1, {fieldbusCaption(0), kStationAddress, kBaudRate, fieldbusCaption(1),
+                           fieldbusCaption(2), fieldbusCaption(3)});
         // The station address is set by the master, like the data lengths the export writes.
         sheet.cells.push_back({kValueRow, 2, std::string(text::kSetByProfibusMaster), kFixedFormat});
     }
