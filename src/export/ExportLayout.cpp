@@ -88,12 +88,13 @@ const SerialLayout& serialColumns()
 // status is on.
 void putNodes(SheetCells& sheet, const CONFIG& port, bool serialSheet)
 {
+    const std::vector<NodeRow>& columns = nodeColumns(serialSheet);
     for (int i = 0; i < port.nodesInUse(); ++i) {
         const NodeEntry& n = port.nodes[static_cast<size_t>(i)];
         const int row = kFirstNodeRow + i;
         sheet.put(row, 1, std::to_string(i + 1));
         int column = 2;
-        for (const NodeRow& r : nodeColumns(serialSheet)) {
+        for (const NodeRow& r : columns) {
             if (!statusMappingField(r.field) || statusMappingOn(n))
                 sheet.put(row, column, nodeFieldText(n, r.field));
             ++column;
@@ -107,12 +108,13 @@ void putCommands(std::vector<ExportCell>& out, std::string_view sheetName, const
                  bool serialSheet, bool mapAddressWithH)
 {
     SheetCells sheet(out, sheetName);
+    const std::vector<CommandColumn>& columns = commandColumns(serialSheet);
     for (int j = 0; j < port.commandsInUse(); ++j) {
         const CommandEntry& c = port.commands[static_cast<size_t>(j)];
         const int row = kFirstCommandRow + j;
         sheet.put(row, 1, std::to_string(j + 1));
         int column = 2;
-        for (const CommandColumn& col : commandColumns(serialSheet)) {
+        for (const CommandColumn& col : columns) {
             if (!col.field)
                 sheet.put(row, column, c.nodeIp);
             else if (*col.field == CommandField::MapAddress && mapAddressWithH)
