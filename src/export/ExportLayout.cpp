@@ -152,18 +152,25 @@ void kvs600enCells(std::vector<ExportCell>& out, const ConfigStore& store)
         ethernet.put(kValueRow, static_cast<int>(row) + 1, store.ports[0][rows[row].slot]);
 }
 
+// The fieldbus sheet and the Ethernet sheet's protocol and address columns, alike in both Modbus
+// TCP layouts.
+SheetCells startModbusSheets(std::vector<ExportCell>& out, const ConfigStore& store, bool master)
+{
+    putModbusFieldbus(out, store);
+    SheetCells ethernet(out, kSheetEthernet);
+    const CONFIG& port = store.ports[0];
+    ethernet.put(kValueRow, 1, port[Slot::Protocol]);
+    putTcpColumns(ethernet, port, master, 2, 7);
+    return ethernet;
+}
+
 void kv610qtCells(std::vector<ExportCell>& out, const State& state)
 {
     const ConfigStore& store = state.store();
     const CONFIG& port = store.ports[0];
-    const std::string& protocol = port[Slot::Protocol];
-    const bool slave = protocol == kTcpSlave;
+    const bool slave = port[Slot::Protocol] == kTcpSlave;
 
-    putModbusFieldbus(out, store);
-
-    SheetCells ethernet(out, kSheetEthernet);
-    ethernet.put(kValueRow, 1, protocol);
-    putTcpColumns(ethernet, port, !slave, 2, 7);
+    SheetCells ethernet = startModbusSheets(out, store, !slave);
     if (state.model.isKv610qt()) {
         if (slave) {
             putTcpColumns(ethernet, port, false, 8, 17);
@@ -192,11 +199,7 @@ void kvs600qtCells(std::vector<ExportCell>& out, const ConfigStore& store)
     const std::string& protocol = port[Slot::Protocol];
     const bool master = protocol == kTcpMaster;
 
-    putModbusFieldbus(out, store);
-
-    SheetCells ethernet(out, kSheetEthernet);
-    ethernet.put(kValueRow, 1, protocol);
-    putTcpColumns(ethernet, port, master, 2, 7);
+    SheetCells ethernet = startModbusSheets(out, store, master);
     if (master) {
         ethernet.put(kValueRow, 8, unitIdOrIgnored(port, true));
         ethernet.put(kValueRow, 9, kOff);

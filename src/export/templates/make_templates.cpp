@@ -86,52 +86,41 @@ Sheet fieldbusSheet(bool kvs600en)
     return sheet;
 }
 
-Sheet ethernetSheet(ExportLayout layout)
+// A port's sheet: the captions of its value row and, for a port with nodes, the title and
+// captions above the node rows.
+Sheet portSheet(std::string_view name, const std::vector<std::string_view>& captions, bool nodes,
+                bool serialNodes)
 {
-    Sheet sheet{std::string(kSheetEthernet), {}};
-    sheet.captions(1, texts(ethernetColumnCaptions(layout)));
-    if (layout == ExportLayout::Kvs600en)
-        return sheet;
-    sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
-    sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, nodeColumnCaptions(false)));
+    Sheet sheet{std::string(name), {}};
+    sheet.captions(1, texts(captions));
+    if (nodes) {
+        sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
+        sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, nodeColumnCaptions(serialNodes)));
+    }
     return sheet;
 }
 
-Sheet ethernetCommandSheet()
+Sheet commandSheet(bool serial)
 {
-    Sheet sheet{std::string(kSheetEthernetCommands), {}, true};
-    sheet.captions(1, withNumber(kCommandNumber, commandColumnCaptions(false)));
-    return sheet;
-}
-
-Sheet serialSheet()
-{
-    Sheet sheet{std::string(kSheetSerial), {}};
-    sheet.captions(1, texts(serialColumnCaptions()));
-    sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
-    sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, nodeColumnCaptions(true)));
-    return sheet;
-}
-
-Sheet serialCommandSheet()
-{
-    Sheet sheet{std::string(kSheetSerialCommands), {}, true};
-    sheet.captions(1, withNumber(kCommandNumber, commandColumnCaptions(true)));
+    Sheet sheet{std::string(serial ? kSheetSerialCommands : kSheetEthernetCommands), {}, true};
+    sheet.captions(1, withNumber(kCommandNumber, commandColumnCaptions(serial)));
     return sheet;
 }
 
 std::vector<Sheet> sheetsOf(ExportLayout layout)
 {
+    const Sheet ethernet = portSheet(kSheetEthernet, ethernetColumnCaptions(layout),
+                                     layout != ExportLayout::Kvs600en, false);
     switch (layout) {
     case ExportLayout::Kvs600en:
-        return {fieldbusSheet(true), ethernetSheet(layout)};
+        return {fieldbusSheet(true), ethernet};
     case ExportLayout::Kv610qt:
-        return {fieldbusSheet(false), ethernetSheet(layout), ethernetCommandSheet()};
+        return {fieldbusSheet(false), ethernet, commandSheet(false)};
     case ExportLayout::Kvs600qt:
         break;
     }
-    return {fieldbusSheet(false), ethernetSheet(layout), ethernetCommandSheet(), serialSheet(),
-            serialCommandSheet()};
+    return {fieldbusSheet(false), ethernet, commandSheet(false),
+            portSheet(kSheetSerial, serialColumnCaptions(), true, true), commandSheet(true)};
 }
 
 // Width in character cells: a Chinese character takes two.
