@@ -5,6 +5,7 @@
 
 #include "editor/RowTables.h"
 #include "export/ExportLayout.h"
+#include "export/WorkbookFill.h"
 #include "model/StoreTexts.h"
 
 #include <pugixml.hpp>
@@ -136,26 +137,6 @@ double displayWidth(const std::string& text)
     return width;
 }
 
-std::string columnName(int column)
-{
-    std::string letters;
-    for (; column > 0; column = (column - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
-    return letters;
-}
-
-struct Writer : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-};
-
-std::string xmlText(const pugi::xml_document& doc)
-{
-    Writer w;
-    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-    return w.text;
-}
-
 pugi::xml_node rootOf(pugi::xml_document& doc, const char* name, const char* ns)
 {
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
@@ -187,7 +168,7 @@ std::string sheetXml(const Sheet& sheet, std::map<std::string, int>& strings, st
         else if (c.format == kCaptionFormat)
             widths[c.column] = std::max(widths[c.column], std::clamp(wanted, 14.0, 20.0));
     }
-    ws.append_child("dimension").append_attribute("ref") = ("A1:" + columnName(lastColumn) + std::to_string(lastRow)).c_str();
+    ws.append_child("dimension").append_attribute("ref") = ("A1:" + columnLetters(lastColumn) + std::to_string(lastRow)).c_str();
     pugi::xml_node view = ws.append_child("sheetViews").append_child("sheetView");
     view.append_attribute("workbookViewId") = 0;
     if (sheet.freezeHeader) {
@@ -216,7 +197,7 @@ std::string sheetXml(const Sheet& sheet, std::map<std::string, int>& strings, st
         row.append_attribute("r") = r;
         for (const Cell* c : cells) {
             pugi::xml_node cell = row.append_child("c");
-            cell.append_attribute("r") = (columnName(c->column) + std::to_string(r)).c_str();
+            cell.append_attribute("r") = (columnLetters(c->column) + std::to_string(r)).c_str();
             cell.append_attribute("s") = c->format;
             cell.append_attribute("t") = "s";
             auto [it, added] = strings.emplace(c->text, static_cast<int>(order.size()));
@@ -234,7 +215,7 @@ std::string sheetXml(const Sheet& sheet, std::map<std::string, int>& strings, st
         margins.append_attribute(side) = 0.3;
     pugi::xml_node setup = ws.append_child("pageSetup");
     setup.append_attribute("orientation") = "landscape";
-    return xmlText(doc);
+    return xmlPartText(doc);
 }
 
 std::string stylesXml()
@@ -311,7 +292,7 @@ std::string stylesXml()
     normal.append_attribute("name") = "Normal";
     normal.append_attribute("xfId") = 0;
     normal.append_attribute("builtinId") = 0;
-    return xmlText(doc);
+    return xmlPartText(doc);
 }
 
 std::string relationshipsXml(const std::vector<std::pair<std::string, std::string>>& typeAndTarget)
@@ -325,7 +306,7 @@ std::string relationshipsXml(const std::vector<std::pair<std::string, std::strin
         r.append_attribute("Type") = (std::string(kRelNs) + "/" + type).c_str();
         r.append_attribute("Target") = target.c_str();
     }
-    return xmlText(doc);
+    return xmlPartText(doc);
 }
 
 std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheets)
@@ -342,7 +323,7 @@ std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheet
     sstRoot.append_attribute("uniqueCount") = static_cast<unsigned>(order.size());
     for (const std::string& s : order)
         sstRoot.append_child("si").append_child("t").text().set(s.c_str());
-    parts["xl/sharedStrings.xml"] = xmlText(sst);
+    parts["xl/sharedStrings.xml"] = xmlPartText(sst);
     parts["xl/styles.xml"] = stylesXml();
 
     pugi::xml_document wb;
@@ -360,7 +341,7 @@ std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheet
     }
     rels.emplace_back("styles", "styles.xml");
     rels.emplace_back("sharedStrings", "sharedStrings.xml");
-    parts["xl/workbook.xml"] = xmlText(wb);
+    parts["xl/workbook.xml"] = xmlPartText(wb);
     parts["xl/_rels/workbook.xml.rels"] = relationshipsXml(rels);
     parts["_rels/.rels"] = relationshipsXml({{"officeDocument", "xl/workbook.xml"}});
 
@@ -383,7 +364,7 @@ std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheet
         addOverride("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", "spreadsheetml.worksheet+xml");
     addOverride("xl/styles.xml", "spreadsheetml.styles+xml");
     addOverride("xl/sharedStrings.xml", "spreadsheetml.sharedStrings+xml");
-    parts["[Content_Types].xml"] = xmlText(types);
+    parts["[Content_Types].xml"] = xmlPartText(types);
     return parts;
 }
 
