@@ -7,6 +7,7 @@
 #include "export/ExportLayout.h"
 #include "export/WorkbookFill.h"
 #include "model/StoreTexts.h"
+#include "model/Utf8.h"
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -129,8 +130,7 @@ double displayWidth(const std::string& text)
 {
     double width = 0;
     for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const size_t length = utf8SequenceLength(static_cast<unsigned char>(text[i]));
         width += length >= 3 ? 2.0 : 1.0;
         i += length;
     }
