@@ -159,13 +159,8 @@ int runDownload(const Args& args)
     if (ip->empty() || !settingsFrom(args, settings))
         return 2;
     State state;
-    if (!initRunState(state, args))
-        return 2;
-    std::string error;
-    if (!loadProjectFile(state, args.positional[0], error)) {
-        failLine(error);
-        return 1;
-    }
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     if (state.model.deviceType != 4 && state.model.deviceType != 5) {
         fail(args.positional[0] + ": DeviceType " + std::to_string(state.model.deviceType) +
              " is configured over the serial line");

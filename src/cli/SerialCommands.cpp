@@ -80,13 +80,8 @@ int runSerialDownload(const Args& args)
     if (!port || args.positional.size() != 1)
         return usageError(kSerialDownloadUsage);
     State state;
-    if (!initRunState(state, args))
-        return 2;
-    std::string error;
-    if (!loadProjectFile(state, args.positional[0], error)) {
-        failLine(error);
-        return 1;
-    }
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     const int type = state.model.deviceType;
     if (type < 0 || type > 3) {
         fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
