@@ -8,6 +8,7 @@
 // The baselines run twice: with ASCII texts and with Chinese ones (the same fonts as tk880).
 // Run: startup_bench (QT_QPA_PLATFORM=offscreen when there is no display, or under xvfb-run).
 // Start-up is "cold" for the process only: the page cache stays warm.
+// startup_bench --write-largest=FILE.chg writes that configuration and ends.
 
 #include "model/ConfigStore.h"
 #include "model/ProjectFile.h"
@@ -188,6 +189,10 @@ void summary(const char* what, const std::string& program, const std::string& ba
 
 int main(int argc, char** argv)
 {
+    // --write-largest=FILE only writes the largest configuration, to look at by hand.
+    const std::string writeOnly = "--write-largest=";
+    if (argc > 1 && std::string(argv[1]).rfind(writeOnly, 0) == 0)
+        return writeLargestProject(argv[1] + writeOnly.size()) ? 0 : 1;
     char tmpl[] = "/tmp/tk880-startup-XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;
