@@ -1,8 +1,9 @@
 #include "Artwork.h"
 
 #include "artwork/ArtworkDrawing.h"
+#include "artwork/ArtworkPixels.h"
 
-#include <QFile>
+#include <QResource>
 #include <QString>
 
 // Registers the pictures that artwork/make_artwork drew at build time (in a static library
@@ -20,23 +21,26 @@ namespace tk880 {
 
 namespace {
 
-// An icon of the saved sizes `stem`-SIZE.png; each size is read only when it is shown.
-QIcon savedIcon(const QString& stem)
-{
-    initArtworkResources();
-    QIcon icon;
-    for (int size : artwork::kIconSizes) {
-        const QString path = QStringLiteral(":/artwork/%1-%2.png").arg(stem).arg(size);
-        if (QFile::exists(path))
-            icon.addFile(path, QSize(size, size));
-    }
-    return icon;
-}
-
+// The saved picture `name` (a null pixmap when there is none).
 QPixmap savedPicture(const QString& name)
 {
     initArtworkResources();
-    return QPixmap(QStringLiteral(":/artwork/") + name);
+    const QResource resource(QStringLiteral(":/artwork/") + name + QStringLiteral(".px"));
+    if (!resource.isValid())
+        return {};
+    return QPixmap::fromImage(artwork::decodePixels(resource.uncompressedData()));
+}
+
+// The icon of the saved sizes `stem`-SIZE (a null icon when there are none).
+QIcon savedIcon(const QString& stem)
+{
+    QIcon icon;
+    for (int size : artwork::kIconSizes) {
+        const QPixmap pixmap = savedPicture(QStringLiteral("%1-%2").arg(stem).arg(size));
+        if (!pixmap.isNull())
+            icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 }  // namespace
@@ -53,12 +57,12 @@ QIcon commandIcon(int commandId)
 
 QPixmap deviceBanner()
 {
-    return savedPicture(QStringLiteral("banner.png"));
+    return savedPicture(QStringLiteral("banner"));
 }
 
 QPixmap productLogo()
 {
-    return savedPicture(QStringLiteral("logo.png"));
+    return savedPicture(QStringLiteral("logo"));
 }
 
 }  // namespace tk880

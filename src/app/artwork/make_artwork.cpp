@@ -1,9 +1,12 @@
-// Draws the program's pictures once, at build time, into FOLDER as PNG files, with FOLDER/
-// artwork.qrc listing them under the prefix /artwork:
-//   banner.png, logo.png, app-SIZE.png, command-ID-SIZE.png (toolbar commands only)
+// Draws the program's pictures once, at build time, into FOLDER, with FOLDER/artwork.qrc listing
+// them under the prefix /artwork:
+//   banner.px, logo.px, app-SIZE.px, command-ID-SIZE.px (toolbar commands only)
+// and a PNG of each beside it to look at. A .px file holds the pixels as the program shows them
+// (ArtworkPixels.h), so reading one back needs no image decoder.
 // Usage: make_artwork FOLDER
 
 #include "ArtworkDrawing.h"
+#include "ArtworkPixels.h"
 
 #include "CommandTable.h"
 
@@ -39,18 +42,22 @@ int main(int argc, char** argv)
 
     QStringList files;
     bool saved = true;
-    auto save = [&](const QPixmap& picture, const QString& name) {
-        saved = saved && !picture.isNull() && picture.save(folder.filePath(name), "PNG");
+    auto save = [&](const QPixmap& picture, const QString& stem) {
+        const QString name = stem + QStringLiteral(".px");
+        QFile file(folder.filePath(name));
+        const QByteArray pixels = artwork::encodePixels(picture.toImage());
+        saved = saved && !pixels.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                file.write(pixels) == pixels.size() && file.flush() &&
+                picture.save(folder.filePath(stem + QStringLiteral(".png")), "PNG");
         files.append(name);
     };
-    save(artwork::drawDeviceBanner(), QStringLiteral("banner.png"));
-    save(artwork::drawProductLogo(), QStringLiteral("logo.png"));
+    save(artwork::drawDeviceBanner(), QStringLiteral("banner"));
+    save(artwork::drawProductLogo(), QStringLiteral("logo"));
     for (int size : artwork::kIconSizes) {
-        save(artwork::drawApplicationIcon(size), QStringLiteral("app-%1.png").arg(size));
+        save(artwork::drawApplicationIcon(size), QStringLiteral("app-%1").arg(size));
         for (const CommandInfo& command : kCommands)
             if (command.icon != 0)
-                save(artwork::drawCommandIcon(command.id, size),
-                     QStringLiteral("command-%1-%2.png").arg(command.id).arg(size));
+                save(artwork::drawCommandIcon(command.id, size), QStringLiteral("command-%1-%2").arg(command.id).arg(size));
     }
 
     QFile qrc(folder.filePath(QStringLiteral("artwork.qrc")));
