@@ -1,6 +1,6 @@
 #include "ArtworkDrawing.h"
 
-#include "CommandTable.h"
+#include "app/CommandTable.h"
 
 #include <QFont>
 #include <QLinearGradient>

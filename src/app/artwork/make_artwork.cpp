@@ -8,7 +8,7 @@
 #include "ArtworkDrawing.h"
 #include "ArtworkPixels.h"
 
-#include "CommandTable.h"
+#include "app/CommandTable.h"
 
 #include <QDir>
 #include <QFile>
