@@ -50,11 +50,6 @@ std::optional<std::string> searchGateway(CHalyardApp& app, const EthernetSetting
     return search.chosenModel();
 }
 
-bool ethernetMode(const ModelState& model)
-{
-    return model.deviceType == 4 || model.deviceType == 5;
-}
-
 }  // namespace
 
 void ethernetDownload(CHalyardApp& app)
@@ -122,7 +117,7 @@ void ioMonitor(CHalyardApp& app)
 {
     const EthernetSettings settings = loadEthernetSettings(app.settings());
     std::string address;
-    if (ethernetMode(app.state().model)) {
+    if (app.state().model.isEthernetGateway()) {
         if (!searchGateway(app, settings))
             return;
         address = ethernetTarget(app).targetAddress;

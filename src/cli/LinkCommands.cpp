@@ -161,7 +161,7 @@ int runDownload(const Args& args)
     State state;
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
-    if (state.model.deviceType != 4 && state.model.deviceType != 5) {
+    if (!state.model.isEthernetGateway()) {
         fail(args.positional[0] + ": DeviceType " + std::to_string(state.model.deviceType) +
              " is configured over the serial line");
         return 1;

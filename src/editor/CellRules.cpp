@@ -294,7 +294,7 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
             return kScanModes;
         if (r->field != CommandField::ByteSwap)
             return {};
-        if (state.model.deviceType == 3)
+        if (state.model.isProfibusSerialGateway())
             return kWordMappings;
         if (state.model.isModbusTcpGateway() && c->commands[target.number - 1].functionCode == "6")
             return kTwoSwaps;

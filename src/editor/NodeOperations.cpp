@@ -59,7 +59,7 @@ std::optional<int> addCommand(State& state, int port, int nodeNumber, std::strin
     c.byteCount.clear();
     c.nodeAddress = node.address;
     c.nodeIp = node.serverIp;
-    c.byteSwap = std::string(state.model.deviceType == 3 ? text::kWholeWord : text::kNoSwap);
+    c.byteSwap = std::string(state.model.isProfibusSerialGateway() ? text::kWholeWord : text::kNoSwap);
     c.scanMode = std::string(text::kFastScan);
     c.functionCode = std::string(functionCode);
     if (functionCode == "5" || functionCode == "6") {

@@ -214,7 +214,7 @@ GridContent commandRows(const State& state, int port, int commandNumber)
         return grid;
     const CommandEntry& command = state.store().ports[port].commands[commandNumber - 1];
     const std::string& fc = command.functionCode;
-    const bool type3 = state.model.deviceType == 3;
+    const bool type3 = state.model.isProfibusSerialGateway();
 
     int row = 0;
     for (const CommandRow& r : commandTable()) {

@@ -303,7 +303,7 @@ const SerialLayout& serialLayout(const ModelState& model, std::string_view proto
     static const SerialLayout custom = customLayout();
     static const SerialLayout general = generalLayout();
     static const SerialLayout other = otherLayout();
-    const bool type3 = model.deviceType == 3;
+    const bool type3 = model.isProfibusSerialGateway();
     if (protocol == kModbusMaster)
         return type3 ? masterType3 : master;
     if (protocol == kModbusSlave)
@@ -486,7 +486,7 @@ std::string withHexSuffix(std::string_view address)
 bool fixedByteSwap(const ModelState& model, std::string_view functionCode)
 {
     return isOneOf(functionCode, {"1", "2", "5", "15"}) ||
-           (model.deviceType == 3 && isOneOf(functionCode, {"6", "16"}));
+           (model.isProfibusSerialGateway() && isOneOf(functionCode, {"6", "16"}));
 }
 
 bool commandRowEditable(const CommandRow& row, const ModelState& model, int port,

@@ -8,7 +8,7 @@ namespace {
 
 const char* modeName(const ModelState& m)
 {
-    if (m.deviceType == 5)
+    if (m.isKvs600en())
         return "KVS-600EN";
     return m.modelVariant == 1 ? "KVS-600QT" : "KV-610QT";
 }
@@ -27,8 +27,8 @@ std::string switchQuestion(const char* from, const char* to)
 
 std::optional<std::string> downloadModelMismatch(const ModelState& m, std::string_view found)
 {
-    const bool en = m.deviceType == 5;
-    const bool type4 = m.deviceType == 4;
+    const bool en = m.isKvs600en();
+    const bool type4 = m.isModbusTcpGateway();
     if (found == "KVS-600EN" && !en && type4)
         return mismatch(modeName(m));
     if (found == "KVS-600QT" && !(type4 && m.modelVariant == 1))
@@ -41,7 +41,7 @@ std::optional<std::string> downloadModelMismatch(const ModelState& m, std::strin
 UploadRoute uploadRoute(const ModelState& m, std::string_view found)
 {
     UploadRoute r;
-    const bool en = m.deviceType == 5;
+    const bool en = m.isKvs600en();
     const char* mode = modeName(m);
     if (found == "KVS-600EN") {
         if (!en) {
