@@ -68,8 +68,9 @@ struct GbkTables {
                 if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
                     sizeof out - dstLeft != 4)
                     continue;  // undefined, or more than one character
-                const char32_t u = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
-                                                         (uint32_t{out[3]} << 24));
+                const char32_t u = static_cast<char32_t>(
+                    uint32_t{out[0]} | (uint32_t{out[1]} << 8) | (uint32_t{out[2]} << 16) |
+                    (uint32_t{out[3]} << 24));
                 if ((u >= 0xD800 && u <= 0xDFFF) || u < 0x80 || u == 0xFFFD || u > 0x10FFFF)
                     continue;
                 // A character two codes map to (GB18030's A2E3 is the euro of 0x80) could be
