@@ -190,7 +190,10 @@ bool CHalyardApp::saveModified()
         break;
     }
     // Going on only once the configuration is on disk: a cancelled file dialog or a failed save
-    // keeps the window open and the configuration as it is, so no work is lost.
+    // keeps the window open and the configuration as it is, so no work is lost. A document with a
+    // file is saved to it, as Save does; only an untitled one asks where.
+    if (!doc_->path().isEmpty())
+        return saveTo(doc_->path());
     const std::optional<QString> path = prompter_.askSavePath(suggestedSavePath());
     return path && saveTo(*path);
 }

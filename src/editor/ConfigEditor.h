@@ -26,6 +26,8 @@ public:
 
     void rebuildRoots();
     void rebuildAll();
+    // Rebuild all, keeping the expanded items and the selection (after the automatic layout).
+    void rebuildAllKeepingPlace();
 
     // The editor's share of the first view update of a new or opened document: an empty document
     // gets the model's defaults and its roots; then the edit commands are disabled, the grid is
@@ -34,6 +36,9 @@ public:
 
     // Selects a tree item as a click on it does (fills the grid when the selection changes).
     void selectItem(ItemId id);
+    // Fills the grid with the selected item again, or selects the first root when nothing is
+    // selected: the grid then shows what the tree highlights (after New and Open, which empty it).
+    void showSelection();
 
 private:
     void selectionChanged(ItemId id) override;

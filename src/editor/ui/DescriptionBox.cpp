@@ -12,6 +12,9 @@ DescriptionBox::DescriptionBox(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    // Reachable by Tab and readable from the keyboard; its text can be selected and copied.
+    setFocusPolicy(Qt::StrongFocus);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 }  // namespace tk880
