@@ -78,7 +78,7 @@ bool CHalyardApp::initInstance(const QStringList& arguments)
 
     frame_->show();
     frame_->centreOnScreen();
-    frame_->setWindowTitle(QString::fromUtf8(kStartTitle));
+    frame_->setDocumentTitle(QString::fromUtf8(kStartTitle));
     return true;
 }
 
@@ -125,6 +125,7 @@ bool CHalyardApp::openDocumentFile(const QString& path)
     recent_->add(path);
     frame_->updateRecentFiles();
     view()->onInitialUpdate();
+    frame_->showStatus(QStringLiteral("已打开 ") + QDir::toNativeSeparators(doc_->path()));
     return true;
 }
 
@@ -169,6 +170,7 @@ bool CHalyardApp::saveTo(const QString& path)
     doc_->setPath(path);
     recent_->add(path);
     frame_->updateRecentFiles();
+    frame_->showStatus(QStringLiteral("已保存 ") + QDir::toNativeSeparators(doc_->path()));
     return true;
 }
 
@@ -227,7 +229,7 @@ void CHalyardApp::onHelp()
 void CHalyardApp::updateTitle()
 {
     if (frame_)
-        frame_->setWindowTitle(doc_->title() + QStringLiteral(" - ") + QString::fromUtf8(CHalyardDoc::kWindowTitle));
+        frame_->setDocumentTitle(doc_->title() + QStringLiteral(" - ") + QString::fromUtf8(CHalyardDoc::kWindowTitle));
 }
 
 }  // namespace tk880

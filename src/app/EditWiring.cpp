@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 
 #include <utility>
 
@@ -44,9 +45,16 @@ EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
     }
     connect(frame_.action(cmd::ConflictCheck), &QAction::triggered, this, &EditWiring::openConflictCheck);
     connect(frame_.action(cmd::AutoAddress), &QAction::triggered, this, [this] {
-        commands_->computeAddresses();
+        if (commands_->computeAddresses().confirmed)
+            frame_.showStatus(QStringLiteral("映射地址已自动计算"));
         frame_.updateCommandUi();
     });
+
+    // Delete on the tree deletes the selected node or command, after a question: nothing brings
+    // it back.
+    auto* del = new QShortcut(QKeySequence::Delete, frame_.view()->treeView());
+    del->setContext(Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, &EditWiring::deleteSelected);
 
     // A right click selects the item first; the menu opens only where the rule allows it.
     connect(frame_.view()->treeView(), &ConfigTreeView::contextMenuWanted, this,
@@ -64,6 +72,21 @@ EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
 }
 
 EditWiring::~EditWiring() = default;
+
+void EditWiring::deleteSelected()
+{
+    const State& state = app_.state();
+    const ConfigTree& tree = frame_.view()->editor().tree();
+    const std::string label = tree.label(tree.selected());
+    if (state.flags.canDeleteNode) {
+        if (app_.prompter().askOkCancel("确定删除节点“" + label + "”及其全部命令吗?"))
+            commands_->deleteNode();
+    } else if (state.flags.canDeleteCommand) {
+        if (app_.prompter().askOkCancel("确定删除命令“" + label + "”吗?"))
+            commands_->deleteCommand();
+    }
+    frame_.updateCommandUi();
+}
 
 void EditWiring::openConflictCheck()
 {

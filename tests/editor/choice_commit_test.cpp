@@ -15,6 +15,7 @@ TEST(ChoiceCommit, TheListOpensOnTheStoredValueAndEscapeStoresNothing)
     for (const Case& c : {Case{"关闭", 1}, Case{"开启", 0}, Case{"其他", 0}}) {
         CellHarness h(Mode::Kv610qt);
         h.store().fieldbus[FieldbusField::DoubleErrorClear] = c.stored;
+        h.rebuild();  // the grid shows the stored text
         h.selectRoot(kRootFieldbus);
         ASSERT_EQ(h.click(3), CellEditorKind::Choice);
         EXPECT_EQ(h.cells().choiceIndex(), c.opensAt) << c.stored;

@@ -13,8 +13,9 @@ DescriptionBox::DescriptionBox(QWidget* parent) : QLabel(parent)
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     // Reachable by Tab and readable from the keyboard; its text can be selected and copied.
-    setFocusPolicy(Qt::StrongFocus);
+    // (after the flags, which set a click-only policy of their own)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 }  // namespace tk880
