@@ -67,6 +67,8 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     new EditWiring(app_, *this);
     // The property grid's in-place editors; their questions and messages go to the prompter.
     editors_ = new InPlaceEditors(*view_, app_.prompter());
+    // A refused value says why for a few seconds; the description box keeps the row's help.
+    connect(editors_, &InPlaceEditors::refused, this, [this](const QString& message) { showStatus(message); });
     // The enables follow every change of the state; nothing reads it on a timer.
     stateListener_ = app_.state().changes.subscribe([this](StateChange) {
         updateCommandUi();

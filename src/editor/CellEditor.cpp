@@ -23,7 +23,7 @@ CellEditor::CellEditor(ConfigEditor& editor, Prompter& prompter) : editor_(edito
 CommitContext CellEditor::context()
 {
     pulse_ = editor_.grid().pulseRowEditable();
-    return CommitContext{editor_.state(), editor_.tree(), prompter_, click_, pulse_};
+    return CommitContext{editor_.state(), editor_.tree(), prompter_, click_, pulse_, false, {}};
 }
 
 void CellEditor::apply(const GridEffects& fx)
@@ -190,6 +190,12 @@ void CellEditor::editFocusLost()
     markModified(editor_.state());
     apply(fx);
     changed();
+    if (ctx.refused && refused_) {
+        std::string line = "“" + editor_.grid().content().caption(click_.clickedRow) + "”未接受";
+        if (!ctx.refusal.empty())
+            line += "：" + ctx.refusal;
+        refused_(line);
+    }
 }
 
 void CellEditor::cancelEdit()

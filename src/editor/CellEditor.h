@@ -57,6 +57,9 @@ public:
 
     // Told whenever an editor opens or closes, or the list's selection is set back.
     void setEditorsChanged(std::function<void()> callback) { editorsChanged_ = std::move(callback); }
+    // Told when a typed value was refused, with a line naming the row and the rule it broke
+    // ("“数据个数”未接受：范围 1～122").
+    void setRefused(std::function<void(const std::string&)> callback) { refused_ = std::move(callback); }
 
 private:
     CommitContext context();
@@ -75,6 +78,7 @@ private:
     bool editVisible_ = false;
     std::string editText_;
     std::function<void()> editorsChanged_;
+    std::function<void(const std::string&)> refused_;
 };
 
 }  // namespace tk880

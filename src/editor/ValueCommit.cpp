@@ -35,29 +35,28 @@ bool CommitContext::stillSelected() const
 
 namespace {
 
-// A rejected text gives way to the stored value, shown as the grid shows it.
-void reject(std::string& editText, const std::string& stored)
+// A rejected text gives way to the stored value, shown as the grid shows it; the rule it broke is
+// kept for the status bar.
+void reject(CommitContext& ctx, std::string& editText, const std::string& stored, std::string rule = {})
 {
     editText = unsetAsEmpty(stored);
+    if (!ctx.refused)
+        ctx.refusal = std::move(rule);
+    ctx.refused = true;
 }
 
 // Stores the text when the check passed, else restores the stored value.
-void storeIf(bool ok, std::string& field, std::string& editText)
+void storeIf(CommitContext& ctx, bool ok, std::string& field, std::string& editText, std::string rule = {})
 {
     if (ok)
         field = editText;
     else
-        reject(editText, field);
+        reject(ctx, editText, field, std::move(rule));
 }
 
-void storeLoose(std::string& field, std::string& editText, int64_t low, int64_t high)
+void storeLoose(CommitContext& ctx, std::string& field, std::string& editText, int64_t low, int64_t high)
 {
-    storeIf(looseInRange(editText, low, high), field, editText);
-}
-
-void storeIp(std::string& field, std::string& editText)
-{
-    storeIf(isIpv4Address(editText), field, editText);
+    storeIf(ctx, looseInRange(editText, low, high), field, editText, rangeRule(low, high));
 }
 
 // --- Ports.
@@ -72,17 +71,17 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
     const std::optional<Slot> slot = master ? r->masterSlot : r->slaveSlot;
     if (slot && (master ? r->masterEdit : r->slaveEdit) != RowEdit::Never &&
         r->check.kind != RowCheck::None)
-        storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t);
+        storeIf(ctx, passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t, checkRule(r->check));
 }
 
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     switch (row) {
-    case 5: storeLoose(c[Slot::SlaveAddress], t, 0, 255); break;
-    case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-    case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
-    case 10: if (ctx.pulseRowEditable) storeLoose(c[Slot::MasterPulseTime], t, 0, 2500); break;
-    case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
+    case 5: storeLoose(ctx, c[Slot::SlaveAddress], t, 0, 255); break;
+    case 7: storeLoose(ctx, c[Slot::MasterResponseTimeout], t, 300, 60000); break;
+    case 8: storeLoose(ctx, c[Slot::MasterPollDelay], t, 0, 2500); break;
+    case 10: if (ctx.pulseRowEditable) storeLoose(ctx, c[Slot::MasterPulseTime], t, 0, 2500); break;
+    case 11: storeLoose(ctx, c[Slot::MasterScanRatio], t, 1, 255); break;
     default: break;
     }
 }
@@ -91,7 +90,7 @@ void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     const EipPortRow* r = eipPortRow(row);
     if (r && r->editable && r->check.kind != RowCheck::None)
-        storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[r->slot], t);
+        storeIf(ctx, passesCheck(r->check, t, r->caption, ctx.prompter), c[r->slot], t, checkRule(r->check));
 }
 
 // The subnets of the serially configured gateways: typed values go into the slot group of the
@@ -101,25 +100,25 @@ void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
     const std::string& protocol = c[Slot::Protocol];
     if (protocol == kModbusMaster) {
         switch (row) {
-        case 7: storeLoose(c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-        case 8: storeLoose(c[Slot::MasterPollDelay], t, 0, 2500); break;
+        case 7: storeLoose(ctx, c[Slot::MasterResponseTimeout], t, 300, 60000); break;
+        case 8: storeLoose(ctx, c[Slot::MasterPollDelay], t, 0, 2500); break;
         case 10:
             if (ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput)
-                storeLoose(c[Slot::MasterPulseTime], t, 200, 2500);
+                storeLoose(ctx, c[Slot::MasterPulseTime], t, 200, 2500);
             else
-                reject(t, c[Slot::MasterPulseTime]);
+                reject(ctx, t, c[Slot::MasterPulseTime]);
             break;
-        case 11: storeLoose(c[Slot::MasterScanRatio], t, 1, 255); break;
+        case 11: storeLoose(ctx, c[Slot::MasterScanRatio], t, 1, 255); break;
         default: break;
         }
     } else if (protocol == kModbusSlave) {
         if (row == 5)
-            storeLoose(c[Slot::SlaveAddress], t, 1, 255);
+            storeLoose(ctx, c[Slot::SlaveAddress], t, 1, 255);
     } else if (protocol == kGeneralMode) {
         switch (row) {
-        case 13: storeLoose(c[Slot::GeneralFrameTimeout], t, 0, 65535); break;
-        case 14: storeLoose(c[Slot::GeneralFrameLength], t, 0, 255); break;
-        case 16: storeLoose(c[Slot::GeneralOption1Value], t, 0, 65535); break;
+        case 13: storeLoose(ctx, c[Slot::GeneralFrameTimeout], t, 0, 65535); break;
+        case 14: storeLoose(ctx, c[Slot::GeneralFrameLength], t, 0, 255); break;
+        case 16: storeLoose(ctx, c[Slot::GeneralOption1Value], t, 0, 65535); break;
         default: break;
         }
     }
@@ -143,13 +142,14 @@ void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::stri
 
 void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string& t)
 {
+    const std::string rule = rangeRule(0, 65535);
     if (!isCanonicalNumber(t)) {
-        reject(t, command.registerStart);
+        reject(ctx, t, command.registerStart, rule);
         return;
     }
     const auto inRange = [](const std::string& s) { return looseInRange(s, 0, 65535); };
     if (!inRange(t)) {
-        reject(t, command.registerStart);
+        reject(ctx, t, command.registerStart, rule);
         return;
     }
     command.registerStart = t;
@@ -159,29 +159,29 @@ void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string&
                 t = decimalText(*converted);
         }
     }
-    storeIf(inRange(t), command.registerStart, t);
+    storeIf(ctx, inRange(t), command.registerStart, t, rule);
 }
 
 void commitDataCount(CommitContext& ctx, CommandEntry& command, std::string& t, GridEffects& fx)
 {
+    const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, command.functionCode);
+    const std::string rule = limit ? rangeRule(1, *limit) : std::string();
     if (leadingDecimal(t) <= 0) {
-        reject(t, command.dataCount);
+        reject(ctx, t, command.dataCount, rule);
         fx.setValue(6, unsetAsEmpty(command.byteCount));
         return;
     }
     const std::string& fc = command.functionCode;
     if (fc == "5" || fc == "6") {
-        reject(t, command.dataCount);  // a single write has no count to edit
+        reject(ctx, t, command.dataCount);  // a single write has no count to edit
         return;
     }
     // A text that is not canonical gives way to the stored count; the byte count below then
     // follows that count, as it follows a typed one.
-    if (!isCanonicalNumber(t)) {
-        reject(t, command.dataCount);
-    } else {
-        const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, fc);
-        storeIf(!limit || leadingDecimal(t) <= *limit, command.dataCount, t);
-    }
+    if (!isCanonicalNumber(t))
+        reject(ctx, t, command.dataCount, rule);
+    else
+        storeIf(ctx, !limit || leadingDecimal(t) <= *limit, command.dataCount, t, rule);
     if (auto bytes = committedByteCount(fc, leadingDecimal(t))) {
         command.byteCount = decimalText(*bytes);
         fx.setValue(6, command.byteCount);
@@ -190,15 +190,16 @@ void commitDataCount(CommitContext& ctx, CommandEntry& command, std::string& t, 
 
 void commitMapAddress(CommitContext& ctx, CommandEntry& command, std::string& t)
 {
+    const std::string rule = mapWindowRule(ctx.state.model, command.functionCode);
     const std::optional<HexAddress> hex = parseHexAddress(t);
     if (!hex) {
-        reject(t, command.mapAddress);
+        reject(ctx, t, command.mapAddress, rule);
         return;
     }
     const std::optional<bool> inWindow =
         mapAddressInWindow(ctx.state.model, command.functionCode, hex->value);
     if (!inWindow || !*inWindow) {
-        reject(t, command.mapAddress);
+        reject(ctx, t, command.mapAddress, rule);
         return;
     }
     t = hex->text;
@@ -221,7 +222,7 @@ void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::s
     case CommandField::DataCount: commitDataCount(ctx, command, t, fx); break;
     case CommandField::MapAddress: commitMapAddress(ctx, command, t); break;
     case CommandField::MapBit:
-        storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t);
+        storeIf(ctx, isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t, rangeRule(0, 7));
         break;
     default: break;
     }
@@ -240,17 +241,19 @@ void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, 
             continue;
         if (!ethernetIdentity) {
             ctx.prompter.inform(std::string(kDuplicateNodeAddress));
-            reject(t, node.address);
+            reject(ctx, t, node.address, std::string(kDuplicateNodeAddress));
             return;
         }
         if (!node.serverIp.empty() && c.nodes[i].serverIp == node.serverIp) {
             ctx.prompter.inform(std::string(kDuplicateAddressAndIp));
-            reject(t, node.address);
+            reject(ctx, t, node.address, std::string(kDuplicateAddressAndIp));
             return;
         }
     }
-    if (t.empty() || !looseInRange(t, 1, 255))
-        t = node.address;
+    if (t.empty() || !looseInRange(t, 1, 255)) {
+        reject(ctx, t, node.address, rangeRule(1, 255));
+        t = node.address;  // "-1" included: it is taken as the unset address below
+    }
     if (!ctx.stillSelected())
         return;
     const int commandCount = c.commandsInUse();
@@ -282,13 +285,13 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
     NodeEntry& node = c.nodes[slot];
     if (node.address == "-1" || node.address.empty()) {
         ctx.prompter.inform(std::string(kSetNodeAddressFirst));
-        reject(t, node.serverIp);
+        reject(ctx, t, node.serverIp, std::string(kSetNodeAddressFirst));
         return;
     }
     if (target.port != 0)
         return;
     if (!isIpv4Address(t)) {
-        reject(t, node.serverIp);
+        reject(ctx, t, node.serverIp, checkRule(ValueCheck{RowCheck::Ipv4}));
         return;
     }
     std::vector<std::string> others;
@@ -299,12 +302,12 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
     const std::string label = nodeLabel(node.address, t);
     if (others.size() > static_cast<size_t>(kNodeLimit)) {
         ctx.prompter.inform(std::string(kTooManyAddressAndIp));
-        reject(t, node.serverIp);
+        reject(ctx, t, node.serverIp, std::string(kTooManyAddressAndIp));
         return;
     }
     if (std::find(others.begin(), others.end(), label) != others.end()) {
         ctx.prompter.inform(std::string(kDuplicateAddressAndIp));
-        reject(t, node.serverIp);
+        reject(ctx, t, node.serverIp, std::string(kDuplicateAddressAndIp));
         return;
     }
     node.serverIp = t;
@@ -320,12 +323,10 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
 
 void commitStatusAddress(CommitContext& ctx, const CellTarget& target, NodeEntry& node, std::string& t)
 {
+    const int64_t limit = statusAddressLimit(ctx.state.model, target.port);
     const std::optional<HexAddress> hex = parseHexAddress(t);
-    if (!hex) {
-        t = node.statusAddress;
-        return;
-    }
-    if (hex->value < 0 || hex->value > statusAddressLimit(ctx.state.model, target.port)) {
+    if (!hex || hex->value < 0 || hex->value > limit) {
+        reject(ctx, t, node.statusAddress, hexWindowRule({{0, limit}}));
         t = node.statusAddress;
         return;
     }
@@ -351,7 +352,7 @@ void commitNode(CommitContext& ctx, const CellTarget& target, int row, std::stri
     else if (row == layout.statusAddress)
         commitStatusAddress(ctx, target, node, t);
     else if (row == layout.statusBit)
-        storeLoose(node.statusBit, t, 0, 7);
+        storeLoose(ctx, node.statusBit, t, 0, 7);
 }
 
 }  // namespace

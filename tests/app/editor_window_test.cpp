@@ -100,6 +100,7 @@ struct Harness : test::AppHarness {
 
     QString cell(int row, int column = 1) const { return grid().textMatrix(row, column); }
     QWidget* focused() const { return frame().focusWidget(); }
+    size_t countShown() const { return app->prompter().shown().size(); }
 };
 
 // Runs `inside` once the modal dialog of type T is up; it must close the dialog itself.
@@ -224,6 +225,32 @@ private Q_SLOTS:
         QTest::keyClick(box->view(), Qt::Key_Escape);
         QTRY_VERIFY(!box->isVisible());
         QTRY_COMPARE(h.focused(), static_cast<QWidget*>(&h.grid()));
+    }
+
+    // --- Refusals say why, without a box.
+    void aRefusedValueSaysWhyInTheStatusBar()
+    {
+        Harness h;
+        h.fill();
+        h.select(h.tree().findCommand(0, 1));
+        h.clickCell(4);  // mapping address of a register read
+        const QString help = h.app->view()->descriptionBox()->text();
+        QVERIFY(!help.isEmpty());
+        QLineEdit* edit = h.editors().editBox();
+        QVERIFY(edit->isVisible());
+        const size_t shown = h.countShown();
+        edit->setText(QStringLiteral("200"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(h.frame().statusBar()->currentMessage(),
+                 QStringLiteral("“内存映射起始地址(十六进制)”未接受：十六进制地址 0000H～01FFH"));
+        QCOMPARE(h.app->view()->descriptionBox()->text(), help);
+        QCOMPARE(h.countShown(), shown);  // no box
+
+        h.clickCell(4);
+        edit->setText(QStringLiteral("0x1A"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(h.port(0).commands[0].mapAddress, std::string("1a"));
+        QCOMPARE(h.cell(4), QStringLiteral("1aH"));
     }
 
     void tabMovesBetweenTreeGridAndDescriptionSkippingEmptyRows()

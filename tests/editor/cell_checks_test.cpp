@@ -77,7 +77,8 @@ TEST(ValueChecks, HexAddressMustBeCanonical)
     };
     const Case cases[] = {
         {"1A", "1a"}, {"1AH", "1a"}, {"1ah", "1a"}, {"0", "0"}, {"0H", "0"}, {"4010", "4010"},
-        {"0x1a", nullptr}, {"01a", nullptr}, {"", nullptr}, {"1a h", nullptr}, {"g", nullptr},
+        {"0x1a", "1a"}, {"0X1A", "1a"}, {"0x1AH", "1a"}, {"0x", nullptr}, {"0x01a", nullptr},
+        {"0x0x1", nullptr}, {"01a", nullptr}, {"", nullptr}, {"1a h", nullptr}, {"g", nullptr},
         {"1ahh", nullptr}, {" 1a", nullptr}, {"ffffffffffffffffffff", nullptr},
     };
     for (const Case& c : cases) {

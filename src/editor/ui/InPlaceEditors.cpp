@@ -64,6 +64,7 @@ InPlaceEditors::InPlaceEditors(FormView& view, Prompter& prompter)
     choice_->hide();
     edit_->hide();
     cells_->setEditorsChanged([this] { sync(); });
+    cells_->setRefused([this](const std::string& message) { Q_EMIT refused(QString::fromStdString(message)); });
 
     connect(view.propertyGrid(), &GridControl::gridClicked, this, &InPlaceEditors::onGridClicked);
     connect(choice_, qOverload<int>(&QComboBox::activated), this, &InPlaceEditors::onChoiceActivated);
@@ -98,6 +99,7 @@ InPlaceEditors::InPlaceEditors(FormView& view, Prompter& prompter)
 InPlaceEditors::~InPlaceEditors()
 {
     cells_->setEditorsChanged({});
+    cells_->setRefused({});
 }
 
 QRect InPlaceEditors::editorGeometry(int row, int column) const

@@ -63,6 +63,10 @@ public:
     // Where the editor of the cell goes, in the view's coordinates.
     QRect editorGeometry(int row, int column) const;
 
+Q_SIGNALS:
+    // A typed value was refused: the row and the rule it broke, for the status bar.
+    void refused(const QString& message);
+
 private:
     void onGridClicked();
     // Opens the editor of (row, column) as a click does; from the keyboard, `typed` (when not
