@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s.store().reset(s.model, s.flags);
         return s;
     }();
-    tk880::State state;
+    // One working state, copied back in place: a fresh State per input would allocate its
+    // ~9,500 strings every time.
+    static tk880::State state;
     state.model = fresh.model;
+    state.flags = tk880::SharedFlags{};
     state.store() = fresh.store();
 
     tk880::decodeType5Image(state.store(), data, size);

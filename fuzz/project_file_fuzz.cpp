@@ -1,30 +1,62 @@
 // Feeds arbitrary bytes to the project-file reader in each kind of run, and saves whatever it
 // accepted to check that a loaded state can always be written back and read again.
+//
+// A State holds about 9,500 strings: building three fresh ones per input held the target near 90
+// inputs a second. The runs are built once and copied back only after a load changed them (a
+// failed load changes nothing), which the copy-assignment does in place.
 
 #include "model/ProjectFile.h"
 #include "model/State.h"
 
+#include "StateReuse.h"
+
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+using tk880::ModelChoice;
+using tk880::State;
+
+
+struct Runs {
+    static constexpr std::array<ModelChoice, 3> kChoices = {ModelChoice::Kv610qt, ModelChoice::Kvs600en,
+                                                            ModelChoice::Kvs600qt};
+    std::array<State, 3> fresh;
+    std::array<State, 3> work;
+    State blank;
+    State again;
+    std::string saved;
+    std::string error;
+
+    Runs()
+    {
+        for (size_t i = 0; i < kChoices.size(); ++i) {
+            tk880::chooseModel(fresh[i].model, fresh[i].flags, kChoices[i]);
+            tk880::fuzz::assign(work[i], fresh[i]);
+        }
+    }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static Runs runs;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (tk880::ModelChoice choice :
-         {tk880::ModelChoice::Kv610qt, tk880::ModelChoice::Kvs600en, tk880::ModelChoice::Kvs600qt}) {
-        tk880::State state;
-        tk880::chooseModel(state.model, state.flags, choice);
-        std::string error;
-        if (!tk880::loadProject(state, bytes, error))
+    for (size_t i = 0; i < Runs::kChoices.size(); ++i) {
+        State& state = runs.work[i];
+        if (!tk880::loadProject(state, bytes, runs.error))
             continue;
-        std::string saved;
-        if (!tk880::encodeProject(state, saved, error))
+        if (!tk880::encodeProject(state, runs.saved, runs.error))
             std::abort();  // everything read from a file is GBK-safe
-        tk880::State again;
-        again.model = state.model;
-        if (!tk880::loadProject(again, saved, error))
+        tk880::fuzz::assign(runs.again, runs.blank);
+        runs.again.model = state.model;
+        if (!tk880::loadProject(runs.again, runs.saved, runs.error))
             std::abort();
+        tk880::fuzz::assign(state, runs.fresh[i]);
     }
     return 0;
 }

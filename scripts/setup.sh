@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev
   libzip-dev libpugixml-dev python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   fonts-noto-cjk
   fp-utils  # chmcmd, which compiles the manual
   qt6-translations-l10n

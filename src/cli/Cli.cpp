@@ -44,6 +44,22 @@ const std::map<std::string, Command>& commands()
     return all;
 }
 
+const char* programVersion()
+{
+    return TK880_VERSION;
+}
+
+bool isFirmwareVersion(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != dot && (text[i] < '0' || text[i] > '9'))
+            return false;
+    return true;
+}
+
 bool initRunState(State& state, const Args& args)
 {
     state = State{};

@@ -31,7 +31,16 @@ struct Command {
     std::set<std::string> valueOptions;         // options that take a value ("-o", "--firmware")
     std::set<std::string> flagOptions;          // options without a value ("--yes")
     std::function<int(const Args&)> run;        // exit code
+    // Defaulted, so commands registered without them need not name them.
+    std::string description{};                  // one line, shown in the command list and --help
+    std::set<std::string> requiredOptions{};    // value options the command cannot run without
 };
+
+// The program's version, as --version prints it.
+const char* programVersion();
+
+// Whether a firmware version text has the gateway's "X.Y" form: digits, a dot, digits.
+bool isFirmwareVersion(const std::string& text);
 
 // The table of commands (CommandTable.cpp).
 const std::vector<Command>& commandTable();

@@ -26,4 +26,8 @@ extern const char* const kConflictsUsage;
 int runLayout(const Args& args);
 int runConflicts(const Args& args);
 
+// CheckCommand.cpp
+extern const char* const kCheckUsage;
+int runCheck(const Args& args);
+
 }  // namespace tk880::cli

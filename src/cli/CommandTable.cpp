@@ -7,14 +7,24 @@ namespace tk880::cli {
 const std::vector<Command>& commandTable()
 {
     static const std::vector<Command> table = {
-        {"new", kNewUsage, {"--model", "-o", "--run-model"}, {}, runNew},
-        {"to-json", kToJsonUsage, {"--run-model"}, {}, runToJson},
-        {"from-json", kFromJsonUsage, {"-o", "--run-model"}, {}, runFromJson},
-        {"image", kImageUsage, {"--firmware", "-o", "--run-model"}, {"--yes"}, runImage},
+        {"new", kNewUsage, {"--model", "-o", "--run-model"}, {}, runNew,
+         "write the default project of a model", {"--model", "-o"}},
+        {"to-json", kToJsonUsage, {"--run-model"}, {}, runToJson,
+         "print a project file as JSON", {}},
+        {"from-json", kFromJsonUsage, {"-o", "--run-model"}, {}, runFromJson,
+         "write a project file from its JSON, refusing what would not read back as given", {"-o"}},
+        {"image", kImageUsage, {"--firmware", "-o", "--run-model"}, {"--yes"}, runImage,
+         "write the configuration image a download sends to a gateway of that firmware",
+         {"--firmware", "-o"}},
         {"decode-image", kDecodeUsage, {"--into", "--firmware", "-o", "--run-model"}, {},
-         runDecodeImage},
-        {"layout", kLayoutUsage, {"-o", "--run-model"}, {}, runLayout},
-        {"conflicts", kConflictsUsage, {"--run-model"}, {}, runConflicts},
+         runDecodeImage, "read an uploaded configuration answer into a copy of a project",
+         {"--into", "--firmware", "-o"}},
+        {"layout", kLayoutUsage, {"-o", "--run-model"}, {}, runLayout,
+         "compute the mapping addresses automatically and write the result", {"-o"}},
+        {"conflicts", kConflictsUsage, {"--run-model"}, {}, runConflicts,
+         "print the memory map as the conflict check paints it, as JSON", {}},
+        {"check", kCheckUsage, {"--run-model"}, {}, runCheck,
+         "list every value the editor or a download would refuse, one JSON line each", {}},
     };
     return table;
 }

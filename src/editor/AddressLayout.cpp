@@ -1,5 +1,6 @@
 #include "AddressLayout.h"
 
+#include "ItemNames.h"
 #include "NodeOperations.h"
 
 #include "model/StoreTexts.h"
@@ -9,6 +10,7 @@
 #include "model/State.h"
 #include "model/TextNumber.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -67,6 +69,20 @@ LayoutResult computeMappingAddresses(State& state, Prompter& prompter)
     if (inByte > 0 || inBit > 0)
         ++inByte;
 
+    // The limits, to name the first command each one leaves no room for.
+    const bool kv610qt = state.model.isKv610qt();
+    const int64_t areaLimit = kv610qt ? 244 : 224;
+    const int64_t sumLimit = kv610qt ? INT64_MAX : 224;
+    struct Place {
+        int port = -1;
+        int number = 0;
+    };
+    Place firstIn, firstOut, firstSum;
+    const auto note = [](Place& place, bool over, int port, int number) {
+        if (over && place.port < 0)
+            place = {port, number};
+    };
+
     const int commandPorts = state.model.modelVariant == 1 ? 2 : 1;
     for (int pass = 0; pass < 2; ++pass) {
         for (int port = 0; port < commandPorts; ++port) {
@@ -86,27 +102,40 @@ LayoutResult computeMappingAddresses(State& state, Prompter& prompter)
                 }
                 c.mapAddress = lowerHex(input ? counter : 0x4000 + counter);
                 counter += bytes;
+                note(input ? firstIn : firstOut, counter > areaLimit, port, j + 1);
+                note(firstSum, inByte + outByte > sumLimit, port, j + 1);
                 c.byteCount = std::to_string(bytes);
                 c.mapBit = std::to_string(mapBit);
             }
         }
     }
 
-    if (state.model.isKv610qt()) {
-        if (inByte > 244)
-            result.limitMessage = kLayoutInputOver244;
-        else if (outByte > 244)
-            result.limitMessage = kLayoutOutputOver244;
+    Place over;
+    const auto exceeded = [&](std::string_view message, const Place& first) {
+        result.limitMessage = message;
+        over = first;
+    };
+    if (kv610qt) {
+        if (inByte > areaLimit)
+            exceeded(kLayoutInputOver244, firstIn);
+        else if (outByte > areaLimit)
+            exceeded(kLayoutOutputOver244, firstOut);
     } else {
-        if (inByte > 224)
-            result.limitMessage = kLayoutInputOver224;
-        else if (outByte > 224)
-            result.limitMessage = kLayoutOutputOver224;
-        else if (inByte + outByte > 224)
-            result.limitMessage = kLayoutSumOver224;
+        if (inByte > areaLimit)
+            exceeded(kLayoutInputOver224, firstIn);
+        else if (outByte > areaLimit)
+            exceeded(kLayoutOutputOver224, firstOut);
+        else if (inByte + outByte > sumLimit)
+            exceeded(kLayoutSumOver224, firstSum);
     }
-    if (!result.limitMessage.empty())
-        prompter.inform(std::string(result.limitMessage));
+    if (!result.limitMessage.empty()) {
+        std::string message(result.limitMessage);
+        if (over.port >= 0) {
+            result.firstOverflow = commandPlace(state.model, store, over.port, over.number);
+            message += "\r\n" + std::string(kLayoutFirstOverflow) + result.firstOverflow;
+        }
+        prompter.inform(message);
+    }
 
     result.inputBytes = inByte;
     result.outputBytes = outByte;

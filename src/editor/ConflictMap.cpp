@@ -1,5 +1,6 @@
 #include "ConflictMap.h"
 
+#include "ItemNames.h"
 #include "NodeOperations.h"
 
 #include "model/StoreTexts.h"
@@ -72,7 +73,8 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
             int64_t bit = decimalOf(n.statusBit) % 8;
             if (bit < 0)
                 bit += 8;
-            items_.push_back({kStatusFunctionCode, port, i, true, conflictItemLabel(kStatusFunctionCode)});
+            items_.push_back({kStatusFunctionCode, port, i, true, conflictItemLabel(kStatusFunctionCode),
+                              statusPlace(model, store, port, i + 1), false});
             claims_.push_back({false, true, hexOf(n.statusAddress) * 8 + bit, 1});
         }
     }
@@ -104,20 +106,54 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
                 claim = {true, false, address, 2 * count};
                 break;
             }
-            items_.push_back({code, port, j, true, label});
+            items_.push_back({code, port, j, true, label, commandPlace(model, store, port, j + 1), false});
             claims_.push_back(claim);
         }
     }
-    for (const Claim& claim : claims_)
+    for (size_t i = 0; i < claims_.size(); ++i) {
+        const Claim& claim = claims_[i];
+        const auto [first, last] = bitsOf(claim);
+        const int64_t size = claim.write ? kWriteBits : kInputBits;
+        items_[i].outsideMap = last > first && (first < 0 || last > size);
         count(claim, +1);
+    }
+}
+
+std::pair<int64_t, int64_t> ConflictMap::bitsOf(const Claim& claim)
+{
+    const int64_t first = claim.bits ? claim.start : claim.start * 8;
+    return {first, first + (claim.bits ? claim.length : claim.length * 8)};
+}
+
+size_t ConflictMap::outsideMapCount() const
+{
+    return static_cast<size_t>(std::count_if(items_.begin(), items_.end(),
+                                             [](const ConflictItem& i) { return i.outsideMap; }));
+}
+
+std::vector<size_t> ConflictMap::claimants(bool outputGrid, int offset) const
+{
+    std::vector<size_t> found;
+    if (offset < 0 || offset >= kAreaBytes)
+        return found;
+    const int64_t address = outputGrid ? kOutputBase + offset : offset;
+    for (size_t i = 0; i < claims_.size(); ++i) {
+        const Claim& claim = claims_[i];
+        // The output grid shows only writes; the input grid the reads and the local exchanges.
+        if (!items_[i].included || (outputGrid && !claim.write))
+            continue;
+        const auto [first, last] = bitsOf(claim);
+        if (first < (address + 1) * 8 && last > address * 8)
+            found.push_back(i);
+    }
+    return found;
 }
 
 void ConflictMap::count(const Claim& claim, int delta)
 {
     uint16_t* counters = claim.write ? write_->data() : input_->data();
     const int64_t size = claim.write ? kWriteBits : kInputBits;
-    int64_t first = claim.bits ? claim.start : claim.start * 8;
-    int64_t last = first + (claim.bits ? claim.length : claim.length * 8);
+    auto [first, last] = bitsOf(claim);
     first = std::max<int64_t>(first, 0);
     last = std::min<int64_t>(last, size);
     for (int64_t i = first; i < last; ++i)

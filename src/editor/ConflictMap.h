@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tk880 {
@@ -28,7 +29,9 @@ struct ConflictItem {
     int port = 0;
     int slot = 0;          // node slot (status item) or command slot
     bool included = true;
-    std::string_view label;  // check-list text
+    std::string_view label;  // name of the function code
+    std::string place;       // port, node and command (or status) as the check list names them
+    bool outsideMap = false; // part of its claim lies past the memory map and is not counted
 };
 
 // Check-list text of an item's function code; empty for codes that get no row.
@@ -53,6 +56,13 @@ public:
     void build(const ModelState& model, const ConfigStore& store);
 
     const std::vector<ConflictItem>& items() const { return items_; }
+    // Items whose claim runs past the memory map.
+    size_t outsideMapCount() const;
+
+    // The included items that claim any bit of the cell: for the input grid the reads, status bits
+    // and local-exchange writes at address `offset`, for the output grid the writes at 0x4000 +
+    // `offset`. In item order.
+    std::vector<size_t> claimants(bool outputGrid, int offset) const;
 
     // Includes or excludes an item; returns the offsets whose cells changed colour candidates.
     std::vector<OffsetRange> setIncluded(size_t item, bool included);
@@ -78,6 +88,8 @@ private:
     };
 
     void count(const Claim& claim, int delta);
+    // First and past-the-last bit index of a claim, unclipped.
+    static std::pair<int64_t, int64_t> bitsOf(const Claim& claim);
     std::vector<OffsetRange> offsetsOf(const Claim& claim) const;
 
     static constexpr int kInputBits = 8 * kAreaBytes;

@@ -4,6 +4,7 @@
 // cannot be edited.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,15 +25,17 @@ struct GridCell {
 struct GridContent {
     std::array<std::array<GridCell, kGridColumns>, kGridRows> cells;
 
-    GridCell& cell(int row, int column) { return cells[row][column]; }
-    const GridCell& cell(int row, int column) const { return cells[row][column]; }
-    const std::string& caption(int row) const { return cells[row][0].text; }
-    const std::string& value(int row) const { return cells[row][1].text; }
-    bool valueGrey(int row) const { return cells[row][1].grey; }
+    static size_t at(int index) { return static_cast<size_t>(index); }
 
-    void setCaption(int row, std::string text) { cells[row][0].text = std::move(text); }
-    void setValue(int row, std::string text) { cells[row][1].text = std::move(text); }
-    void setValueGrey(int row, bool grey) { cells[row][1].grey = grey; }
+    GridCell& cell(int row, int column) { return cells[at(row)][at(column)]; }
+    const GridCell& cell(int row, int column) const { return cells[at(row)][at(column)]; }
+    const std::string& caption(int row) const { return cells[at(row)][0].text; }
+    const std::string& value(int row) const { return cells[at(row)][1].text; }
+    bool valueGrey(int row) const { return cells[at(row)][1].grey; }
+
+    void setCaption(int row, std::string text) { cells[at(row)][0].text = std::move(text); }
+    void setValue(int row, std::string text) { cells[at(row)][1].text = std::move(text); }
+    void setValueGrey(int row, bool grey) { cells[at(row)][1].grey = grey; }
     void setRow(int row, std::string caption, std::string value)
     {
         setCaption(row, std::move(caption));
@@ -43,7 +46,7 @@ struct GridContent {
     int usedRows() const
     {
         for (int row = kGridRows; row > 0; --row)
-            for (const GridCell& c : cells[row - 1])
+            for (const GridCell& c : cells[at(row - 1)])
                 if (!c.text.empty() || c.grey)
                     return row;
         return 0;

@@ -1,5 +1,6 @@
 #include "NodeOperations.h"
 
+#include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
 #include "model/Prompter.h"
 #include "model/State.h"
@@ -60,8 +61,12 @@ std::optional<int> addCommand(State& state, int port, int nodeNumber, std::strin
     c.byteSwap = state.model.deviceType == 3 ? "全字" : "不交换";
     c.scanMode = "快速扫描";
     c.functionCode = std::string(functionCode);
-    if (functionCode == "5" || functionCode == "6")
+    if (functionCode == "5" || functionCode == "6") {
         c.dataCount = "1";
+        // The single writes have their count from the start, so their byte count too.
+        if (auto bytes = followingByteCount(c.functionCode, c.dataCount, c.mapBit))
+            c.byteCount = std::to_string(*bytes);
+    }
     // CheckType stays as the slot holds it.
     markModified(state);
     return p.commandCount;

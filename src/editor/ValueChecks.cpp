@@ -1,6 +1,5 @@
 #include "ValueChecks.h"
 
-#include "model/CommandBytes.h"
 #include "model/ModelState.h"
 #include "model/Prompter.h"
 #include "model/StoreTexts.h"
@@ -96,14 +95,19 @@ std::optional<HexAddress> parseHexAddress(std::string_view text)
     std::string lower(text);
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.size() > 2 && lower.compare(0, 2, "0x") == 0)
-        lower.erase(0, 2);
     HexAddress result;
     result.value = leadingHex(lower);
     result.text = lowerHex(result.value);
     if (lower != result.text && lower != result.text + "h")
         return std::nullopt;
     return result;
+}
+
+std::optional<HexAddress> parseTypedHexAddress(std::string_view text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    return parseHexAddress(text);
 }
 
 std::optional<int64_t> plcToProtocolAddress(std::string_view functionCode, int64_t v)
@@ -140,14 +144,6 @@ std::optional<int64_t> dataCountLimit(const ModelState& model, std::string_view 
         }
     }
     return std::nullopt;
-}
-
-std::optional<int64_t> committedByteCount(std::string_view functionCode, int64_t n)
-{
-    if (n <= 0 || !isOneOf(functionCode, {"15", "16"}))
-        return std::nullopt;
-    // The count starts at bit 0 here: n coils take n/8 bytes rounded up, n registers 2n.
-    return commandByteCount(functionCode, decimalText(n), "0");
 }
 
 namespace {
@@ -227,6 +223,42 @@ std::string mapWindowRule(const ModelState& model, std::string_view functionCode
 int64_t statusAddressLimit(const ModelState& model, int port)
 {
     return port == 0 && model.isKv610qt() ? 0xF3 : 0x6F;
+}
+
+const std::vector<LooseRow>& serialPortLooseRows()
+{
+    static const std::vector<LooseRow> rows = {
+        {5, Slot::SlaveAddress, 0, 255},
+        {7, Slot::MasterResponseTimeout, 300, 60000},
+        {8, Slot::MasterPollDelay, 0, 2500},
+        {10, Slot::MasterPulseTime, 0, 2500},  // 0, not the 200 of the row caption
+        {11, Slot::MasterScanRatio, 1, 255},
+    };
+    return rows;
+}
+
+std::vector<LooseRow> subnetLooseRows(std::string_view protocol)
+{
+    if (protocol == text::kModbusMaster)
+        return {{7, Slot::MasterResponseTimeout, 300, 60000},
+                {8, Slot::MasterPollDelay, 0, 2500},
+                {10, Slot::MasterPulseTime, 200, 2500},
+                {11, Slot::MasterScanRatio, 1, 255}};
+    if (protocol == text::kModbusSlave)
+        return {{5, Slot::SlaveAddress, 1, 255}};
+    if (protocol == text::kGeneralMode)
+        return {{13, Slot::GeneralFrameTimeout, 0, 65535},
+                {14, Slot::GeneralFrameLength, 0, 255},
+                {16, Slot::GeneralOption1Value, 0, 65535}};
+    return {};
+}
+
+const LooseRow* findLooseRow(const std::vector<LooseRow>& rows, int row)
+{
+    for (const LooseRow& r : rows)
+        if (r.row == row)
+            return &r;
+    return nullptr;
 }
 
 }  // namespace tk880

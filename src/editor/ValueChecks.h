@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "model/Slot.h"
 
 namespace tk880 {
 
@@ -31,14 +34,16 @@ bool namedRangeCheck(std::string_view text, std::string_view caption, int64_t lo
 bool isIpv4Address(std::string_view text);
 
 // A hexadecimal mapping address as typed in the grid: the lower-case form without leading zeros,
-// optionally followed by "h" (so a cell text "1aH" taken over unchanged passes), optionally after
-// a "0x" as programmers write it. Returns the
+// optionally followed by "h" (so a cell text "1aH" taken over unchanged passes). Returns the
 // canonical lower-case form and its value, or nothing.
 struct HexAddress {
     std::string text;
     int64_t value = 0;
 };
 std::optional<HexAddress> parseHexAddress(std::string_view text);
+// The same for a typed address, which may also start with "0x" as programmers write it ("0x1A"
+// is 1a); stored texts stay without it.
+std::optional<HexAddress> parseTypedHexAddress(std::string_view text);
 
 // Register start typed as a PLC address: the protocol address it converts to for this function
 // code, or nothing when the value is not in the function code's PLC range.
@@ -47,10 +52,6 @@ std::optional<int64_t> plcToProtocolAddress(std::string_view functionCode, int64
 // Highest DataCount a command with this function code may have in this mode; nothing where no
 // limit applies.
 std::optional<int64_t> dataCountLimit(const ModelState& model, std::string_view functionCode);
-
-// ByteCount that a write-multiple command takes from a positive DataCount ("15": n/8 rounded up,
-// "16": 2n); nothing for the other function codes, which keep their ByteCount.
-std::optional<int64_t> committedByteCount(std::string_view functionCode, int64_t dataCount);
 
 // Whether a command's mapping address lies in the memory-map window of the mode: read commands
 // (function codes 1..4) in the input area, write commands in either area. Nothing for a mode
@@ -69,6 +70,20 @@ std::string hexWindowRule(std::initializer_list<std::pair<int64_t, int64_t>> win
 // The mapping window of a command of this function code in this mode; empty where there is none.
 std::string mapWindowRule(const ModelState& model, std::string_view functionCode);
 inline constexpr std::string_view kIpv4Rule = "IP地址：四段0～255的数字，以点分隔";
+
+// A typed row of a serial port or subnet: the slot it stores and the loose range it must lie in.
+struct LooseRow {
+    int row;
+    Slot slot;
+    int64_t low;
+    int64_t high;
+};
+// The typed rows of the KVS-600QT's serial port (the pulse row only counts while editable).
+const std::vector<LooseRow>& serialPortLooseRows();
+// The typed rows of a subnet of the serially configured gateways, by the port's protocol (the
+// master's pulse row only with pulse output).
+std::vector<LooseRow> subnetLooseRows(std::string_view protocol);
+const LooseRow* findLooseRow(const std::vector<LooseRow>& rows, int row);
 
 // Decimal text of a value.
 std::string decimalText(int64_t value);

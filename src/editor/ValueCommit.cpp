@@ -9,6 +9,7 @@
 
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/CommandBytes.h"
 #include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
@@ -76,14 +77,9 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    switch (row) {
-    case 5: storeLoose(ctx, c[Slot::SlaveAddress], t, 0, 255); break;
-    case 7: storeLoose(ctx, c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-    case 8: storeLoose(ctx, c[Slot::MasterPollDelay], t, 0, 2500); break;
-    case 10: if (ctx.pulseRowEditable) storeLoose(ctx, c[Slot::MasterPulseTime], t, 0, 2500); break;
-    case 11: storeLoose(ctx, c[Slot::MasterScanRatio], t, 1, 255); break;
-    default: break;
-    }
+    const LooseRow* r = findLooseRow(serialPortLooseRows(), row);
+    if (r && (r->slot != Slot::MasterPulseTime || ctx.pulseRowEditable))
+        storeLoose(ctx, c[r->slot], t, r->low, r->high);
 }
 
 void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -98,30 +94,15 @@ void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     const std::string& protocol = c[Slot::Protocol];
-    if (protocol == kModbusMaster) {
-        switch (row) {
-        case 7: storeLoose(ctx, c[Slot::MasterResponseTimeout], t, 300, 60000); break;
-        case 8: storeLoose(ctx, c[Slot::MasterPollDelay], t, 0, 2500); break;
-        case 10:
-            if (ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput)
-                storeLoose(ctx, c[Slot::MasterPulseTime], t, 200, 2500);
-            else
-                reject(ctx, t, c[Slot::MasterPulseTime]);
-            break;
-        case 11: storeLoose(ctx, c[Slot::MasterScanRatio], t, 1, 255); break;
-        default: break;
-        }
-    } else if (protocol == kModbusSlave) {
-        if (row == 5)
-            storeLoose(ctx, c[Slot::SlaveAddress], t, 1, 255);
-    } else if (protocol == kGeneralMode) {
-        switch (row) {
-        case 13: storeLoose(ctx, c[Slot::GeneralFrameTimeout], t, 0, 65535); break;
-        case 14: storeLoose(ctx, c[Slot::GeneralFrameLength], t, 0, 255); break;
-        case 16: storeLoose(ctx, c[Slot::GeneralOption1Value], t, 0, 65535); break;
-        default: break;
-        }
-    }
+    const std::vector<LooseRow> rows = subnetLooseRows(protocol);
+    const LooseRow* r = findLooseRow(rows, row);
+    if (!r)
+        return;
+    if (r->slot == Slot::MasterPulseTime &&
+        !(ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput))
+        reject(ctx, t, c[Slot::MasterPulseTime]);
+    else
+        storeLoose(ctx, c[r->slot], t, r->low, r->high);
 }
 
 void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
@@ -139,6 +120,16 @@ void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::stri
 }
 
 // --- Commands.
+
+// ByteCount follows the stored count and bit by the layout's rule, so grid and file never show a
+// count of an earlier DataCount.
+void followByteCount(CommandEntry& command, GridEffects& fx)
+{
+    if (auto bytes = followingByteCount(command.functionCode, command.dataCount, command.mapBit)) {
+        command.byteCount = decimalText(*bytes);
+        fx.setValue(6, command.byteCount);
+    }
+}
 
 void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string& t)
 {
@@ -182,16 +173,13 @@ void commitDataCount(CommitContext& ctx, CommandEntry& command, std::string& t, 
         reject(ctx, t, command.dataCount, rule);
     else
         storeIf(ctx, !limit || leadingDecimal(t) <= *limit, command.dataCount, t, rule);
-    if (auto bytes = committedByteCount(fc, leadingDecimal(t))) {
-        command.byteCount = decimalText(*bytes);
-        fx.setValue(6, command.byteCount);
-    }
+    followByteCount(command, fx);
 }
 
 void commitMapAddress(CommitContext& ctx, CommandEntry& command, std::string& t)
 {
     const std::string rule = mapWindowRule(ctx.state.model, command.functionCode);
-    const std::optional<HexAddress> hex = parseHexAddress(t);
+    const std::optional<HexAddress> hex = parseTypedHexAddress(t);
     if (!hex) {
         reject(ctx, t, command.mapAddress, rule);
         return;
@@ -223,6 +211,7 @@ void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::s
     case CommandField::MapAddress: commitMapAddress(ctx, command, t); break;
     case CommandField::MapBit:
         storeIf(ctx, isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t, rangeRule(0, 7));
+        followByteCount(command, fx);
         break;
     default: break;
     }
@@ -324,7 +313,7 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
 void commitStatusAddress(CommitContext& ctx, const CellTarget& target, NodeEntry& node, std::string& t)
 {
     const int64_t limit = statusAddressLimit(ctx.state.model, target.port);
-    const std::optional<HexAddress> hex = parseHexAddress(t);
+    const std::optional<HexAddress> hex = parseTypedHexAddress(t);
     if (!hex || hex->value < 0 || hex->value > limit) {
         reject(ctx, t, node.statusAddress, hexWindowRule({{0, limit}}));
         t = node.statusAddress;

@@ -52,6 +52,14 @@ int64_t commandByteCount(std::string_view functionCode, std::string_view dataCou
     }
 }
 
+std::optional<int64_t> followingByteCount(std::string_view functionCode, std::string_view dataCount,
+                                          std::string_view mapBit)
+{
+    if (commandDirection(functionCode) == CommandDirection::None || leadingDecimal(dataCount) <= 0)
+        return std::nullopt;
+    return commandByteCount(functionCode, dataCount, mapBit);
+}
+
 std::optional<int64_t> downloadByteCount(std::string_view functionCode, std::string_view dataCount)
 {
     const int64_t count = clampedCount(dataCount);

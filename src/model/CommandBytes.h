@@ -18,6 +18,12 @@ CommandDirection commandDirection(std::string_view functionCode);
 int64_t commandByteCount(std::string_view functionCode, std::string_view dataCount,
                          std::string_view mapBit);
 
+// ByteCount that follows the command's FunctionCode, DataCount and MapBit by the rule above, as
+// the editor stores it whenever one of them changes. Nothing for a command without a data count
+// (none, or not positive) and for a function code outside the rule: its ByteCount stays as it is.
+std::optional<int64_t> followingByteCount(std::string_view functionCode, std::string_view dataCount,
+                                          std::string_view mapBit);
+
 // The count the downloads store before their range check. Bit commands take DataCount / 8 + 1
 // (8 coils give 2), which the gateways' tools have always used. No value for other function
 // codes: their ByteCount is left as it is.

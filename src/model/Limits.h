@@ -11,6 +11,10 @@ constexpr int kFieldbusFieldCount = 6;
 inline constexpr int kNodeLimit = 36;      // nodes per port
 inline constexpr int kCommandLimit = 128;  // commands per port
 
+// Bytes of each memory-map area a KV-610QT takes in a download; the other models take the
+// fieldbus's input and output byte counts.
+inline constexpr int kKv610qtMapBytes = 244;
+
 static_assert(kNodeLimit <= kMaxNodes && kCommandLimit <= kMaxCommands);
 
 }  // namespace tk880

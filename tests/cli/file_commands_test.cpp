@@ -1,6 +1,6 @@
 // new / to-json / from-json, run as a user runs them: the real binary in a scratch directory.
 
-#include "../support/CliRunner.h"
+#include "support/CliRunner.h"
 
 #include "model/ProjectFile.h"
 #include "model/State.h"
@@ -27,7 +27,6 @@ namespace {
 const char* const kModels[] = {"KV-610QT", "KVS-600EN", "KVS-600QT"};
 
 using Result = tk880::test::CliResult;
-using tk880::test::runCli;
 
 std::string slurp(const fs::path& p)
 {
@@ -48,20 +47,8 @@ size_t lineCount(const std::string& s)
     return n;
 }
 
-class FileCommands : public ::testing::Test {
+class FileCommands : public tk880::test::CliFixture {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "tk880-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        io_ = dir_ / "io";
-        work_ = dir_ / "work";
-        fs::create_directory(io_);
-        fs::create_directory(work_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path at(const std::string& name) const { return work_ / name; }
 
     std::set<std::string> workFiles() const
@@ -71,10 +58,6 @@ protected:
             names.insert(e.path().filename().string());
         return names;
     }
-
-    // Runs tk880-cli with `args` (paths relative to the work directory), stdout and stderr
-    // captured in files outside it.
-    Result run(const std::vector<std::string>& args) const { return runCli(TK880_CLI, args, io_, work_); }
 
     // Runs a command that must succeed silently on stderr.
     std::string ok(const std::vector<std::string>& args) const
@@ -106,7 +89,6 @@ protected:
         EXPECT_EQ(workFiles(), before);
     }
 
-    fs::path dir_, io_, work_;
 };
 
 TEST_F(FileCommands, NewToJsonFromJsonGivesTheSameBytesForEveryModel)

@@ -1,11 +1,12 @@
 // layout / conflicts, run as a script runs them: the real binary on project files made with the
 // library in a scratch directory.
 
-#include "../editor/OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "model/ProjectFile.h"
 
-#include "../support/CliRunner.h"
+#include "support/CliRunner.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,7 +19,7 @@ namespace tk880 {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace opstest;
+using namespace test;
 using nlohmann::json;
 
 using Result = test::CliResult;
@@ -28,18 +29,8 @@ std::string slurp(const fs::path& p)
     return test::readFile(p);
 }
 
-class LayoutCommands : public ::testing::Test {
+class LayoutCommands : public test::CliFixture {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "tk880-layout-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
     std::string save(State& s, const std::string& name) const
     {
         std::string error;
@@ -55,9 +46,6 @@ protected:
         return s;
     }
 
-    Result run(const std::vector<std::string>& args) const { return test::runCli(TK880_CLI, args, dir_); }
-
-    fs::path dir_;
 };
 
 TEST_F(LayoutCommands, LayoutAnswersYesAndWritesTheAddresses)

@@ -107,13 +107,16 @@ TEST(InstalledTree, DataFilesAreFoundFromTheInstalledPrograms)
     const fs::path data = kPrefix / "share/tk880";
     // The data files installed so far (templates, the manual), each found in share/tk880.
     if (fs::is_directory(data)) {
-        for (const auto& e : fs::directory_iterator(data))
-            if (e.is_regular_file())  // folders (the manual's pages) are looked up by their files
+        for (const auto& e : fs::directory_iterator(data)) {
+            if (e.is_regular_file()) {  // folders (the manual's pages) are looked up by their files
                 EXPECT_EQ(findDataFile(bin.string(), e.path().filename().string()),
                           e.path().string());
-        if (fs::is_directory(data / "manual"))
+            }
+        }
+        if (fs::is_directory(data / "manual")) {
             EXPECT_EQ(findDataFile(bin.string(), "manual/index.html"),
                       (data / "manual" / "index.html").string());
+        }
     }
 
     // And a file placed there now, so the layout is checked even before any data file exists.

@@ -8,42 +8,16 @@
 #include "editor/CellEditor.h"
 #include "editor/ConfigEditor.h"
 #include "editor/TreeLabels.h"
-#include "model/Prompter.h"
+#include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tk880::test {
-
-class AnswerScript : public Prompter {
-public:
-    std::vector<std::string> shown;
-    std::deque<bool> answers;  // OK / yes; a question without a scripted answer fails the test
-    int questions = 0;
-
-    void inform(const std::string& text, const std::string&, PromptIcon) override { shown.push_back(text); }
-    bool askYesNo(const std::string& text, const std::string&, PromptIcon) override { return answer(text); }
-    bool askOkCancel(const std::string& text, const std::string&, PromptIcon) override { return answer(text); }
-
-private:
-    bool answer(const std::string& text)
-    {
-        shown.push_back(text);
-        ++questions;
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text;
-            return false;
-        }
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
 
 class CellHarness {
 public:
@@ -115,7 +89,7 @@ public:
     bool grey(int row) { return grid().content().valueGrey(row); }
     const std::string& description() { return grid().description(); }
 
-    AnswerScript prompter;
+    ScriptedPrompter prompter;
 
 private:
     std::unique_ptr<State> state_;

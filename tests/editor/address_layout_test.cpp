@@ -1,4 +1,5 @@
-#include "OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/AddressLayout.h"
 
@@ -7,9 +8,9 @@
 namespace tk880 {
 namespace {
 
-using namespace opstest;
+using namespace test;
 
-LayoutResult runYes(State& s, ScriptPrompter& prompter)
+LayoutResult runYes(State& s, ScriptedPrompter& prompter)
 {
     prompter.answers.push_back(true);
     return computeMappingAddresses(s, prompter);
@@ -27,7 +28,7 @@ TEST(AddressLayout, NoLeavesStoreButMarksChecked)
     putCommand(s, 0, 1, "3", "10", "77");
     s.flags.conflictPresent = true;
     const ConfigStore before = s.store();
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     prompter.answers.push_back(false);
     const LayoutResult r = computeMappingAddresses(s, prompter);
     EXPECT_FALSE(r.confirmed);
@@ -45,7 +46,7 @@ TEST(AddressLayout, RegistersFirstThenBits)
     putCommand(s, 0, 1, "3", "10");
     putCommand(s, 0, 1, "1", "12", "0", "0");
     putCommand(s, 0, 1, "16", "4");
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     const LayoutResult r = runYes(s, prompter);
     ASSERT_TRUE(r.confirmed);
     EXPECT_EQ(cmd(s, 0, 1).mapAddress, "0");
@@ -78,7 +79,7 @@ TEST_P(StatusArea, CommandsStartAfterTheStatusBits)
             putNode(s, 0, std::to_string(i + 1), "", true);
         putNode(s, 0, "99", "", false, "33", "4");  // status off: kept
         putCommand(s, 0, 1, registerCommand ? "3" : "1", "1");
-        ScriptPrompter prompter;
+        ScriptedPrompter prompter{Unscripted::AnswerNo};
         runYes(s, prompter);
         EXPECT_EQ(cmd(s, 0, 1).mapAddress, registerCommand ? c.firstRegister : c.firstCoil)
             << c.statusNodes << " status bits, register " << registerCommand;
@@ -104,7 +105,7 @@ TEST(AddressLayout, StatusBitsOfPortOneFollowPortZero)
         putNode(s, 0, std::to_string(i + 1), "", true);
     putNode(s, 1, "1", "", true);
     putNode(s, 1, "2", "", true);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     const LayoutResult r = runYes(s, prompter);
     EXPECT_EQ(s.store().ports[1].nodes[0].statusAddress, "0");
     EXPECT_EQ(s.store().ports[1].nodes[0].statusBit, "7");
@@ -123,7 +124,7 @@ TEST(AddressLayout, AlignmentOfRegisterAndBitCommands)
     putCommand(s, 0, 1, "4", "1", "0", "3");      // bytes 4..5 in pass 1
     putCommand(s, 0, 1, "5", "1", "0", "2");      // output 4000, 1 byte
     putCommand(s, 0, 1, "6", "1", "0", "4");      // output 4000, 2 bytes
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     // Pass 1: FC3 at 0 (4 bytes), FC4 at 4 (2 bytes) -> input 6; FC6 at 4000 (2 bytes).
     // Pass 2: FC2 at 6 (1 byte), FC1 at 7 (2 bytes) -> input 9; FC5 at 4002.
     const LayoutResult r = runYes(s, prompter);
@@ -147,7 +148,7 @@ TEST(AddressLayout, OddCounterMovesARegisterCommandAndClearsItsMapBit)
     for (int i = 0; i < 33; ++i)  // 33 status bits: bytes 0..4, counter continues at 5
         putNode(s, 0, std::to_string(i + 1), "", true);
     putCommand(s, 0, 1, "3", "1", "0", "5");
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     runYes(s, prompter);
     EXPECT_EQ(cmd(s, 0, 1).mapAddress, "6");
     EXPECT_EQ(cmd(s, 0, 1).mapBit, "0");
@@ -170,7 +171,7 @@ TEST(AddressLayout, PortOneCommandsOnlyOnTheSerialModel)
         putNode(s, 1, "1");
         putCommand(s, 1, 1, "3", "1", "55");
         putCommand(s, 1, 1, "7", "1", "66");  // never placed
-        ScriptPrompter prompter;
+        ScriptedPrompter prompter{Unscripted::AnswerNo};
         runYes(s, prompter);
         EXPECT_EQ(cmd(s, 1, 1).mapAddress, m == ModelChoice::Kvs600qt ? "2" : "55");
         EXPECT_EQ(cmd(s, 1, 2).mapAddress, "66");
@@ -182,6 +183,7 @@ struct LimitCase {
     const char* inCount;   // DataCount of one register read (2 bytes per count)
     const char* outCount;  // DataCount of one register write
     const char* message;
+    const char* command;   // the command named as the first that did not fit
 };
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
@@ -193,13 +195,14 @@ TEST_P(Limits, AtMostOneMessageAndTheLayoutStays)
     putNode(s, 0, "1");
     putCommand(s, 0, 1, "4", c.inCount);
     putCommand(s, 0, 1, "16", c.outCount);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     const LayoutResult r = runYes(s, prompter);
     std::vector<std::string> expected = {"确定要映射自动计算地址么?"};
     if (*c.message)
-        expected.push_back(c.message);
+        expected.push_back(std::string(c.message) + "\r\n第一个超出的命令：" + c.command);
     EXPECT_EQ(prompter.shown, expected);
     EXPECT_EQ(r.limitMessage, c.message);
+    EXPECT_EQ(r.firstOverflow, c.command);
     EXPECT_EQ(cmd(s, 0, 2).mapAddress, "4000");
     EXPECT_TRUE(s.flags.modified);
 }
@@ -207,13 +210,38 @@ TEST_P(Limits, AtMostOneMessageAndTheLayoutStays)
 INSTANTIATE_TEST_SUITE_P(
     Models, Limits,
     ::testing::Values(
-        LimitCase{ModelChoice::Kv610qt, "122", "122", ""},
-        LimitCase{ModelChoice::Kv610qt, "123", "123", "输入命令的映射地址越界(最大支持到244)"},
-        LimitCase{ModelChoice::Kv610qt, "1", "123", "输出命令的映射地址越界(最大支持到244)"},
-        LimitCase{ModelChoice::Kvs600qt, "60", "55", "输入命令和输出命令的映射地址之和越界(最大支持到224)"},
-        LimitCase{ModelChoice::Kvs600qt, "113", "1", "输入命令的映射地址越界(最大支持到224)"},
-        LimitCase{ModelChoice::Kvs600qt, "1", "113", "输出命令的映射地址越界(最大支持到224)"},
-        LimitCase{ModelChoice::Kvs600qt, "56", "56", ""}));
+        LimitCase{ModelChoice::Kv610qt, "122", "122", "", ""},
+        LimitCase{ModelChoice::Kv610qt, "123", "123", "输入命令的映射地址越界(最大支持到244)",
+                  "以太网 / 节点-1 / 命令1 04 读输入寄存器 映射地址0H"},
+        LimitCase{ModelChoice::Kv610qt, "1", "123", "输出命令的映射地址越界(最大支持到244)",
+                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+        LimitCase{ModelChoice::Kvs600qt, "60", "55", "输入命令和输出命令的映射地址之和越界(最大支持到224)",
+                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+        LimitCase{ModelChoice::Kvs600qt, "113", "1", "输入命令的映射地址越界(最大支持到224)",
+                  "以太网 / 节点-1 / 命令1 04 读输入寄存器 映射地址0H"},
+        LimitCase{ModelChoice::Kvs600qt, "1", "113", "输出命令的映射地址越界(最大支持到224)",
+                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+        LimitCase{ModelChoice::Kvs600qt, "56", "56", "", ""}));
+
+// The message names the first command that ends past the limit, not the last one placed: here
+// the second of four reads on the serial port, in the order the layout places them.
+TEST(AddressLayout, LimitMessageNamesTheFirstCommandThatDidNotFit)
+{
+    State s = freshState(ModelChoice::Kvs600qt);
+    putNode(s, 0, "1", "10.0.0.2");
+    putCommand(s, 0, 1, "1", "16");  // a bit read: placed after every register command
+    putCommand(s, 0, 1, "3", "100");
+    putNode(s, 1, "9");
+    putCommand(s, 1, 1, "4", "10");  // ends at byte 220
+    putCommand(s, 1, 1, "4", "10");  // ends at byte 240: the first past 224
+    putCommand(s, 1, 1, "4", "10");
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
+    const LayoutResult r = runYes(s, prompter);
+    EXPECT_EQ(r.limitMessage, "输入命令的映射地址越界(最大支持到224)");
+    EXPECT_EQ(r.firstOverflow, "串口 / 节点-9 / 命令2 04 读输入寄存器 映射地址dcH");
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_NE(prompter.shown[1].find(r.firstOverflow), std::string::npos);
+}
 
 TEST(AddressLayout, HugeAndBrokenCountsStayFinite)
 {
@@ -222,7 +250,7 @@ TEST(AddressLayout, HugeAndBrokenCountsStayFinite)
     putCommand(s, 0, 1, "3", "99999999999999999999999");
     putCommand(s, 0, 1, "1", "-5", "0", "abc");
     putCommand(s, 0, 1, "", "3", "12");
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     const LayoutResult r = runYes(s, prompter);
     EXPECT_EQ(r.limitMessage, "输入命令的映射地址越界(最大支持到244)");
     EXPECT_EQ(cmd(s, 0, 2).byteCount, "0");

@@ -2,7 +2,8 @@
 
 #include "editor/ValueChecks.h"
 #include "model/ModelState.h"
-#include "model/Prompter.h"
+
+#include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@
 namespace tk880 {
 namespace {
 
-class Recorder : public Prompter {
-public:
-    std::vector<std::string> shown;
-    void inform(const std::string& text, const std::string&, PromptIcon) override { shown.push_back(text); }
-    bool askYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&, PromptIcon) override { return false; }
-};
+using test::ScriptedPrompter;
 
 TEST(ValueChecks, LooseReadsTheLeadingNumber)
 {
@@ -42,7 +37,7 @@ TEST(ValueChecks, CanonicalNumber)
 
 TEST(ValueChecks, NamedRangeMessages)
 {
-    Recorder r;
+    ScriptedPrompter r;
     EXPECT_TRUE(namedRangeCheck("248", "输入字节数Instance102", 5, 248, r));
     EXPECT_TRUE(namedRangeCheck("5", "输入字节数Instance102", 5, 248, r));
     EXPECT_TRUE(r.shown.empty());
@@ -77,8 +72,7 @@ TEST(ValueChecks, HexAddressMustBeCanonical)
     };
     const Case cases[] = {
         {"1A", "1a"}, {"1AH", "1a"}, {"1ah", "1a"}, {"0", "0"}, {"0H", "0"}, {"4010", "4010"},
-        {"0x1a", "1a"}, {"0X1A", "1a"}, {"0x1AH", "1a"}, {"0x", nullptr}, {"0x01a", nullptr},
-        {"0x0x1", nullptr}, {"01a", nullptr}, {"", nullptr}, {"1a h", nullptr}, {"g", nullptr},
+        {"0x1a", nullptr}, {"01a", nullptr}, {"", nullptr}, {"1a h", nullptr}, {"g", nullptr},
         {"1ahh", nullptr}, {" 1a", nullptr}, {"ffffffffffffffffffff", nullptr},
     };
     for (const Case& c : cases) {
@@ -90,6 +84,20 @@ TEST(ValueChecks, HexAddressMustBeCanonical)
         ASSERT_TRUE(hex.has_value()) << c.typed;
         EXPECT_EQ(hex->text, c.canonical);
         EXPECT_EQ(hex->value, std::stoll(c.canonical, nullptr, 16));
+    }
+}
+
+TEST(ValueChecks, TypedHexAddressMayStartWith0x)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"0x1a", "1a"}, {"0X1A", "1a"}, {"0x1AH", "1a"}, {"1A", "1a"},
+        {"0x", nullptr}, {"0x01a", nullptr}, {"0x0x1", nullptr}, {"x1a", nullptr},
+    };
+    for (const auto& [typed, canonical] : cases) {
+        const auto hex = parseTypedHexAddress(typed);
+        ASSERT_EQ(hex.has_value(), canonical != nullptr) << typed;
+        if (canonical)
+            EXPECT_EQ(hex->text, canonical) << typed;
     }
 }
 
@@ -136,19 +144,6 @@ TEST(ValueChecks, DataCountLimitsPerMode)
         const auto limit = dataCountLimit(m, c.fc);
         EXPECT_EQ(limit.value_or(-1), c.limit) << c.type << "/" << c.flag << " fc " << c.fc;
     }
-}
-
-TEST(ValueChecks, ByteCountOfTheMultipleWrites)
-{
-    EXPECT_EQ(committedByteCount("15", 9).value_or(-1), 2);
-    EXPECT_EQ(committedByteCount("15", 8).value_or(-1), 1);
-    EXPECT_EQ(committedByteCount("15", 1).value_or(-1), 1);
-    EXPECT_EQ(committedByteCount("15", 2000).value_or(-1), 250);
-    EXPECT_EQ(committedByteCount("16", 10).value_or(-1), 20);
-    EXPECT_EQ(committedByteCount("16", 1).value_or(-1), 2);
-    for (const char* fc : {"1", "2", "3", "4", "5", "6"})
-        EXPECT_FALSE(committedByteCount(fc, 10).has_value()) << fc;
-    EXPECT_FALSE(committedByteCount("16", 0).has_value());
 }
 
 TEST(ValueChecks, MappingWindowsPerDeviceType)

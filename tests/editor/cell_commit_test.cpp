@@ -119,17 +119,17 @@ TEST(EditCommit, FieldbusStoresNothingButCountsAsAChange)
 
 class CommandCommit : public ::testing::Test {
 protected:
-    void setUp(Mode mode, const char* fc, int port = 0)
+    void setUp(Mode mode, const char* fc, int onPort = 0)
     {
         h = std::make_unique<CellHarness>(mode);
-        if (port == 0 && mode != Mode::Kv610qt && mode != Mode::Kvs600qt)
+        if (onPort == 0 && mode != Mode::Kv610qt && mode != Mode::Kvs600qt)
             h->port(0)[Slot::Protocol] = "Modbus主站";
-        const int node = addNode(h->state(), port, "节点-1", "1");
-        command = addCommand(h->state(), port, node, fc);
-        h->port(port).commands[0].byteCount = "4";
+        const int node = addNode(h->state(), onPort, "节点-1", "1");
+        command = addCommand(h->state(), onPort, node, fc);
+        h->port(onPort).commands[0].byteCount = "4";
         h->rebuild();
-        h->selectCommand(port, command);
-        this->port = port;
+        h->selectCommand(onPort, command);
+        port = onPort;
     }
     CommandEntry& cmd() { return h->port(port).commands[command - 1]; }
 
@@ -214,9 +214,47 @@ TEST_F(CommandCommit, NonPositiveDataCountShowsTheStoredByteCount)
     h->grid().setCellText(6, 1, "junk");
     EXPECT_EQ(h->type(3, "0"), "0");  // the stored DataCount "0"
     EXPECT_EQ(h->value(6), "4");
-    EXPECT_EQ(cmd().byteCount, "4");  // a read command keeps its byte count
-    EXPECT_EQ(h->type(3, "5"), "5");
-    EXPECT_EQ(cmd().byteCount, "4");
+    EXPECT_EQ(cmd().byteCount, "4");  // no count: the byte count is left as it is
+}
+
+// Every kind of command: the byte count follows DataCount and MapBit by the layout's rule, in the
+// store and in the grid, whichever of the two was typed.
+TEST_F(CommandCommit, ByteCountFollowsCountAndBitForEveryFunctionCode)
+{
+    struct Case {
+        const char* fc;
+        const char* count;  // typed DataCount, or nothing for the single writes
+        const char* bit;    // typed MapBit, or nothing where the row is locked
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"3", "11", nullptr, "22"}, {"4", "1", nullptr, "2"},   {"16", "10", nullptr, "20"},
+        {"1", "12", "0", "2"},      {"2", "3", "6", "2"},       {"15", "9", "0", "2"},
+        {"15", "8", "1", "2"},      {"1", "8", "0", "1"},       {"5", nullptr, "7", "1"},
+    };
+    for (const Case& c : cases) {
+        setUp(Mode::Kv610qt, c.fc);
+        if (!c.count)
+            cmd().dataCount = "1";  // as the picker adds a single write
+        if (c.count) {
+            EXPECT_EQ(h->type(3, c.count), c.count) << c.fc;
+        }
+        if (c.bit) {
+            EXPECT_EQ(h->type(5, c.bit), c.bit) << c.fc;
+        }
+        EXPECT_EQ(cmd().byteCount, c.bytes) << c.fc << " " << (c.count ? c.count : "-");
+        EXPECT_EQ(h->value(6), c.bytes) << c.fc;
+    }
+}
+
+TEST_F(CommandCommit, ByteCountWaitsForADataCount)
+{
+    setUp(Mode::Kv610qt, "1");
+    cmd().byteCount.clear();
+    EXPECT_EQ(h->type(5, "3"), "3");
+    EXPECT_EQ(cmd().byteCount, "");
+    EXPECT_EQ(h->type(3, "6"), "6");
+    EXPECT_EQ(cmd().byteCount, "2");  // 6 coils from bit 3
 }
 
 TEST_F(CommandCommit, RegisterLimitOfTheOldestGateway)
@@ -324,10 +362,10 @@ TEST(EditCommit, NothingIsStoredForAnItemThatLeftTheTree)
 class NodeCommit : public ::testing::Test {
 protected:
     void SetUp() override {}
-    void make(Mode mode, int port)
+    void make(Mode mode, int onPort)
     {
         h = std::make_unique<CellHarness>(mode);
-        this->port = port;
+        port = onPort;
     }
     int node(const std::string& address, const std::string& ip = {})
     {

@@ -1,4 +1,5 @@
-#include "OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/ConflictMap.h"
 
@@ -9,7 +10,7 @@
 namespace tk880 {
 namespace {
 
-using namespace opstest;
+using namespace test;
 
 constexpr MapColour D = MapColour::Default;
 constexpr MapColour G = MapColour::Green;
@@ -74,6 +75,37 @@ TEST(ConflictCheck, RegisterReadAndCoilReadOverlap)
     EXPECT_TRUE(painted(check, true).empty());
     EXPECT_EQ(check.map().inputCount(0x12, 0), 2);
     EXPECT_TRUE(s.flags.conflictPresent);
+    // Each item names its node and command; a cell names the items that claim it.
+    ASSERT_EQ(check.items().size(), 2u);
+    EXPECT_EQ(check.items()[0].place, "以太网 / 节点-1 / 命令1 03 读保持寄存器 映射地址10H");
+    EXPECT_EQ(check.items()[1].place, "以太网 / 节点-1 / 命令2 01 读线圈状态 映射地址12H");
+    EXPECT_EQ(check.map().claimants(false, 0x12), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(check.map().claimants(false, 0x13), (std::vector<size_t>{0}));
+    EXPECT_TRUE(check.map().claimants(false, 0x14).empty());
+    EXPECT_TRUE(check.map().claimants(true, 0x12).empty());
+    check.setIncluded(1, false);
+    EXPECT_EQ(check.map().claimants(false, 0x12), (std::vector<size_t>{0}));
+}
+
+TEST(ConflictCheck, ClaimantsOfLocalWritesStatusBitsAndOutputCells)
+{
+    State s = freshState(ModelChoice::Kvs600qt);
+    putNode(s, 0, "1", "10.0.0.2", true, "20", "3");
+    putCommand(s, 0, 1, "16", "1", "20");    // local exchange under the status bit
+    putCommand(s, 0, 1, "5", "1", "4001", "2");
+    putCommand(s, 0, 1, "6", "1", "4000");   // 4000 and 4001
+    putNode(s, 1, "7");
+    putCommand(s, 1, 1, "16", "1", "4001");
+    ConflictCheck check(s);
+    ASSERT_EQ(check.items().size(), 5u);
+    EXPECT_EQ(check.items()[0].place, "以太网 / 节点-10.0.0.2-1 / 设备状态 映射地址20H 位3");
+    EXPECT_EQ(check.items()[4].place, "串口 / 节点-7 / 命令1 16 预置多个寄存器 映射地址4001H");
+    EXPECT_EQ(check.inputCell(0x20), Y);
+    EXPECT_EQ(check.map().claimants(false, 0x20), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(check.map().claimants(true, 0), (std::vector<size_t>{3}));
+    EXPECT_EQ(check.map().claimants(true, 1), (std::vector<size_t>{2, 3, 4}));
+    EXPECT_EQ(check.map().claimants(true, 2), (std::vector<size_t>{4}));
+    EXPECT_TRUE(check.map().claimants(false, 1).empty());
 }
 
 TEST(ConflictCheck, LocalDataExchangePaintsTheInputAreaYellow)
@@ -151,6 +183,24 @@ TEST(ConflictCheck, AddressesOutsideTheMapAreNotCounted)
     EXPECT_EQ(m.inputCount(1, 0), 0);
     EXPECT_EQ(painted(check, true),
               (std::map<int, MapColour>{{0, B}, {1, B}, {2, B}, {0x3ffe, B}, {0x3fff, B}}));
+    // Whatever part of a claim lies past the map marks its item; a conflict it is not.
+    std::vector<bool> outside;
+    for (const ConflictItem& item : check.items())
+        outside.push_back(item.outsideMap);
+    EXPECT_EQ(outside, (std::vector<bool>{true, true, false, true, true, false, true, true, true}));
+    EXPECT_EQ(m.outsideMapCount(), 7u);
+}
+
+TEST(ConflictCheck, ClaimsInsideTheMapAreNotMarked)
+{
+    State s = freshState(ModelChoice::Kv610qt);
+    putNode(s, 0, "1", "", true, "3ffd", "7");
+    putCommand(s, 0, 1, "3", "1", "3ffe");   // ends on the last input byte
+    putCommand(s, 0, 1, "6", "1", "7ffe");   // ends on the last output byte
+    putCommand(s, 0, 1, "1", "0", "5000");   // claims no bit at all
+    ConflictCheck check(s);
+    EXPECT_EQ(check.map().outsideMapCount(), 0u);
+    EXPECT_FALSE(s.flags.conflictPresent);
 }
 
 TEST(ConflictCheck, AnOverlongBitWriteFillsTheOutputAreaAndStops)

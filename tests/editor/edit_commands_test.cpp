@@ -1,5 +1,6 @@
 #include "EditorFixtures.h"
-#include "OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/ConfigEditor.h"
 #include "editor/EditCommands.h"
@@ -10,9 +11,10 @@
 namespace tk880 {
 namespace {
 
-using opstest::putCommand;
-using opstest::putNode;
-using opstest::ScriptPrompter;
+using test::putCommand;
+using test::putNode;
+using test::ScriptedPrompter;
+using test::Unscripted;
 using test::dumpTree;
 
 // The tree a rebuild from the store would show; every operation must leave the same tree.
@@ -28,9 +30,9 @@ std::string rebuiltTree(const State& s)
 }
 
 struct Fixture : ::testing::Test {
-    State state = opstest::freshState(ModelChoice::Kvs600qt);
+    State state = test::freshState(ModelChoice::Kvs600qt);
     ConfigEditor editor{state};
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     EditCommands commands{editor, prompter};
 
     void rebuild() { editor.rebuildAll(); }
@@ -187,14 +189,14 @@ class ContextMenuTest : public ::testing::TestWithParam<MenuCase> {};
 TEST_P(ContextMenuTest, SelectsThenSetsTheEnables)
 {
     const MenuCase& c = GetParam();
-    State state = opstest::freshState(ModelChoice::Kvs600qt);
+    State state = test::freshState(ModelChoice::Kvs600qt);
     putNode(state, 0, "1", "10.0.0.1");
     putNode(state, 1, "1");
     putCommand(state, 1, 1, "3", "1");
     ConfigEditor editor(state);
     editor.rebuildAll();  // with port 0 a TCP master, so every item exists
     state.store().ports[0][Slot::Protocol] = c.port0Protocol;
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     EditCommands commands(editor, prompter);
     const ConfigTree& tree = editor.tree();
     const std::string item = c.item;
@@ -237,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EditEnables, PortRootsFollowTheirProtocol)
 {
-    State s = opstest::serialState(0);
+    State s = test::serialState(0);
     ItemRef root{ItemKind::Port, 0, 0, std::string(kRootSubnet)};
     // The reset leaves port 0 of a serial type at "Modbus TCP主站": the menu opens, all greyed.
     EXPECT_EQ(selectionEnables(root, s.store()), kNone);

@@ -1,4 +1,5 @@
-#include "OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/NodeClipboard.h"
 
@@ -7,7 +8,7 @@
 namespace tk880 {
 namespace {
 
-using namespace opstest;
+using namespace test;
 
 const std::string& label(const State& s, int port, int node)
 {
@@ -64,7 +65,7 @@ TEST(NodeClipboard, EnableRules)
 TEST(NodeClipboard, PastesAnEthernetNodeWithItsCommands)
 {
     State s = freshState(ModelChoice::Kv610qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "5", "192.168.0.9");
     const int src = putNode(s, 0, "1", "192.168.0.20", true, "1a", "6");
     putCommand(s, 0, 1, "3", "99");
@@ -118,7 +119,7 @@ TEST(NodeClipboard, PastesAnEthernetNodeWithItsCommands)
 TEST(NodeClipboard, PastesASerialNodeWithItsServerIpText)
 {
     State s = freshState(ModelChoice::Kvs600qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 1, "3", "1.2.3.4", true, "2", "1");
     putCommand(s, 1, 1, "1", "8", "5", "3");
     putNode(s, 1, "4");
@@ -140,7 +141,7 @@ TEST(NodeClipboard, PastesAPortZeroSerialNodeWithoutServerIp)
 {
     // A serial subnet's nodes carry no server IP; their key is the address alone.
     State s = serialState(0);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "3", "", true, "0", "2");
     putCommand(s, 0, 1, "3", "4");
     NodeClipboard clip;
@@ -154,7 +155,7 @@ TEST(NodeClipboard, PastesAPortZeroSerialNodeWithoutServerIp)
 TEST(NodeClipboard, PasteIntoAnotherPortTakesTheCopiedCommands)
 {
     State s = freshState(ModelChoice::Kvs600qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "1", "192.168.0.20");
     putCommand(s, 0, 1, "16", "3");
     putNode(s, 1, "8");
@@ -171,7 +172,7 @@ TEST(NodeClipboard, PasteIntoAnotherPortTakesTheCopiedCommands)
 TEST(NodeClipboard, StopsAtTheCommandLimit)
 {
     State s = freshState(ModelChoice::Kv610qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     const int src = putNode(s, 0, "1", "192.168.0.20");
     for (int i = 0; i < 10; ++i)
         putCommand(s, 0, src, "3", std::to_string(i + 1));
@@ -192,7 +193,7 @@ TEST(NodeClipboard, StopsAtTheCommandLimit)
 TEST(NodeClipboard, ARenamedSourceGivesAnEmptyNode)
 {
     State s = freshState(ModelChoice::Kv610qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "1", "192.168.0.20", true, "3", "3");
     putCommand(s, 0, 1, "3", "2");
     NodeClipboard clip;
@@ -210,7 +211,7 @@ TEST(NodeClipboard, ARenamedSourceGivesAnEmptyNode)
 TEST(NodeClipboard, AFullPortRefusesThePaste)
 {
     State s = freshState(ModelChoice::Kv610qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "1", "192.168.0.20");
     for (int i = 2; i <= kNodeLimit; ++i)
         putNode(s, 0, std::to_string(i), "192.168.0.20");

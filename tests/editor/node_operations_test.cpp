@@ -1,4 +1,5 @@
-#include "OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/FunctionPicker.h"
 #include "editor/NodeOperations.h"
@@ -8,14 +9,14 @@
 namespace tk880 {
 namespace {
 
-using namespace opstest;
+using namespace test;
 
 TEST(NodeOperations, AddsUpToThirtySixNodesThenRefuses)
 {
     State s = freshState(ModelChoice::Kv610qt);
     int edits = 0;
     s.changes.subscribe([&](StateChange c) { edits += c == StateChange::Edit; });
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     for (int i = 1; i <= kNodeLimit; ++i)
         ASSERT_EQ(addNode(s, 0, prompter), i);
     EXPECT_TRUE(prompter.shown.empty());
@@ -34,7 +35,7 @@ TEST(NodeOperations, AddsUpToThirtySixNodesThenRefuses)
 TEST(NodeOperations, NewNodeStartsFromDefaultsInAReusedSlot)
 {
     State s = freshState(ModelChoice::Kv610qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "1", "192.168.0.20", true, "3", "5");
     putNode(s, 0, "2", "192.168.0.21", false, "7", "1");
     ASSERT_TRUE(deleteNode(s, 0, 2).done);
@@ -49,7 +50,7 @@ TEST(NodeOperations, NewNodeStartsFromDefaultsInAReusedSlot)
 TEST(NodeOperations, UnknownPortOrNodeChangesNothing)
 {
     State s = freshState(ModelChoice::Kv610qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "1");
     putCommand(s, 0, 1, "3", "1");
     const ConfigStore before = s.store();
@@ -70,6 +71,7 @@ struct NewCommandCase {
     const char* code;
     const char* byteSwap;
     const char* dataCount;
+    const char* byteCount;  // follows the data count; none without one
 };
 
 class NewCommand : public ::testing::TestWithParam<NewCommandCase> {};
@@ -78,7 +80,7 @@ TEST_P(NewCommand, TakesNodeIdentityAndTypeDefaults)
 {
     const NewCommandCase& c = GetParam();
     State s = serialState(c.deviceType);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "7", "10.0.0.2");
     // A slot left by an earlier command: only CheckType survives.
     CommandEntry& slot = s.store().ports[0].commands[0];
@@ -100,23 +102,23 @@ TEST_P(NewCommand, TakesNodeIdentityAndTypeDefaults)
     EXPECT_EQ(cmd.registerStart, "");
     EXPECT_EQ(cmd.mapAddress, "");
     EXPECT_EQ(cmd.mapBit, "");
-    EXPECT_EQ(cmd.byteCount, "");
+    EXPECT_EQ(cmd.byteCount, c.byteCount);
     EXPECT_EQ(cmd.checkType, "LRC");
     EXPECT_TRUE(s.flags.modified);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, NewCommand,
-                         ::testing::Values(NewCommandCase{0, "3", "不交换", ""},
-                                           NewCommandCase{2, "5", "不交换", "1"},
-                                           NewCommandCase{3, "3", "全字", ""},
-                                           NewCommandCase{3, "6", "全字", "1"},
-                                           NewCommandCase{4, "16", "不交换", ""},
-                                           NewCommandCase{1, "1", "不交换", ""}));
+                         ::testing::Values(NewCommandCase{0, "3", "不交换", "", ""},
+                                           NewCommandCase{2, "5", "不交换", "1", "1"},
+                                           NewCommandCase{3, "3", "全字", "", ""},
+                                           NewCommandCase{3, "6", "全字", "1", "2"},
+                                           NewCommandCase{4, "16", "不交换", "", ""},
+                                           NewCommandCase{1, "1", "不交换", "", ""}));
 
 TEST(NodeOperations, The129thCommandIsRefused)
 {
     State s = freshState(ModelChoice::Kvs600qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 1, "1");
     for (int i = 1; i <= kCommandLimit; ++i)
         ASSERT_EQ(addCommand(s, 1, 1, "3", prompter), i);
@@ -182,7 +184,7 @@ TEST(NodeOperations, DeletingAMiddleNodeRenumbersLaterNodes)
 TEST(NodeOperations, DeletingTheLastNodeFreesItsSlotForTheNextAdd)
 {
     State s = freshState(ModelChoice::Kv610qt);
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter{Unscripted::AnswerNo};
     putNode(s, 0, "1");
     putNode(s, 0, "9", "10.0.0.9", true, "4", "2");
     deleteNode(s, 0, 2);

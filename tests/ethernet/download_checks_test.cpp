@@ -17,7 +17,7 @@ const std::string kUncheckedQuestion =
 // A KVS-600QT with one server and one serial node, each with a command that passes every check.
 std::unique_ptr<State> validQt()
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "192.168.0.20");
     addCommand(eth, 1, "3", "4", "0");
@@ -45,7 +45,7 @@ TEST_P(Completeness, StopsWithTheFirstFailingMessageAndLeavesByteCounts)
     const DownloadVerdict verdict = runDownloadChecks(*state, prompter);
     EXPECT_FALSE(verdict.go);
     EXPECT_EQ(verdict.message, GetParam().message);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(prompter.shown, std::vector<std::string>{GetParam().message});
     // The byte counts are recomputed only after these checks pass.
     EXPECT_EQ(state->store().ports[0].commands[0].byteCount, "0");
 }
@@ -82,11 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                              s.ports[1].commands[0].nodeAddress = "9";
                          },
                          "9" + kMapAddressSuffix}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DownloadChecks, EmptyConfigurationPasses)
 {
-    auto state = makeState(ModelChoice::Kv610qt);
+    auto state = downloadState(ModelChoice::Kv610qt);
     ScriptedPrompter prompter;
     EXPECT_TRUE(runDownloadChecks(*state, prompter).go);
     EXPECT_TRUE(prompter.shown.empty());
@@ -109,20 +109,20 @@ TEST(DownloadChecks, ConflictQuestionNoStopsYesGoesOn)
         const DownloadVerdict verdict = runDownloadChecks(*state, prompter);
         EXPECT_EQ(verdict.go, yes);
         ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Shown::YesNo);
-        EXPECT_EQ(prompter.shown[0].text, kConflictQuestion);
+        EXPECT_EQ(prompter.kinds[0], ScriptedPrompter::Kind::YesNo);
+        EXPECT_EQ(prompter.shown[0], kConflictQuestion);
         EXPECT_EQ(state->store().ports[0].commands[0].byteCount, yes ? "8" : "0");
     }
 }
 
 TEST(DownloadChecks, UncheckedQuestionOnlyForKv610qt)
 {
-    auto kv = makeState(ModelChoice::Kv610qt);
+    auto kv = downloadState(ModelChoice::Kv610qt);
     kv->flags.conflictChecked = false;
     kv->flags.conflictPresent = true;
     ScriptedPrompter both({true, false});
     EXPECT_FALSE(runDownloadChecks(*kv, both).go);
-    EXPECT_EQ(both.texts(), (std::vector<std::string>{kConflictQuestion, kUncheckedQuestion}));
+    EXPECT_EQ(both.shown, (std::vector<std::string>{kConflictQuestion, kUncheckedQuestion}));
 
     auto qt = validQt();
     qt->flags.conflictChecked = false;
@@ -141,7 +141,7 @@ TEST(DownloadChecks, RecomputesPort0ByteCountsWithTheDownloadRule)
     const Case cases[] = {{"1", "7", "1"},  {"2", "8", "2"},  {"15", "16", "3"}, {"3", "10", "20"},
                           {"4", "1", "2"},  {"16", "4", "8"}, {"5", "9", "1"},   {"6", "9", "2"},
                           {"0", "9", "kept"}};
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     state->store().fieldbus[FieldbusField::InputBytes] = "9999";
     state->store().fieldbus[FieldbusField::OutputBytes] = "9999";
     CONFIG& eth = state->store().ports[0];
@@ -175,7 +175,7 @@ class RangeCheck : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(RangeCheck, EndEqualToTheLimitIsAccepted)
 {
     const RangeCase& c = GetParam();
-    auto state = makeState(c.model);
+    auto state = downloadState(c.model);
     state->store().fieldbus[FieldbusField::InputBytes] = "32";
     state->store().fieldbus[FieldbusField::OutputBytes] = "16";
     CONFIG& eth = state->store().ports[0];
@@ -184,7 +184,7 @@ TEST_P(RangeCheck, EndEqualToTheLimitIsAccepted)
     ScriptedPrompter prompter;
     const DownloadVerdict verdict = runDownloadChecks(*state, prompter);
     EXPECT_EQ(verdict.go, c.accepted);
-    EXPECT_EQ(prompter.texts(),
+    EXPECT_EQ(prompter.shown,
               c.accepted ? std::vector<std::string>{} : std::vector<std::string>{kOutOfRange});
 }
 
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"QtWriteEndsAtOutputBytes", ModelChoice::Kvs600qt, "6", "1", "400e", true},
         RangeCase{"QtWriteOnePast", ModelChoice::Kvs600qt, "6", "1", "400f", false},
         RangeCase{"QtUnknownCodeNotChecked", ModelChoice::Kvs600qt, "7", "100", "ffff", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DownloadChecks, Port1RangeUsesTheStoredByteCount)
 {
@@ -213,13 +213,13 @@ TEST(DownloadChecks, Port1RangeUsesTheStoredByteCount)
     state->store().ports[1].commands[0].byteCount = "225";
     ScriptedPrompter refused;
     EXPECT_FALSE(runDownloadChecks(*state, refused).go);
-    EXPECT_EQ(refused.texts(), std::vector<std::string>{kOutOfRange});
+    EXPECT_EQ(refused.shown, std::vector<std::string>{kOutOfRange});
     EXPECT_EQ(state->store().ports[1].commands[0].byteCount, "225");
 }
 
 TEST(DownloadChecks, ByteCountsStayRecomputedWhenTheRangeCheckStops)
 {
-    auto state = makeState(ModelChoice::Kv610qt);
+    auto state = downloadState(ModelChoice::Kv610qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "10.0.0.1");
     addCommand(eth, 1, "3", "200", "0");

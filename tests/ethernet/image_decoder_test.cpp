@@ -32,7 +32,7 @@ void decode(State& state, const std::vector<uint8_t>& b, bool compact)
 
 TEST(ImageDecoder, FieldbusAndMasterSettings)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     state->model.deviceType = 3;
     CONFIG& eth = state->store().ports[0];
     eth[Slot::TcpMasterUnitId] = "9";
@@ -75,7 +75,7 @@ TEST(ImageDecoder, FieldbusAndMasterSettings)
 
 TEST(ImageDecoder, ChoicesOutsideTheirListsFollowTheTables)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     eth[Slot::TcpSlaveIpMode] = "DHCP";
     eth[Slot::TcpSlaveNetStatus] = "无指示";
@@ -99,7 +99,7 @@ TEST(ImageDecoder, ChoicesOutsideTheirListsFollowTheTables)
 
 TEST(ImageDecoder, UnitIdentifier255TurnsTheCheckOffAndKeepsTheIdentifier)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     eth[Slot::TcpSlaveCheckUnitId] = "开启";
     eth[Slot::TcpSlaveUnitId] = "42";
@@ -113,7 +113,7 @@ TEST(ImageDecoder, UnitIdentifier255TurnsTheCheckOffAndKeepsTheIdentifier)
 
 TEST(ImageDecoder, UnknownRoleLeavesPort0SettingsButReadsCommands)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     const CONFIG before = state->store().ports[0];
     auto b = fixedAnswer();
     b[43] = 2;
@@ -136,7 +136,7 @@ TEST(ImageDecoder, CountsAreCutToTheLayoutLimit)
     };
     for (const Case& c : {Case{false, 60, 48}, Case{true, 200, 128}, Case{true, 0xFFFFFFFF, 128},
                           Case{false, 48, 48}}) {
-        auto state = makeState(ModelChoice::Kv610qt);
+        auto state = downloadState(ModelChoice::Kv610qt);
         // Only the header and the count arrive: every entry reads as zeros.
         std::vector<uint8_t> b(68, 0);
         putBe32(b, 64, c.announced);
@@ -147,7 +147,7 @@ TEST(ImageDecoder, CountsAreCutToTheLayoutLimit)
         EXPECT_EQ(eth.nodes[0].name, "节点-0.0.0.0-0");
         EXPECT_EQ(eth.commands[static_cast<size_t>(c.expected - 1)].nodeNumber, 1);
     }
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     auto b = fixedAnswer();
     putBe32(b, 1072, 1000);
     decode(*state, b, false);
@@ -156,7 +156,7 @@ TEST(ImageDecoder, CountsAreCutToTheLayoutLimit)
 
 TEST(ImageDecoder, NodesRebuiltFromRepeatedUnitAndServerPairs)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     auto b = fixedAnswer();
     putBe32(b, 64, 4);
     const uint32_t ip = 0xC0A80014;  // 192.168.0.20
@@ -194,7 +194,7 @@ TEST(ImageDecoder, NodesRebuiltFromRepeatedUnitAndServerPairs)
 
 TEST(ImageDecoder, SerialPartOfTheFixedImage)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& serial = state->store().ports[1];
     serial[Slot::Protocol] = "通用模式";
     serial[Slot::MasterTransferMode] = "ASCII";
@@ -236,7 +236,7 @@ TEST(ImageDecoder, SerialPartOfTheFixedImage)
 
 TEST(ImageDecoder, CompactUploadLeavesTheSerialPortAsItWas)
 {
-    auto state = makeState(ModelChoice::Kv610qt);
+    auto state = downloadState(ModelChoice::Kv610qt);
     CONFIG& serial = state->store().ports[1];
     addNode(serial, "3");
     addCommand(serial, 1, "3", "2", "10");
@@ -269,7 +269,7 @@ TEST(ImageDecoder, UploadRecomputesPort0ByteCountsWithTheMappingRule)
     const Case cases[] = {{1, 8, 0, "1"}, {1, 3, 6, "2"}, {2, 16, 0, "2"}, {15, 9, 0, "2"},
                           {3, 10, 0, "20"}, {16, 4, 0, "8"}, {6, 1, 0, "2"}, {5, 0, 7, "1"},
                           {9, 10, 0, "0"},  {1, 0, 0, "0"}};
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     state->store().ports[1].commands[0].byteCount = "kept";
     auto b = fixedAnswer();
     putBe32(b, 64, static_cast<uint32_t>(std::size(cases)));
@@ -287,7 +287,7 @@ TEST(ImageDecoder, UploadRecomputesPort0ByteCountsWithTheMappingRule)
 
 TEST(ImageDecoder, EtherNetIpAnswerTouchesOnlyItsFields)
 {
-    auto state = makeState(ModelChoice::Kvs600en);
+    auto state = downloadState(ModelChoice::Kvs600en);
     const ConfigStore before = state->store();
     std::vector<uint8_t> b(88, 0);
     putBe32(b, 16, 5);  // any other mode: BOOTP
@@ -343,7 +343,7 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(RoundTrip, StoreImageStore)
 {
     const RoundTripCase& c = GetParam();
-    auto source = makeState(c.model);
+    auto source = downloadState(c.model);
     ConfigStore& store = source->store();
     store.fieldbus[FieldbusField::InputBytes] = "200";
     store.fieldbus[FieldbusField::OutputBytes] = "100";
@@ -432,10 +432,10 @@ TEST_P(RoundTrip, StoreImageStore)
     ASSERT_TRUE(image.go) << image.message;
     ASSERT_LE(image.bytes.size(), kImageBufferSize);
 
-    auto target = makeState(c.model);
+    auto target = downloadState(c.model);
     decodeUploadAnswer(*target, c.firmware, image.bytes.data(), image.bytes.size());
     EXPECT_EQ(target->store().fieldbus, c.model == ModelChoice::Kvs600en
-                                            ? makeState(c.model)->store().fieldbus
+                                            ? downloadState(c.model)->store().fieldbus
                                             : store.fieldbus);
     EXPECT_EQ(target->store().ports[0].slots, eth.slots);
     EXPECT_EQ(target->store().ports[0].nodeCount, eth.nodeCount);
@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"CompactMaster", ModelChoice::Kv610qt, "2.0", false, 128},
                       RoundTripCase{"CompactSlave", ModelChoice::Kv610qt, "2.1", true, 3},
                       RoundTripCase{"EtherNetIp", ModelChoice::Kvs600en, "1.0", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tk880::test

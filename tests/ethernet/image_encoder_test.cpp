@@ -44,7 +44,7 @@ TEST(ChoiceFields, DeviceType4And5NumberTheIpModesDifferently)
 
 TEST(ImageEncoder, EmptyFixedImageIsStill1844Bytes)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     const auto image = encodeImage(state->store(), ImageLayout::Fixed);
     ASSERT_EQ(image.size(), kFixedImageSize);
     EXPECT_EQ(be32(image, 0), kCodeWriteConfig);
@@ -65,7 +65,7 @@ TEST(ImageEncoder, EmptyFixedImageIsStill1844Bytes)
 
 TEST(ImageEncoder, EthernetCommandEntryAndItsOwningNode)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     NodeEntry& other = addNode(eth, "2", "192.168.0.20");
     other.statusEnabled = "关闭";
@@ -92,7 +92,7 @@ TEST(ImageEncoder, EthernetCommandEntryAndItsOwningNode)
 
 TEST(ImageEncoder, SerialPartOfTheFixedImage)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& serial = state->store().ports[1];
     serial[Slot::MasterInterface] = "RS232";
     serial[Slot::MasterBaud] = "115200";
@@ -127,7 +127,7 @@ TEST(ImageEncoder, SerialPartOfTheFixedImage)
 
 TEST(ImageEncoder, CompactImageLengthFollowsTheCommands)
 {
-    auto state = makeState(ModelChoice::Kv610qt);
+    auto state = downloadState(ModelChoice::Kv610qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "10.0.0.1");
     for (int i = 0; i < 3; ++i)
@@ -146,7 +146,7 @@ TEST(ImageEncoder, CompactImageLengthFollowsTheCommands)
 // serial part or the image grow.
 TEST(ImageEncoder, FixedImageCarriesAtMost48CommandsPerPortInPlace)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "10.0.0.1");
     for (int k = 0; k < 60; ++k)
@@ -171,7 +171,7 @@ TEST(ImageEncoder, FixedImageCarriesAtMost48CommandsPerPortInPlace)
 
 TEST(ImageEncoder, SlaveBlockInFixedAndCompactImages)
 {
-    auto state = makeState(ModelChoice::Kv610qt);
+    auto state = downloadState(ModelChoice::Kv610qt);
     CONFIG& eth = state->store().ports[0];
     eth[Slot::Protocol] = "Modbus TCP从站";
     eth[Slot::TcpSlaveIp] = "10.1.2.3";
@@ -205,7 +205,7 @@ TEST(ImageEncoder, EffectiveUnitIdentifierOfTheSlave)
     const Case cases[] = {{"开启", "300", 1}, {"开启", "7", 7},   {"开启", "255", 255},
                           {"开启", "0", 1},   {"关闭", "7", 255}, {"", "7", 1}};
     for (const Case& c : cases) {
-        auto state = makeState(ModelChoice::Kvs600qt);
+        auto state = downloadState(ModelChoice::Kvs600qt);
         CONFIG& eth = state->store().ports[0];
         eth[Slot::Protocol] = "Modbus TCP从站";
         eth[Slot::TcpSlaveCheckUnitId] = c.check;
@@ -217,7 +217,7 @@ TEST(ImageEncoder, EffectiveUnitIdentifierOfTheSlave)
 
 TEST(ImageEncoder, MasterBlockSendsTheStoreAddressesWhateverTheMode)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     eth[Slot::TcpMasterIpMode] = "DHCP";
     eth[Slot::TcpMasterIp] = "172.16.5.4";
@@ -235,7 +235,7 @@ TEST(ImageEncoder, MasterBlockSendsTheStoreAddressesWhateverTheMode)
 
 TEST(ImageEncoder, EtherNetIpImageWithDhcpSendsFactoryAddresses)
 {
-    auto state = makeState(ModelChoice::Kvs600en);
+    auto state = downloadState(ModelChoice::Kvs600en);
     CONFIG& eth = state->store().ports[0];
     eth[Slot::EipIp] = "10.0.0.5";
     eth[Slot::EipMask] = "255.0.0.0";
@@ -271,7 +271,7 @@ TEST(ImageEncoder, EtherNetIpImageWithDhcpSendsFactoryAddresses)
 
 TEST(ImageEncoder, DownloadImageForKv610qtFirmware20Is128BytesFor3Commands)
 {
-    auto state = makeState(ModelChoice::Kv610qt);
+    auto state = downloadState(ModelChoice::Kv610qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "10.0.0.1");
     for (int i = 0; i < 3; ++i)

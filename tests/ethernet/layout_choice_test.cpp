@@ -50,7 +50,7 @@ TEST(LayoutChoice, ByModelAndFirmware)
 
 TEST(LayoutChoice, OlderKv610qtFirmwareShowsOnlyTheNoticesThatApply)
 {
-    auto state = makeState(ModelChoice::Kv610qt);
+    auto state = downloadState(ModelChoice::Kv610qt);
     ScriptedPrompter quiet;
     EXPECT_TRUE(chooseDownloadLayout(*state, "1.9", quiet).go);
     EXPECT_TRUE(quiet.shown.empty());
@@ -62,7 +62,7 @@ TEST(LayoutChoice, OlderKv610qtFirmwareShowsOnlyTheNoticesThatApply)
     const LayoutDecision decision = chooseDownloadLayout(*state, "1.9", two);
     EXPECT_TRUE(decision.go);
     EXPECT_EQ(decision.layout, ImageLayout::Fixed);
-    EXPECT_EQ(two.texts(), (std::vector<std::string>{kNoReadFunctionCode, kNoReadWriteStart}));
+    EXPECT_EQ(two.shown, (std::vector<std::string>{kNoReadFunctionCode, kNoReadWriteStart}));
 
     eth[Slot::ReadOnlyStart] = "x";  // converts to 0: no notice
     eth[Slot::ReadWriteStart] = "0";
@@ -73,7 +73,7 @@ TEST(LayoutChoice, OlderKv610qtFirmwareShowsOnlyTheNoticesThatApply)
     eth[Slot::ReadOnlyStart] = "7";
     ScriptedPrompter one;
     EXPECT_TRUE(chooseDownloadLayout(*state, "1.9", one).go);
-    EXPECT_EQ(one.texts(), std::vector<std::string>{kNoReadOnlyStart});
+    EXPECT_EQ(one.shown, std::vector<std::string>{kNoReadOnlyStart});
 }
 
 TEST(LayoutChoice, NewerKv610qtFirmwareChecksRegisterStartsForDigits)
@@ -89,14 +89,14 @@ TEST(LayoutChoice, NewerKv610qtFirmwareChecksRegisterStartsForDigits)
         {"00", "-0", true},
     };
     for (const Case& c : cases) {
-        auto state = makeState(ModelChoice::Kv610qt);
+        auto state = downloadState(ModelChoice::Kv610qt);
         state->store().ports[0][Slot::ReadOnlyStart] = c.readOnly;
         state->store().ports[0][Slot::ReadWriteStart] = c.readWrite;
         ScriptedPrompter prompter;
         const LayoutDecision decision = chooseDownloadLayout(*state, "2.0", prompter);
         EXPECT_EQ(decision.go, c.go) << '"' << c.readOnly << "\" \"" << c.readWrite << '"';
         EXPECT_EQ(decision.layout, ImageLayout::Compact);
-        EXPECT_EQ(prompter.texts(),
+        EXPECT_EQ(prompter.shown,
                   c.go ? std::vector<std::string>{} : std::vector<std::string>{kDigitsOnly});
     }
 }
@@ -121,7 +121,7 @@ TEST(LayoutChoice, FixedImageRefusesMoreThan48CommandsPerPort)
         {ModelChoice::Kv610qt, "2.0", 0, 128, true, ""},  // compact carries up to 128
     };
     for (const Case& c : cases) {
-        auto state = makeState(c.model);
+        auto state = downloadState(c.model);
         CONFIG& port = state->store().ports[static_cast<size_t>(c.port)];
         port.commandCount = c.commands;
         // A notice the older firmware would show must not come before the refusal.
@@ -137,7 +137,7 @@ TEST(LayoutChoice, FixedImageRefusesMoreThan48CommandsPerPort)
         const std::string expected = "该网关每个端口最多支持48条命令，" + std::string(c.portName) +
                                      "端口现有" + std::to_string(c.commands) +
                                      "条命令，请删减后重新下载!";
-        EXPECT_EQ(prompter.texts(), std::vector<std::string>{expected});
+        EXPECT_EQ(prompter.shown, std::vector<std::string>{expected});
         EXPECT_EQ(image.message, expected);
     }
 }

@@ -2,8 +2,8 @@
 // Configurations for the export tests and the openpyxl reader that checks written workbooks
 // independently of the exporter.
 
-#include "../editor/OpsTestSupport.h"
-#include "../support/CliRunner.h"
+#include "support/StateBuilders.h"
+#include "support/CliRunner.h"
 
 #include "export/ExportLayout.h"
 #include "model/Slot.h"
@@ -49,7 +49,7 @@ inline void fillTables(CONFIG& port, int nodes, int commands)
 // A configuration of the model with named slots on the two first ports and full tables.
 inline State fullState(ModelChoice model, std::string_view ethernetProtocol, int nodes = 36, int commands = 128)
 {
-    State s = opstest::freshState(model);
+    State s = test::freshState(model);
     for (int p = 0; p < 2; ++p) {
         CONFIG& port = s.store().ports[static_cast<size_t>(p)];
         const std::string protocol = port[Slot::Protocol];

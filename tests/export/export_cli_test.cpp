@@ -63,9 +63,9 @@ TEST_F(ExportCli, ExportCellsPrintsTheCellsInWritingOrder)
 
 TEST_F(ExportCli, ExportWritesTheWorkbook)
 {
-    State s = opstest::freshState(ModelChoice::Kv610qt);
-    opstest::putNode(s, 0, "1", "10.0.0.2");
-    opstest::putCommand(s, 0, 1, "3", "4", "1A");
+    State s = test::freshState(ModelChoice::Kv610qt);
+    test::putNode(s, 0, "1", "10.0.0.2");
+    test::putCommand(s, 0, 1, "3", "4", "1A");
     const std::string project = save(s, "p.chg");
 
     const test::CliResult r = run({"export", project, "-o", dir.at("out.xlsx")});
@@ -80,7 +80,7 @@ TEST_F(ExportCli, ExportWritesTheWorkbook)
 
 TEST_F(ExportCli, FailuresAreOneLineAndAnExitCode)
 {
-    State s = opstest::freshState(ModelChoice::Kvs600en);
+    State s = test::freshState(ModelChoice::Kvs600en);
     const std::string project = save(s, "p.chg");
     fs::create_directory(dir.at("brand"));
     std::ofstream(dir.at("brand/KVS-600EN.xlsx")) << "not a workbook";

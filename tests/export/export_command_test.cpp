@@ -45,7 +45,7 @@ protected:
 
 TEST_F(ExportCommand, ToolsCommandWritesTheWorkbook)
 {
-    opstest::putNode(h.state(), 0, "9", "10.0.0.9");
+    test::putNode(h.state(), 0, "9", "10.0.0.9");
     h.app->prompter().clearShown();
     h.app->prompter().setNextPath(QString::fromStdString(path("report.xlsx")));
     h.action(cmd::Export)->trigger();

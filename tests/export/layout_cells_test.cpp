@@ -161,22 +161,22 @@ TEST(ExportCells, NodeAndCommandRows)
 TEST(ExportCells, MapAddressCarriesHOnTheKv610qtOnly)
 {
     for (ModelChoice model : {ModelChoice::Kv610qt, ModelChoice::Kvs600qt}) {
-        State s = opstest::freshState(model);
-        opstest::putNode(s, 0, "1", "10.0.0.2");
-        opstest::putCommand(s, 0, 1, "3", "4", "1A");
+        State s = test::freshState(model);
+        test::putNode(s, 0, "1", "10.0.0.2");
+        test::putCommand(s, 0, 1, "3", "4", "1A");
         const std::string expected = model == ModelChoice::Kv610qt ? "1AH" : "1A";
         EXPECT_EQ(rowOf(exportCells(s), kSheetEthernetCommands, 2)[8], expected);
     }
-    State s = opstest::freshState(ModelChoice::Kvs600qt);
-    opstest::putNode(s, 1, "7");
-    opstest::putCommand(s, 1, 1, "3", "4", "1A");
+    State s = test::freshState(ModelChoice::Kvs600qt);
+    test::putNode(s, 1, "7");
+    test::putCommand(s, 1, 1, "3", "4", "1A");
     EXPECT_EQ(rowOf(exportCells(s), kSheetSerialCommands, 2)[7], "1A");
 }
 
 TEST(ExportCells, EmptyConfigurationWritesOnlyTheValueRows)
 {
     for (ModelChoice model : {ModelChoice::Kv610qt, ModelChoice::Kvs600en, ModelChoice::Kvs600qt}) {
-        const State s = opstest::freshState(model);
+        const State s = test::freshState(model);
         const std::vector<ExportCell> cells = exportCells(s);
         ASSERT_FALSE(cells.empty());
         for (const ExportCell& c : cells)

@@ -172,8 +172,8 @@ TEST_F(WorkbookExport, FullConfigurationsReadBack)
 TEST_F(WorkbookExport, BrandedTemplateInTheUserFolderComesFirst)
 {
     makeBrandedTemplate(dir.at("user/KVS-600QT.xlsx"), dir.path());
-    State s = opstest::freshState(ModelChoice::Kvs600qt);
-    opstest::putNode(s, 0, "5", "10.0.0.5", true, "20", "3");
+    State s = test::freshState(ModelChoice::Kvs600qt);
+    test::putNode(s, 0, "5", "10.0.0.5", true, "20", "3");
     std::string error;
     ASSERT_TRUE(exportWorkbook(s, folders, dir.at("out.xlsx"), error)) << error;
 
@@ -230,8 +230,8 @@ TEST_F(WorkbookExport, SheetsWrittenByOtherProgramsAreFilledInPlace)
                               "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
                               "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>")}});
 
-    State s = opstest::freshState(ModelChoice::Kv610qt);
-    opstest::putNode(s, 0, "3", "10.0.0.3");
+    State s = test::freshState(ModelChoice::Kv610qt);
+    test::putNode(s, 0, "3", "10.0.0.3");
     std::string error;
     ASSERT_TRUE(exportWorkbook(s, folders, dir.at("out.xlsx"), error)) << error;
 
@@ -303,7 +303,7 @@ TEST_F(WorkbookExport, UnusableTemplatesAreRefusedWithOneMessage)
 
 TEST_F(WorkbookExport, MissingTemplateAndUnwritableFile)
 {
-    const State s = opstest::freshState(ModelChoice::Kv610qt);
+    const State s = test::freshState(ModelChoice::Kv610qt);
     std::string error;
     const TemplateFolders nowhere{dir.at("user"), dir.at("bin")};
     EXPECT_FALSE(exportWorkbook(s, nowhere, dir.at("out.xlsx"), error));

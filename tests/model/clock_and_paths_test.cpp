@@ -1,6 +1,8 @@
 #include "model/Clock.h"
 #include "model/DataPaths.h"
 
+#include "support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,7 +46,8 @@ TEST(Clock, CancelWakesASteadySleepAtOnce)
 TEST(DataPaths, ProgramFolderFirstThenTheInstalledShareFolder)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("tk880-datapaths-" + std::to_string(::getpid()));
+    const test::ScratchDir scratch("tk880-datapaths");
+    const fs::path& root = scratch.path();
     fs::create_directories(root / "bin");
     fs::create_directories(root / "share" / "tk880");
     const std::string bin = (root / "bin").string();
@@ -57,7 +60,6 @@ TEST(DataPaths, ProgramFolderFirstThenTheInstalledShareFolder)
     EXPECT_EQ(findDataFile(bin, "KV-610QT.xlsx"), (root / "bin" / "KV-610QT.xlsx").string());
     fs::create_directories(root / "bin" / "folder.chm");
     EXPECT_EQ(findDataFile(bin, "folder.chm"), std::nullopt);
-    fs::remove_all(root);
 }
 
 }  // namespace tk880

@@ -87,8 +87,9 @@ TEST(TextCodec, CodesOutsideGlibcCodePageKeepTheirBytes)
         SCOPED_TRACE(c.gbk);
         const std::string text = std::string("a") + c.gbk + "节点" + c.gbk + "\x80z";
         const std::string utf8 = gbkToUtf8(text);
-        if (c.utf8)
+        if (c.utf8) {
             EXPECT_EQ(gbkToUtf8(c.gbk), c.utf8);
+        }
         EXPECT_EQ(utf8.find('?'), std::string::npos) << utf8;
         EXPECT_EQ(utf8ToGbk(utf8), text);
     }

@@ -1,6 +1,9 @@
 #pragma once
 // Runs the real tk880-cli as a user or a script does: a separate process with its arguments as
-// given (no shell), stdout and stderr captured in files, optionally in a chosen working folder.
+// given (no shell), stdout and stderr captured in files, optionally in a chosen working folder;
+// CliFixture is the fixture of the tests that do so.
+
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,31 +35,6 @@ inline std::string readFile(const std::filesystem::path& p)
     s << in.rdbuf();
     return s.str();
 }
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& prefix)
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (mkdtemp(tmpl.data()) == nullptr)
-            ADD_FAILURE() << "cannot create a folder from " << tmpl;
-        path_ = tmpl;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string at(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Runs `binary` with `args`; the two output streams go through files in `ioDir`. With a
 // `workDir` the process starts there.
@@ -95,5 +73,21 @@ inline CliResult runCli(const std::string& binary, const std::vector<std::string
     std::remove(errPath.c_str());
     return r;
 }
+
+#ifdef TK880_CLI
+// A test of tk880-cli (the binary at TK880_CLI, see tk880_add_gtest's CLI option): a scratch
+// folder per test, the command run in its work folder, stdout and stderr kept outside it.
+class CliFixture : public ::testing::Test {
+protected:
+    // Runs tk880-cli with `args`; relative paths are in the work folder.
+    CliResult run(const std::vector<std::string>& args) const { return runCli(TK880_CLI, args, io_, work_); }
+    // The absolute path of `name` in the work folder.
+    std::string path(const std::string& name) const { return (work_ / name).string(); }
+
+    ScratchDir scratch_{"tk880-cli"};
+    std::filesystem::path io_ = scratch_.subdir("io");
+    std::filesystem::path work_ = scratch_.subdir("work");
+};
+#endif
 
 }  // namespace tk880::test

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace tk880 {
 
@@ -44,13 +45,35 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     list_ = new QListWidget(this);
     list_->setAccessibleName(QStringLiteral("命令列表"));
     list_->setUniformItemSizes(true);
-    list_->setMinimumWidth(140);
+    list_->setMinimumWidth(300);
     for (const ConflictItem& item : check_.items()) {
-        auto* row = new QListWidgetItem(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())), list_);
+        QString text = QString::fromStdString(item.place);
+        if (item.outsideMap)
+            text += QStringLiteral("（超出映射区）");
+        auto* row = new QListWidgetItem(text, list_);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(Qt::Checked);
+        if (item.outsideMap) {
+            row->setForeground(QColor(255, 0, 0));
+            row->setToolTip(QStringLiteral("映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测"));
+        } else {
+            row->setToolTip(text);
+        }
     }
     connect(list_, &QListWidget::itemChanged, this, &CDTest::rowToggled);
+
+    // Claims past the map are not counted, so their rows must not pass for free of conflicts.
+    outsideSummary_ = new QLabel(this);
+    outsideSummary_->setWordWrap(true);
+    if (const size_t outside = check_.map().outsideMapCount(); outside > 0) {
+        outsideSummary_->setText(
+            QStringLiteral("%1项的映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测").arg(outside));
+        QPalette palette = outsideSummary_->palette();
+        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        outsideSummary_->setPalette(palette);
+    } else {
+        outsideSummary_->hide();
+    }
 
     inputModel_ = new MemoryMapModel(check_, MemoryMapModel::Area::Input, this);
     outputModel_ = new MemoryMapModel(check_, MemoryMapModel::Area::Output, this);
@@ -63,7 +86,10 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     grid->addWidget(new QLabel(QStringLiteral("命令列表"), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("输入区域"), this), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("输出区域"), this), 0, 2);
-    grid->addWidget(list_, 1, 0);
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(list_);
+    listColumn->addWidget(outsideSummary_);
+    grid->addLayout(listColumn, 1, 0);
     grid->addWidget(inputView_, 1, 1);
     grid->addWidget(outputView_, 1, 2);
     auto* legend = new QHBoxLayout;
@@ -128,8 +154,8 @@ bool CDTest::eventFilter(QObject* watched, QEvent* event)
     const bool input = watched == inputView_->viewport();
     if (!input && watched != outputView_->viewport())
         return QDialog::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
     if (press) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             skipNextPress_ = true;
             return true;

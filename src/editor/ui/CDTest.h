@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QTableView;
@@ -27,6 +28,8 @@ public:
 
     const ConflictCheck& check() const { return check_; }
     QListWidget* checkList() const { return list_; }
+    // The line under the list that counts the items mapped past the map; hidden when none are.
+    QLabel* outsideSummary() const { return outsideSummary_; }
     QTableView* inputView() const { return inputView_; }
     QTableView* outputView() const { return outputView_; }
     MemoryMapModel* inputModel() const { return inputModel_; }
@@ -43,6 +46,7 @@ private:
 
     ConflictCheck check_;
     QListWidget* list_ = nullptr;
+    QLabel* outsideSummary_ = nullptr;
     QTableView* inputView_ = nullptr;
     QTableView* outputView_ = nullptr;
     MemoryMapModel* inputModel_ = nullptr;

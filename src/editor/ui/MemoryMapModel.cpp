@@ -52,7 +52,14 @@ QVariant MemoryMapModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         const QString address = QStringLiteral("%1").arg(addressOf(index), 4, 16, QLatin1Char('0')).toUpper();
         const QString name = mapColourName(colour);
-        return name.isEmpty() ? address : address + QLatin1Char(' ') + name;
+        QString text = name.isEmpty() ? address : address + QLatin1Char(' ') + name;
+        // Who claims the byte, so a red cell says which commands to look at.
+        if (colour != MapColour::Default) {
+            const std::vector<ConflictItem>& items = check_.items();
+            for (size_t i : check_.map().claimants(area_ == Area::Output, offsetOf(index)))
+                text += QLatin1Char('\n') + QString::fromStdString(items[i].place);
+        }
+        return text;
     }
     default:
         return {};

@@ -2,7 +2,8 @@
 // node, and the tree stays equal to a rebuild from the store.
 
 #include "../EditorFixtures.h"
-#include "../OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/ConfigEditor.h"
 #include "editor/EditCommands.h"
@@ -55,12 +56,12 @@ private Q_SLOTS:
 
     void doubleClicksAddCommandsUnderTheSelectedNode()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
-        opstest::putNode(state, 0, "1", "192.168.0.20");
-        opstest::putNode(state, 0, "2", "192.168.0.21");
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "192.168.0.20");
+        test::putNode(state, 0, "2", "192.168.0.21");
         ConfigEditor editor(state);
         editor.rebuildAll();
-        opstest::ScriptPrompter prompter;
+        test::ScriptedPrompter prompter{test::Unscripted::AnswerNo};
         EditCommands commands(editor, prompter);
         editor.selectItem(editor.tree().findNode(0, 2));
 
@@ -92,10 +93,10 @@ private Q_SLOTS:
 
     void nothingIsAddedWithoutANode()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
+        State state = test::freshState(ModelChoice::Kv610qt);
         ConfigEditor editor(state);
         editor.rebuildAll();
-        opstest::ScriptPrompter prompter;
+        test::ScriptedPrompter prompter{test::Unscripted::AnswerNo};
         EditCommands commands(editor, prompter);
         editor.selectItem(editor.tree().portRoot(0));
         CDIns picker(&commands);

@@ -1,13 +1,15 @@
 // The conflict dialog on small configurations: painted cells, row labels, toggling a row, the
 // bit pop-up and the two flags it leaves for the downloads.
 
-#include "../OpsTestSupport.h"
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
 
 #include "editor/ui/CDBitShow.h"
 #include "editor/ui/CDTest.h"
 #include "editor/ui/MemoryMapModel.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTableView>
@@ -51,7 +53,7 @@ class CDTestTest : public QObject {
 private Q_SLOTS:
     void emptyConfiguration()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
+        State state = test::freshState(ModelChoice::Kv610qt);
         state.flags.conflictPresent = true;
         CDTest dialog(state);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("冲突检测"));
@@ -64,7 +66,7 @@ private Q_SLOTS:
 
     void gridsAndRowLabels()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
+        State state = test::freshState(ModelChoice::Kv610qt);
         CDTest dialog(state);
         for (MemoryMapModel* m : {dialog.inputModel(), dialog.outputModel()}) {
             QCOMPARE(m->rowCount(), 1024);
@@ -78,13 +80,13 @@ private Q_SLOTS:
 
     void paintsASmallConfigurationAndRepaintsAToggle()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
-        opstest::putNode(state, 0, "1", "10.0.0.1", true, "0", "3");
-        opstest::putNode(state, 0, "2", "10.0.0.2", true, "0", "3");
-        opstest::putCommand(state, 0, 1, "3", "2", "10");
-        opstest::putCommand(state, 0, 1, "1", "8", "12", "0");
-        opstest::putCommand(state, 0, 1, "16", "1", "20");
-        opstest::putCommand(state, 0, 1, "6", "1", "4001");
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "10.0.0.1", true, "0", "3");
+        test::putNode(state, 0, "2", "10.0.0.2", true, "0", "3");
+        test::putCommand(state, 0, 1, "3", "2", "10");
+        test::putCommand(state, 0, 1, "1", "8", "12", "0");
+        test::putCommand(state, 0, 1, "16", "1", "20");
+        test::putCommand(state, 0, 1, "6", "1", "4001");
         CDTest dialog(state);
 
         QStringList rows;
@@ -92,7 +94,14 @@ private Q_SLOTS:
             QCOMPARE(dialog.checkList()->item(i)->checkState(), Qt::Checked);
             rows << dialog.checkList()->item(i)->text();
         }
-        QCOMPARE(rows, (QStringList{"设备状态", "设备状态", "读保持寄存器", "读线圈状态", "预置多个寄存器", "预置单个寄存器"}));
+        const QString node1 = QStringLiteral("以太网 / 节点-10.0.0.1-1 / ");
+        QCOMPARE(rows, (QStringList{node1 + "设备状态 映射地址0H 位3",
+                                    "以太网 / 节点-10.0.0.2-2 / 设备状态 映射地址0H 位3",
+                                    node1 + "命令1 03 读保持寄存器 映射地址10H",
+                                    node1 + "命令2 01 读线圈状态 映射地址12H",
+                                    node1 + "命令3 16 预置多个寄存器 映射地址20H",
+                                    node1 + "命令4 06 预置单个寄存器 映射地址4001H"}));
+        QVERIFY(dialog.outsideSummary()->isHidden());
         QCOMPARE(paintedCells(*dialog.inputModel()),
                  (QStringList{"0:#ff0000", "10:#00ff00", "11:#00ff00", "12:#ff0000", "13:#00ff00",
                               "20:#ffff00", "21:#ffff00"}));
@@ -117,13 +126,60 @@ private Q_SLOTS:
         QCOMPARE(cellColour(*dialog.inputModel(), 0x12), kRed);
     }
 
+    // A red cell names the items that claim it; an unchecked item is no longer named.
+    void cellTooltipsNameTheClaimants()
+    {
+        State state = test::freshState(ModelChoice::Kvs600qt);
+        test::putNode(state, 0, "1", "10.0.0.1");
+        test::putCommand(state, 0, 1, "3", "2", "10");
+        test::putCommand(state, 0, 1, "1", "8", "12", "0");
+        test::putNode(state, 1, "5");
+        test::putCommand(state, 1, 1, "6", "1", "4000");
+        test::putCommand(state, 1, 1, "16", "1", "4001");
+        CDTest dialog(state);
+        const auto tip = [](const MemoryMapModel& m, int offset) {
+            return m.index(offset / 16, offset % 16).data(Qt::ToolTipRole).toString();
+        };
+        QCOMPARE(tip(*dialog.inputModel(), 0x12),
+                 QStringLiteral("0012 冲突\n以太网 / 节点-10.0.0.1-1 / 命令1 03 读保持寄存器 映射地址10H"
+                                "\n以太网 / 节点-10.0.0.1-1 / 命令2 01 读线圈状态 映射地址12H"));
+        QCOMPARE(tip(*dialog.outputModel(), 1),
+                 QStringLiteral("4001 冲突\n串口 / 节点-5 / 命令1 06 预置单个寄存器 映射地址4000H"
+                                "\n串口 / 节点-5 / 命令2 16 预置多个寄存器 映射地址4001H"));
+        QCOMPARE(tip(*dialog.inputModel(), 0x20), QStringLiteral("0020"));
+        QCOMPARE(dialog.inputModel()->index(1, 2).data(Qt::AccessibleTextRole), dialog.inputModel()->index(1, 2).data(Qt::ToolTipRole));
+
+        dialog.checkList()->item(0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(tip(*dialog.inputModel(), 0x12),
+                 QStringLiteral("0012 输入\n以太网 / 节点-10.0.0.1-1 / 命令2 01 读线圈状态 映射地址12H"));
+    }
+
+    // Items mapped past the map are marked in the list and counted under it, and set no conflict.
+    void itemsPastTheMapAreMarked()
+    {
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "10.0.0.1", true, "4000", "0");
+        test::putCommand(state, 0, 1, "3", "4", "3ffe");
+        test::putCommand(state, 0, 1, "4", "1", "8");
+        CDTest dialog(state);
+        QCOMPARE(dialog.checkList()->count(), 3);
+        QVERIFY(dialog.checkList()->item(0)->text().endsWith(QStringLiteral("（超出映射区）")));
+        QVERIFY(dialog.checkList()->item(1)->text().endsWith(QStringLiteral("（超出映射区）")));
+        QVERIFY(!dialog.checkList()->item(2)->text().contains(QStringLiteral("超出")));
+        QCOMPARE(dialog.checkList()->item(1)->foreground().color(), kRed);
+        QVERIFY(!dialog.outsideSummary()->isHidden());
+        QCOMPARE(dialog.outsideSummary()->text(),
+                 QStringLiteral("2项的映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测"));
+        QVERIFY(!state.flags.conflictPresent);
+    }
+
     void bitPopUpFollowsTheMouse()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
-        opstest::putNode(state, 0, "1", "10.0.0.1", true, "5", "3");
-        opstest::putNode(state, 0, "2", "10.0.0.2", true, "5", "3");
-        opstest::putCommand(state, 0, 1, "1", "4", "5", "6");
-        opstest::putCommand(state, 0, 1, "15", "3", "4002", "1");
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "10.0.0.1", true, "5", "3");
+        test::putNode(state, 0, "2", "10.0.0.2", true, "5", "3");
+        test::putCommand(state, 0, 1, "1", "4", "5", "6");
+        test::putCommand(state, 0, 1, "15", "3", "4002", "1");
         CDTest dialog(state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -168,8 +224,8 @@ private Q_SLOTS:
 
     void labelColumnTakesPartInTheRightPressRule()
     {
-        State state = opstest::freshState(ModelChoice::Kv610qt);
-        opstest::putNode(state, 0, "1", "10.0.0.1", true, "0", "0");
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "10.0.0.1", true, "0", "0");
         CDTest dialog(state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

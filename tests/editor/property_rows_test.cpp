@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "关闭", "1000", "关闭", "RS232", "RS485"},
                    {0, 19}},
         SerialCase{"Unknown", Mode::Kvs600qt, "其他", {"其他"}, {0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SerialPortRows, PulseRowAndUnsetConversions)
 {

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         RootsCase{"Kv610qt", Mode::Kv610qt, "现场总线;以太网", "现场总线", {"以太网", "", "", ""}},
         RootsCase{"Kvs600qt", Mode::Kvs600qt, "现场总线;以太网;串口", "现场总线", {"以太网", "串口", "", ""}},
         RootsCase{"Kvs600en", Mode::Kvs600en, "现场总线;以太网", "现场总线", {"以太网", "", "", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RebuildRoots, UnknownDeviceTypeLeavesTheTreeButClearsSelectionValid)
 {
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                         addCommand(s, 0, 1, "15");
                     },
                     "现场总线;子网[节点1(1)[写多个线圈(4)]]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RebuildAll, KeepsItemsForEthernetIpModelAndStillRefillsTheGrid)
 {

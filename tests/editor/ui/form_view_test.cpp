@@ -251,4 +251,4 @@ void FormViewTest::gridControlOperations()
 }
 
 QTEST_MAIN(FormViewTest)
-#include "FormView_test.moc"
+#include "form_view_test.moc"

@@ -1,13 +1,13 @@
 // The image commands of tk880-cli, run as a separate process on project files made here.
 
-#include "EthernetFixtures.h"
+#include "../ethernet/EthernetFixtures.h"
 
 #include "ethernet/DownloadChecks.h"
 #include "ethernet/ImageEncoder.h"
 
 #include "model/ProjectFile.h"
 
-#include "../support/CliRunner.h"
+#include "support/CliRunner.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,26 +21,14 @@ namespace fs = std::filesystem;
 
 using CliRun = CliResult;
 
-class ImageCli : public ::testing::Test {
+class ImageCli : public CliFixture {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "tk880-image-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
     std::string save(State& state, const std::string& name)
     {
         std::string error;
         EXPECT_TRUE(saveProjectFile(state, path(name), error)) << error;
         return path(name);
     }
-
-    CliRun run(const std::vector<std::string>& args) { return runCli(TK880_CLI_PATH, args, dir_); }
 
     static std::string read(const std::string& file) { return readFile(file); }
 
@@ -58,12 +46,11 @@ protected:
         write(file, bytes);
     }
 
-    fs::path dir_;
 };
 
 std::unique_ptr<State> qtProject(int commands)
 {
-    auto state = makeState(ModelChoice::Kvs600qt);
+    auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "192.168.0.20").statusAddress = "0";
     for (int k = 0; k < commands; ++k)
@@ -96,12 +83,12 @@ TEST_F(ImageCli, WritesExactlyTheDownloadBytes)
     EXPECT_EQ(bytes.size(), kFixedImageSize);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
     // No temporary file is left beside the output: only the project and the image.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator{}), 2);
 }
 
 TEST_F(ImageCli, Kv610qtQuestionIsAnsweredNoUnlessYes)
 {
-    auto state = makeState(ModelChoice::Kv610qt);
+    auto state = downloadState(ModelChoice::Kv610qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "10.0.0.2");
     for (int k = 0; k < 3; ++k)
@@ -159,7 +146,7 @@ TEST_F(ImageCli, DecodeImageRebuildsTheProject)
     ASSERT_EQ(run({"image", file, "--firmware", "2.1", "-o", answer}).exitCode, 0);
     asReadAnswer(answer);
 
-    auto blank = makeState(ModelChoice::Kvs600qt);
+    auto blank = downloadState(ModelChoice::Kvs600qt);
     const std::string into = save(*blank, "blank.chg");
     const std::string out = path("decoded.chg");
     const CliRun r = run({"decode-image", answer, "--into", into, "--firmware", "2.1", "-o", out});
@@ -207,7 +194,7 @@ TEST_F(ImageCli, DecodeImageRefusesAnswersTheUploadRefuses)
         {"length says more", withLength(good.size() - 8 + 1), "上载配置报文数据长度不对！"},
         {"trailing byte", good + "x", "上载配置报文数据长度不对！"},
     };
-    auto blank = makeState(ModelChoice::Kvs600qt);
+    auto blank = downloadState(ModelChoice::Kvs600qt);
     const std::string into = save(*blank, "blank.chg");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,7 @@
 // cell, typing and Enter or leaving it stores, a list choice stores, and the PLC question is
 // answered through the prompter's scripted answers, so no box ever opens.
 
-#include "../EditorFixtures.h"
+#include "../editor/EditorFixtures.h"
 
 #include "app/CHalyardApp.h"
 #include "app/CHalyardView.h"

@@ -783,4 +783,4 @@ void MainWindowTest::screenshots()
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "MainWindow_test.moc"
+#include "main_window_test.moc"

@@ -1,0 +1,18 @@
+#pragma once
+// A State holds about 9,500 strings, so building one per input would hold a target far below a
+// thousand inputs a second. The targets keep their States and put a template back in place: the
+// copy-assignment reuses every string's buffer.
+
+#include "model/State.h"
+
+namespace tk880::fuzz {
+
+inline void assign(State& to, const State& from)
+{
+    to.model = from.model;
+    to.flags = from.flags;
+    to.store() = from.store();
+    to.formatVersion = from.formatVersion;
+}
+
+}  // namespace tk880::fuzz

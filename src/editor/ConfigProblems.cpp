@@ -1,0 +1,401 @@
+#include "ConfigProblems.h"
+
+#include "CellRules.h"
+#include "ConflictMap.h"
+#include "ItemNames.h"
+#include "RowTables.h"
+#include "TreeLabels.h"
+#include "ValueChecks.h"
+
+#include "model/CommandBytes.h"
+#include "model/ConfigStore.h"
+#include "model/FieldText.h"
+#include "model/Limits.h"
+#include "model/Prompter.h"
+#include "model/State.h"
+#include "model/StoreTexts.h"
+#include "model/TextNumber.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace tk880 {
+
+using namespace text;
+
+namespace {
+
+// The named range check tells the user; here nobody is told.
+class SilentPrompter : public Prompter {
+public:
+    void inform(const std::string&, const std::string&, PromptIcon) override {}
+    bool askYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
+    bool askOkCancel(const std::string&, const std::string&, PromptIcon) override { return false; }
+};
+
+bool unset(const std::string& text)
+{
+    return text.empty() || text == kUnsetAddress;
+}
+
+constexpr int64_t kOutputBase = 0x4000;
+
+std::string hexOf(int64_t v)
+{
+    return hexText(static_cast<uint64_t>(std::max<int64_t>(v, 0)));
+}
+
+class Finder {
+public:
+    explicit Finder(const State& state) : state_(state), store_(state.store()) {}
+
+    std::vector<ConfigProblem> run()
+    {
+        fieldbus();
+        for (int port = 0; port < kPortCount; ++port) {
+            if (!portInUse(port))
+                continue;
+            portRows(port);
+            nodes(port);
+            commands(port);
+        }
+        memoryMap();
+        return std::move(problems_);
+    }
+
+private:
+    const ModelState& model() const { return state_.model; }
+
+    void add(std::string kind, int port, int node, int command, std::string_view field,
+             const std::string& value, std::string message)
+    {
+        problems_.push_back({std::move(kind), port, node, command, std::string(field), value,
+                             std::move(message)});
+    }
+
+    // The ports the mode shows, and any other that holds nodes or commands.
+    bool portInUse(int port) const
+    {
+        const CONFIG& c = store_.ports[static_cast<size_t>(port)];
+        if (c.nodesInUse() > 0 || c.commandsInUse() > 0)
+            return true;
+        switch (model().deviceType) {
+        case 2: return true;
+        case 4: return port == 0 || (port == 1 && model().isKvs600qt());
+        default: return port == 0;
+        }
+    }
+
+    void fieldbus()
+    {
+        const FIELDBUS& f = store_.fieldbus;
+        const int type = model().deviceType;
+        if (type == 0 && f[FieldbusField::BusAddress] == kUnsetAddress)
+            add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::BusAddress)),
+                f[FieldbusField::BusAddress], "the fieldbus address is not set");
+        if ((type == 1 || type == 3) && f[FieldbusField::InputBytes] != f[FieldbusField::OutputBytes])
+            add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::InputBytes)),
+                f[FieldbusField::InputBytes],
+                "Profibus input bytes (" + f[FieldbusField::InputBytes] + ") and output bytes (" +
+                    f[FieldbusField::OutputBytes] + ") must be equal");
+    }
+
+    void checkSlot(int port, Slot slot, const ValueCheck& check, std::string_view caption)
+    {
+        const std::string& value = store_.ports[static_cast<size_t>(port)][slot];
+        SilentPrompter silent;
+        if (passesCheck(check, value, caption, silent))
+            return;
+        std::string rule = check.kind == RowCheck::Ipv4
+                               ? "an IPv4 address"
+                               : std::to_string(check.low) + ".." + std::to_string(check.high);
+        add("out-of-range", port, 0, 0, slotName(static_cast<int>(slot)), value,
+            std::string(caption) + " must be " + rule);
+    }
+
+    void checkLoose(int port, const LooseRow& r)
+    {
+        const CONFIG& c = store_.ports[static_cast<size_t>(port)];
+        const std::string& value = c[r.slot];
+        if (looseInRange(value, r.low, r.high))
+            return;
+        add("out-of-range", port, 0, 0, slotName(static_cast<int>(r.slot)), value,
+            std::string(slotName(static_cast<int>(r.slot))) + " must be " + std::to_string(r.low) +
+                ".." + std::to_string(r.high));
+    }
+
+    // The typed rows the grid offers for this port now, each checked as its commit checks it.
+    void portRows(int port)
+    {
+        const CONFIG& c = store_.ports[static_cast<size_t>(port)];
+        const bool pulse = c[Slot::MasterOutputMode] == kPulseOutput;
+        const CellTarget target{ItemKind::Port, port, 0, false};
+        const auto editable = [&](int row) { return cellEditable(state_, target, row, 1, pulse); };
+        if (model().isSerialGateway()) {
+            for (const LooseRow& r : subnetLooseRows(c[Slot::Protocol]))
+                if (editable(r.row))
+                    checkLoose(port, r);
+        } else if (model().isModbusTcpGateway() && port == 0) {
+            const bool master = c[Slot::Protocol] == kTcpMaster;
+            if (!master && c[Slot::Protocol] != kTcpSlave)
+                return;
+            const std::vector<TcpPortRow>& rows = tcpPortRows();
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const TcpPortRow& r = rows[i];
+                const std::optional<Slot> slot = master ? r.masterSlot : r.slaveSlot;
+                if (slot && r.check.kind != RowCheck::None && editable(static_cast<int>(i)))
+                    checkSlot(port, *slot, r.check, r.caption);
+            }
+        } else if (model().isModbusTcpGateway() && port == 1) {
+            for (const LooseRow& r : serialPortLooseRows())
+                if (editable(r.row))
+                    checkLoose(port, r);
+        } else if (model().isKvs600en() && port == 0) {
+            const std::vector<EipPortRow>& rows = eipPortRows();
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].check.kind != RowCheck::None && editable(static_cast<int>(i)))
+                    checkSlot(port, rows[i].slot, rows[i].check, rows[i].caption);
+        }
+    }
+
+    void nodes(int port)
+    {
+        const CONFIG& c = store_.ports[static_cast<size_t>(port)];
+        const bool ethernetNodes = model().isModbusTcpGateway() && port == 0;
+        for (int i = 0; i < c.nodesInUse(); ++i) {
+            const NodeEntry& n = c.nodes[static_cast<size_t>(i)];
+            const int number = i + 1;
+            if (unset(n.address))
+                add("empty-node-address", port, number, 0, "Address", n.address,
+                    "the node has no address");
+            else if (!isCanonicalNumber(n.address) || !looseInRange(n.address, 1, 255))
+                add("out-of-range", port, number, 0, "Address", n.address,
+                    "the node address must be 1..255");
+            if (ethernetNodes) {
+                if (n.serverIp.empty())
+                    add("empty-server-ip", port, number, 0, "ServerIp", n.serverIp,
+                        "the node has no server IP address");
+                else if (!isIpv4Address(n.serverIp))
+                    add("out-of-range", port, number, 0, "ServerIp", n.serverIp,
+                        "the server address must be an IPv4 address");
+            }
+            duplicate(port, c, i, ethernetNodes);
+            if (n.statusEnabled != kOn)
+                continue;
+            const std::optional<HexAddress> hex = parseHexAddress(n.statusAddress);
+            const int64_t limit = statusAddressLimit(model(), port);
+            if (!hex || hex->value < 0 || hex->value > limit)
+                add("out-of-range", port, number, 0, "StatusAddress", n.statusAddress,
+                    "the status mapping address must be hexadecimal 0.." + hexOf(limit));
+            if (!looseInRange(n.statusBit, 0, 7))
+                add("out-of-range", port, number, 0, "StatusBit", n.statusBit,
+                    "the status bit must be 0..7");
+        }
+    }
+
+    // The grid refuses an address another node of the port has (on the Ethernet port, the same
+    // address with the same server).
+    void duplicate(int port, const CONFIG& c, int slot, bool ethernetNodes)
+    {
+        const NodeEntry& n = c.nodes[static_cast<size_t>(slot)];
+        if (unset(n.address))
+            return;
+        for (int i = 0; i < c.nodesInUse(); ++i) {
+            const NodeEntry& other = c.nodes[static_cast<size_t>(i)];
+            if (i == slot || other.address != n.address ||
+                (ethernetNodes && (n.serverIp.empty() || other.serverIp != n.serverIp)))
+                continue;
+            add("duplicate-node", port, slot + 1, 0, ethernetNodes ? "Address+ServerIp" : "Address",
+                n.address, "node " + std::to_string(i + 1) + " (" + nodeName(c, i + 1) +
+                               ") has the same " + (ethernetNodes ? "address and server" : "address"));
+            return;
+        }
+    }
+
+    void commands(int port)
+    {
+        const CONFIG& c = store_.ports[static_cast<size_t>(port)];
+        for (int j = 0; j < c.commandsInUse(); ++j)
+            command(port, c, j + 1, c.commands[static_cast<size_t>(j)]);
+    }
+
+    void command(int port, const CONFIG& c, int number, const CommandEntry& cmd)
+    {
+        const int node = cmd.nodeNumber >= 1 && cmd.nodeNumber <= c.nodesInUse() ? cmd.nodeNumber : 0;
+        const auto problem = [&](const char* kind, std::string_view field, const std::string& value,
+                                 std::string message) {
+            add(kind, port, node, number, field, value, std::move(message));
+        };
+        const std::string& fc = cmd.functionCode;
+        // The tree shows, and the grid edits, only the eight codes by their exact text.
+        if (functionCodeLabel(fc).empty()) {
+            problem("out-of-range", "FunctionCode", fc,
+                    "the function code must be one of 1, 2, 3, 4, 5, 6, 15, 16");
+            return;
+        }
+        const CommandDirection direction = commandDirection(fc);
+        const bool serial = model().isSerialGateway();
+
+        // Fields a serial download wants filled in.
+        if (serial) {
+            for (const auto& [name, value] :
+                 {std::pair<const char*, const std::string*>{"NodeAddress", &cmd.nodeAddress},
+                  {"RegisterStart", &cmd.registerStart},
+                  {"DataCount", &cmd.dataCount},
+                  {"MapAddress", &cmd.mapAddress},
+                  {"MapBit", &cmd.mapBit}})
+                if (*value == kUnsetAddress)
+                    problem("unset-value", name, *value, std::string(name) + " is not filled in");
+        }
+
+        if (!cmd.registerStart.empty() && cmd.registerStart != kUnsetAddress &&
+            (!isCanonicalNumber(cmd.registerStart) || !looseInRange(cmd.registerStart, 0, 65535)))
+            problem("out-of-range", "RegisterStart", cmd.registerStart,
+                    "the register start must be 0..65535");
+
+        const bool singleWrite = isOneOf(fc, {"5", "6"});
+        if (!singleWrite && !cmd.dataCount.empty() && cmd.dataCount != kUnsetAddress) {
+            const std::optional<int64_t> limit = dataCountLimit(model(), fc);
+            if (!isCanonicalNumber(cmd.dataCount) || leadingDecimal(cmd.dataCount) <= 0 ||
+                (limit && leadingDecimal(cmd.dataCount) > *limit))
+                problem("out-of-range", "DataCount", cmd.dataCount,
+                        "the data count must be 1.." +
+                            (limit ? std::to_string(*limit) : std::string("")));
+        }
+
+        const bool wordCommand = isOneOf(fc, {"3", "4", "6", "16"});
+        if (!wordCommand && !cmd.mapBit.empty() && cmd.mapBit != kUnsetAddress &&
+            (!isCanonicalNumber(cmd.mapBit) || !looseInRange(cmd.mapBit, 0, 7)))
+            problem("out-of-range", "MapBit", cmd.mapBit, "the mapping bit must be 0..7");
+
+        if (cmd.mapAddress.empty()) {
+            if (model().isEthernetGateway())
+                problem("empty-map-address", "MapAddress", cmd.mapAddress,
+                        "the command has no mapping address");
+            return;
+        }
+        if (cmd.mapAddress == kUnsetAddress)
+            return;
+        const std::optional<HexAddress> hex = parseHexAddress(cmd.mapAddress);
+        if (!hex) {
+            problem("out-of-range", "MapAddress", cmd.mapAddress,
+                    "the mapping address must be hexadecimal");
+            return;
+        }
+        const std::optional<bool> inWindow = mapAddressInWindow(model(), fc, hex->value);
+        if (inWindow && !*inWindow)
+            problem("outside-window", "MapAddress", cmd.mapAddress,
+                    "the mapping address " + hex->text + "H is outside the model's window for " +
+                        (direction == CommandDirection::Input ? "read" : "write") + " commands");
+        downloadRange(port, cmd, hex->value, problem);
+    }
+
+    // The end of the mapping, as the download measures it with the byte count it stores.
+    template <typename Problem>
+    void downloadRange(int port, const CommandEntry& cmd, int64_t address, const Problem& problem)
+    {
+        const bool input = commandDirection(cmd.functionCode) == CommandDirection::Input;
+        const std::optional<int64_t> bytes = downloadByteCount(cmd.functionCode, cmd.dataCount);
+        const FIELDBUS& f = store_.fieldbus;
+        const int64_t inputLimit = model().isKv610qt() ? kKv610qtMapBytes
+                                                       : leadingDecimal(f[FieldbusField::InputBytes]);
+        const int64_t outputLimit = model().isKv610qt() ? kKv610qtMapBytes
+                                                        : leadingDecimal(f[FieldbusField::OutputBytes]);
+        int64_t end = 0;
+        int64_t limit = 0;
+        if (model().isModbusTcpGateway() && (port == 0 || port == 1)) {
+            // Port 1 keeps the byte count it holds.
+            const int64_t count = port == 0 && bytes ? *bytes : leadingDecimal(cmd.byteCount);
+            end = address + count;
+            limit = input ? inputLimit : outputLimit + kOutputBase;
+        } else if (model().isSerialGateway() && port == 0 && bytes) {
+            end = address + *bytes;
+            if (end > 0x3FFF)
+                end -= 0x4000;
+            limit = input ? inputLimit : outputLimit;
+        } else {
+            return;
+        }
+        if (end > limit)
+            problem("download-range", "MapAddress", cmd.mapAddress,
+                    std::string("the mapping ends at ") + hexOf(end) +
+                        "H, past the " + (input ? "input" : "output") + " limit " +
+                        hexOf(limit) + "H a download allows");
+    }
+
+    // Claims past the map, and every item that shares a doubly claimed byte with another.
+    void memoryMap()
+    {
+        ConflictMap map;
+        map.build(model(), store_);
+        const std::vector<ConflictItem>& items = map.items();
+        std::map<size_t, std::pair<int, std::set<size_t>>> conflicts;  // item: first address, others
+        const auto collect = [&](bool output, int offset) {
+            const std::vector<size_t> claimants = map.claimants(output, offset);
+            const int address = output ? ConflictMap::kOutputBase + offset : offset;
+            for (size_t i : claimants) {
+                auto [it, fresh] = conflicts.try_emplace(i, address, std::set<size_t>{});
+                for (size_t other : claimants)
+                    if (other != i)
+                        it->second.second.insert(other);
+            }
+        };
+        for (int a = 0; a < ConflictMap::kAreaBytes; ++a) {
+            if (map.inputByte(a) == MapColour::Red)
+                collect(false, a);
+            if (map.outputByte(a) == MapColour::Red)
+                collect(true, a);
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const ConflictItem& item = items[i];
+            const bool status = item.functionCode == kStatusFunctionCode;
+            const int node = status ? item.slot + 1 : nodeOf(item);
+            const int command = status ? 0 : item.slot + 1;
+            const std::string field = status ? "StatusAddress" : "MapAddress";
+            const std::string value = mappingValue(item);
+            if (item.outsideMap)
+                add("outside-map", item.port, node, command, field, value,
+                    "the mapping runs past the memory map (0000..7FFF) and is not checked for conflicts");
+            const auto found = conflicts.find(i);
+            if (found == conflicts.end())
+                continue;
+            std::string message = "memory at " + hexOf(found->second.first) +
+                                  "H is also claimed by ";
+            bool first = true;
+            for (size_t other : found->second.second) {
+                message += (first ? "" : "; ") + items[other].place;
+                first = false;
+            }
+            add("conflict", item.port, node, command, field, value, message);
+        }
+    }
+
+    int nodeOf(const ConflictItem& item) const
+    {
+        const CONFIG& c = store_.ports[static_cast<size_t>(item.port)];
+        const int n = c.commands[static_cast<size_t>(item.slot)].nodeNumber;
+        return n >= 1 && n <= c.nodesInUse() ? n : 0;
+    }
+
+    std::string mappingValue(const ConflictItem& item) const
+    {
+        const CONFIG& c = store_.ports[static_cast<size_t>(item.port)];
+        if (item.functionCode == kStatusFunctionCode)
+            return c.nodes[static_cast<size_t>(item.slot)].statusAddress;
+        return c.commands[static_cast<size_t>(item.slot)].mapAddress;
+    }
+
+    const State& state_;
+    const ConfigStore& store_;
+    std::vector<ConfigProblem> problems_;
+};
+
+}  // namespace
+
+std::vector<ConfigProblem> findConfigProblems(const State& state)
+{
+    return Finder(state).run();
+}
+
+}  // namespace tk880

@@ -1,0 +1,163 @@
+// check and the command line itself (usage, --help, --version, required options, --firmware),
+// run as a script runs them: the real binary on project files made with the library.
+
+#include "support/ScriptedPrompter.h"
+#include "support/StateBuilders.h"
+
+#include "model/ProjectFile.h"
+
+#include "support/CliRunner.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace tk880 {
+namespace {
+
+using namespace test;
+using nlohmann::json;
+
+class CheckCommands : public ::testing::Test {
+protected:
+    std::string save(State& s, const std::string& name) const
+    {
+        std::string error;
+        EXPECT_TRUE(saveProjectFile(s, dir_.at(name), error)) << error;
+        return dir_.at(name);
+    }
+    test::CliResult run(const std::vector<std::string>& args) const
+    {
+        return test::runCli(TK880_CLI, args, dir_.path());
+    }
+    static std::vector<json> lines(const std::string& out)
+    {
+        std::vector<json> parsed;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            parsed.push_back(json::parse(line));
+        return parsed;
+    }
+
+    test::ScratchDir dir_{"tk880-check"};
+};
+
+TEST_F(CheckCommands, ListsEveryProblemWithItsPlaceAndExitsOne)
+{
+    State s = freshState(ModelChoice::Kvs600qt);
+    putNode(s, 0, "1", "10.0.0.2");
+    putCommand(s, 0, 1, "3", "2", "10");
+    putCommand(s, 0, 1, "1", "8", "12", "0");  // over the registers' third byte
+    putNode(s, 1, "-1");
+    putCommand(s, 1, 1, "4", "1", "300");      // past the window of a read
+    const test::CliResult r = run({"check", save(s, "in.chg")});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<json> found = lines(r.out);
+    std::vector<std::string> kinds;
+    for (const json& j : found)
+        kinds.push_back(j["problem"]);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"empty-node-address", "outside-window", "download-range",
+                                               "conflict", "conflict"}));
+    ASSERT_EQ(found.size(), 5u);
+    EXPECT_EQ(found[0], json::parse(R"({"problem": "empty-node-address", "port": 1, "portName": "串口",
+        "node": 1, "nodeName": "新节点", "command": null, "field": "Address", "value": "-1",
+        "message": "the node has no address"})"));
+    EXPECT_EQ(found[1]["port"], 1);
+    EXPECT_EQ(found[1]["command"], 1);
+    EXPECT_EQ(found[1]["functionCode"], "4");
+    EXPECT_EQ(found[1]["value"], "300");
+    EXPECT_EQ(found[3]["portName"], "以太网");
+    EXPECT_EQ(found[3]["nodeName"], "节点-10.0.0.2-1");
+    EXPECT_EQ(found[3]["command"], 1);
+    EXPECT_EQ(found[4]["command"], 2);
+    EXPECT_NE(found[4]["message"].get<std::string>().find("命令1 03 读保持寄存器"), std::string::npos);
+}
+
+TEST_F(CheckCommands, ACleanProjectPrintsNothingAndExitsZero)
+{
+    State s = freshState(ModelChoice::Kv610qt);
+    putNode(s, 0, "1", "10.0.0.2");
+    putCommand(s, 0, 1, "3", "2", "10");
+    const test::CliResult r = run({"check", save(s, "in.chg")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    std::ofstream(dir_.at("broken.chg")) << "not a project";
+    const test::CliResult broken = run({"check", dir_.at("broken.chg")});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_NE(broken.err, "");
+    EXPECT_EQ(run({"check"}).exitCode, 2);
+}
+
+TEST_F(CheckCommands, UsageListsEveryCommandWithADescription)
+{
+    const test::CliResult r = run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* name : {"new", "to-json", "from-json", "image", "decode-image", "layout",
+                             "conflicts", "check"}) {
+        const std::regex line(std::string("\n  ") + name + " +[a-z][^\n]{10,}\n");
+        EXPECT_TRUE(std::regex_search(r.out, line)) << name << "\n" << r.out;
+    }
+    EXPECT_EQ(run({}).exitCode, 2);
+
+    const test::CliResult version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("tk880-cli [0-9]+\\.[0-9]+(\\.[0-9]+)?\n")))
+        << version.out;
+}
+
+TEST_F(CheckCommands, HelpOfOneCommand)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"image", "--help"}, {"image", "in.chg", "-h"}, {"help", "image"}}) {
+        const test::CliResult r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << args[1];
+        EXPECT_EQ(r.out.rfind("usage: tk880-cli image FILE.chg --firmware X.Y", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\nwrite the configuration image"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(run({"help", "nothing"}).exitCode, 2);
+}
+
+TEST_F(CheckCommands, MissingOptionsAreNamed)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"new"}, "new: missing options --model, -o;"},
+        {{"new", "--model", "KV-610QT"}, "new: missing option -o;"},
+        {{"image", "in.chg", "-o", "out.bin"}, "image: missing option --firmware;"},
+        {{"decode-image", "a.bin", "--firmware", "2.0", "-o", "x.chg"}, "missing option --into;"},
+        {{"layout", "in.chg"}, "layout: missing option -o;"},
+    };
+    for (const Case& c : cases) {
+        const test::CliResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: tk880-cli " + c.args[0]), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CheckCommands, FirmwareMustBeDigitsDotDigits)
+{
+    State s = freshState(ModelChoice::Kv610qt);
+    const std::string in = save(s, "in.chg");
+    for (const char* bad : {"2", "2.", ".0", "2.0.1", "v2.0", "2.0a", " 2.0", "2,0", ""}) {
+        const test::CliResult r = run({"image", in, "--firmware", bad, "-o", dir_.at("out.bin")});
+        EXPECT_EQ(r.exitCode, 2) << "\"" << bad << "\"";
+        EXPECT_NE(r.err.find("--firmware must be"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.at("out.bin")));
+    const test::CliResult good = run({"image", in, "--firmware", "12.34", "-o", dir_.at("out.bin"), "--yes"});
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_.at("out.bin")));
+}
+
+}  // namespace
+}  // namespace tk880
