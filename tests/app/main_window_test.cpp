@@ -748,6 +748,12 @@ void MainWindowTest::modelDialog()
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    // Escape leaves it as Cancel does.
+    CDlgSelectDevice again;
+    again.show();
+    QTest::keyClick(&again, Qt::Key_Escape);
+    QVERIFY(!again.isVisible());
+    QCOMPARE(again.result(), int(QDialog::Rejected));
 }
 
 // Run by hand: TK880_SCREENSHOT_DIR=/tmp/shots app_window_tests screenshots

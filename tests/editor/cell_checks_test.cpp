@@ -96,8 +96,9 @@ TEST(ValueChecks, TypedHexAddressMayStartWith0x)
     for (const auto& [typed, canonical] : cases) {
         const auto hex = parseTypedHexAddress(typed);
         ASSERT_EQ(hex.has_value(), canonical != nullptr) << typed;
-        if (canonical)
+        if (canonical) {
             EXPECT_EQ(hex->text, canonical) << typed;
+        }
     }
 }
 

@@ -582,10 +582,11 @@ TEST(EditCommit, RefusalsNameTheRule)
         std::vector<std::string> lines;
         h.cells().setRefused([&](const std::string& line) { lines.push_back(line); });
         h.type(c.row, c.typed);
-        if (c.line)
+        if (c.line) {
             EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.typed;
-        else
+        } else {
             EXPECT_TRUE(lines.empty()) << c.typed;
+        }
     }
 }
 
