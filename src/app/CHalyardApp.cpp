@@ -3,6 +3,7 @@
 #include "CHalyardDoc.h"
 #include "CHalyardView.h"
 #include "CMainFrame.h"
+#include "LinkRouting.h"
 #include "DesktopOpen.h"
 #include "RecentFiles.h"
 
@@ -94,12 +95,21 @@ bool CHalyardApp::onFileNew()
             return false;
         chooseModel(state_.model, flags, *model);
     }
+    newDocument();
+    return true;
+}
+
+void CHalyardApp::newDocument()
+{
+    SharedFlags& flags = state_.flags;
     ++flags.newDocumentCount;
     doc_->reset();
     markUnmodified(state_);
     flags.storeFilled = flags.uploadFilled;
+    const bool fresh = !flags.storeFilled;
     view()->onInitialUpdate();
-    return true;
+    if (fresh)
+        serialFirstViewUpdate(*this);
 }
 
 bool CHalyardApp::onFileOpen()

@@ -43,6 +43,9 @@ public:
 
     // File commands. Each returns whether it went through.
     bool onFileNew();
+    // The new-document step without the model selection and the save question: the document
+    // counts up, Modified clears, StoreFilled follows UploadFilled and the first view update runs.
+    void newDocument();
     bool onFileOpen();
     bool onFileSave();
     bool onFileSaveAs();

@@ -10,6 +10,7 @@
 #include "ExportCommand.h"
 #include "LinkRouting.h"
 #include "RecentFiles.h"
+#include "UndoActions.h"
 
 #include "editor/ui/ConfigTreeView.h"
 #include "editor/ui/InPlaceEditors.h"
@@ -69,6 +70,7 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     editors_ = new InPlaceEditors(*view_, app_.prompter());
     // A refused value says why for a few seconds; the description box keeps the row's help.
     connect(editors_, &InPlaceEditors::refused, this, [this](const QString& message) { showStatus(message); });
+    connect(editors_, &InPlaceEditors::editorsChanged, this, &CMainFrame::updateCommandUi);
     // The enables follow every change of the state; nothing reads it on a timer.
     stateListener_ = app_.state().changes.subscribe([this](StateChange) {
         updateCommandUi();
@@ -122,6 +124,7 @@ void CMainFrame::createActions()
             [this] { ethernetSettings(app_); });
     connect(action(cmd::IoMonitor), &QAction::triggered, &app_, [this] { ioMonitor(app_); });
     connect(action(cmd::Export), &QAction::triggered, &app_, [this] { exportDocument(app_); });
+    connectUndoActions(action(cmd::EditUndo), action(cmd::EditRedo), view_->editor());
 }
 
 void CMainFrame::createMenus()
@@ -139,6 +142,9 @@ void CMainFrame::createMenus()
     updateRecentFiles();
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    edit->addAction(action(cmd::EditUndo));
+    edit->addAction(action(cmd::EditRedo));
+    edit->addSeparator();
     for (int id : {cmd::AddNode, cmd::DeleteNode, cmd::AddCommand, cmd::DeleteCommand})
         edit->addAction(action(id));
     // Copy and paste of a node from the menu and the keyboard too; a focused edit box keeps the
@@ -226,7 +232,9 @@ void CMainFrame::updateTitleAndModel()
 void CMainFrame::updateCommandUi()
 {
     const State& state = app_.state();
-    const CommandContext context = app_.commandContext();
+    CommandContext context = app_.commandContext();
+    undoContext(context, view_->editor(), editors_ && editors_->cells().openEditor() != CellEditorKind::None);
+    updateUndoTexts(action(cmd::EditUndo), action(cmd::EditRedo), view_->editor());
     for (const auto& [id, a] : actions_)
         a->setEnabled(commandEnabled(id, state, context));
 }

@@ -34,6 +34,10 @@ bool commandEnabled(int id, const State& state, const CommandContext& context)
         return context.canCopyNode;
     case cmd::ContextPasteNode:
         return context.canPasteNode;
+    case cmd::EditUndo:
+        return context.canUndo;
+    case cmd::EditRedo:
+        return context.canRedo;
     default:
         // New, Open, Save, Save As, Exit, Upload, Download, Export, Help and About.
         return findCommand(id) != nullptr;

@@ -7,10 +7,13 @@
 namespace tk880 {
 
 // What the enable rules need beyond the state: the copy-and-paste state of the tree's context
-// menu, decided by whoever holds the node clipboard.
+// menu, decided by whoever holds the node clipboard, and the undo history's.
 struct CommandContext {
     bool canCopyNode = false;
     bool canPasteNode = false;
+    // A step to take back or do again, and no in-place editor open.
+    bool canUndo = false;
+    bool canRedo = false;
 };
 
 bool commandEnabled(int id, const State& state, const CommandContext& context = {});

@@ -14,6 +14,8 @@ inline constexpr int FileSave = 57603;
 inline constexpr int FileSaveAs = 57604;
 inline constexpr int FileRecent = 57616;
 inline constexpr int AppExit = 57665;
+inline constexpr int EditUndo = 57643;
+inline constexpr int EditRedo = 57646;
 inline constexpr int AddNode = 32771;
 inline constexpr int DeleteNode = 32772;
 inline constexpr int AddCommand = 32773;
@@ -47,13 +49,16 @@ struct CommandInfo {
     std::string_view tooltip;   // toolbar tooltip, empty for no button
 };
 
-inline constexpr std::array<CommandInfo, 26> kCommands = {{
+inline constexpr std::array<CommandInfo, 28> kCommands = {{
     {cmd::FileNew, CommandPlace::FileMenu, "新建(&N)\tCtrl+N", "Ctrl+N", 1, "新建"},
     {cmd::FileOpen, CommandPlace::FileMenu, "打开(&O)...\tCtrl+O", "Ctrl+O", 2, "打开"},
     {cmd::FileSave, CommandPlace::FileMenu, "保存(&S)\tCtrl+S", "Ctrl+S", 3, "保存"},
     {cmd::FileSaveAs, CommandPlace::FileMenu, "另存为(&A)...", "", 0, ""},
     {cmd::FileRecent, CommandPlace::FileMenu, "最近文件", "", 0, ""},
     {cmd::AppExit, CommandPlace::FileMenu, "退出(&X)", "", 0, ""},
+    // Their menu texts name the step they take back or do again (UndoActions).
+    {cmd::EditUndo, CommandPlace::EditMenu, "撤销(&U)\tCtrl+Z", "Ctrl+Z", 0, ""},
+    {cmd::EditRedo, CommandPlace::EditMenu, "重做(&R)\tCtrl+Y", "Ctrl+Y", 0, ""},
     {cmd::AddNode, CommandPlace::EditMenu, "增加节点(&N)", "", 4, "增加节点"},
     {cmd::DeleteNode, CommandPlace::EditMenu, "删除节点(&D)", "", 5, "删除节点"},
     {cmd::AddCommand, CommandPlace::EditMenu, "增加命令(&I)", "", 6, "增加命令"},

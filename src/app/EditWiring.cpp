@@ -50,8 +50,7 @@ EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
         frame_.updateCommandUi();
     });
 
-    // Delete on the tree deletes the selected node or command, after a question: nothing brings
-    // it back.
+    // Delete on the tree deletes the selected node or command (Ctrl+Z brings it back).
     auto* del = new QShortcut(QKeySequence::Delete, frame_.view()->treeView());
     del->setContext(Qt::WidgetShortcut);
     connect(del, &QShortcut::activated, this, &EditWiring::deleteSelected);
@@ -75,16 +74,17 @@ EditWiring::~EditWiring() = default;
 
 void EditWiring::deleteSelected()
 {
+    // No question: the deletion is one step of the undo history, and the status bar says so.
     const State& state = app_.state();
     const ConfigTree& tree = frame_.view()->editor().tree();
-    const std::string label = tree.label(tree.selected());
-    if (state.flags.canDeleteNode) {
-        if (app_.prompter().askOkCancel("确定删除节点“" + label + "”及其全部命令吗?"))
-            commands_->deleteNode();
-    } else if (state.flags.canDeleteCommand) {
-        if (app_.prompter().askOkCancel("确定删除命令“" + label + "”吗?"))
-            commands_->deleteCommand();
-    }
+    const QString label = QString::fromStdString(tree.label(tree.selected()));
+    bool deleted = false;
+    if (state.flags.canDeleteNode)
+        deleted = commands_->deleteNode();
+    else if (state.flags.canDeleteCommand)
+        deleted = commands_->deleteCommand();
+    if (deleted)
+        frame_.showStatus(QStringLiteral("已删除“%1”，按 Ctrl+Z 撤销").arg(label));
     frame_.updateCommandUi();
 }
 

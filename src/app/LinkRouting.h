@@ -20,5 +20,8 @@ void ioMonitor(CHalyardApp& app);
 void serialDownload(CHalyardApp& app);
 void serialUpload(CHalyardApp& app);
 void serialSettings(CHalyardApp& app);
+// The first view update of a new document whose store was not filled: the port list is read
+// again and the baud follows the device type.
+void serialFirstViewUpdate(CHalyardApp& app);
 
 }  // namespace tk880

@@ -1,10 +1,66 @@
 #include "LinkRouting.h"
 
-// The serial link's commands are not built yet: they do nothing.
+#include "CHalyardApp.h"
+#include "CHalyardView.h"
+#include "CMainFrame.h"
+
+#include "serial/PortSettings.h"
+#include "serial/SerialUpload.h"
+#include "serial/ui/CDConfig.h"
+#include "serial/ui/CDownload.h"
+
 namespace tk880 {
 
-void serialDownload(CHalyardApp&) {}
-void serialUpload(CHalyardApp&) {}
-void serialSettings(CHalyardApp&) {}
+namespace {
+
+const char* const kRemoteConfigForbidden = "远程配置被禁止，请检查本地拨码开关的状态!";
+
+// A successful upload becomes the configuration: a new document (without the model dialog or
+// any question, which were settled before the upload began), the store reset and filled from
+// the gateway, DeviceType the gateway's, the whole tree rebuilt.
+void applyUpload(CHalyardApp& app, const serial::UploadTables& tables)
+{
+    State& state = app.state();
+    state.flags.uploadFilled = true;
+    app.newDocument();
+    serial::decodeUpload(tables, state);
+    if (CHalyardView* view = app.view()) {
+        view->editor().rebuildRoots();
+        view->editor().rebuildAll();
+    }
+    // DeviceType may have changed: the commands' enables follow.
+    markUnmodified(state);
+}
+
+}  // namespace
+
+void serialDownload(CHalyardApp& app)
+{
+    State& state = app.state();
+    if (!state.flags.remoteConfigAllowed) {
+        app.prompter().inform(kRemoteConfigForbidden, {}, PromptIcon::Warning);
+        return;
+    }
+    serial::CDownload::run(state, app.prompter(), app.mainFrame());
+}
+
+void serialUpload(CHalyardApp& app)
+{
+    serial::CDUpload::Hooks hooks;
+    hooks.mayReplace = [&app] { return app.saveModified(); };
+    hooks.apply = [&app](const serial::UploadTables& tables) { applyUpload(app, tables); };
+    serial::CDUpload::run(app.state(), app.prompter(), std::move(hooks), app.mainFrame());
+}
+
+void serialSettings(CHalyardApp& app)
+{
+    serial::showSerialSettings(app.state().serialLink, app.state().model.deviceType, app.mainFrame());
+}
+
+void serialFirstViewUpdate(CHalyardApp& app)
+{
+    State& state = app.state();
+    serial::refillPortList(state.serialLink, state.model.deviceType, serial::findComPorts());
+}
 
 }  // namespace tk880

@@ -65,11 +65,13 @@ CellEditorKind CellEditor::click(int row, int column)
     click_.clickedItemKind = target.kind;
     click_.clickedRow = row;
     click_.clickedColumn = column;
+    clickedCaption_.clear();
     choices_.clear();
     choiceIndex_ = -1;
 
     if (row < 0 || row >= kGridRows || column < 0 || column >= kGridColumns)
         return CellEditorKind::None;
+    clickedCaption_ = editor_.grid().content().caption(row);
     if (auto help = helpText(state, target, row))
         editor_.grid().setDescription(*help);
     if (column == 0 || !cellEditable(state, target, row, column, editor_.grid().pulseRowEditable()))
@@ -95,6 +97,11 @@ CellEditorKind CellEditor::click(int row, int column)
     return CellEditorKind::Edit;
 }
 
+std::string CellEditor::stepName() const
+{
+    return steps::valueStep(clickedCaption_);
+}
+
 void CellEditor::choiceFocusLost()
 {
     // Leaving the list without a pick (Escape, a click elsewhere) stores nothing and sets nothing.
@@ -108,6 +115,7 @@ void CellEditor::focusCommit()
 {
     if (!choiceVisible_)
         return;
+    ConfigEditor::EditStep step(editor_, stepName(), click_.clickedItem);
     choiceVisible_ = false;
     CommitContext ctx = context();
     if (!ctx.stillSelected() || choices_.empty()) {
@@ -133,6 +141,11 @@ void CellEditor::choiceSelected(int index)
         return;
     choiceIndex_ = index;
     const std::string chosen = choices_[index];
+    const bool protocolRow = click_.clickedColumn == 1 && click_.clickedRow == 0 &&
+                             click_.clickedItemKind == ItemKind::Port;
+    // The focus commit that runs first belongs to the same step.
+    ConfigEditor::EditStep step(editor_, protocolRow ? steps::protocolStep(chosen) : stepName(),
+                                click_.clickedItem);
     {
         GridEffects fx;
         fx.setText(click_.clickedRow, click_.clickedColumn, chosen);
@@ -178,6 +191,7 @@ void CellEditor::editFocusLost()
         changed();
         return;
     }
+    ConfigEditor::EditStep step(editor_, stepName(), click_.clickedItem);
     CommitContext ctx = context();
     GridEffects fx;
     std::string text = editText_;

@@ -70,7 +70,11 @@ private:
 
     ConfigEditor& editor_;
     Prompter& prompter_;
+    // The name of the undo step a commit of the clicked cell makes.
+    std::string stepName() const;
+
     ClickState click_;
+    std::string clickedCaption_;  // the clicked row's caption, named by its undo step
     bool pulse_ = false;  // scratch for the commits; copied back to the grid model
     std::vector<std::string> choices_;
     int choiceIndex_ = -1;

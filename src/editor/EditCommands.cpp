@@ -47,11 +47,13 @@ bool EditCommands::addNode()
     const ItemRef ref = tree.identify(selected);
     if (ref.kind != ItemKind::Port && ref.kind != ItemKind::Node)
         return false;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kAddNode), kNoItem);
     const std::optional<int> number = tk880::addNode(editor_.state(), ref.port, prompter_);
     if (!number)
         return false;
     const NodeEntry& node = editor_.state().store().ports[static_cast<size_t>(ref.port)].nodes[static_cast<size_t>(*number - 1)];
     const ItemId added = tree.appendChild(portRootFor(tree, ref.port, selected), node.name, *number);
+    step.setFocusAfter(added);
     tree.setExpanded(selected, true);
     editor_.selectItem(added);
     return true;
@@ -70,11 +72,14 @@ std::optional<int> EditCommands::addCommand(std::string_view functionCode, ItemI
     const std::string_view label = functionCodeLabel(functionCode);
     if (ref.kind != ItemKind::Node || label.empty())
         return std::nullopt;
+    // The picker's node, which need not be the selection any more.
+    ConfigEditor::EditStep step(editor_, std::string(steps::kAddCommand), selected);
     const std::optional<int> number =
         tk880::addCommand(editor_.state(), ref.port, ref.number, functionCode, prompter_);
     if (!number)
         return std::nullopt;
     const ItemId added = tree.appendChild(selected, std::string(label), *number);
+    step.setFocusAfter(added);
     tree.setExpanded(selected, true);
     editor_.selectItem(added);
     return number;
@@ -95,6 +100,7 @@ bool EditCommands::deleteNode()
     const ItemRef ref = tree.identify(selected);
     if (ref.kind != ItemKind::Node)
         return false;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kDeleteNode), kNoItem);
     const Renumbering r = tk880::deleteNode(editor_.state(), ref.port, ref.number);
     if (!r.done)
         return false;
@@ -112,6 +118,7 @@ bool EditCommands::deleteCommand()
     const ItemRef ref = tree.identify(selected);
     if (ref.kind != ItemKind::Command)
         return false;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kDeleteCommand), kNoItem);
     const Renumbering r = tk880::deleteCommand(editor_.state(), ref.port, ref.number);
     if (!r.done)
         return false;
@@ -148,12 +155,14 @@ bool EditCommands::pasteNode()
     const ItemRef ref = tree.identify(selected);
     if (ref.kind != ItemKind::Node)
         return false;
+    ConfigEditor::EditStep step(editor_, std::string(steps::kPasteNode), kNoItem);
     const PasteResult r = tk880::pasteNode(editor_.state(), clipboard_, ref.port, prompter_);
     if (!r.node)
         return false;
     const CONFIG& port = editor_.state().store().ports[static_cast<size_t>(ref.port)];
     const ItemId nodeItem = tree.appendChild(portRootFor(tree, ref.port, selected),
                                              port.nodes[static_cast<size_t>(*r.node - 1)].name, *r.node);
+    step.setFocusAfter(nodeItem);
     tree.setExpanded(selected, true);
     for (const int number : r.commands) {
         const std::string_view label = functionCodeLabel(port.commands[static_cast<size_t>(number - 1)].functionCode);
@@ -167,6 +176,7 @@ bool EditCommands::pasteNode()
 
 LayoutResult EditCommands::computeAddresses()
 {
+    ConfigEditor::EditStep step(editor_, std::string(steps::kAutoAddress), kNoItem);
     const LayoutResult r = computeMappingAddresses(editor_.state(), prompter_);
     if (r.confirmed)
         editor_.rebuildAllKeepingPlace();

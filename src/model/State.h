@@ -4,6 +4,7 @@
 // its own.
 
 #include "ConfigStore.h"
+#include "LinkSettings.h"
 #include "ModelState.h"
 #include "SharedFlags.h"
 #include "StateChanges.h"
@@ -20,6 +21,8 @@ struct State {
     SharedFlags flags;
     // Large (four ports of 128 nodes and commands): kept on the heap so a State can live anywhere.
     std::unique_ptr<ConfigStore> storePtr = std::make_unique<ConfigStore>();
+    // The serial link's port and line settings.
+    LinkSettings serialLink;
     // Version of the last project file read or written.
     int32_t formatVersion = kFormatVersion;
     // Every change goes through markModified / markUnmodified / notifyChanged, which tell these.

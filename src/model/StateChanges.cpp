@@ -31,17 +31,28 @@ void StateChanges::notify(StateChange change) const
 void markModified(State& state)
 {
     state.flags.modified = true;
+    if (EditRecorder* recorder = state.changes.recorder(); recorder && !recorder->edited())
+        return;
     state.changes.notify(StateChange::Edit);
 }
 
 void markUnmodified(State& state)
 {
     state.flags.modified = false;
+    if (EditRecorder* recorder = state.changes.recorder())
+        recorder->saved();
     state.changes.notify(StateChange::Document);
 }
 
 void notifyChanged(State& state)
 {
+    state.changes.notify(StateChange::Flags);
+}
+
+void clearEditHistory(State& state)
+{
+    if (EditRecorder* recorder = state.changes.recorder())
+        recorder->cleared();
     state.changes.notify(StateChange::Flags);
 }
 

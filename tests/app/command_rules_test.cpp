@@ -61,6 +61,12 @@ TEST(CommandRules, EditCommandsFollowTheirFlagsInMenuAndContextMenu)
     EXPECT_FALSE(commandEnabled(cmd::ContextCopyNode, state));
     EXPECT_TRUE(commandEnabled(cmd::ContextCopyNode, state, {true, false}));
     EXPECT_TRUE(commandEnabled(cmd::ContextPasteNode, state, {false, true}));
+    // Undo and redo follow the history alone, whatever the flags.
+    EXPECT_FALSE(commandEnabled(cmd::EditUndo, stateOf(4, true)));
+    EXPECT_FALSE(commandEnabled(cmd::EditRedo, stateOf(4, true)));
+    EXPECT_TRUE(commandEnabled(cmd::EditUndo, state, {false, false, true, false}));
+    EXPECT_FALSE(commandEnabled(cmd::EditRedo, state, {false, false, true, false}));
+    EXPECT_TRUE(commandEnabled(cmd::EditRedo, state, {false, false, false, true}));
 }
 
 TEST(CommandRules, EverythingElseIsAlwaysEnabled)

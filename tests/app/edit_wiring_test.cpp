@@ -15,6 +15,8 @@
 #include "editor/ui/CDIns.h"
 #include "editor/ui/CDTest.h"
 #include "editor/ui/ConfigTreeView.h"
+#include "editor/ui/GridControl.h"
+#include "editor/ui/InPlaceEditors.h"
 #include "editor/ui/MemoryMapModel.h"
 
 #include <QAction>
@@ -226,6 +228,50 @@ private Q_SLOTS:
         });
         h.action(cmd::ConflictCheck)->trigger();
         QVERIFY(!h.state().flags.conflictPresent);
+    }
+
+    void undoAndRedoInTheEditMenu()
+    {
+        Harness h;
+        h.fill();
+        QAction* undo = h.action(cmd::EditUndo);
+        QAction* redo = h.action(cmd::EditRedo);
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+        QCOMPARE(redo->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
+                                                          QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+
+        h.editor().selectItem(h.tree().findNode(0, 1));
+        h.action(cmd::DeleteNode)->trigger();
+        QCOMPARE(h.state().store().ports[0].commandCount, 0);
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("撤销(&U) 删除节点\tCtrl+Z"));
+        undo->trigger();
+        QCOMPARE(h.state().store().ports[0].commandCount, 2);
+        const ItemId node = h.tree().findNode(0, 1);
+        QCOMPARE(h.tree().selected(), node);
+        QCOMPARE(h.tree().children(node).size(), size_t(2));
+        QVERIFY(h.treeView().widgetItem(h.tree().children(node)[1]));  // the view shows them again
+        QVERIFY(!h.state().flags.modified);  // as opened
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(redo->text(), QStringLiteral("重做(&R) 删除节点\tCtrl+Y"));
+
+        // While an in-place editor is open neither moves; leaving it makes the step.
+        h.editor().selectItem(h.tree().portRoot(0));
+        GridControl* grid = h.app->view()->propertyGrid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(9, 1)).center());
+        auto* box = h.app->view()->findChild<EditBox*>();
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!redo->isEnabled());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2000"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(undo->isEnabled());
+        QVERIFY(!redo->isEnabled());  // a new step ends what could be redone
+        QVERIFY(undo->text().startsWith(QStringLiteral("撤销(&U) 修改“")));
+        undo->trigger();
+        QCOMPARE(h.state().store().ports[0][Slot::TcpMasterResponseTimeout], std::string("1000"));
+        QCOMPARE(grid->textMatrix(9, 1), QStringLiteral("1000"));
     }
 };
 

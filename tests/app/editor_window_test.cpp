@@ -274,31 +274,31 @@ private Q_SLOTS:
         QCOMPARE(h.focused(), static_cast<QWidget*>(&h.treeView()));
     }
 
-    void deleteKeyAsksFirst()
+    void deleteKeyDeletesAndUndoBringsItBack()
     {
         Harness h;
         h.fill();
         h.select(h.tree().findNode(0, 1));
         h.treeView().setFocus();
-        h.app->prompter().setNextAnswer(false);
-        QTest::keyClick(&h.treeView(), Qt::Key_Delete);
-        QCOMPARE(h.port(0).nodeCount, 2);
-        QCOMPARE(h.app->prompter().shown().back().text, std::string("确定删除节点“节点-192.168.0.20-1”及其全部命令吗?"));
-
-        h.app->prompter().setNextAnswer(true);
+        const size_t shown = h.countShown();
         QTest::keyClick(&h.treeView(), Qt::Key_Delete);
         QCOMPARE(h.port(0).nodeCount, 1);
         QCOMPARE(h.port(0).commandCount, 0);
         QCOMPARE(h.tree().selected(), h.tree().portRoot(0));  // the parent of what went
+        QCOMPARE(h.countShown(), shown);  // no question: it can be undone
+        QCOMPARE(h.frame().statusBar()->currentMessage(), QStringLiteral("已删除“节点-192.168.0.20-1”，按 Ctrl+Z 撤销"));
+        QTest::keyClick(&h.treeView(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(h.port(0).nodeCount, 2);
+        QCOMPARE(h.port(0).commandCount, 2);
 
-        h.select(h.tree().findNode(1, 1));
-        h.app->prompter().setNextAnswer(true);
+        h.select(h.tree().findCommand(0, 2));
         QTest::keyClick(&h.treeView(), Qt::Key_Delete);
-        QCOMPARE(h.port(1).nodeCount, 0);
+        QCOMPARE(h.port(0).commandCount, 1);
+        QCOMPARE(h.tree().selected(), h.tree().findNode(0, 1));
         h.select(h.tree().fieldbusRoot());
-        const size_t asked = h.app->prompter().shown().size();
-        QTest::keyClick(&h.treeView(), Qt::Key_Delete);  // nothing to delete, nothing asked
-        QCOMPARE(h.app->prompter().shown().size(), asked);
+        QTest::keyClick(&h.treeView(), Qt::Key_Delete);  // nothing to delete
+        QCOMPARE(h.port(0).commandCount, 1);
+        QCOMPARE(h.port(0).nodeCount, 2);
     }
 
     void copyAndPasteKeysSelectThePastedNode()

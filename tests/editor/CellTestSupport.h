@@ -32,6 +32,7 @@ public:
     State& state() { return *state_; }
     ConfigStore& store() { return state_->store(); }
     CONFIG& port(int p) { return state_->store().ports[p]; }
+    ConfigEditor& editor() { return *editor_; }
     ConfigTree& tree() { return editor_->tree(); }
     PropertyGridModel& grid() { return editor_->grid(); }
     CellEditor& cells() { return *cells_; }

@@ -219,6 +219,7 @@ void InPlaceEditors::sync()
         edit_->hide();
     }
     syncing_ = false;
+    Q_EMIT editorsChanged();
 }
 
 }  // namespace tk880

@@ -66,6 +66,8 @@ public:
 Q_SIGNALS:
     // A typed value was refused: the row and the rule it broke, for the status bar.
     void refused(const QString& message);
+    // An editor opened or closed (commands wait for it to close).
+    void editorsChanged();
 
 private:
     void onGridClicked();

@@ -1,0 +1,155 @@
+// The serial link from a shell: list the ports, download a project into a gateway of
+// DeviceType 0..3 and upload one into a project file.
+
+#include "Cli.h"
+
+#include "serial/PortSettings.h"
+#include "serial/SerialDownload.h"
+#include "serial/SerialPort.h"
+#include "serial/SerialUpload.h"
+
+#include "editor/ConflictMap.h"
+
+#include "model/Clock.h"
+#include "model/ProjectFile.h"
+
+#include <iostream>
+
+namespace tk880::cli {
+
+namespace {
+
+constexpr const char* kPortsUsage = "serial-ports";
+constexpr const char* kDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes]";
+constexpr const char* kUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N]";
+
+// Each step's text on stderr as it is marked done, and the closing status.
+class StepPrinter : public serial::SerialProgress {
+public:
+    void setStatus(const std::string& a, const std::string& b) override
+    {
+        if (a.empty() && !b.empty())
+            std::cerr << b << '\n';
+    }
+    void hideMarks() override {}
+    void nameSteps(const std::vector<std::string>& texts, bool) override { texts_ = texts; }
+    void markDone(int index) override
+    {
+        if (index >= 0 && static_cast<size_t>(index) < texts_.size())
+            std::cerr << texts_[static_cast<size_t>(index)] << '\n';
+    }
+    void hideLines(bool) override {}
+
+private:
+    std::vector<std::string> texts_;
+};
+
+// The port named on the command line, at the line settings of `deviceType`.
+std::unique_ptr<serial::SerialLine> openPort(const std::string& device, int deviceType, Prompter& prompter)
+{
+    LinkSettings settings;
+    serial::refillPortList(settings, deviceType, {});
+    settings.portIndex = serial::addTypedPort(settings, device);
+    return serial::openConfiguredPort(settings, deviceType, prompter);
+}
+
+int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
+{
+    if (outcome.done())
+        return 0;
+    if (!outcome.message.empty())
+        prompter.inform(outcome.message, {}, PromptIcon::Warning);
+    return 1;
+}
+
+int runPorts(const Args& args)
+{
+    if (!args.positional.empty())
+        return usageError(kPortsUsage);
+    for (const ComPort& port : serial::findComPorts())
+        std::cout << port.device << (port.byId.empty() ? "" : "\t" + port.byId) << '\n';
+    return 0;
+}
+
+int runDownload(const Args& args)
+{
+    const auto port = args.option("--port");
+    if (!port || args.positional.size() != 1)
+        return usageError(kDownloadUsage);
+    State state;
+    if (!initRunState(state, args))
+        return 2;
+    std::string error;
+    if (!loadProjectFile(state, args.positional[0], error)) {
+        failLine(error);
+        return 1;
+    }
+    const int type = state.model.deviceType;
+    if (type < 0 || type > 3) {
+        fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
+             " is configured over Ethernet, not over the serial line");
+        return 1;
+    }
+    StderrPrompter prompter(args.flag("--yes"));
+    if (!serial::downloadIsComplete(state, prompter)) {
+        prompter.inform(serial::kIncompleteMessage, {}, PromptIcon::Warning);
+        return 1;
+    }
+    // The memory map as the conflict check paints it decides the conflict question.
+    ConflictCheck{state};
+    if (!serial::downloadMayStart(state, prompter))
+        return 1;
+    const auto line = openPort(*port, type, prompter);
+    if (!line)
+        return 1;
+    SteadyClock clock;
+    StepPrinter progress;
+    return finish(serial::SerialDownload(state.model, state.store(), *line, clock, progress).run(), prompter);
+}
+
+int runUpload(const Args& args)
+{
+    const auto port = args.option("--port");
+    const auto out = args.option("-o");
+    if (!port || !out || !args.positional.empty())
+        return usageError(kUploadUsage);
+    int runType = 0;
+    if (const auto t = args.option("--run-type")) {
+        if (t->size() != 1 || (*t)[0] < '0' || (*t)[0] > '3')
+            return usageError(kUploadUsage);
+        runType = (*t)[0] - '0';
+    }
+    State state;
+    if (!initRunState(state, args))
+        return 2;
+    state.model.deviceType = runType;
+    state.store().reset(state.model, state.flags);
+
+    StderrPrompter prompter(false);
+    const auto line = openPort(*port, runType, prompter);
+    if (!line)
+        return 1;
+    SteadyClock clock;
+    StepPrinter progress;
+    serial::SerialUpload upload(runType, *line, clock, progress);
+    const serial::SerialOutcome outcome = upload.run();
+    if (!outcome.done())
+        return finish(outcome, prompter);
+    serial::decodeUpload(upload.tables(), state);
+    progress.setStatus("", serial::kUploadComplete);
+    std::string error;
+    if (!saveProjectFile(state, *out, error)) {
+        failLine(error);
+        return 1;
+    }
+    return 0;
+}
+
+const bool registered =
+    registerCommand({"serial-ports", kPortsUsage, {}, {}, runPorts}) &&
+    registerCommand({"serial-download", kDownloadUsage, {"--port"}, {"--yes"}, runDownload}) &&
+    registerCommand({"serial-upload", kUploadUsage, {"--port", "-o", "--run-type"}, {}, runUpload});
+
+}  // namespace
+
+}  // namespace tk880::cli

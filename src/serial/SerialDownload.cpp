@@ -1,0 +1,337 @@
+#include "SerialDownload.h"
+
+#include "SerialCodes.h"
+#include "SerialExchange.h"
+#include "SerialFrame.h"
+
+#include "model/Clock.h"
+#include "model/CommandBytes.h"
+#include "model/Prompter.h"
+#include "model/State.h"
+#include "model/TextNumber.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tk880::serial {
+
+const char* const kIncompleteMessage = "信息配置未完成，请继续完成配置后再下载!";
+
+namespace {
+
+const char* const kFortyBytesTooMany =
+    "RQ-55、RQ-550 输入字节+输出字节不能大于240字节，请选择合适的输入/输出组合";
+const char* const kInputOutOfRange = "节点-%s 中输入命令的映射地址超出范围!";
+const char* const kOutputOutOfRange = "节点-%s 中输出命令的映射地址超出范围!";
+const char* const kProfibusSizesDiffer = "Profibus输入输出字节数必须一致!";
+const char* const kEmptyNodeAddress = "节点地址不能为空!";
+const char* const kConflictQuestion = "内存映射有冲突!是否下载配置?";
+
+const char* const kRunning = "正在下载配置信息";
+const char* const kWait = "请等待...";
+const char* const kComplete = "下载完成!";
+
+const char* const kDeviceTypeTimeout = "读网关设备类型超时，请检查串口设置等";
+const char* const kDownloadError = "下载出错。请检查串口选择和配置、设备是否上电、是否处于配置模式等";
+const char* const kTypeMismatch = "设备类型不匹配";
+const char* const kFieldbusTimeout = "DeviceNet或Profibus配置参数超时";
+const char* const kFieldbusRefused = "DeviceNet或Profibus参数配置下载出错";
+const char* const kParamsTimeout = "Modbus配置参数超时";
+const char* const kParamsRefused = "子网%dModbus参数配置下载出错";
+const char* const kClearRefused = "清除命令出错";
+const char* const kClearSubnetRefused = "清除子网%d命令出错";
+const char* const kCommandTimeout = "添加Modbus命令超时";
+const char* const kOneSlaveOnly = "不支持配置超过一个Modbus从站";
+const char* const kCommandRefused = "子网1Modbus命令配置%d下载出错";
+const char* const kSubnetCommandRefused = "参数配置%d下载出错";  // after "子网%dModbus"
+const char* const kSubnetPrefix = "子网%dModbus";
+
+const char* const kMasterTimeoutUnset = "子网%d响应等待时间未填";
+const char* const kPollDelayUnset = "子网%d轮询延时时间未填";
+const char* const kPulseTimeUnset = "子网%d脉冲输出时间未填";
+const char* const kScanRatioUnset = "子网%d扫描比率未填";
+const char* const kNodeAddressUnset = "子网%d节点地址未填";
+const char* const kCommandPrefix = "子网%d下节点-";
+const char* const kRegisterUnset = "起始地址未填";
+const char* const kCountUnset = "数据个数未填";
+const char* const kMapAddressUnset = "映射起始地址未填";
+const char* const kMapBitUnset = "映射位偏移量未填";
+
+const char* const kStepTexts[4][3] = {
+    {"下载DeviceNet参数配置", "下载Modbus参数配置", "下载Modbus命令配置"},
+    {"下载Profibus参数配置", "下载Modbus参数配置", "下载Modbus命令配置"},
+    {nullptr, nullptr, nullptr},
+    {"下载Profibus参数配置", "下载子网参数配置", "下载子网命令配置"},
+};
+const char* const kSubnetStep = "下载子网%dModbus配置及命令列表";
+
+constexpr int64_t kAreaSize = 0x4000;  // input and output areas; the output area starts here
+constexpr const char* kUnset = "-1";
+
+std::string format(const char* pattern, int n)
+{
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, pattern, n);
+    return buffer;
+}
+
+std::string format(const char* pattern, const std::string& s)
+{
+    char buffer[240];
+    std::snprintf(buffer, sizeof buffer, pattern, s.c_str());
+    return buffer;
+}
+
+bool failDetail(Prompter& prompter, const std::string& detail)
+{
+    prompter.inform(std::string(kIncompleteMessage) + "\n\n" + detail, {}, PromptIcon::Warning);
+    return false;
+}
+
+bool portIsComplete(const CONFIG& c, int subnet, Prompter& prompter)
+{
+    const std::string& protocol = c[Slot::Protocol];
+    if (protocol == text::kModbusSlave)
+        return !c[Slot::SlaveAddress].empty();
+    if (protocol != text::kModbusMaster)
+        return true;
+    if (c[Slot::MasterResponseTimeout] == kUnset)
+        return failDetail(prompter, format(kMasterTimeoutUnset, subnet));
+    if (c[Slot::MasterPollDelay] == kUnset)
+        return failDetail(prompter, format(kPollDelayUnset, subnet));
+    if (c[Slot::MasterPulseTime] == kUnset && c[Slot::MasterOutputMode] == text::kPulseOutput)
+        return failDetail(prompter, format(kPulseTimeUnset, subnet));
+    if (c[Slot::MasterScanRatio] == kUnset)
+        return failDetail(prompter, format(kScanRatioUnset, subnet));
+    for (int j = 0; j < c.commandsInUse(); ++j) {
+        const CommandEntry& command = c.commands[static_cast<size_t>(j)];
+        if (command.nodeAddress == text::kUnsetAddress)
+            return failDetail(prompter, format(kNodeAddressUnset, subnet));
+        const std::string prefix = format(kCommandPrefix, subnet) + command.nodeAddress;
+        if (command.registerStart == kUnset)
+            return failDetail(prompter, prefix + kRegisterUnset);
+        if (command.dataCount == kUnset)
+            return failDetail(prompter, prefix + kCountUnset);
+        if (command.mapAddress == kUnset)
+            return failDetail(prompter, prefix + kMapAddressUnset);
+        if (command.mapBit == kUnset)
+            return failDetail(prompter, prefix + kMapBitUnset);
+    }
+    return true;
+}
+
+// Keeps sums of converted texts far from overflow.
+int64_t bounded(int64_t v)
+{
+    constexpr int64_t kLimit = int64_t{1} << 40;
+    return std::clamp(v, -kLimit, kLimit);
+}
+
+}  // namespace
+
+bool downloadIsComplete(State& state, Prompter& prompter)
+{
+    ConfigStore& store = state.store();
+    const int type = state.model.deviceType;
+    const FIELDBUS& f = store.fieldbus;
+    if (type == 0) {
+        if (f[FieldbusField::BusAddress] == kUnset)
+            return false;
+        const std::string& out = f[FieldbusField::OutputBytes];
+        if (f[FieldbusField::InputBytes] == "160" && (out == "112" || out == "96")) {
+            prompter.inform(kFortyBytesTooMany, {}, PromptIcon::Warning);
+            return false;
+        }
+    }
+    const int ports = type == 2 ? kPortCount : 1;
+    for (int p = 0; p < ports; ++p)
+        if (!portIsComplete(store.ports[static_cast<size_t>(p)], p + 1, prompter))
+            return false;
+
+    CONFIG& port0 = store.ports[0];
+    for (int j = 0; j < port0.commandsInUse(); ++j) {
+        CommandEntry& command = port0.commands[static_cast<size_t>(j)];
+        if (auto bytes = downloadByteCount(command.functionCode, command.dataCount))
+            command.byteCount = std::to_string(*bytes);
+    }
+
+    const int64_t in = bounded(leadingDecimal(f[FieldbusField::InputBytes]));
+    const int64_t out = bounded(leadingDecimal(f[FieldbusField::OutputBytes]));
+    for (int j = 0; j < port0.commandsInUse(); ++j) {
+        const CommandEntry& command = port0.commands[static_cast<size_t>(j)];
+        int64_t end = bounded(leadingHex(command.mapAddress)) + bounded(leadingDecimal(command.byteCount));
+        if (end > kAreaSize - 1)
+            end -= kAreaSize;
+        switch (commandDirection(command.functionCode)) {
+        case CommandDirection::Input:
+            if (end > in) {
+                prompter.inform(format(kInputOutOfRange, command.nodeAddress), {}, PromptIcon::Warning);
+                return false;
+            }
+            break;
+        case CommandDirection::Output:
+            if (end > out) {
+                prompter.inform(format(kOutputOutOfRange, command.nodeAddress), {}, PromptIcon::Warning);
+                return false;
+            }
+            break;
+        case CommandDirection::None:
+            break;
+        }
+    }
+    return true;
+}
+
+bool downloadMayStart(const State& state, Prompter& prompter)
+{
+    const ConfigStore& store = state.store();
+    const int type = state.model.deviceType;
+    if ((type == 1 || type == 3) &&
+        store.fieldbus[FieldbusField::InputBytes] != store.fieldbus[FieldbusField::OutputBytes]) {
+        prompter.inform(kProfibusSizesDiffer, {}, PromptIcon::Warning);
+        return false;
+    }
+    for (const CONFIG& c : store.ports) {
+        for (int i = 0; i < c.nodesInUse(); ++i) {
+            const std::string& address = c.nodes[static_cast<size_t>(i)].address;
+            if (address.empty() || address == text::kUnsetAddress) {
+                prompter.inform(kEmptyNodeAddress, {}, PromptIcon::Warning);
+                return false;
+            }
+        }
+    }
+    if (state.flags.conflictPresent && !prompter.askYesNo(kConflictQuestion, {}, PromptIcon::Question))
+        return false;
+    return true;
+}
+
+SerialDownload::SerialDownload(const ModelState& model, const ConfigStore& store, SerialLine& line,
+                               Clock& clock, SerialProgress& progress, const std::atomic<bool>* stop)
+    : model_(model), store_(store), line_(line), clock_(clock), progress_(progress), stop_(stop)
+{
+}
+
+SerialOutcome SerialDownload::fail(std::string message)
+{
+    return {SerialOutcome::Kind::Failed, std::move(message)};
+}
+
+std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* timeoutText,
+                                            ExchangeVariant variant)
+{
+    if (stop_ && stop_->load()) {
+        outcome_ = {SerialOutcome::Kind::Stopped, {}};
+        return std::nullopt;
+    }
+    ExchangeResult r = exchange(line_, clock_, request, kReplyLimit, kReplyBufferSize, variant);
+    switch (r.status) {
+    case ExchangeResult::Status::Stopped:
+        outcome_ = {SerialOutcome::Kind::Stopped, {}};
+        return std::nullopt;
+    case ExchangeResult::Status::Timeout:
+        outcome_ = fail(timeoutText);
+        return std::nullopt;
+    case ExchangeResult::Status::Reply:
+        break;
+    }
+    reply_ = std::move(r.reply);
+    return judgeDownloadReply(reply_.data(), reply_.size(), kept_);
+}
+
+SerialOutcome SerialDownload::run()
+{
+    progress_.setStatus(kRunning, kWait);
+    progress_.hideMarks();
+
+    const auto code = talk(readDeviceInfoRequest(), kDeviceTypeTimeout, ExchangeVariant::DeviceInfo);
+    if (!code)
+        return outcome_;
+    if (*code != kReadDeviceInfo)
+        return fail(kDownloadError);
+    const int d0 = kept_.deviceInfo[0];
+    // A gateway reporting a type no mode knows is as foreign as one of another type.
+    if (d0 < kFirstDeviceCode || d0 > kLastDeviceCode || d0 - 1 != model_.deviceType)
+        return {SerialOutcome::Kind::Mismatch, kTypeMismatch};
+
+    return model_.deviceType == 2 ? fourSubnets() : oneSubnet();
+}
+
+SerialOutcome SerialDownload::oneSubnet()
+{
+    const int type = model_.deviceType;
+    const auto& texts = kStepTexts[type];
+    progress_.nameSteps({texts[0], texts[1], texts[2]}, false);
+
+    const Bytes fieldbus = type == 0 ? deviceNetParamsRequest(store_) : profibusParamsRequest(store_, type);
+    auto code = talk(fieldbus, kFieldbusTimeout);
+    if (!code)
+        return outcome_;
+    if (*code != kWriteDeviceNetParams && *code != kWriteProfibusParams)
+        return fail(kFieldbusRefused);
+    progress_.markDone(0);
+
+    const CONFIG& c = store_.ports[0];
+    code = talk(modbusParamsRequest(c, 0, type), kParamsTimeout);
+    if (!code)
+        return outcome_;
+    if (*code != kWriteModbusParams)
+        return fail(format(kParamsRefused, 1));
+    progress_.markDone(1);
+
+    if (codeOf(kProtocols, c[Slot::Protocol]) == kProtocolMaster) {
+        code = talk(clearCommandsRequest(0), kDeviceTypeTimeout, ExchangeVariant::TakeQueued);
+        if (!code)
+            return outcome_;
+        if (*code != kClearCommands)
+            return fail(kClearRefused);
+        for (int j = 0; j < c.commandsInUse(); ++j) {
+            code = talk(writeCommandRequest(0, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
+            if (!code)
+                return outcome_;
+            if (*code != kWriteCommand) {
+                if (reply_.size() > kOffE1 && reply_[kOffE1] == kE1OneSlaveOnly)
+                    return fail(kOneSlaveOnly);
+                return fail(format(kCommandRefused, j));
+            }
+        }
+    }
+    progress_.markDone(2);
+    progress_.setStatus("", kComplete);
+    return {};
+}
+
+SerialOutcome SerialDownload::fourSubnets()
+{
+    std::vector<std::string> texts;
+    for (int p = 1; p <= kPortCount; ++p)
+        texts.push_back(format(kSubnetStep, p));
+    progress_.nameSteps(texts, true);
+
+    for (int p = 0; p < kPortCount; ++p) {
+        const CONFIG& c = store_.ports[static_cast<size_t>(p)];
+        auto code = talk(modbusParamsRequest(c, p, model_.deviceType), kParamsTimeout);
+        if (!code)
+            return outcome_;
+        if (*code != kWriteModbusParams)
+            return fail(format(kParamsRefused, p + 1));
+        if (codeOf(kProtocols, c[Slot::Protocol]) == kProtocolMaster) {
+            code = talk(clearCommandsRequest(p), kDeviceTypeTimeout, ExchangeVariant::TakeQueued);
+            if (!code)
+                return outcome_;
+            if (*code != kClearCommands)
+                return fail(format(kClearSubnetRefused, p + 1));
+            for (int j = 0; j < c.commandsInUse(); ++j) {
+                code = talk(writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
+                if (!code)
+                    return outcome_;
+                if (*code != kWriteCommand)
+                    return fail(format(kSubnetPrefix, p + 1) + format(kSubnetCommandRefused, j));
+            }
+        }
+        progress_.markDone(p);
+    }
+    progress_.setStatus("", kComplete);
+    return {};
+}
+
+}  // namespace tk880::serial

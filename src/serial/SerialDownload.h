@@ -1,0 +1,66 @@
+#pragma once
+// The serial download: the completeness check run when the dialog opens, the checks run when
+// "下载" is pressed (on the user-interface side, since they may ask), and the frame sequence,
+// which needs only a copy of the mode and the store and may run on a worker.
+
+#include "SerialExchange.h"
+#include "SerialJudge.h"
+#include "SerialProgress.h"
+
+#include "model/ConfigStore.h"
+#include "model/ModelState.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace tk880 {
+class Clock;
+class Prompter;
+struct State;
+}  // namespace tk880
+
+namespace tk880::serial {
+
+class SerialLine;
+
+// Shown when the configuration is incomplete, also after each detail message.
+extern const char* const kIncompleteMessage;
+
+// The check when the download dialog opens. Rewrites ByteCount of port 0's commands. Shows the
+// detail and range messages itself; the caller shows kIncompleteMessage when it fails.
+bool downloadIsComplete(State& state, Prompter& prompter);
+
+// The checks before the frames: equal Profibus sizes, node addresses, the conflict question.
+// False when one stopped the download (its message, if any, has been shown).
+bool downloadMayStart(const State& state, Prompter& prompter);
+
+class SerialDownload {
+public:
+    // Copies what it sends. `stop` (optional) ends the sequence between two exchanges.
+    SerialDownload(const ModelState& model, const ConfigStore& store, SerialLine& line, Clock& clock,
+                   SerialProgress& progress, const std::atomic<bool>* stop = nullptr);
+
+    SerialOutcome run();
+
+private:
+    // The reply's judged code, or nothing when the step ended (timeout, stop): then outcome_
+    // says how.
+    std::optional<uint8_t> talk(const Bytes& request, const char* timeoutText,
+                                ExchangeVariant variant = ExchangeVariant::Poll);
+    SerialOutcome fail(std::string message);
+    SerialOutcome oneSubnet();
+    SerialOutcome fourSubnets();
+
+    ModelState model_;
+    ConfigStore store_;
+    SerialLine& line_;
+    Clock& clock_;
+    SerialProgress& progress_;
+    const std::atomic<bool>* stop_;
+    DownloadReplies kept_;
+    Bytes reply_;
+    SerialOutcome outcome_;
+};
+
+}  // namespace tk880::serial

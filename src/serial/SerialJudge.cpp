@@ -1,0 +1,147 @@
+#include "SerialJudge.h"
+
+#include "SerialFrame.h"
+
+#include <algorithm>
+
+namespace tk880::serial {
+
+namespace {
+
+// The checksum byte at `at` matches the bytes before it, and it was received.
+bool sumAt(const uint8_t* r, size_t size, size_t at)
+{
+    return at < size && checksum(r, at) == r[at];
+}
+
+bool lengthAndSum(const uint8_t* r, size_t size, size_t dataLength)
+{
+    return size > kOffLength && r[kOffLength] == dataLength && sumAt(r, size, frameSize(dataLength) - 1);
+}
+
+bool isAck(const uint8_t* r, size_t size)
+{
+    return size >= kAckSize && r[1] == 0 && r[2] == r[0];
+}
+
+bool isErrorReply(const uint8_t* r, size_t size)
+{
+    return lengthAndSum(r, size, kErrorDataLength);
+}
+
+template <size_t N>
+void keep(std::array<uint8_t, N>& into, const uint8_t* from, size_t count)
+{
+    std::copy(from, from + std::min(count, N), into.begin());
+}
+
+}  // namespace
+
+uint8_t judgeDownloadReply(const uint8_t* r, size_t size, DownloadReplies& kept)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t code = r[kOffCode];
+    switch (code) {
+    case kReadDeviceInfo:
+        if (!lengthAndSum(r, size, kDeviceInfoLength))
+            return 0;
+        keep(kept.deviceInfo, r + kOffData, kDeviceInfoLength);
+        return code;
+    case kWriteModbusParams:
+    case kWriteCommand:
+    case kClearCommands:
+    case kWriteDeviceNetParams:
+    case kWriteProfibusParams:
+        return isAck(r, size) ? code : 0;
+    case errorCode(kReadDeviceInfo):
+    case errorCode(kWriteModbusParams):
+    case errorCode(kWriteCommand):
+    case errorCode(kWriteDeviceNetParams):
+    case errorCode(kWriteProfibusParams):
+        if (!isErrorReply(r, size))
+            return 0;
+        kept.e1 = r[kOffE1];
+        kept.e2 = r[kOffE2];
+        return code;
+    default:
+        return 0;
+    }
+}
+
+uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTables& kept)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t code = r[kOffCode];
+    switch (code) {
+    case kReadDeviceInfo:
+        if (!lengthAndSum(r, size, kDeviceInfoLength))
+            return 0;
+        keep(kept.deviceInfo, r + kOffData, kDeviceInfoLength);
+        return code;
+    case kReadModbusParams: {
+        // The long form is recognised by its checksum alone; L is not tested.
+        const bool longForm = deviceType == 3;
+        if (longForm ? !sumAt(r, size, kLongParamsSize - 1) : !lengthAndSum(r, size, kShortParamsLength))
+            return 0;
+        const uint8_t port = r[kOffPort];
+        if (port >= kPorts)
+            return 0;
+        keep(kept.modbusBlocks[port], r + kOffProtocol, longForm ? kBlockSize : kShortBlockSize);
+        return code;
+    }
+    case kReadCommandCount: {
+        if (!lengthAndSum(r, size, kCountLength))
+            return 0;
+        const uint8_t port = r[kOffPort];
+        if (port >= kPorts)
+            return 0;
+        kept.commandCounts[port] = static_cast<uint16_t>(r[kOffCount] << 8 | r[kOffCount + 1]);
+        return code;
+    }
+    case kReadCommandPacket: {
+        if (size <= kOffPort)
+            return 0;
+        const size_t length = r[kOffLength];
+        if (!sumAt(r, size, length + 2))
+            return 0;
+        const uint8_t port = r[kOffPort];
+        if (port >= kPorts)
+            return 0;
+        const size_t entries = length == 0 ? 0 : (length - 1) / kEntrySize;
+        for (size_t i = 0; i < entries; ++i) {
+            const uint8_t* entry = r + kOffEntries + i * kEntrySize;
+            // Each record goes to the index it carries, not to its place in the packet.
+            if (entry[0] < kMaxCommandIndex)
+                std::copy(entry + 1, entry + kEntrySize, kept.records[port][entry[0]].begin());
+        }
+        return code;
+    }
+    case kReadDeviceNetParams:
+        if (!lengthAndSum(r, size, kDeviceNetLength))
+            return 0;
+        keep(kept.deviceNet, r + kOffData, kDeviceNetLength);
+        return code;
+    case kReadProfibusParams:
+        if (deviceType == 3) {
+            // Taken whatever its L and last byte, once the three data bytes are there.
+            if (size < kOffData + kProfibusLengthType3)
+                return 0;
+            keep(kept.profibus, r + kOffData, kProfibusLengthType3);
+            return code;
+        }
+        if (!lengthAndSum(r, size, kProfibusLength))
+            return 0;
+        keep(kept.profibus, r + kOffData, kProfibusLength);
+        kept.profibus[2] = 0;
+        return code;
+    case errorCode(kReadDeviceInfo):
+    case errorCode(kReadCommandCount):
+        return isErrorReply(r, size) ? code : 0;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace tk880::serial

@@ -1,0 +1,39 @@
+#pragma once
+// The two judges of replies: each returns the reply's code when the frame is well formed for
+// its direction, else 0, and keeps the fields of a good reply. A judge reads only the bytes it
+// was given: a reply shorter than its own fields is refused.
+
+#include "SerialProtocol.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace tk880::serial {
+
+using Record = std::array<uint8_t, kRecordSize>;
+
+// What a download keeps of its replies.
+struct DownloadReplies {
+    std::array<uint8_t, kDeviceInfoLength> deviceInfo{};
+    uint8_t e1 = 0;
+    uint8_t e2 = 0;
+};
+
+// What an upload keeps: cleared at the start of every upload.
+struct UploadTables {
+    std::array<uint8_t, kDeviceInfoLength> deviceInfo{};
+    std::array<uint8_t, kDeviceNetLength> deviceNet{};
+    std::array<uint8_t, kProfibusLengthType3> profibus{};
+    std::array<std::array<uint8_t, kBlockSize>, kPorts> modbusBlocks{};
+    std::array<uint16_t, kPorts> commandCounts{};
+    std::array<std::array<Record, kMaxCommandIndex>, kPorts> records{};
+};
+
+uint8_t judgeDownloadReply(const uint8_t* reply, size_t size, DownloadReplies& kept);
+
+// `deviceType` is the mode in force when the exchange runs: it decides the parameter-block form
+// and the Profibus reply.
+uint8_t judgeUploadReply(const uint8_t* reply, size_t size, int deviceType, UploadTables& kept);
+
+}  // namespace tk880::serial

@@ -1,0 +1,173 @@
+#include "CDownload.h"
+
+#include "CDConfig.h"
+
+#include "serial/SerialDownload.h"
+#include "serial/SerialPort.h"
+#include "serial/SerialUpload.h"
+
+#include "model/Prompter.h"
+#include "model/State.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace tk880::serial {
+
+SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action, int actionId,
+                           QWidget* parent)
+    : QDialog(parent), state_(state), prompter_(prompter)
+{
+    setWindowTitle(QString::fromUtf8(title));
+    setFixedSize(420, 260);
+    auto* frame = new QGroupBox(this);
+    frame->setGeometry(20, 8, 380, 190);
+    panel_ = std::make_unique<ProgressPanel>(this, state.model.deviceType == 2);
+    queued_ = std::make_unique<QueuedProgress>(this, *panel_);
+    action_ = new QPushButton(QString::fromUtf8(action), this);
+    action_->setObjectName(QStringLiteral("button%1").arg(actionId));
+    action_->setGeometry(90, 214, 90, 28);
+    exit_ = new QPushButton(QStringLiteral("退出"), this);
+    exit_->setObjectName(QStringLiteral("button2"));
+    exit_->setGeometry(240, 214, 90, 28);
+    connect(exit_, &QPushButton::clicked, this, &SerialDialog::reject);
+}
+
+SerialDialog::~SerialDialog() = default;
+
+bool SerialDialog::openPort()
+{
+    line_ = openConfiguredPort(state_.serialLink, state_.model.deviceType, prompter_);
+    return line_ != nullptr;
+}
+
+void SerialDialog::reject()
+{
+    if (runner_.running()) {
+        // Ends after the exchange under way; the dialog closes when the worker is back.
+        closing_ = true;
+        runner_.requestStop();
+        action_->setEnabled(false);
+        exit_->setEnabled(false);
+        return;
+    }
+    line_.reset();
+    QDialog::reject();
+}
+
+void SerialDialog::ended()
+{
+    exit_->setEnabled(true);
+    if (closing_) {
+        closing_ = false;
+        line_.reset();
+        QDialog::reject();
+    }
+}
+
+// --- Download.
+
+CDownload::CDownload(State& state, Prompter& prompter, QWidget* parent)
+    : SerialDialog(state, prompter, "下载配置", "下载", 1026, parent)
+{
+    action_->setEnabled(false);
+    connect(action_, &QPushButton::clicked, this, &CDownload::download);
+}
+
+bool CDownload::initDialog()
+{
+    showSerialSettingsOnce(state_.serialLink, state_.model.deviceType, parentWidget());
+    if (!downloadIsComplete(state_, prompter_)) {
+        prompter_.inform(kIncompleteMessage, {}, PromptIcon::Warning);
+        return false;
+    }
+    action_->setEnabled(true);
+    return openPort();
+}
+
+void CDownload::download()
+{
+    if (runner_.running())
+        return;
+    // After a device-type mismatch the port was closed: this press opens it again.
+    if (!line_ && !openPort())
+        return;
+    if (!downloadMayStart(state_, prompter_))
+        return;
+    action_->setEnabled(false);
+    // The worker gets copies of the mode and the store; the state stays here.
+    auto session = std::make_shared<SerialDownload>(state_.model, state_.store(), *line_, runner_.clock(), *queued_,
+                                                    runner_.stopFlag());
+    runner_.start<SerialOutcome>([session] { return session->run(); },
+                                 [this](SerialOutcome outcome) { finished(std::move(outcome)); });
+}
+
+void CDownload::finished(SerialOutcome outcome)
+{
+    action_->setEnabled(true);
+    if (outcome.kind == SerialOutcome::Kind::Mismatch)
+        line_.reset();
+    if (!closing_ && !outcome.message.empty())
+        prompter_.inform(outcome.message, {}, PromptIcon::Warning);
+    ended();
+}
+
+void CDownload::run(State& state, Prompter& prompter, QWidget* parent)
+{
+    CDownload dialog(state, prompter, parent);
+    if (dialog.initDialog())
+        dialog.exec();
+}
+
+// --- Upload.
+
+CDUpload::CDUpload(State& state, Prompter& prompter, Hooks hooks, QWidget* parent)
+    : SerialDialog(state, prompter, "上载配置", "上载", 1031, parent), hooks_(std::move(hooks))
+{
+    connect(action_, &QPushButton::clicked, this, &CDUpload::upload);
+    if (!hooks_.apply)
+        hooks_.apply = [this](const UploadTables& tables) { decodeUpload(tables, state_); };
+}
+
+bool CDUpload::initDialog()
+{
+    showSerialSettingsOnce(state_.serialLink, state_.model.deviceType, parentWidget());
+    return openPort();
+}
+
+void CDUpload::upload()
+{
+    if (runner_.running())
+        return;
+    if (!line_ && !openPort())
+        return;
+    // The upload replaces the configuration: unsaved changes are offered for saving first.
+    if (state_.flags.modified && hooks_.mayReplace && !hooks_.mayReplace())
+        return;
+    action_->setEnabled(false);
+    auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_.clock(), *queued_,
+                                                  runner_.stopFlag());
+    runner_.start<SerialOutcome>([session] { return session->run(); },
+                                 [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
+}
+
+void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)
+{
+    action_->setEnabled(true);
+    if (outcome.done() && !closing_) {
+        hooks_.apply(tables);
+        panel_->setStatus("", kUploadComplete);
+    } else if (!closing_ && !outcome.message.empty()) {
+        prompter_.inform(outcome.message, {}, PromptIcon::Warning);
+    }
+    ended();
+}
+
+void CDUpload::run(State& state, Prompter& prompter, Hooks hooks, QWidget* parent)
+{
+    CDUpload dialog(state, prompter, std::move(hooks), parent);
+    if (dialog.initDialog())
+        dialog.exec();
+}
+
+}  // namespace tk880::serial

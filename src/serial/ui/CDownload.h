@@ -1,0 +1,106 @@
+#pragma once
+// The serial download dialog "下载配置" and the serial upload dialog "上载配置". Their
+// sequences run on a worker; the dialog repaints and marks each step as it is done, and "退出"
+// during a sequence ends it after the exchange under way, closes the port and changes nothing.
+
+#include "ProgressPanel.h"
+#include "SessionRunner.h"
+
+#include "serial/SerialJudge.h"
+#include "serial/SerialLine.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+
+namespace tk880 {
+class Prompter;
+struct State;
+}  // namespace tk880
+
+namespace tk880::serial {
+
+// What both dialogs share: the port, the progress controls, the runner and the exit rules.
+class SerialDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    ~SerialDialog() override;
+
+    QPushButton* actionButton() const { return action_; }
+    QPushButton* exitButton() const { return exit_; }
+    ProgressPanel& progress() { return *panel_; }
+    bool busy() const { return runner_.running(); }
+    bool portOpen() const { return line_ != nullptr; }
+
+    // "退出" or closing the window.
+    void reject() override;
+
+protected:
+    SerialDialog(State& state, Prompter& prompter, const char* title, const char* action, int actionId,
+                 QWidget* parent);
+    // Shows the settings dialog the first time in a run; then opens the port. False (message shown)
+    // when it could not.
+    bool openPort();
+    void ended();
+
+    State& state_;
+    Prompter& prompter_;
+    std::unique_ptr<SerialLine> line_;
+    std::unique_ptr<ProgressPanel> panel_;
+    std::unique_ptr<QueuedProgress> queued_;
+    QPushButton* action_;
+    QPushButton* exit_;
+    bool closing_ = false;
+    // Last, so it is destroyed first: the worker is joined before the line and the progress go.
+    SessionRunner runner_;
+};
+
+class CDownload : public SerialDialog {
+    Q_OBJECT
+
+public:
+    CDownload(State& state, Prompter& prompter, QWidget* parent = nullptr);
+
+    // The opening: the settings dialog once, the completeness check, the port. False when the
+    // dialog has closed again (its message shown).
+    bool initDialog();
+    // "下载".
+    void download();
+
+    // Opens the dialog and runs it modally.
+    static void run(State& state, Prompter& prompter, QWidget* parent);
+
+private:
+    void finished(SerialOutcome outcome);
+};
+
+class CDUpload : public SerialDialog {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        // Asked before the sequence when the configuration has unsaved changes; false stops.
+        std::function<bool()> mayReplace;
+        // Makes a successful upload the program's configuration (new document, decode, tree).
+        std::function<void(const UploadTables&)> apply;
+    };
+
+    CDUpload(State& state, Prompter& prompter, Hooks hooks, QWidget* parent = nullptr);
+
+    bool initDialog();
+    // "上载".
+    void upload();
+
+    static void run(State& state, Prompter& prompter, Hooks hooks, QWidget* parent);
+
+private:
+    void finished(SerialOutcome outcome, const UploadTables& tables);
+
+    Hooks hooks_;
+};
+
+}  // namespace tk880::serial

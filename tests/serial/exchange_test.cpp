@@ -1,0 +1,131 @@
+// The exchange procedure's timing, on a scripted line and a fake clock.
+
+#include "SerialFixtures.h"
+#include "support/FakeSerialLine.h"
+
+#include "serial/SerialExchange.h"
+
+#include <gtest/gtest.h>
+
+namespace tk880::serial {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Arrival;
+using test::FakeSerialLine;
+using test::hex;
+
+const Bytes kAck = hex("03 00 03");
+const Bytes kInfo = hex("01 08 01 00 00 00 00 00 00 00 0a");
+
+struct TimingCase {
+    const char* what;
+    ExchangeVariant variant;
+    Ms limit;
+    std::vector<Arrival> arrivals;
+    bool replied;
+    Ms elapsed;  // on the fake clock, from the write to the end of the exchange
+};
+
+class ExchangeTiming : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(ExchangeTiming, ReadsAReplyThatStartsInTimeAndNoLater)
+{
+    const TimingCase& c = GetParam();
+    FakeClock clock;
+    FakeSerialLine line(clock, [&](const Bytes&) { return c.arrivals; });
+    const size_t capacity = c.limit == kPacketLimit ? kPacketBufferSize : kReplyBufferSize;
+    const ExchangeResult r = exchange(line, clock, hex("03 0e 00"), c.limit, capacity, c.variant);
+    EXPECT_EQ(r.ok(), c.replied) << c.what;
+    EXPECT_EQ(clock.now(), c.elapsed) << c.what;
+    if (c.replied) {
+        Bytes whole;
+        for (const Arrival& a : c.arrivals)
+            whole.insert(whole.end(), a.bytes.begin(), a.bytes.end());
+        EXPECT_EQ(r.reply, whole) << c.what;
+    }
+    EXPECT_EQ(line.clears, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ExchangeTiming,
+    ::testing::Values(
+        // The count is taken, then 50 ms pass: a reply seen at 300 ms is read after the poll at
+        // 350 ms, plus the settle step for a short reply.
+        TimingCase{"reply at 280 ms", ExchangeVariant::Poll, kReplyLimit, {{280ms, kAck}}, true, 400ms},
+        TimingCase{"reply at 350 ms", ExchangeVariant::Poll, kReplyLimit, {{350ms, kAck}}, false, 350ms},
+        TimingCase{"no reply", ExchangeVariant::Poll, kReplyLimit, {}, false, 350ms},
+        TimingCase{"quick short reply", ExchangeVariant::Poll, kReplyLimit, {{10ms, kAck}}, true, 150ms},
+        TimingCase{"quick long reply needs no settle step", ExchangeVariant::Poll, kReplyLimit,
+                   {{10ms, Bytes(17, 0x04)}}, true, 100ms},
+        TimingCase{"short reply in two parts is read whole", ExchangeVariant::Poll, kReplyLimit,
+                   {{10ms, hex("03")}, {90ms, hex("00 03")}}, true, 150ms},
+        TimingCase{"packet at 980 ms", ExchangeVariant::Poll, kPacketLimit, {{980ms, Bytes(30, 0x16)}}, true, 1050ms},
+        TimingCase{"packet at 1050 ms", ExchangeVariant::Poll, kPacketLimit, {{1050ms, Bytes(30, 0x16)}}, false, 1050ms},
+        TimingCase{"device information, quick", ExchangeVariant::DeviceInfo, kReplyLimit, {{10ms, kInfo}}, true, 50ms},
+        TimingCase{"device information at 280 ms", ExchangeVariant::DeviceInfo, kReplyLimit, {{280ms, kInfo}}, true, 300ms},
+        TimingCase{"device information at 360 ms", ExchangeVariant::DeviceInfo, kReplyLimit, {{360ms, kInfo}}, false, 350ms}));
+
+TEST(Exchange, LeftoverBytesAreDroppedBeforeTheReply)
+{
+    FakeClock clock;
+    FakeSerialLine line(clock, [](const Bytes&) { return std::vector<Arrival>{{20ms, kAck}}; });
+    line.queueNow(hex("90 02 01 00 93"));
+    const ExchangeResult r = exchange(line, clock, hex("03 0e 00"), kReplyLimit, kReplyBufferSize);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.reply, kAck);
+}
+
+TEST(Exchange, TakeQueuedKeepsAnEarlyReplyAndSkipsThePolling)
+{
+    FakeClock clock;
+    FakeSerialLine line(clock, [](const Bytes&) { return std::vector<Arrival>{{0ms, hex("14 00")}, {30ms, hex("14")}}; });
+    const ExchangeResult r =
+        exchange(line, clock, hex("14 03 00 55 aa 16"), kReplyLimit, kReplyBufferSize, ExchangeVariant::TakeQueued);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.reply, hex("14 00 14"));
+    EXPECT_EQ(clock.now(), 50ms) << "only the settle step";
+}
+
+TEST(Exchange, AnEarlyReplyIsKeptInEveryVariant)
+{
+    for (ExchangeVariant v : {ExchangeVariant::Poll, ExchangeVariant::DeviceInfo}) {
+        FakeClock clock;
+        FakeSerialLine line(clock, [](const Bytes&) { return std::vector<Arrival>{{0ms, kInfo}}; });
+        const ExchangeResult r = exchange(line, clock, hex("01 00 01"), kReplyLimit, kReplyBufferSize, v);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.reply, kInfo);
+        EXPECT_EQ(clock.now(), 50ms);
+    }
+}
+
+TEST(Exchange, ReadsNoMoreThanTheBufferHolds)
+{
+    FakeClock clock;
+    FakeSerialLine line(clock, [](const Bytes&) { return std::vector<Arrival>{{10ms, Bytes(40, 0x04)}}; });
+    const ExchangeResult r = exchange(line, clock, hex("04 01 00 05"), kReplyLimit, kReplyBufferSize);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.reply.size(), kReplyBufferSize);
+    EXPECT_EQ(line.queued(), 40 - kReplyBufferSize) << "the rest stays queued";
+    line.setResponder([](const Bytes&) { return std::vector<Arrival>{{10ms, kAck}}; });
+    const ExchangeResult next = exchange(line, clock, hex("03 0e 00"), kReplyLimit, kReplyBufferSize);
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(next.reply, kAck) << "and the next exchange drops it before its request";
+}
+
+TEST(Exchange, CancelledClockStopsAndARefusedWriteTimesOut)
+{
+    FakeClock clock;
+    FakeSerialLine line(clock);
+    clock.cancel();
+    EXPECT_EQ(exchange(line, clock, kAck, kReplyLimit, kReplyBufferSize).status, ExchangeResult::Status::Stopped);
+
+    FakeClock clock2;
+    FakeSerialLine refusing(clock2);
+    refusing.refuseWrites = true;
+    EXPECT_EQ(exchange(refusing, clock2, kAck, kReplyLimit, kReplyBufferSize).status,
+              ExchangeResult::Status::Timeout);
+}
+
+}  // namespace
+}  // namespace tk880::serial

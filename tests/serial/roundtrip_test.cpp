@@ -1,0 +1,126 @@
+// A download into the simulated gateway, read back by an upload: what the store sends is what
+// the upload decodes, for each serially configured DeviceType.
+
+#include "SerialFixtures.h"
+#include "support/FakeSerialLine.h"
+
+#include "serial/SerialDownload.h"
+#include "serial/SerialUpload.h"
+#include "sim/serial/SerialGatewayCore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tk880::serial {
+namespace {
+
+using test::Arrival;
+
+class GatewayLine : public test::FakeSerialLine {
+public:
+    GatewayLine(const Clock& clock, sim::SerialGatewayCore& gateway)
+        : FakeSerialLine(clock, [&gateway](const Bytes& q) {
+              std::vector<Arrival> arrivals;
+              if (auto r = gateway.handle(q))
+                  arrivals.push_back({r->delay, r->bytes});
+              return arrivals;
+          })
+    {
+    }
+};
+
+struct RoundTripCase {
+    int type;
+    std::function<void(State&)> build;
+};
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTrip, UploadReadsBackWhatTheDownloadWrote)
+{
+    const RoundTripCase& c = GetParam();
+    State sent;
+    c.build(sent);
+    sim::SerialGatewayCore gateway(c.type);
+    FakeClock clock;
+    GatewayLine line(clock, gateway);
+    NoProgress progress;
+    ASSERT_TRUE(SerialDownload(sent.model, sent.store(), line, clock, progress).run().done());
+
+    SerialUpload upload(c.type, line, clock, progress);
+    const SerialOutcome o = upload.run();
+    ASSERT_TRUE(o.done()) << o.message;
+    State read;
+    test::resetTo(read, c.type == 0 ? 1 : 0);
+    decodeUpload(upload.tables(), read);
+
+    EXPECT_EQ(read.model.deviceType, c.type);
+    const ConfigStore& a = sent.store();
+    const ConfigStore& b = read.store();
+    if (c.type != 2) {
+        for (FieldbusField f : {FieldbusField::InputBytes, FieldbusField::OutputBytes})
+            EXPECT_EQ(b.fieldbus[f], a.fieldbus[f]);
+    }
+    const int ports = c.type == 2 ? kPortCount : 1;
+    for (int p = 0; p < ports; ++p) {
+        const CONFIG& x = a.ports[static_cast<size_t>(p)];
+        const CONFIG& y = b.ports[static_cast<size_t>(p)];
+        EXPECT_EQ(y[Slot::Protocol], x[Slot::Protocol]) << "port " << p;
+        const bool master = x[Slot::Protocol] == "Modbus主站";
+        EXPECT_EQ(y.commandCount, master ? x.commandCount : 0) << "port " << p;
+        for (int j = 0; master && j < x.commandCount; ++j) {
+            const CommandEntry& s = x.commands[static_cast<size_t>(j)];
+            const CommandEntry& r = y.commands[static_cast<size_t>(j)];
+            EXPECT_EQ(r.nodeAddress, s.nodeAddress);
+            EXPECT_EQ(r.functionCode, s.functionCode);
+            EXPECT_EQ(r.registerStart, s.registerStart);
+            EXPECT_EQ(r.dataCount, s.dataCount);
+            EXPECT_EQ(r.mapAddress, s.mapAddress);
+            EXPECT_EQ(r.scanMode, s.scanMode);
+            EXPECT_EQ(r.byteSwap, s.byteSwap);
+        }
+        if (master) {
+            for (Slot s : {Slot::MasterBaud, Slot::MasterParity, Slot::MasterResponseTimeout, Slot::MasterPollDelay,
+                           Slot::MasterOutputMode, Slot::MasterScanRatio})
+                EXPECT_EQ(y[s], x[s]) << "port " << p << " " << slotName(static_cast<int>(s));
+        }
+    }
+    if (c.type == 3) {
+        for (Slot s : {Slot::GeneralFrameEnd, Slot::GeneralFrameTimeout, Slot::GeneralFrameLength,
+                       Slot::GeneralOption1Value, Slot::GeneralInterface, Slot::FieldbusExtraOption})
+            EXPECT_EQ(b.ports[0][s], a.ports[0][s]) << slotName(static_cast<int>(s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDeviceType, RoundTrip,
+                         ::testing::Values(RoundTripCase{0, test::deviceType0}, RoundTripCase{1, test::deviceType1},
+                                           RoundTripCase{2, test::deviceType2}, RoundTripCase{3, test::deviceType3}));
+
+TEST(SimulatedGateway, FaultsShowAsTheUploadsMessages)
+{
+    using Kind = sim::GatewayFault::Kind;
+    const std::tuple<Kind, int, const char*> cases[] = {
+        {Kind::Silent, kReadDeviceInfo, "读网关设备类型超时，请检查串口设置等"},
+        {Kind::Checksum, kReadModbusParams, "读Modbus配置出错"},
+        {Kind::Truncated, kReadCommandCount, "读Modbus命令数出错"},
+        {Kind::WrongForm, -1, "读Modbus配置出错"},
+        {Kind::Error, kReadDeviceNetParams, "读DeviceNet/Profibus配置出错"},
+        {Kind::Late, kReadCommandPacket, ""},  // 350 ms is still inside the packets' 1000 ms
+    };
+    for (const auto& [kind, code, message] : cases) {
+        State sent;
+        test::deviceType0(sent);
+        sim::SerialGatewayCore gateway(0);
+        gateway.load(sent);
+        gateway.setFault({kind, code});
+        FakeClock clock;
+        GatewayLine line(clock, gateway);
+        NoProgress progress;
+        const SerialOutcome o = SerialUpload(0, line, clock, progress).run();
+        EXPECT_EQ(o.message, message) << static_cast<int>(kind);
+    }
+}
+
+}  // namespace
+}  // namespace tk880::serial

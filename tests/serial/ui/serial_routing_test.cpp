@@ -1,0 +1,160 @@
+// The serial side of the Tools commands in the running main window: the upload that replaces
+// the configuration, the download permission, and the port-list refill of a new document.
+
+#include "SerialFixtures.h"
+#include "app/AppHarness.h"
+#include "support/SimProcess.h"
+
+#include "app/CHalyardDoc.h"
+#include "app/CommandTable.h"
+#include "serial/PortSettings.h"
+#include "serial/ui/CDownload.h"
+
+#include "model/ProjectFile.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace tk880;
+
+namespace {
+
+int count(const GuiPrompter& prompter, const std::string& kind)
+{
+    int n = 0;
+    for (const auto& s : prompter.shown())
+        n += s.kind == kind ? 1 : 0;
+    return n;
+}
+
+// Presses the modal upload dialog's button once it is open, and "退出" once it has finished.
+void driveUploadDialog(bool* done)
+{
+    QTimer::singleShot(20, [done] {
+        auto* dialog = qobject_cast<serial::SerialDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            driveUploadDialog(done);
+            return;
+        }
+        QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
+        auto* poll = new QTimer(dialog);
+        QObject::connect(poll, &QTimer::timeout, dialog, [dialog, done] {
+            if (!dialog->busy()) {
+                *done = dialog->progress().statusB()->text() == QStringLiteral("上载完成!");
+                dialog->reject();
+            }
+        });
+        poll->start(20);
+    });
+}
+
+}  // namespace
+
+class SerialRoutingTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void uploadReplacesTheConfigurationAfterTheSaveQuestion()
+    {
+        test::AppHarness h;
+        QVERIFY(h.start(ModelChoice::Kv610qt));
+        QTemporaryDir dir;
+        State preset;
+        test::deviceType0(preset);
+        std::string error;
+        const std::string presetPath = dir.filePath(QStringLiteral("preset.chg")).toStdString();
+        QVERIFY(saveProjectFile(preset, presetPath, error));
+        test::SimProcess sim(TK880_SIM, {"--serial", "--device-type", "0", "--load", presetPath});
+        QVERIFY2(sim.error().empty(), sim.error().c_str());
+
+        // A serially configured project with unsaved changes.
+        State mine;
+        test::deviceType1(mine);
+        const QString minePath = dir.filePath(QStringLiteral("mine.chg"));
+        QVERIFY(saveProjectFile(mine, minePath.toStdString(), error));
+        QVERIFY(h.app->openDocumentFile(minePath));
+        QCOMPARE(h.state().model.deviceType, 1);
+        h.state().flags.modified = true;
+        h.state().serialLink.comPorts = {{sim.firstLine(), {}}};
+        h.state().serialLink.portIndex = 0;
+        h.state().serialLink.settingsChosen = true;
+        const int documents = h.state().flags.newDocumentCount;
+
+        h.app->prompter().setNextAnswer(SaveAnswer::No);
+        bool done = false;
+        driveUploadDialog(&done);
+        h.action(cmd::Upload)->trigger();
+        QVERIFY(done);
+
+        // The save question before the sequence; no model dialog after the one of the start-up.
+        QCOMPARE(count(h.app->prompter(), "save"), 1);
+        QCOMPARE(count(h.app->prompter(), "model"), 1);
+        QCOMPARE(h.app->prompter().unanswered(), 0);
+        QCOMPARE(h.state().flags.newDocumentCount, documents + 1);
+        QVERIFY(h.app->document().path().isEmpty());
+        QVERIFY(!h.state().flags.modified);
+        QVERIFY(!h.state().flags.uploadFilled);
+        QCOMPARE(h.state().model.deviceType, 0);
+        const CONFIG& port = h.state().store().ports[0];
+        QCOMPARE(port.commandCount, 2);
+        QCOMPARE(port.nodes[1].name, std::string("节点-7"));
+        QCOMPARE(h.state().store().fieldbus[FieldbusField::BusAddress], std::string("5"));
+    }
+
+    void cancelAtTheSaveQuestionUploadsNothing()
+    {
+        test::AppHarness h;
+        QVERIFY(h.start(ModelChoice::Kv610qt));
+        QTemporaryDir dir;
+        State mine;
+        test::deviceType1(mine);
+        std::string error;
+        const QString minePath = dir.filePath(QStringLiteral("mine.chg"));
+        QVERIFY(saveProjectFile(mine, minePath.toStdString(), error));
+        QVERIFY(h.app->openDocumentFile(minePath));
+        test::SimProcess sim(TK880_SIM, {"--serial", "--device-type", "0"});
+        h.state().flags.modified = true;
+        h.state().serialLink.comPorts = {{sim.firstLine(), {}}};
+        h.state().serialLink.settingsChosen = true;
+        const ConfigStore before = h.state().store();
+        h.app->prompter().setNextAnswer(SaveAnswer::Cancel);
+        bool done = false;
+        driveUploadDialog(&done);
+        h.action(cmd::Upload)->trigger();
+        QVERIFY(!done);
+        QVERIFY(h.state().store() == before);
+        QCOMPARE(h.state().model.deviceType, 1);
+        QVERIFY(h.state().flags.modified);
+    }
+
+    void downloadNeedsRemoteConfiguration()
+    {
+        test::AppHarness h;
+        QVERIFY(h.start(ModelChoice::Kv610qt));
+        h.state().model.deviceType = 0;
+        h.state().flags.remoteConfigAllowed = false;
+        h.action(cmd::Download)->trigger();
+        QCOMPARE(h.app->prompter().shown().back().text, std::string("远程配置被禁止，请检查本地拨码开关的状态!"));
+    }
+
+    void newDocumentRefillsThePortList()
+    {
+        test::AppHarness h;
+        QVERIFY(h.start(ModelChoice::Kv610qt));
+        LinkSettings& link = h.state().serialLink;
+        QCOMPARE(link.baudIndex, 6);
+        link.baudIndex = 0;
+        link.comPorts = {{"/dev/gone", {}}};
+        h.app->prompter().setNextModel(ModelChoice::Kvs600en);
+        QVERIFY(h.app->onFileNew());
+        QCOMPARE(link.baudIndex, 6);
+        QVERIFY(link.comPorts == serial::findComPorts());
+    }
+};
+
+QTEST_MAIN(SerialRoutingTest)
+#include "serial_routing_test.moc"
