@@ -268,6 +268,10 @@ private Q_SLOTS:
         QCOMPARE(h.grid().currentIndex().row(), 3);
         QTest::keyClick(&h.grid(), Qt::Key_Tab);
         QCOMPARE(h.focused(), static_cast<QWidget*>(h.app->view()->descriptionBox()));
+        QTest::keyClick(h.focused(), Qt::Key_Tab);  // round again
+        QCOMPARE(h.focused(), static_cast<QWidget*>(&h.treeView()));
+        QTest::keyClick(h.focused(), Qt::Key_Backtab);
+        QCOMPARE(h.focused(), static_cast<QWidget*>(h.app->view()->descriptionBox()));
         QTest::keyClick(h.focused(), Qt::Key_Backtab);
         QCOMPARE(h.focused(), static_cast<QWidget*>(&h.grid()));
         QTest::keyClick(&h.grid(), Qt::Key_Backtab);
