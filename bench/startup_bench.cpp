@@ -1,13 +1,19 @@
 // Start-up and idle memory of the program, each beside a bare Qt Widgets baseline, all started
 // as processes with startup_probe preloaded (no hook in the programs themselves):
 //   StartToFirstPaint  spawn -> the first window painted: tk880's model selection vs one dialog
-//                      (app_object_ms: spawn -> the application object, loading and linking)
 //   IdleRss            resident memory 1 s after the main window is painted: tk880 with the
 //                      largest configuration open (four subnets, 36 nodes and 128 commands each)
 //                      vs a tree beside a 40-row table
-// The baselines run twice: with ASCII texts and with Chinese ones (the same fonts as tk880).
+// The stated baselines show Chinese texts, as tk880 does, so they load the same fonts; the same
+// programs with English texts are shown beside them for reference.
+// The machine may be busy: each iteration is one round that starts every program once, in an
+// order that turns from round to round, so a change of load falls on all of them alike. Ratios
+// are taken within a round; the summary gives their median and quartiles (the spread shows how
+// noisy the run was), and the same for the processes' CPU time (user + system).
 // Run: startup_bench (QT_QPA_PLATFORM=offscreen when there is no display, or under xvfb-run).
 // Start-up is "cold" for the process only: the page cache stays warm.
+// startup_bench --write-largest=FILE.chg writes that configuration and ends; --program=PATH
+// measures another build of tk880 in place of this one; --rounds=N sets the start-up rounds.
 
 #include "model/ConfigStore.h"
 #include "model/ProjectFile.h"
@@ -17,6 +23,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +45,6 @@ namespace {
 
 std::string g_scratch;
 std::string g_project;
-std::map<std::string, std::vector<double>> g_samples;
 
 long long monotonicNs()
 {
@@ -47,8 +53,13 @@ long long monotonicNs()
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// Starts `argv` with the probe in `mode` and returns its one line of output ("" on failure).
-std::string runProbed(std::vector<std::string> argv, const std::string& mode)
+struct Probed {
+    std::string line;  // the probe's one line ("" on failure)
+    double cpuMs = 0;  // user + system time of the process
+};
+
+// Starts `argv` with the probe in `mode` and waits for it to end.
+Probed runProbed(std::vector<std::string> argv, const std::string& mode)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -69,9 +80,10 @@ std::string runProbed(std::vector<std::string> argv, const std::string& mode)
         args.push_back(a.data());
     args.push_back(nullptr);
 
+    Probed result;
     int out[2];
     if (pipe(out) != 0)
-        return {};
+        return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -81,61 +93,98 @@ std::string runProbed(std::vector<std::string> argv, const std::string& mode)
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    std::string line;
     if (rc == 0) {
         char buf[256];
         ssize_t n = 0;
         while ((n = read(out[0], buf, sizeof buf)) > 0)
-            line.append(buf, static_cast<size_t>(n));
+            result.line.append(buf, static_cast<size_t>(n));
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+        result.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     }
     close(out[0]);
-    return line;
+    return result;
 }
 
-void startToFirstPaint(benchmark::State& run, const std::string& key, std::vector<std::string> argv)
+struct Program {
+    std::string key;
+    std::vector<std::string> argv;
+};
+
+double median(std::vector<double> v)
 {
-    double appReady = 0;
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double quantile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+// Samples by measure ("wall", "cpu", "rss", ...) and program key, one per round, in round order.
+std::map<std::string, std::map<std::string, std::vector<double>>> g_samples;
+
+// One round per iteration; programs[0] is the one under measurement, whose time is the
+// iteration's.
+void startToFirstPaint(benchmark::State& run, std::vector<Program> programs)
+{
+    size_t round = 0;
     for (auto _ : run) {
-        const long long start = monotonicNs();
-        std::istringstream line(runProbed(argv, "paint"));
-        std::string word, appWord;
-        long long painted = 0, app = 0;
-        if (!(line >> word >> painted >> appWord >> app) || word != "painted") {
-            run.SkipWithError("the program reported no painted window");
-            return;
+        for (size_t k = 0; k < programs.size(); ++k) {
+            const Program& p = programs[(round + k) % programs.size()];
+            const long long start = monotonicNs();
+            const Probed probed = runProbed(p.argv, "paint");
+            std::istringstream line(probed.line);
+            std::string word, appWord;
+            long long painted = 0, app = 0;
+            if (!(line >> word >> painted >> appWord >> app) || word != "painted") {
+                run.SkipWithError((p.key + " reported no painted window").c_str());
+                return;
+            }
+            g_samples["wall"][p.key].push_back(static_cast<double>(painted - start) / 1e6);
+            g_samples["cpu"][p.key].push_back(probed.cpuMs);
+            g_samples["app"][p.key].push_back(static_cast<double>(app - start) / 1e6);
         }
-        const double seconds = static_cast<double>(painted - start) / 1e9;
-        run.SetIterationTime(seconds);
-        g_samples[key].push_back(seconds * 1000.0);
-        appReady += static_cast<double>(app - start) / 1e6;
+        run.SetIterationTime(g_samples["wall"][programs[0].key].back() / 1e3);
+        ++round;
     }
-    run.counters["app_object_ms"] = appReady / static_cast<double>(run.iterations());
+    for (const Program& p : programs) {
+        run.counters[p.key + "_ms"] = median(g_samples["wall"][p.key]);
+        // spawn -> the application object: loading and linking
+        run.counters[p.key + "_app_object_ms"] = median(g_samples["app"][p.key]);
+    }
 }
 
-void idleRss(benchmark::State& run, const std::string& key, std::vector<std::string> argv)
+void idleRss(benchmark::State& run, std::vector<Program> programs)
 {
-    double rss = 0, anon = 0, file = 0;
+    size_t round = 0;
     for (auto _ : run) {
         const long long start = monotonicNs();
-        std::istringstream line(runProbed(argv, "idle"));
-        std::string k1, k2, k3;
-        long r = 0, a = 0, f = 0;
-        if (!(line >> k1 >> r >> k2 >> a >> k3 >> f) || k1 != "rss") {
-            run.SkipWithError("the program reported no idle window");
-            return;
+        for (size_t k = 0; k < programs.size(); ++k) {
+            const Program& p = programs[(round + k) % programs.size()];
+            std::istringstream line(runProbed(p.argv, "idle").line);
+            std::string k1, k2, k3;
+            long r = 0, a = 0, f = 0;
+            if (!(line >> k1 >> r >> k2 >> a >> k3 >> f) || k1 != "rss") {
+                run.SkipWithError((p.key + " reported no idle window").c_str());
+                return;
+            }
+            g_samples["rss"][p.key].push_back(static_cast<double>(r) / 1024.0);
+            g_samples["anon"][p.key].push_back(static_cast<double>(a) / 1024.0);
+            g_samples["file"][p.key].push_back(static_cast<double>(f) / 1024.0);
         }
         run.SetIterationTime(static_cast<double>(monotonicNs() - start) / 1e9);
-        rss += static_cast<double>(r) / 1024.0;
-        anon += static_cast<double>(a) / 1024.0;
-        file += static_cast<double>(f) / 1024.0;
-        g_samples[key].push_back(static_cast<double>(r) / 1024.0);
+        ++round;
     }
-    const double n = static_cast<double>(run.iterations());
-    run.counters["rss_MiB"] = rss / n;
-    run.counters["anon_MiB"] = anon / n;
-    run.counters["file_MiB"] = file / n;
+    for (const Program& p : programs) {
+        run.counters[p.key + "_rss_MiB"] = median(g_samples["rss"][p.key]);
+        run.counters[p.key + "_anon_MiB"] = median(g_samples["anon"][p.key]);
+        run.counters[p.key + "_file_MiB"] = median(g_samples["file"][p.key]);
+    }
 }
 
 // Four subnets of 36 nodes (the most the editor adds) and 128 commands each.
@@ -167,27 +216,51 @@ bool writeLargestProject(const std::string& path)
     return saveProjectFile(state, path, error);
 }
 
-double median(std::vector<double> v)
+// The measure of `program` beside `baseline`: both medians, and the median and quartiles of the
+// ratios within a round.
+void summary(const char* what, const std::string& measure, const std::string& program,
+             const std::string& baseline, const char* unit, double goal)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void summary(const char* what, const std::string& program, const std::string& baseline, const char* unit,
-             double goal)
-{
-    const double p = median(g_samples[program]);
-    const double b = median(g_samples[baseline]);
-    if (p <= 0 || b <= 0)
+    const std::vector<double>& p = g_samples[measure][program];
+    const std::vector<double>& b = g_samples[measure][baseline];
+    if (p.empty() || p.size() != b.size())
         return;
-    std::printf("%-18s %-42s %8.2f %s / %8.2f %s = %.2fx (goal <= %.1fx)\n", what, baseline.c_str(), p, unit, b,
-                unit, p / b, goal);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < p.size(); ++i)
+        ratios.push_back(p[i] / b[i]);
+    const double ratio = median(ratios);
+    std::printf("%-14s %-24s %8.2f %s / %8.2f %s = %.2fx (quartiles %.2f-%.2f, %zu rounds)", what,
+                baseline.c_str(), median(p), unit, median(b), unit, ratio, quantile(ratios, 0.25),
+                quantile(ratios, 0.75), ratios.size());
+    if (goal > 0)
+        std::printf(" goal <= %.1fx: %s", goal, ratio <= goal ? "met" : "NOT met");
+    std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // --write-largest=FILE only writes the largest configuration, to look at by hand.
+    const std::string writeOnly = "--write-largest=";
+    if (argc > 1 && std::string(argv[1]).rfind(writeOnly, 0) == 0)
+        return writeLargestProject(argv[1] + writeOnly.size()) ? 0 : 1;
+    // --program=PATH measures another build of tk880 (an older one, to compare) beside the same
+    // baselines; --rounds=N sets the number of start-up rounds.
+    std::string program = TK880_PROGRAM;
+    int rounds = 40;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--program=", 0) == 0)
+            program = arg.substr(10);
+        else if (arg.rfind("--rounds=", 0) == 0)
+            rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
     char tmpl[] = "/tmp/tk880-startup-XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;
@@ -198,31 +271,36 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    using Runner = void (*)(benchmark::State&, const std::string&, std::vector<std::string>);
-    auto add = [](const std::string& name, Runner runner, int iterations, std::vector<std::string> command) {
-        benchmark::RegisterBenchmark(name.c_str(), runner, name, std::move(command))
-            ->UseManualTime()
-            ->Iterations(iterations)
-            ->Unit(benchmark::kMillisecond);
+    const std::vector<Program> starts = {
+        {"tk880", {program}},
+        {"bare_dialog_chinese", {TK880_BARE_DIALOG, "--chinese"}},
+        {"bare_dialog", {TK880_BARE_DIALOG}},
     };
-    const int starts = 30;
-    const int idles = 3;
-    add("StartToFirstPaint/tk880", startToFirstPaint, starts, {TK880_PROGRAM});
-    add("StartToFirstPaint/bare_dialog", startToFirstPaint, starts, {TK880_BARE_DIALOG});
-    add("StartToFirstPaint/bare_dialog_chinese", startToFirstPaint, starts, {TK880_BARE_DIALOG, "--chinese"});
-    add("IdleRss/tk880_largest", idleRss, idles, {TK880_PROGRAM, g_project});
-    add("IdleRss/bare_tree_table", idleRss, idles, {TK880_BARE_TREE_TABLE});
-    add("IdleRss/bare_tree_table_chinese", idleRss, idles, {TK880_BARE_TREE_TABLE, "--chinese"});
+    const std::vector<Program> idles = {
+        {"tk880_largest", {program, g_project}},
+        {"bare_tree_table_chinese", {TK880_BARE_TREE_TABLE, "--chinese"}},
+        {"bare_tree_table", {TK880_BARE_TREE_TABLE}},
+    };
+    benchmark::RegisterBenchmark("StartToFirstPaint", startToFirstPaint, starts)
+        ->UseManualTime()
+        ->Iterations(rounds)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("IdleRss", idleRss, idles)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
+    benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nMedians (platform %s):\n", std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "xcb");
-    for (const char* b : {"StartToFirstPaint/bare_dialog", "StartToFirstPaint/bare_dialog_chinese"})
-        summary("start to paint", "StartToFirstPaint/tk880", b, "ms", 1.1);
-    for (const char* b : {"IdleRss/bare_tree_table", "IdleRss/bare_tree_table_chinese"})
-        summary("idle resident", "IdleRss/tk880_largest", b, "MiB", 1.2);
+    std::printf("\ntk880 beside each baseline (platform %s):\n",
+                std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "xcb");
+    summary("start to paint", "wall", "tk880", "bare_dialog_chinese", "ms", 1.1);
+    summary("  CPU time", "cpu", "tk880", "bare_dialog_chinese", "ms", 0);
+    summary("  reference", "wall", "tk880", "bare_dialog", "ms", 0);
+    summary("idle resident", "rss", "tk880_largest", "bare_tree_table_chinese", "MiB", 1.2);
+    summary("  reference", "rss", "tk880_largest", "bare_tree_table", "MiB", 0);
     std::filesystem::remove_all(g_scratch);
     return 0;
 }

@@ -5,12 +5,16 @@
 //          and when the application object was made (what comes before is loading and linking)
 //   idle   "rss KB anon KB file KB"  TK880_PROBE_SETTLE_MS (default 1000) after the first
 //          window that is not a dialog was painted; dialogs shown before it are accepted
-// TK880_PROBE_GRAB=FILE.png also saves a picture of that window, to see what was measured.
+// Optional, to see what was measured:
+//   TK880_PROBE_GRAB=FILE.png    a picture of the window reported (either mode)
+//   TK880_PROBE_SCREEN=FILE.png  the whole screen as the display shows it then
+//   TK880_PROBE_SMAPS=FILE       a copy of /proc/self/smaps at the idle report
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,10 +35,24 @@ long statusKb(const std::string& status, const char* key)
     return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
 }
 
-[[noreturn]] void reportIdle(QWidget* window)
+void saveGrabs(QWidget* window)
 {
     if (const char* grab = std::getenv("TK880_PROBE_GRAB"))
         window->grab().save(QString::fromLocal8Bit(grab));
+    if (const char* screen = std::getenv("TK880_PROBE_SCREEN")) {
+        if (QScreen* shown = window->screen())
+            shown->grabWindow(0).save(QString::fromLocal8Bit(screen));
+    }
+}
+
+[[noreturn]] void reportIdle(QWidget* window)
+{
+    saveGrabs(window);
+    if (const char* smaps = std::getenv("TK880_PROBE_SMAPS")) {
+        std::ifstream from("/proc/self/smaps");
+        std::ofstream to(smaps);
+        to << from.rdbuf();
+    }
     std::ifstream in("/proc/self/status");
     const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::printf("rss %ld anon %ld file %ld\n", statusKb(status, "VmRSS:"), statusKb(status, "RssAnon:"),
@@ -52,9 +70,11 @@ long long monotonicNs()
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-[[noreturn]] void reportPainted()
+[[noreturn]] void reportPainted(QWidget* window)
 {
-    std::printf("painted %lld app %lld\n", monotonicNs(), g_appNs);
+    const long long painted = monotonicNs();
+    saveGrabs(window);
+    std::printf("painted %lld app %lld\n", painted, g_appNs);
     std::fflush(stdout);
     _exit(0);
 }
@@ -82,7 +102,7 @@ protected:
             if (idle_)
                 QTimer::singleShot(settleMs_, [w = widget->window()] { reportIdle(w); });
             else
-                QTimer::singleShot(0, [] { reportPainted(); });
+                QTimer::singleShot(0, [w = widget->window()] { reportPainted(w); });
         }
         return false;
     }

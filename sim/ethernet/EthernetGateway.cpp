@@ -1,14 +1,141 @@
+// The Ethernet side of tk880-sim: one or more virtual gateways on loopback addresses that answer
+// searches, take and keep a downloaded image, answer uploads with it, take the restart frame and
+// stream monitor data, with faults on demand. One thread, one poll loop.
+
+#include "GatewaySim.h"
+
 #include "sim/SimMain.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace tk880::sim {
 
-// The Ethernet gateway is not built yet.
-int runEthernetGateway(int, char**)
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onSignal(int)
 {
-    std::fputs("tk880-sim: the Ethernet gateway is not available in this build\n", stderr);
-    return 1;
+    stopSignal = 1;
+}
+
+constexpr const char* kUsage =
+    "usage: tk880-sim [--address 127.0.0.N]... [--port P] [--monitor-port M]\n"
+    "         [--broadcast 127.255.255.255] [--model KV-610QT|KVS-600QT|KVS-600EN]\n"
+    "         [--firmware X.Y] [--mac aa-bb-cc-dd-ee-ff] [--forbid-remote] [--answer FILE]\n"
+    "         [--restart-signature XXXXXXXX] [--fault silent|wrong-code|short|split|late|closed]\n"
+    "         [--fault-on search|download|upload|restart|monitor|all] [--late-ms N]\n"
+    "         [--monitor-interval-ms N] [--count1 N] [--count2 N] [--seconds N]\n"
+    "Ports 0 pick free ones; the line \"ready port=P monitor=M\" names them.\n";
+
+bool parsePort(const char* text, uint16_t& port)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 0 || v > 65535)
+        return false;
+    port = static_cast<uint16_t>(v);
+    return true;
+}
+
+bool parseCount(const char* text, long max, long& out)
+{
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && out >= 0 && out <= max;
+}
+
+}  // namespace
+
+int runEthernetGateway(int argc, char** argv)
+{
+    SimOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto needValue = [&]() {
+            if (!v) {
+                std::fprintf(stderr, "tk880-sim: %s needs a value\n%s", a.c_str(), kUsage);
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        long n = 0;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--forbid-remote") {
+            o.remoteAllowed = false;
+        } else if (a == "--address" || a == "--port" || a == "--monitor-port" || a == "--broadcast" ||
+                   a == "--model" || a == "--firmware" || a == "--mac" || a == "--answer" ||
+                   a == "--restart-signature" || a == "--fault" || a == "--fault-on" || a == "--late-ms" ||
+                   a == "--monitor-interval-ms" || a == "--count1" || a == "--count2" || a == "--seconds") {
+            if (!needValue())
+                return 2;
+            bool ok = true;
+            if (a == "--address")
+                o.addresses.push_back(v);
+            else if (a == "--port")
+                ok = parsePort(v, o.port);
+            else if (a == "--monitor-port")
+                ok = parsePort(v, o.monitorPort);
+            else if (a == "--broadcast")
+                o.broadcast = v;
+            else if (a == "--model")
+                o.model = v;
+            else if (a == "--firmware")
+                o.firmware = v;
+            else if (a == "--mac")
+                o.mac = v;
+            else if (a == "--answer")
+                o.answerFile = v;
+            else if (a == "--restart-signature")
+                o.restartSignature = v;
+            else if (a == "--fault")
+                o.fault = v;
+            else if (a == "--fault-on")
+                o.faultOn = v;
+            else if (a == "--late-ms" && (ok = parseCount(v, 600000, n)))
+                o.lateMs = n;
+            else if (a == "--monitor-interval-ms" && (ok = parseCount(v, 600000, n)))
+                o.monitorIntervalMs = n;
+            else if (a == "--count1" && (ok = parseCount(v, 65535, n)))
+                o.count1 = static_cast<uint16_t>(n);
+            else if (a == "--count2" && (ok = parseCount(v, 65535, n)))
+                o.count2 = static_cast<uint16_t>(n);
+            else if (a == "--seconds" && (ok = parseCount(v, 86400, n)))
+                o.seconds = n;
+            if (!ok) {
+                std::fprintf(stderr, "tk880-sim: bad value \"%s\" for %s\n%s", v, a.c_str(), kUsage);
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "tk880-sim: unknown option \"%s\"\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+    }
+    if (o.addresses.empty())
+        o.addresses.push_back("127.0.0.1");
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    GatewaySim sim(o);
+    std::string error;
+    if (!sim.setup(error)) {
+        std::fprintf(stderr, "tk880-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("ready port=%u monitor=%u\n", sim.port(), sim.monitorPort());
+    std::fflush(stdout);
+    sim.run([] { return stopSignal != 0; });
+    return 0;
 }
 
 }  // namespace tk880::sim

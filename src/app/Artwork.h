@@ -1,6 +1,7 @@
 #pragma once
-// The program's pictures, drawn at run time: the window icon, the toolbar icons, the banner
-// of the model selection dialog and the logo of the about box.
+// The program's pictures: the window icon, the toolbar icons, the banner of the model selection
+// dialog and the logo of the about box. They are drawn at build time (artwork/) and read from
+// the program's resources.
 
 #include <QIcon>
 #include <QPixmap>

@@ -64,6 +64,7 @@ public:
     CHalyardView* view() const;
     CHalyardDoc& document() { return *doc_; }
     RecentFiles& recentFiles() { return *recent_; }
+    // The program's own settings (the links keep theirs here too).
     QSettings& settings() { return *settings_; }
 
     // Copy-and-paste enables of the tree's context menu; set by the node clipboard's owner.

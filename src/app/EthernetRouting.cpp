@@ -1,11 +1,129 @@
+// The Tools commands of the Ethernet link (DeviceType 4 and 5): search first, then the model
+// checks and the transfer dialog; the settings dialog; the I/O monitor with its own search.
+
 #include "LinkRouting.h"
 
-// The Ethernet link's commands are not built yet: they do nothing.
+#include "CHalyardApp.h"
+#include "CHalyardView.h"
+#include "CMainFrame.h"
+#include "GuiPrompter.h"
+
+#include "ethernet/ImageDecoder.h"
+#include "ethernet/LinkRoute.h"
+#include "ethernet/ui/CEthernetConfig.h"
+#include "ethernet/ui/CEthernetTransfer.h"
+#include "ethernet/ui/CSearch.h"
+#include "ethernet/ui/CStakeout.h"
+#include "ethernet/ui/EthernetSettingsStore.h"
+
+#include "editor/ConfigEditor.h"
+
 namespace tk880 {
 
-void ethernetDownload(CHalyardApp&) {}
-void ethernetUpload(CHalyardApp&) {}
-void ethernetSettings(CHalyardApp&) {}
-void ioMonitor(CHalyardApp&) {}
+namespace {
+
+constexpr const char* kLinkObjectName = "tk880-ethernet-link";
+
+// The run's one EthernetTarget, kept with the application for as long as it lives.
+class EthernetLink : public QObject {
+public:
+    EthernetTarget target;
+};
+
+EthernetTarget& ethernetTarget(CHalyardApp& app)
+{
+    auto* link = app.findChild<QObject*>(QLatin1String(kLinkObjectName), Qt::FindDirectChildrenOnly);
+    if (!link) {
+        link = new EthernetLink;
+        link->setObjectName(QLatin1String(kLinkObjectName));
+        link->setParent(&app);
+    }
+    return static_cast<EthernetLink*>(link)->target;
+}
+
+// The search dialog; the chosen model, or nothing for Cancel.
+std::optional<std::string> searchGateway(CHalyardApp& app, const EthernetSettings& settings)
+{
+    CSearch search(settings, ethernetTarget(app), app.state().flags, app.mainFrame());
+    if (search.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return search.chosenModel();
+}
+
+}  // namespace
+
+void ethernetDownload(CHalyardApp& app)
+{
+    const EthernetSettings settings = loadEthernetSettings(app.settings());
+    const auto model = searchGateway(app, settings);
+    if (!model)
+        return;
+    State& state = app.state();
+    GuiPrompter& prompter = app.prompter();
+    if (!state.flags.remoteConfigAllowed) {
+        prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
+        return;
+    }
+    if (auto mismatch = downloadModelMismatch(state.model, *model)) {
+        prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
+        return;
+    }
+    CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.exec();
+}
+
+void ethernetUpload(CHalyardApp& app)
+{
+    // The upload replaces the configuration: unsaved changes are offered for saving first.
+    if (!app.saveModified())
+        return;
+    const EthernetSettings settings = loadEthernetSettings(app.settings());
+    const auto model = searchGateway(app, settings);
+    if (!model)
+        return;
+    State& state = app.state();
+    GuiPrompter& prompter = app.prompter();
+    const UploadRoute route = uploadRoute(state.model, *model);
+    if (route.question &&
+        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
+                           PromptIcon::Question))
+        return;
+    const EthernetTarget target = ethernetTarget(app);
+    // The mode switch, the store reset and the decoded answer are applied together, and only
+    // once the answer passed its checks: a failed or closed upload changes nothing.
+    auto apply = [&app, &state, route, firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
+        std::unique_ptr<State> next = copyState(state);
+        if (route.switchTo)
+            applyModeSwitch(*next, *route.switchTo);
+        decodeUploadAnswer(*next, firmware, answer.data(), answer.size());
+        state.model = next->model;
+        state.flags = next->flags;
+        state.store() = next->store();
+        ConfigEditor& editor = app.view()->editor();
+        editor.rebuildRoots();
+        editor.rebuildAll();
+    };
+    CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.exec();
+}
+
+void ethernetSettings(CHalyardApp& app)
+{
+    CEthernetConfig config(ethernetTarget(app), app.mainFrame());
+    config.exec();
+}
+
+void ioMonitor(CHalyardApp& app)
+{
+    const EthernetSettings settings = loadEthernetSettings(app.settings());
+    std::string address;
+    if (app.state().model.isEthernetGateway()) {
+        if (!searchGateway(app, settings))
+            return;
+        address = ethernetTarget(app).targetAddress;
+    }
+    CStakeout monitor(address, settings, app.prompter(), app.mainFrame());
+    monitor.exec();
+}
 
 }  // namespace tk880

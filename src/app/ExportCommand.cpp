@@ -1,8 +1,7 @@
 #include "ExportCommand.h"
 
 #include "CHalyardApp.h"
-
-#include "export/WorkbookExport.h"
+#include "ExportModule.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -20,13 +19,14 @@ bool exportDocument(CHalyardApp& app, const std::function<bool(const QString&)>&
         return false;
 
     QSettings& settings = app.settings();
-    const QString userDir =
-        settings.value(QString::fromUtf8(kExportTemplateFolderKey), QString::fromStdString(defaultUserTemplateDir()))
-            .toString();
+    const QString userDir = settings
+                                .value(QString::fromUtf8(kExportTemplateFolderKey),
+                                       QString::fromStdString(defaultUserTemplateDirInModule()))
+                                .toString();
     const TemplateFolders folders{QFile::encodeName(userDir).toStdString(),
                                   QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()};
     std::string error;
-    if (!exportWorkbook(app.state(), folders, QFile::encodeName(*path).toStdString(), error)) {
+    if (!exportWorkbookInModule(app.state(), folders, QFile::encodeName(*path).toStdString(), error)) {
         app.prompter().inform(error, kAppTitle, PromptIcon::Warning);
         return false;
     }

@@ -149,7 +149,7 @@ std::optional<QString> GuiPrompter::askSavePath(const QString& suggested)
 
 std::optional<QString> GuiPrompter::askSaveFile(const QString& filter, const QString& suffix)
 {
-    shown_.push_back({"savefile", filter.toStdString(), {}});
+    record("savefile", filter.toStdString(), {});
     if (scripted_)
         return scriptedPath();
     QFileDialog dialog(parent_, QStringLiteral("另存为"), QString(), filter);

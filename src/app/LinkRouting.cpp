@@ -4,16 +4,9 @@
 
 namespace tk880 {
 
-namespace {
-bool ethernetMode(const ModelState& model)
-{
-    return model.isEthernetGateway();
-}
-}  // namespace
-
 void routeDownload(CHalyardApp& app)
 {
-    if (ethernetMode(app.state().model))
+    if (app.state().model.isEthernetGateway())
         ethernetDownload(app);
     else
         serialDownload(app);
@@ -21,7 +14,7 @@ void routeDownload(CHalyardApp& app)
 
 void routeUpload(CHalyardApp& app)
 {
-    if (ethernetMode(app.state().model))
+    if (app.state().model.isEthernetGateway())
         ethernetUpload(app);
     else
         serialUpload(app);

@@ -22,13 +22,8 @@ int runCheck(const Args& args)
     if (args.positional.size() != 1)
         return usageError(kCheckUsage);
     State state;
-    if (!initRunState(state, args))
-        return 2;
-    std::string error;
-    if (!loadProjectFile(state, args.positional[0], error)) {
-        failLine(error);
-        return 1;
-    }
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     const std::vector<ConfigProblem> problems = findConfigProblems(state);
     const ConfigStore& store = state.store();
     for (const ConfigProblem& p : problems) {

@@ -1,5 +1,7 @@
 #include "Cli.h"
 
+#include "model/ProjectFile.h"
+
 #include "model/FileIo.h"
 #include "model/TextCodec.h"
 
@@ -73,6 +75,18 @@ bool initRunState(State& state, const Args& args)
         state.store().reset(state.model, state.flags);
     }
     return true;
+}
+
+int loadRunProject(State& state, const Args& args, const std::string& path)
+{
+    if (!initRunState(state, args))
+        return 2;
+    std::string error;
+    if (!loadProjectFile(state, path, error)) {
+        failLine(error);
+        return 1;
+    }
+    return 0;
 }
 
 void fail(const std::string& message)

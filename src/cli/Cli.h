@@ -56,6 +56,11 @@ const std::map<std::string, Command>& commands();
 // unknown model name.
 bool initRunState(State& state, const Args& args);
 
+// A fresh run (initRunState) with the project file at `path` loaded into it: 0 when it worked,
+// otherwise the exit code, 2 for an unknown model name and 1 for a file that cannot be read
+// (its message on stderr).
+int loadRunProject(State& state, const Args& args, const std::string& path);
+
 // Prints one line "tk880-cli: <message>" to stderr.
 void fail(const std::string& message);
 // The same, with any line breaks a path or a library put into the message turned into spaces.

@@ -30,4 +30,21 @@ int runConflicts(const Args& args);
 extern const char* const kCheckUsage;
 int runCheck(const Args& args);
 
+// ExportCommands.cpp
+extern const char* const kExportUsage;
+extern const char* const kExportCellsUsage;
+int runExport(const Args& args);
+int runExportCells(const Args& args);
+
+// SerialCommands.cpp
+extern const char* const kSerialPortsUsage;
+extern const char* const kSerialDownloadUsage;
+extern const char* const kSerialUploadUsage;
+int runSerialPorts(const Args& args);
+int runSerialDownload(const Args& args);
+int runSerialUpload(const Args& args);
+
+// LinkCommands.cpp: search, download, upload and monitor.
+std::vector<Command> linkCommands();
+
 }  // namespace tk880::cli

@@ -2,6 +2,7 @@
 // prints the cells it would write, one JSON object a line, in writing order.
 
 #include "Cli.h"
+#include "CliCommands.h"
 
 #include "export/ExportLayout.h"
 #include "export/WorkbookExport.h"
@@ -14,23 +15,15 @@
 
 namespace tk880::cli {
 
-namespace {
+const char* const kExportUsage = "export FILE.chg -o OUT.xlsx [--run-model M] [--template-dir DIR]";
+const char* const kExportCellsUsage = "export-cells FILE.chg [--run-model M]";
 
-constexpr const char* kExportUsage = "export FILE.chg -o OUT.xlsx [--run-model M] [--template-dir DIR]";
-constexpr const char* kExportCellsUsage = "export-cells FILE.chg [--run-model M]";
+namespace {
 
 bool load(State& state, const Args& args, int& exitCode)
 {
-    exitCode = 2;
-    if (!initRunState(state, args))
-        return false;
-    std::string error;
-    if (!loadProjectFile(state, args.positional[0], error)) {
-        failLine(error);
-        exitCode = 1;
-        return false;
-    }
-    return true;
+    exitCode = loadRunProject(state, args, args.positional[0]);
+    return exitCode == 0;
 }
 
 std::string programDir()
@@ -42,6 +35,8 @@ std::string programDir()
 
 // Templates come from --template-dir, else the user's template folder, and then from beside the
 // program, as in the program.
+}  // namespace
+
 int runExport(const Args& args)
 {
     const auto out = args.option("-o");
@@ -84,11 +79,5 @@ int runExportCells(const Args& args)
     }
     return 0;
 }
-
-const bool registered =
-    registerCommand({"export", kExportUsage, {"-o", "--run-model", "--template-dir"}, {}, runExport}) &&
-    registerCommand({"export-cells", kExportCellsUsage, {"--run-model"}, {}, runExportCells});
-
-}  // namespace
 
 }  // namespace tk880::cli

@@ -46,13 +46,8 @@ int runToJson(const Args& args)
     if (args.positional.size() != 1)
         return usageError(kToJsonUsage);
     State state;
-    if (!initRunState(state, args))
-        return 2;
-    std::string error;
-    if (!loadProjectFile(state, args.positional[0], error)) {
-        failLine(error);
-        return 1;
-    }
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     std::string text;
     try {
         text = stateToJson(state).dump(2, ' ', false, nlohmann::json::error_handler_t::strict);

@@ -19,16 +19,8 @@ namespace {
 
 bool load(State& state, const Args& args, int& exitCode)
 {
-    exitCode = 2;
-    if (!initRunState(state, args))
-        return false;
-    std::string error;
-    if (!loadProjectFile(state, args.positional[0], error)) {
-        failLine(error);
-        exitCode = 1;
-        return false;
-    }
-    return true;
+    exitCode = loadRunProject(state, args, args.positional[0]);
+    return exitCode == 0;
 }
 
 const char* colourName(MapColour c)

@@ -2,6 +2,7 @@
 // DeviceType 0..3 and upload one into a project file.
 
 #include "Cli.h"
+#include "CliCommands.h"
 
 #include "serial/PortSettings.h"
 #include "serial/SerialDownload.h"
@@ -17,11 +18,11 @@
 
 namespace tk880::cli {
 
-namespace {
+const char* const kSerialPortsUsage = "serial-ports";
+const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes]";
+const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N]";
 
-constexpr const char* kPortsUsage = "serial-ports";
-constexpr const char* kDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes]";
-constexpr const char* kUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N]";
+namespace {
 
 // Each step's text on stderr as it is marked done, and the closing status.
 class StepPrinter : public serial::SerialProgress {
@@ -62,28 +63,25 @@ int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
     return 1;
 }
 
-int runPorts(const Args& args)
+}  // namespace
+
+int runSerialPorts(const Args& args)
 {
     if (!args.positional.empty())
-        return usageError(kPortsUsage);
+        return usageError(kSerialPortsUsage);
     for (const ComPort& port : serial::findComPorts())
         std::cout << port.device << (port.byId.empty() ? "" : "\t" + port.byId) << '\n';
     return 0;
 }
 
-int runDownload(const Args& args)
+int runSerialDownload(const Args& args)
 {
     const auto port = args.option("--port");
     if (!port || args.positional.size() != 1)
-        return usageError(kDownloadUsage);
+        return usageError(kSerialDownloadUsage);
     State state;
-    if (!initRunState(state, args))
-        return 2;
-    std::string error;
-    if (!loadProjectFile(state, args.positional[0], error)) {
-        failLine(error);
-        return 1;
-    }
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     const int type = state.model.deviceType;
     if (type < 0 || type > 3) {
         fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
@@ -107,16 +105,16 @@ int runDownload(const Args& args)
     return finish(serial::SerialDownload(state.model, state.store(), *line, clock, progress).run(), prompter);
 }
 
-int runUpload(const Args& args)
+int runSerialUpload(const Args& args)
 {
     const auto port = args.option("--port");
     const auto out = args.option("-o");
     if (!port || !out || !args.positional.empty())
-        return usageError(kUploadUsage);
+        return usageError(kSerialUploadUsage);
     int runType = 0;
     if (const auto t = args.option("--run-type")) {
         if (t->size() != 1 || (*t)[0] < '0' || (*t)[0] > '3')
-            return usageError(kUploadUsage);
+            return usageError(kSerialUploadUsage);
         runType = (*t)[0] - '0';
     }
     State state;
@@ -144,12 +142,5 @@ int runUpload(const Args& args)
     }
     return 0;
 }
-
-const bool registered =
-    registerCommand({"serial-ports", kPortsUsage, {}, {}, runPorts}) &&
-    registerCommand({"serial-download", kDownloadUsage, {"--port"}, {"--yes"}, runDownload}) &&
-    registerCommand({"serial-upload", kUploadUsage, {"--port", "-o", "--run-type"}, {}, runUpload});
-
-}  // namespace
 
 }  // namespace tk880::cli

@@ -199,7 +199,8 @@ void CellEditor::editFocusLost()
     const CommandRow* row = commandRow(click_.clickedRow);
     const bool mapAddress = click_.clickedItemKind == ItemKind::Command && row &&
                             row->field == CommandField::MapAddress;
-    fx.setText(click_.clickedRow, click_.clickedColumn, mapAddress && !text.empty() ? text + "H" : text);
+    fx.setText(click_.clickedRow, click_.clickedColumn,
+               mapAddress && !text.empty() ? withHexSuffix(text) : text);
     editText_ = text;
     markModified(editor_.state());
     apply(fx);

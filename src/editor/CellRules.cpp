@@ -3,10 +3,10 @@
 #include "RowTables.h"
 #include "TreeLabels.h"
 
+#include "model/ChoiceFields.h"
 #include "model/State.h"
 #include "model/StoreTexts.h"
 
-#include <initializer_list>
 
 namespace tk880 {
 
@@ -15,14 +15,6 @@ using namespace text;
 namespace {
 
 using Choices = std::vector<std::string_view>;
-
-bool inList(int row, std::initializer_list<int> rows)
-{
-    for (int r : rows)
-        if (r == row)
-            return true;
-    return false;
-}
 
 bool assignedAddress(std::string_view ipMode)
 {
@@ -39,50 +31,15 @@ const CONFIG* portOf(const State& state, const CellTarget& target)
 // The shared lists live beside the row tables; they are read at call time, never copied into
 // a static here, so no order of initialisation matters.
 using choices::kOnOff;
-using choices::kThreeOutputModes;
-const Choices kSerialProtocols = {kModbusMaster, kModbusSlave, kCustomProtocol, kGeneralMode};
-const Choices kFourOutputModes = {"连续输出", "禁止输出", "逢变输出", kPulseOutput};
-const Choices kSerialPortBauds = {"1200", "2400", "9600", "19200", "38400", "57600", "115200", "230400"};
-// The serial frame protocol's baud codes; 230400 is read back for the Modbus master only.
-const Choices kSubnetBauds = {"300", "600", "1200", "2400", "9600", "19200", "38400", "57600", "115200"};
-const Choices kSubnetMasterBauds = {"300",   "600",   "1200",   "2400",  "9600",
-                                    "19200", "38400", "57600", "115200", "230400"};
-const Choices kDataBits = {"8", "7"};
-const Choices kParities = {"无", "奇校验", "偶校验", "标记", "空格"};
-const Choices kStopBits = {"1", "2"};
-const Choices kTransferModes = {kRtu, kAscii};
-const Choices kInterfaces = {kRs485, kRs232};
-const Choices kFrameEnds = {kFrameByTimeout, "字符个数"};
-const Choices kWordMappings = {"全字", "高字节", "低字节"};
-const Choices kTwoSwaps = {"不交换", "二字节交换"};
-const Choices kThreeSwaps = {"不交换", "二字节交换", "四字节交换"};
-const Choices kScanModes = {"快速扫描", "慢速扫描"};
+const Choices kWordMappings = {kWholeWord, "高字节", "低字节"};
+// The grid lists of these fields are the image's literals in the image's order.
+const Choices kThreeSwaps = kByteSwapChoice.texts();
+const Choices kTwoSwaps = {kThreeSwaps[0], kThreeSwaps[1]};
+const Choices kScanModes = kScanModeChoice.texts();
 
-// Ports of the serially configured gateways: the serial lists, by the row and the port's
-// protocol as the grid shows them.
-Choices subnetChoices(const State& state, const CONFIG& c, int row)
+Choices listOf(const ChoiceList* list)
 {
-    if (row == 0)
-        return kSerialProtocols;
-    const std::string& protocol = c[Slot::Protocol];
-    const bool master = protocol == kModbusMaster;
-    const bool slave = protocol == kModbusSlave;
-    const bool general = protocol == kGeneralMode;
-    if (!master && !slave && !general && protocol != kCustomProtocol)
-        return {};
-    switch (row) {
-    case 1: return master ? kSubnetMasterBauds : kSubnetBauds;
-    case 2: return kDataBits;
-    case 3: return kParities;
-    case 4: return kStopBits;
-    case 6: return master || slave ? kTransferModes : Choices{};
-    case 9: return master ? kFourOutputModes : Choices{};
-    case 12: return master ? kInterfaces : general ? kFrameEnds : Choices{};
-    case 15:
-    case 17: return general ? kOnOff : Choices{};
-    case 18: return general || (slave && state.model.deviceType == 3) ? kInterfaces : Choices{};
-    default: return {};
-    }
+    return list ? *list : Choices{};
 }
 
 // The Ethernet port's lists follow the device type, whatever protocol the port holds.
@@ -106,19 +63,12 @@ Choices portChoices(const State& state, const CellTarget& target, int row)
     if (!c)
         return {};
     if (state.model.isSerialGateway())
-        return subnetChoices(state, *c, row);
+        return listOf(serialLayout(state.model, (*c)[Slot::Protocol]).at(row).choices);
     if (target.port == 0)
         return ethernetPortChoices(state.model, row);
     if (target.port == 1) {
-        switch (row) {
-        case 1: return kSerialPortBauds;
-        case 3: return kParities;
-        case 4: return kStopBits;
-        case 6: return kTransferModes;
-        case 9: return kThreeOutputModes;
-        case 12: return kInterfaces;
-        default: return {};
-        }
+        const GatewaySerialRow* r = gatewaySerialRow(row);
+        return listOf(r ? r->choices : nullptr);
     }
     return {};
 }
@@ -137,25 +87,17 @@ bool rowEditable(RowEdit edit, const State& state, const CONFIG& c, Slot ipModeS
     return false;
 }
 
-bool subnetRowEditable(const State& state, const CONFIG& c, int row, bool pulse)
+bool serialRowEditable(SerialEdit edit, const ModelState& model, const CONFIG& c, bool pulse)
 {
-    const std::string& protocol = c[Slot::Protocol];
-    if (row == 0)
-        return true;
-    if (protocol == kModbusMaster)
-        return inList(row, {1, 2, 3, 4, 6, 7, 8, 9, 11, 12}) || (row == 10 && pulse);
-    if (protocol == kModbusSlave)
-        return (row >= 1 && row <= 6) || (row == 18 && state.model.deviceType == 3);
-    if (protocol == kCustomProtocol)
-        return row >= 1 && row <= 4;
-    if (protocol == kGeneralMode) {
-        if (row == 14)
-            return c[Slot::GeneralFrameEnd] != kFrameByTimeout;
-        if (row == 16)
-            return c[Slot::GeneralOption1] != kOff;
-        return (row >= 1 && row <= 4) || (row >= 12 && row <= 18);
+    switch (edit) {
+    case SerialEdit::Never: return false;
+    case SerialEdit::Always: return true;
+    case SerialEdit::PulseOutput: return pulse;
+    case SerialEdit::UnlessFrameByTimeout: return c[Slot::GeneralFrameEnd] != kFrameByTimeout;
+    case SerialEdit::UnlessOption1Off: return c[Slot::GeneralOption1] != kOff;
+    case SerialEdit::UnlessModbusTcpGateway: return !model.isModbusTcpGateway();
     }
-    return false;  // a protocol the grid does not know shows only its row 0
+    return false;
 }
 
 bool portRowEditable(const State& state, const CellTarget& target, int row, bool pulse)
@@ -163,30 +105,13 @@ bool portRowEditable(const State& state, const CellTarget& target, int row, bool
     const CONFIG* c = portOf(state, target);
     if (!c)
         return false;
-    if (state.model.isSerialGateway())
-        return subnetRowEditable(state, *c, row, pulse);
+    const ModelState& model = state.model;
+    const std::string& protocol = (*c)[Slot::Protocol];
+    const SerialRow& serial = serialLayout(model, protocol).at(row);
+    if (model.isSerialGateway())
+        return serialRowEditable(serial.subnetEdit, model, *c, pulse);
     if (target.port == 1 && row == 0)
         return false;
-    const int type = state.model.deviceType;
-    const std::string& protocol = (*c)[Slot::Protocol];
-    if (protocol == kModbusMaster) {
-        if (row == 10)
-            return pulse;
-        if (state.model.isModbusTcpGateway())
-            return inList(row, {0, 1, 3, 4, 7, 8, 9, 11, 12});
-        return row != 5;
-    }
-    if (protocol == kModbusSlave)
-        return type == 3 ? (row <= 6 || row == 18) : row <= 11;
-    if (protocol == kCustomProtocol)
-        return row <= 4;
-    if (protocol == kGeneralMode) {
-        if (row == 14)
-            return (*c)[Slot::GeneralFrameEnd] != kFrameByTimeout;
-        if (row == 16)
-            return (*c)[Slot::GeneralOption1] != kOff;
-        return row <= 4 || (row >= 12 && row <= 18);
-    }
     if (protocol == kTcpMaster || protocol == kTcpSlave) {
         const TcpPortRow* r = tcpPortRow(row);
         if (!r)
@@ -199,7 +124,7 @@ bool portRowEditable(const State& state, const CellTarget& target, int row, bool
         const EipPortRow* r = eipPortRow(row);
         return r && r->editable;
     }
-    return true;
+    return serialRowEditable(serial.portEdit, model, *c, pulse);
 }
 
 bool nodeRowEditable(const State& state, const CellTarget& target, int row)
@@ -369,7 +294,7 @@ std::vector<std::string_view> choiceList(const State& state, const CellTarget& t
             return kScanModes;
         if (r->field != CommandField::ByteSwap)
             return {};
-        if (state.model.deviceType == 3)
+        if (state.model.isProfibusSerialGateway())
             return kWordMappings;
         if (state.model.isModbusTcpGateway() && c->commands[target.number - 1].functionCode == "6")
             return kTwoSwaps;
@@ -401,8 +326,9 @@ std::optional<std::string> helpText(const State& state, const CellTarget& target
             return serialPortHelp(row);
         if (target.port == 0)
             return ethernetPortHelp(state, *c, row);
-        if (target.port == 1 && row == 0)
-            return std::string("子网协议类型:Modbus主站");
+        const GatewaySerialRow* r = target.port == 1 ? gatewaySerialRow(row) : nullptr;
+        if (r && !r->help.empty())
+            return std::string(r->help);
         return serialPortHelp(row);
     }
     case ItemKind::Node: return nodeHelp(state, target, row);

@@ -19,32 +19,6 @@ using namespace text;
 
 namespace {
 
-bool isSerialProtocol(std::string_view p)
-{
-    return p == kModbusMaster || p == kModbusSlave || p == kCustomProtocol || p == kGeneralMode;
-}
-
-// Slot of the row's line setting (rows 1..4) in the group of a serial protocol.
-std::optional<Slot> lineSlot(std::string_view protocol, int row)
-{
-    static constexpr Slot kMaster[] = {Slot::MasterBaud, Slot::MasterDataBits, Slot::MasterParity, Slot::MasterStopBits};
-    static constexpr Slot kSlave[] = {Slot::SlaveBaud, Slot::SlaveDataBits, Slot::SlaveParity, Slot::SlaveStopBits};
-    static constexpr Slot kCustom[] = {Slot::CustomBaud, Slot::CustomDataBits, Slot::CustomParity, Slot::CustomStopBits};
-    static constexpr Slot kGeneral[] = {Slot::GeneralBaud, Slot::GeneralDataBits, Slot::GeneralParity,
-                                        Slot::GeneralStopBits};
-    if (row < 1 || row > 4)
-        return std::nullopt;
-    if (protocol == kModbusMaster)
-        return kMaster[row - 1];
-    if (protocol == kModbusSlave)
-        return kSlave[row - 1];
-    if (protocol == kCustomProtocol)
-        return kCustom[row - 1];
-    if (protocol == kGeneralMode)
-        return kGeneral[row - 1];
-    return std::nullopt;
-}
-
 void shadeAddressRows(GridEffects& fx, std::string_view ipMode)
 {
     if (ipMode == kStaticIp)
@@ -53,69 +27,52 @@ void shadeAddressRows(GridEffects& fx, std::string_view ipMode)
         fx.shadeRows({2, 3, 4}, true);
 }
 
-void storeOutputMode(CommitContext& ctx, CONFIG& c, std::string_view choice, GridEffects& fx)
+// Stores a serial choice and makes the grid follow it.
+void storeSerialChoice(CommitContext& ctx, CONFIG& c, Slot slot, SerialEffect effect,
+                       std::string_view choice, GridEffects& fx)
 {
-    c[Slot::MasterOutputMode] = std::string(choice);
-    ctx.pulseRowEditable = choice == kPulseOutput;
-    fx.shade(10, !ctx.pulseRowEditable);
-}
-
-void storeGeneralInterface(CONFIG& c, std::string_view choice, GridEffects& fx)
-{
-    c[Slot::GeneralInterface] = std::string(choice);
-    fx.setValue(19, choice == kRs232 ? std::string(kRs485) : std::string(kRs232));
+    c[slot] = std::string(choice);
+    switch (effect) {
+    case SerialEffect::None: break;
+    case SerialEffect::PulseRow:
+        ctx.pulseRowEditable = pulseOutput(c);
+        fx.shade(kPulseRow, !ctx.pulseRowEditable);
+        break;
+    case SerialEffect::OtherInterface:
+        fx.setValue(kOtherInterfaceRow, std::string(otherInterface(choice)));
+        break;
+    }
 }
 
 // Ports of the serially configured gateways: the field of the port's own protocol group.
 bool storeSubnetChoice(CommitContext& ctx, CONFIG& c, int row, std::string_view choice, GridEffects& fx)
 {
-    const std::string protocol = c[Slot::Protocol];
-    if (auto slot = lineSlot(protocol, row)) {
-        c[*slot] = std::string(choice);
+    const SerialRow& r = serialLayout(ctx.state.model, c[Slot::Protocol]).at(row);
+    if (!r.slot || !r.choices)
+        return false;
+    storeSerialChoice(ctx, c, *r.slot, r.effect, choice, fx);
+    return true;
+}
+
+// The Modbus TCP gateways: the line settings go into the protocol's own group, the output mode
+// and the interface into the master's, whatever the protocol.
+bool storeGatewaySerialChoice(CommitContext& ctx, CONFIG& c, int row, std::string_view choice,
+                              GridEffects& fx)
+{
+    const GatewaySerialRow* r = gatewaySerialRow(row);
+    if (!r)
+        return false;
+    if (r->protocolSlot) {
+        const SerialRow& own = serialLayout(ctx.state.model, c[Slot::Protocol]).at(row);
+        if (!own.slot || !own.choices)
+            return false;
+        storeSerialChoice(ctx, c, *own.slot, SerialEffect::None, choice, fx);
         return true;
     }
-    const bool master = protocol == kModbusMaster;
-    const bool general = protocol == kGeneralMode;
-    switch (row) {
-    case 6:
-        if (master || protocol == kModbusSlave) {
-            c[master ? Slot::MasterTransferMode : Slot::SlaveTransferMode] = std::string(choice);
-            return true;
-        }
+    if (!r->slot || r->check.kind != RowCheck::None)
         return false;
-    case 9:
-        if (!master)
-            return false;
-        storeOutputMode(ctx, c, choice, fx);
-        return true;
-    case 12:
-        if (master) {
-            // DeviceType 3 sends GeneralInterface as the line interface of every protocol.
-            if (ctx.state.model.deviceType == 3)
-                c[Slot::GeneralInterface] = std::string(choice);
-            else
-                c[Slot::MasterInterface] = std::string(choice);
-            return true;
-        }
-        if (general) {
-            c[Slot::GeneralFrameEnd] = std::string(choice);
-            return true;
-        }
-        return false;
-    case 15:
-    case 17:
-        if (!general)
-            return false;
-        c[row == 15 ? Slot::GeneralOption1 : Slot::GeneralOption2] = std::string(choice);
-        return true;
-    case 18:
-        if (general || (protocol == kModbusSlave && ctx.state.model.deviceType == 3)) {
-            storeGeneralInterface(c, choice, fx);
-            return true;
-        }
-        return false;
-    default: return false;
-    }
+    storeSerialChoice(ctx, c, *r->slot, r->effect, choice, fx);
+    return true;
 }
 
 bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std::string_view choice,
@@ -127,18 +84,16 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
     if (ctx.state.model.isSerialGateway())
         return storeSubnetChoice(ctx, c, row, choice, fx);
 
+    if (storeGatewaySerialChoice(ctx, c, row, choice, fx))
+        return true;
     const bool selection = commit == ChoiceCommit::Selection;
     const std::string protocol = c[Slot::Protocol];
     const std::string chosen(choice);
-    if (auto slot = lineSlot(protocol, row)) {
-        c[*slot] = chosen;
-        return true;
-    }
     const bool tcp = protocol == kTcpMaster || protocol == kTcpSlave;
     // The Modbus TCP group's slot of a row of the Ethernet port.
     const auto tcpSlot = [&](int r) {
-        const TcpPortRow* spec = tcpPortRow(r);
-        return protocol == kTcpMaster ? *spec->masterSlot : *spec->slaveSlot;
+        const TcpPortRow* tcpRow = tcpPortRow(r);
+        return protocol == kTcpMaster ? *tcpRow->masterSlot : *tcpRow->slaveSlot;
     };
     switch (row) {
     case 1:
@@ -150,12 +105,6 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
         if (protocol == kEipSlave && ctx.state.model.isKvs600en()) {
             c[eipPortRow(1)->slot] = chosen;
             fx.shadeRows({2, 3, 4}, choice != kStaticIp);
-            return true;
-        }
-        return false;
-    case 6:
-        if (protocol == kModbusMaster || protocol == kModbusSlave) {
-            c[protocol == kModbusMaster ? Slot::MasterTransferMode : Slot::SlaveTransferMode] = chosen;
             return true;
         }
         return false;
@@ -181,14 +130,12 @@ bool storePortChoice(CommitContext& ctx, const CellTarget& target, int row, std:
         fx.shade(8, !wasOn);
         return true;
     }
-    case 9: storeOutputMode(ctx, c, choice, fx); return true;
     case 11:
         if (selection && tcp) {
             c[tcpSlot(11)] = chosen;
             return true;
         }
         return false;
-    case 12: c[Slot::MasterInterface] = chosen; return true;
     case 13:
         if (ctx.state.model.isKvs600en()) {
             c[eipPortRow(13)->slot] = chosen;

@@ -114,17 +114,6 @@ private:
             std::string(caption) + " must be " + rule);
     }
 
-    void checkLoose(int port, const LooseRow& r)
-    {
-        const CONFIG& c = store_.ports[static_cast<size_t>(port)];
-        const std::string& value = c[r.slot];
-        if (looseInRange(value, r.low, r.high))
-            return;
-        add("out-of-range", port, 0, 0, slotName(static_cast<int>(r.slot)), value,
-            std::string(slotName(static_cast<int>(r.slot))) + " must be " + std::to_string(r.low) +
-                ".." + std::to_string(r.high));
-    }
-
     // The typed rows the grid offers for this port now, each checked as its commit checks it.
     void portRows(int port)
     {
@@ -133,9 +122,12 @@ private:
         const CellTarget target{ItemKind::Port, port, 0, false};
         const auto editable = [&](int row) { return cellEditable(state_, target, row, 1, pulse); };
         if (model().isSerialGateway()) {
-            for (const LooseRow& r : subnetLooseRows(c[Slot::Protocol]))
-                if (editable(r.row))
-                    checkLoose(port, r);
+            const std::vector<SerialRow>& rows = serialLayout(model(), c[Slot::Protocol]).rows;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const SerialRow& r = rows[i];
+                if (r.slot && r.check.kind != RowCheck::None && editable(static_cast<int>(i)))
+                    checkSlot(port, *r.slot, r.check, slotName(static_cast<int>(*r.slot)));
+            }
         } else if (model().isModbusTcpGateway() && port == 0) {
             const bool master = c[Slot::Protocol] == kTcpMaster;
             if (!master && c[Slot::Protocol] != kTcpSlave)
@@ -148,9 +140,12 @@ private:
                     checkSlot(port, *slot, r.check, r.caption);
             }
         } else if (model().isModbusTcpGateway() && port == 1) {
-            for (const LooseRow& r : serialPortLooseRows())
-                if (editable(r.row))
-                    checkLoose(port, r);
+            const std::vector<GatewaySerialRow>& rows = gatewaySerialRows();
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const GatewaySerialRow& r = rows[i];
+                if (r.slot && r.check.kind != RowCheck::None && editable(static_cast<int>(i)))
+                    checkSlot(port, *r.slot, r.check, slotName(static_cast<int>(*r.slot)));
+            }
         } else if (model().isKvs600en() && port == 0) {
             const std::vector<EipPortRow>& rows = eipPortRows();
             for (size_t i = 0; i < rows.size(); ++i)

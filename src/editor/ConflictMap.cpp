@@ -79,7 +79,7 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
         }
     }
     // The word/byte mapping of register reads exists on DeviceType 3 only.
-    const bool wordByteMapping = model.deviceType == 3;
+    const bool wordByteMapping = model.isProfibusSerialGateway();
     for (int port = 0; port < 2; ++port) {
         const CONFIG& p = store.ports[static_cast<size_t>(port)];
         for (int j = 0; j < p.commandsInUse(); ++j) {

@@ -4,6 +4,7 @@
 #include "model/ConfigStore.h"
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <algorithm>
 #include <string>
@@ -58,8 +59,8 @@ std::optional<int> addCommand(State& state, int port, int nodeNumber, std::strin
     c.byteCount.clear();
     c.nodeAddress = node.address;
     c.nodeIp = node.serverIp;
-    c.byteSwap = state.model.deviceType == 3 ? "全字" : "不交换";
-    c.scanMode = "快速扫描";
+    c.byteSwap = std::string(state.model.isProfibusSerialGateway() ? text::kWholeWord : text::kNoSwap);
+    c.scanMode = std::string(text::kFastScan);
     c.functionCode = std::string(functionCode);
     if (functionCode == "5" || functionCode == "6") {
         c.dataCount = "1";

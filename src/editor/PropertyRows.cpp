@@ -7,19 +7,12 @@
 #include "model/StoreTexts.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace tk880 {
 
 using namespace text;
 
 namespace {
-
-void greyRows(GridContent& grid, std::initializer_list<int> rows)
-{
-    for (int row : rows)
-        grid.setValueGrey(row, true);
-}
 
 // An address row follows the IP mode: editable for a static address, grey when BOOTP or DHCP
 // assigns it. Any other text keeps the default.
@@ -46,7 +39,7 @@ std::string mapAddressDisplay(std::string_view stored)
 {
     if (stored.empty() || stored == "-1")
         return {};
-    return std::string(stored) + "H";
+    return withHexSuffix(stored);
 }
 
 GridKind gridKindOf(const ItemRef& item)
@@ -134,62 +127,36 @@ GridContent serialPortRows(const State& state, int port)
     if (!validPort(port))
         return grid;
     const CONFIG& c = state.store().ports[port];
-    const std::string& protocol = c[Slot::Protocol];
-    const bool type3 = state.model.deviceType == 3;
 
     int captionRow = 0;
     for (const SerialPortRow& r : serialPortTable())
         grid.setCaption(captionRow++, std::string(r.caption));
-    grid.setValue(0, protocol);
-    grid.setValueGrey(0, true);
 
-    auto values = [&](std::initializer_list<Slot> slots, int firstRow) {
-        int row = firstRow;
-        for (Slot s : slots)
-            grid.setValue(row++, c[s]);
-    };
-    const std::string otherInterface(c[Slot::GeneralInterface] == kRs232 ? kRs485 : kRs232);
-
-    if (protocol == kModbusMaster) {
-        values({Slot::MasterBaud, Slot::MasterDataBits, Slot::MasterParity, Slot::MasterStopBits}, 1);
-        grid.setValueGrey(5, true);
-        grid.setValue(6, c[Slot::MasterTransferMode]);
-        grid.setValue(7, unsetAsEmpty(c[Slot::MasterResponseTimeout]));
-        grid.setValue(8, unsetAsEmpty(c[Slot::MasterPollDelay]));
-        grid.setValue(9, c[Slot::MasterOutputMode]);
-        grid.setValue(10, unsetAsEmpty(c[Slot::MasterPulseTime]));
-        grid.setValueGrey(10, c[Slot::MasterOutputMode] != kPulseOutput);
-        grid.setValue(11, unsetAsEmpty(c[Slot::MasterScanRatio]));
-        // DeviceType 3 sends GeneralInterface as the line interface of every protocol.
-        grid.setValue(12, type3 ? c[Slot::GeneralInterface] : c[Slot::MasterInterface]);
-    } else if (protocol == kModbusSlave) {
-        values({Slot::SlaveBaud, Slot::SlaveDataBits, Slot::SlaveParity, Slot::SlaveStopBits,
-                Slot::SlaveAddress, Slot::SlaveTransferMode},
-               1);
-        greyRows(grid, {7, 8, 9, 10, 11});
-        if (type3) {
-            grid.setValue(18, c[Slot::GeneralInterface]);
-            grid.setValue(19, otherInterface);
-            greyRows(grid, {12, 13, 14, 15, 16, 17, 19});
+    int row = 0;
+    for (const SerialRow& r : serialLayout(state.model, c[Slot::Protocol]).rows) {
+        if (r.slot) {
+            const std::string& stored = c[*r.slot];
+            switch (r.show) {
+            case SerialShow::Stored: grid.setValue(row, stored); break;
+            case SerialShow::UnsetAsEmpty: grid.setValue(row, unsetAsEmpty(stored)); break;
+            case SerialShow::OtherInterface:
+                grid.setValue(row, std::string(otherInterface(stored)));
+                break;
+            }
         }
-    } else if (protocol == kCustomProtocol) {
-        values({Slot::CustomBaud, Slot::CustomDataBits, Slot::CustomParity, Slot::CustomStopBits}, 1);
-        greyRows(grid, {5, 6, 7, 8, 9, 10, 11});
-    } else if (protocol == kGeneralMode) {
-        values({Slot::GeneralBaud, Slot::GeneralDataBits, Slot::GeneralParity, Slot::GeneralStopBits}, 1);
-        values({Slot::GeneralFrameEnd, Slot::GeneralFrameTimeout, Slot::GeneralFrameLength,
-                Slot::GeneralOption1, Slot::GeneralOption1Value, Slot::GeneralOption2,
-                Slot::GeneralInterface},
-               12);
-        grid.setValue(19, otherInterface);
-        grid.setValueGrey(19, true);
+        switch (r.shade) {
+        case SerialShade::White: break;
+        case SerialShade::Grey: grid.setValueGrey(row, true); break;
+        case SerialShade::UnlessPulseOutput: grid.setValueGrey(row, !pulseOutput(c)); break;
+        }
+        ++row;
     }
     return grid;
 }
 
 bool pulseRowEditable(const State& state, int port)
 {
-    return validPort(port) && state.store().ports[port][Slot::MasterOutputMode] == kPulseOutput;
+    return validPort(port) && pulseOutput(state.store().ports[port]);
 }
 
 namespace {
@@ -200,23 +167,14 @@ GridContent nodeRows(const State& state, int port, int nodeNumber, const std::ve
     if (!validPort(port) || nodeNumber < 1 || nodeNumber > kMaxNodes)
         return grid;
     const NodeEntry& node = state.store().ports[port].nodes[nodeNumber - 1];
-    const bool statusOff = node.statusEnabled != kOn;
     int row = 0;
     for (const NodeRow& r : rows) {
-        switch (r.field) {
-        case NodeField::Address: grid.setValue(row, unsetAsEmpty(node.address)); break;
-        case NodeField::ServerIp: grid.setValue(row, node.serverIp); break;
-        case NodeField::Status: grid.setValue(row, node.statusEnabled); break;
-        case NodeField::StatusAddress:
-            grid.setValue(row, node.statusAddress);
-            grid.setValueGrey(row, statusOff);
-            break;
-        case NodeField::StatusBit:
-            grid.setValue(row, node.statusBit);
-            grid.setValueGrey(row, statusOff);
-            break;
-        }
-        grid.setCaption(row++, std::string(r.caption));
+        const std::string& text = nodeFieldText(node, r.field);
+        grid.setRow(row, std::string(r.caption),
+                    r.field == NodeField::Address ? unsetAsEmpty(text) : text);
+        if (statusMappingField(r.field))
+            grid.setValueGrey(row, !statusMappingOn(node));
+        ++row;
     }
     return grid;
 }
@@ -256,24 +214,21 @@ GridContent commandRows(const State& state, int port, int commandNumber)
         return grid;
     const CommandEntry& command = state.store().ports[port].commands[commandNumber - 1];
     const std::string& fc = command.functionCode;
-    const bool type3 = state.model.deviceType == 3;
+    const bool type3 = state.model.isProfibusSerialGateway();
 
     int row = 0;
     for (const CommandRow& r : commandTable()) {
+        const std::string& stored = commandFieldText(command, r.field);
         std::string value;
         switch (r.field) {
-        case CommandField::NodeAddress: value = unsetAsEmpty(command.nodeAddress); break;
-        case CommandField::FunctionCode: value = fc; break;
-        case CommandField::RegisterStart: value = unsetAsEmpty(command.registerStart); break;
-        case CommandField::DataCount: value = unsetAsEmpty(command.dataCount); break;
-        case CommandField::MapAddress: value = mapAddressDisplay(command.mapAddress); break;
-        case CommandField::MapBit: value = unsetAsEmpty(command.mapBit); break;
-        case CommandField::ByteCount: value = unsetAsEmpty(command.byteCount); break;
+        case CommandField::FunctionCode:
+        case CommandField::CheckType:
+        case CommandField::ScanMode: value = stored; break;
+        case CommandField::MapAddress: value = mapAddressDisplay(stored); break;
         case CommandField::ByteSwap:
-            value = fixedByteSwap(state.model, fc) ? (type3 ? "全字" : "不交换") : command.byteSwap;
+            value = fixedByteSwap(state.model, fc) ? std::string(type3 ? kWholeWord : kNoSwap) : stored;
             break;
-        case CommandField::CheckType: value = command.checkType; break;
-        case CommandField::ScanMode: value = command.scanMode; break;
+        default: value = unsetAsEmpty(stored); break;
         }
         const bool wordMapping = r.field == CommandField::ByteSwap && type3;
         grid.setRow(row, std::string(wordMapping ? kWordMappingCaption : r.caption),

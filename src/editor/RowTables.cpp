@@ -140,6 +140,227 @@ const std::vector<SerialPortRow>& serialPortTable()
     return rows;
 }
 
+namespace {
+
+const ChoiceList kSerialProtocols = {kModbusMaster, kModbusSlave, kCustomProtocol, kGeneralMode};
+// The subnets offer the pulse output that the Ethernet gateways leave out.
+const ChoiceList kFourOutputModes = [] {
+    ChoiceList modes = kOutputModeChoice.texts();
+    modes.push_back(kPulseOutput);
+    return modes;
+}();
+const ChoiceList kSerialPortBauds = {"1200",  "2400",  "9600",   "19200",
+                                     "38400", "57600", "115200", "230400"};
+// The serial frame protocol's baud codes; 230400 is read back for the Modbus master only.
+const ChoiceList kSubnetBauds = {"300",   "600",   "1200",  "2400",  "9600",
+                                 "19200", "38400", "57600", "115200"};
+const ChoiceList kSubnetMasterBauds = {"300",   "600",   "1200",   "2400",  "9600",
+                                       "19200", "38400", "57600", "115200", "230400"};
+const ChoiceList kDataBits = {"8", "7"};
+const ChoiceList kParities = kParityChoice.texts();
+const ChoiceList kStopBits = {"1", "2"};
+const ChoiceList kTransferModes = {kRtu, kAscii};
+const ChoiceList kInterfaces = kInterfaceChoice.texts();
+const ChoiceList kFrameEnds = {kFrameByTimeout, "字符个数"};
+
+using E = SerialEdit;
+using Show = SerialShow;
+using Shade = SerialShade;
+
+const SerialRow kProtocolRow{Slot::Protocol, Show::Stored, Shade::Grey, E::Always, E::Always,
+                             &kSerialProtocols, kNoCheck, SerialEffect::None};
+// An empty cell, grey where the protocol has no such setting.
+constexpr SerialRow kGreyRow{std::nullopt, Show::Stored, Shade::Grey, E::Never, E::Never,
+                             nullptr, kNoCheck, SerialEffect::None};
+constexpr SerialRow kEmptyRow{};
+// The interface the general one is not, shown beside it.
+constexpr SerialRow kOtherInterfaceCell{Slot::GeneralInterface, Show::OtherInterface, Shade::Grey,
+                                        E::Never, E::Never, nullptr, kNoCheck, SerialEffect::None};
+
+// A setting of the line, chosen on every gateway.
+SerialRow lineRow(Slot slot, const ChoiceList& list, SerialEdit portEdit = E::Always)
+{
+    return {slot, Show::Stored, Shade::White, E::Always, portEdit, &list, kNoCheck, SerialEffect::None};
+}
+
+// A number typed into a subnet.
+SerialRow numberRow(Slot slot, ValueCheck check, SerialEdit portEdit = E::Always)
+{
+    return {slot, Show::UnsetAsEmpty, Shade::White, E::Always, portEdit, nullptr, check,
+            SerialEffect::None};
+}
+
+SerialRow choiceRow(Slot slot, const ChoiceList& list, SerialEffect effect = SerialEffect::None)
+{
+    return {slot, Show::Stored, Shade::White, E::Always, E::Never, &list, kNoCheck, effect};
+}
+
+SerialLayout masterLayout(Slot lineInterface)
+{
+    SerialRow outputMode = lineRow(Slot::MasterOutputMode, kFourOutputModes);
+    outputMode.effect = SerialEffect::PulseRow;
+    SerialRow pulse = numberRow(Slot::MasterPulseTime, range(200, 2500), E::PulseOutput);
+    pulse.shade = Shade::UnlessPulseOutput;
+    pulse.subnetEdit = E::PulseOutput;
+    // The Ethernet gateways other than DeviceType 4 edit every row of a master but the address.
+    SerialRow pastEnd = kEmptyRow;
+    pastEnd.portEdit = E::UnlessModbusTcpGateway;
+    return {{kProtocolRow,
+             lineRow(Slot::MasterBaud, kSubnetMasterBauds),
+             lineRow(Slot::MasterDataBits, kDataBits, E::UnlessModbusTcpGateway),
+             lineRow(Slot::MasterParity, kParities),
+             lineRow(Slot::MasterStopBits, kStopBits),
+             kGreyRow,
+             lineRow(Slot::MasterTransferMode, kTransferModes, E::UnlessModbusTcpGateway),
+             numberRow(Slot::MasterResponseTimeout, range(300, 60000)),
+             numberRow(Slot::MasterPollDelay, range(0, 2500)),
+             outputMode,
+             pulse,
+             numberRow(Slot::MasterScanRatio, range(1, 255)),
+             lineRow(lineInterface, kInterfaces)},
+            pastEnd};
+}
+
+SerialLayout slaveLayout(bool type3)
+{
+    // The Ethernet gateways leave the master's rows of a slave editable.
+    SerialRow masterRow = kGreyRow;
+    masterRow.portEdit = E::Always;
+    SerialLayout layout{{kProtocolRow,
+                         lineRow(Slot::SlaveBaud, kSubnetBauds),
+                         lineRow(Slot::SlaveDataBits, kDataBits),
+                         lineRow(Slot::SlaveParity, kParities),
+                         lineRow(Slot::SlaveStopBits, kStopBits),
+                         {Slot::SlaveAddress, Show::Stored, Shade::White, E::Always, E::Always, nullptr,
+                          range(1, 255), SerialEffect::None},
+                         lineRow(Slot::SlaveTransferMode, kTransferModes),
+                         masterRow, masterRow, masterRow, masterRow, masterRow},
+                        kEmptyRow};
+    if (type3) {
+        layout.rows.insert(layout.rows.end(), 6, kGreyRow);
+        layout.rows.push_back(
+            choiceRow(Slot::GeneralInterface, kInterfaces, SerialEffect::OtherInterface));
+        layout.rows.push_back(kOtherInterfaceCell);
+    }
+    return layout;
+}
+
+SerialLayout customLayout()
+{
+    return {{kProtocolRow, lineRow(Slot::CustomBaud, kSubnetBauds),
+             lineRow(Slot::CustomDataBits, kDataBits), lineRow(Slot::CustomParity, kParities),
+             lineRow(Slot::CustomStopBits, kStopBits), kGreyRow, kGreyRow, kGreyRow, kGreyRow,
+             kGreyRow, kGreyRow, kGreyRow},
+            kEmptyRow};
+}
+
+SerialLayout generalLayout()
+{
+    const auto typed = [](Slot slot, ValueCheck check, SerialEdit edit) {
+        return SerialRow{slot, Show::Stored, Shade::White, edit, edit, nullptr, check,
+                         SerialEffect::None};
+    };
+    const auto chosen = [](Slot slot, const ChoiceList& list,
+                           SerialEffect effect = SerialEffect::None) {
+        return SerialRow{slot, Show::Stored, Shade::White, E::Always, E::Always, &list, kNoCheck,
+                         effect};
+    };
+    SerialLayout layout{{kProtocolRow, lineRow(Slot::GeneralBaud, kSubnetBauds),
+                         lineRow(Slot::GeneralDataBits, kDataBits),
+                         lineRow(Slot::GeneralParity, kParities),
+                         lineRow(Slot::GeneralStopBits, kStopBits)},
+                        kEmptyRow};
+    layout.rows.insert(layout.rows.end(), 7, kEmptyRow);
+    layout.rows.insert(layout.rows.end(),
+                       {chosen(Slot::GeneralFrameEnd, kFrameEnds),
+                        typed(Slot::GeneralFrameTimeout, range(0, 65535), E::Always),
+                        typed(Slot::GeneralFrameLength, range(0, 255), E::UnlessFrameByTimeout),
+                        chosen(Slot::GeneralOption1, kOnOff),
+                        typed(Slot::GeneralOption1Value, range(0, 65535), E::UnlessOption1Off),
+                        chosen(Slot::GeneralOption2, kOnOff),
+                        chosen(Slot::GeneralInterface, kInterfaces, SerialEffect::OtherInterface),
+                        kOtherInterfaceCell});
+    return layout;
+}
+
+// A protocol the grid does not know shows its protocol row only; the Ethernet gateways leave
+// every row of it editable.
+SerialLayout otherLayout()
+{
+    SerialRow pastEnd = kEmptyRow;
+    pastEnd.portEdit = E::Always;
+    return {{kProtocolRow}, pastEnd};
+}
+
+}  // namespace
+
+const SerialLayout& serialLayout(const ModelState& model, std::string_view protocol)
+{
+    static const SerialLayout master = masterLayout(Slot::MasterInterface);
+    static const SerialLayout masterType3 = masterLayout(Slot::GeneralInterface);
+    static const SerialLayout slave = slaveLayout(false);
+    static const SerialLayout slaveType3 = slaveLayout(true);
+    static const SerialLayout custom = customLayout();
+    static const SerialLayout general = generalLayout();
+    static const SerialLayout other = otherLayout();
+    const bool type3 = model.isProfibusSerialGateway();
+    if (protocol == kModbusMaster)
+        return type3 ? masterType3 : master;
+    if (protocol == kModbusSlave)
+        return type3 ? slaveType3 : slave;
+    if (protocol == kCustomProtocol)
+        return custom;
+    if (protocol == kGeneralMode)
+        return general;
+    return other;
+}
+
+bool isSerialProtocol(std::string_view protocol)
+{
+    return isOneOf(protocol, {kModbusMaster, kModbusSlave, kCustomProtocol, kGeneralMode});
+}
+
+const std::vector<GatewaySerialRow>& gatewaySerialRows()
+{
+    using S = Slot;
+    const auto typed = [](Slot slot, ValueCheck check, bool whilePulse = false) {
+        return GatewaySerialRow{nullptr, false, slot, check, whilePulse, SerialEffect::None, {}};
+    };
+    const auto line = [](const ChoiceList* list) {
+        return GatewaySerialRow{list, true, std::nullopt, kNoCheck, false, SerialEffect::None, {}};
+    };
+    static const std::vector<GatewaySerialRow> rows = {
+        // Port 1 is a Modbus master for good: its protocol row opens nothing (CellRules).
+        {nullptr, false, std::nullopt, kNoCheck, false, SerialEffect::None,
+         "子网协议类型:Modbus主站"},
+        line(&kSerialPortBauds),
+        line(nullptr),
+        line(&kParities),
+        line(&kStopBits),
+        typed(S::SlaveAddress, range(0, 255)),
+        line(&kTransferModes),
+        typed(S::MasterResponseTimeout, range(300, 60000)),
+        typed(S::MasterPollDelay, range(0, 2500)),
+        {&choices::kThreeOutputModes, false, S::MasterOutputMode, kNoCheck, false,
+         SerialEffect::PulseRow, {}},
+        // 0, not the 200 of the caption.
+        typed(S::MasterPulseTime, range(0, 2500), true),
+        typed(S::MasterScanRatio, range(1, 255)),
+        {&kInterfaces, false, S::MasterInterface, kNoCheck, false, SerialEffect::None, {}},
+    };
+    return rows;
+}
+
+bool pulseOutput(const CONFIG& port)
+{
+    return port[Slot::MasterOutputMode] == kPulseOutput;
+}
+
+std::string_view otherInterface(std::string_view interfaceText)
+{
+    return interfaceText == kRs232 ? kRs485 : kRs232;
+}
+
 bool appliesTo(Gateways gateways, const ModelState& model)
 {
     switch (gateways) {
@@ -155,13 +376,12 @@ bool appliesTo(Gateways gateways, const ModelState& model)
 const std::vector<FieldbusRow>& fieldbusTable()
 {
     using G = Gateways;
-    constexpr std::string_view kByMaster = "通过Profibus主站的组态软件设置";
     static const std::vector<FieldbusRow> rows = {
         {"总线类型", FieldbusField::BusType, G::All, G::None, true, {}, nullptr, "连接到网关的现场总线类型"},
         {"Profibus输入字节数", FieldbusField::InputBytes, G::Ethernet, G::EtherNetIp, true,
-         kByMaster, nullptr, "Profibus输入字节数"},
+         kSetByProfibusMaster, nullptr, "Profibus输入字节数"},
         {"Profibus输出字节数", FieldbusField::OutputBytes, G::Ethernet, G::EtherNetIp, true,
-         kByMaster, nullptr, "Profibus输出字节数"},
+         kSetByProfibusMaster, nullptr, "Profibus输出字节数"},
         {"双误清零", FieldbusField::DoubleErrorClear, G::ModbusTcp, G::ModbusTcp, false, {}, &kOnOff,
          "当某条Modbus读命令连续两次未收到正确响应时，设置此条读命令对应的Profibus输入数据到零。\n"
          "选择\"开启\"，此功能生效；选择\"关闭\"，此功能不使用。"},
@@ -192,6 +412,28 @@ const std::vector<NodeRow>& serialNodeTable()
     return rows;
 }
 
+const std::string& nodeFieldText(const NodeEntry& node, NodeField field)
+{
+    switch (field) {
+    case NodeField::Address: return node.address;
+    case NodeField::ServerIp: return node.serverIp;
+    case NodeField::Status: return node.statusEnabled;
+    case NodeField::StatusAddress: return node.statusAddress;
+    case NodeField::StatusBit: return node.statusBit;
+    }
+    return node.address;
+}
+
+bool statusMappingField(NodeField field)
+{
+    return field == NodeField::StatusAddress || field == NodeField::StatusBit;
+}
+
+bool statusMappingOn(const NodeEntry& node)
+{
+    return node.statusEnabled == kOn;
+}
+
 const std::vector<CommandRow>& commandTable()
 {
     using F = CommandField;
@@ -219,10 +461,32 @@ const std::vector<CommandRow>& commandTable()
     return rows;
 }
 
+const std::string& commandFieldText(const CommandEntry& command, CommandField field)
+{
+    switch (field) {
+    case CommandField::NodeAddress: return command.nodeAddress;
+    case CommandField::FunctionCode: return command.functionCode;
+    case CommandField::RegisterStart: return command.registerStart;
+    case CommandField::DataCount: return command.dataCount;
+    case CommandField::MapAddress: return command.mapAddress;
+    case CommandField::MapBit: return command.mapBit;
+    case CommandField::ByteCount: return command.byteCount;
+    case CommandField::ByteSwap: return command.byteSwap;
+    case CommandField::CheckType: return command.checkType;
+    case CommandField::ScanMode: return command.scanMode;
+    }
+    return command.nodeAddress;
+}
+
+std::string withHexSuffix(std::string_view address)
+{
+    return std::string(address) + "H";
+}
+
 bool fixedByteSwap(const ModelState& model, std::string_view functionCode)
 {
     return isOneOf(functionCode, {"1", "2", "5", "15"}) ||
-           (model.deviceType == 3 && isOneOf(functionCode, {"6", "16"}));
+           (model.isProfibusSerialGateway() && isOneOf(functionCode, {"6", "16"}));
 }
 
 bool commandRowEditable(const CommandRow& row, const ModelState& model, int port,
@@ -252,6 +516,11 @@ template <typename Row> const Row* rowAt(const std::vector<Row>& rows, int row)
 const SerialPortRow* serialPortRow(int row)
 {
     return rowAt(serialPortTable(), row);
+}
+
+const GatewaySerialRow* gatewaySerialRow(int row)
+{
+    return rowAt(gatewaySerialRows(), row);
 }
 
 const FieldbusRow* fieldbusRow(int row)

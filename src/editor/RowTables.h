@@ -70,8 +70,7 @@ struct EipPortRow {
 };
 
 // The captioned rows 0..12 of a serial port, the same for every protocol; which slot each shows,
-// whether it is editable and what it offers follow the port's protocol (PropertyRows, CellRules,
-// the commits).
+// whether it is editable and what it offers follow the port's protocol (the serial layouts below).
 struct SerialPortRow {
     std::string_view caption;
     std::string_view help;
@@ -79,6 +78,86 @@ struct SerialPortRow {
 
 const std::vector<SerialPortRow>& serialPortTable();
 const SerialPortRow* serialPortRow(int row);
+
+// When a serial port's value cell is editable.
+enum class SerialEdit {
+    Never,
+    Always,
+    PulseOutput,             // while the grid's pulse row is editable ("脉冲输出")
+    UnlessFrameByTimeout,    // while GeneralFrameEnd is not "字符超时"
+    UnlessOption1Off,        // while GeneralOption1 is not "关闭"
+    UnlessModbusTcpGateway,  // not on DeviceType 4
+};
+
+enum class SerialShow {
+    Stored,          // the slot's text
+    UnsetAsEmpty,    // the slot's text, "-1" as an empty cell
+    OtherInterface,  // the interface that GeneralInterface is not
+};
+
+enum class SerialShade { White, Grey, UnlessPulseOutput };
+
+// What a stored choice changes in the grid besides its own cell.
+enum class SerialEffect {
+    None,
+    PulseRow,        // the output mode opens or locks the pulse row
+    OtherInterface,  // the general interface rewrites the other-interface row
+};
+
+// A row of a serial port under one protocol. A row without a slot is an empty cell; its value is
+// typed where it has a check and chosen where it has a list.
+struct SerialRow {
+    std::optional<Slot> slot;
+    SerialShow show = SerialShow::Stored;
+    SerialShade shade = SerialShade::White;
+    SerialEdit subnetEdit = SerialEdit::Never;  // on the serially configured gateways
+    SerialEdit portEdit = SerialEdit::Never;    // on the Ethernet gateways, whatever the port
+    const ChoiceList* choices = nullptr;        // the subnets' list
+    ValueCheck check;                           // a value typed into a subnet
+    SerialEffect effect = SerialEffect::None;
+};
+
+// The rows of one protocol, indexed by grid row; every row past them is `pastEnd`.
+struct SerialLayout {
+    std::vector<SerialRow> rows;
+    SerialRow pastEnd;
+
+    const SerialRow& at(int row) const
+    {
+        return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)]
+                                                                  : pastEnd;
+    }
+};
+
+// The layout of a port holding `protocol`: one per serial protocol (DeviceType 3 sends
+// GeneralInterface as the line interface of the master and the slave), and for any other text
+// only the protocol row.
+const SerialLayout& serialLayout(const ModelState& model, std::string_view protocol);
+bool isSerialProtocol(std::string_view protocol);
+
+// The serial port of the Modbus TCP gateways (and any port of theirs holding a serial protocol):
+// its lists and checks go by row whatever the protocol, as the gateway has only one.
+struct GatewaySerialRow {
+    const ChoiceList* choices = nullptr;  // offered on port 1
+    bool protocolSlot = false;            // a choice goes into the protocol's own slot (layout)
+    std::optional<Slot> slot;             // a choice (no check) or a typed value (check) goes here
+    ValueCheck check;
+    bool whilePulse = false;              // typed values are taken only while the pulse row is open
+    SerialEffect effect = SerialEffect::None;
+    std::string_view help;                // on port 1 in place of the serial port's help
+};
+
+const std::vector<GatewaySerialRow>& gatewaySerialRows();
+const GatewaySerialRow* gatewaySerialRow(int row);
+
+// The rows a serial choice shades or rewrites.
+inline constexpr int kPulseRow = 10;
+inline constexpr int kOtherInterfaceRow = 19;
+
+// The pulse row of a Modbus master is open with "脉冲输出" only.
+bool pulseOutput(const CONFIG& port);
+// "RS485" for "RS232", "RS232" for anything else.
+std::string_view otherInterface(std::string_view interfaceText);
 
 // The gateways a row applies to.
 enum class Gateways { None, All, Ethernet, ModbusTcp, EtherNetIp };
@@ -107,6 +186,12 @@ struct NodeRow {
     std::string_view caption;
     NodeField field;
 };
+
+const std::string& nodeFieldText(const NodeEntry& node, NodeField field);
+// The status address and bit of a node are in use (shown, exported, mapped) only while its
+// status is "开启".
+bool statusMappingField(NodeField field);
+bool statusMappingOn(const NodeEntry& node);
 
 // The five rows of a network node (the Ethernet port and the serially configured gateways'
 // subnets) and the four rows of a node of the "串口" root, indexed by grid row.
@@ -137,6 +222,9 @@ struct CommandRow {
 };
 
 const std::vector<CommandRow>& commandTable();
+const std::string& commandFieldText(const CommandEntry& command, CommandField field);
+// A mapping address as written out for the user: its hexadecimal text and the letter H.
+std::string withHexSuffix(std::string_view address);
 const CommandRow* commandRow(int row);
 
 // The caption of the byte-swap row on DeviceType 3, where it chooses the word/byte mapping.

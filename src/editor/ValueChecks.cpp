@@ -225,40 +225,4 @@ int64_t statusAddressLimit(const ModelState& model, int port)
     return port == 0 && model.isKv610qt() ? 0xF3 : 0x6F;
 }
 
-const std::vector<LooseRow>& serialPortLooseRows()
-{
-    static const std::vector<LooseRow> rows = {
-        {5, Slot::SlaveAddress, 0, 255},
-        {7, Slot::MasterResponseTimeout, 300, 60000},
-        {8, Slot::MasterPollDelay, 0, 2500},
-        {10, Slot::MasterPulseTime, 0, 2500},  // 0, not the 200 of the row caption
-        {11, Slot::MasterScanRatio, 1, 255},
-    };
-    return rows;
-}
-
-std::vector<LooseRow> subnetLooseRows(std::string_view protocol)
-{
-    if (protocol == text::kModbusMaster)
-        return {{7, Slot::MasterResponseTimeout, 300, 60000},
-                {8, Slot::MasterPollDelay, 0, 2500},
-                {10, Slot::MasterPulseTime, 200, 2500},
-                {11, Slot::MasterScanRatio, 1, 255}};
-    if (protocol == text::kModbusSlave)
-        return {{5, Slot::SlaveAddress, 1, 255}};
-    if (protocol == text::kGeneralMode)
-        return {{13, Slot::GeneralFrameTimeout, 0, 65535},
-                {14, Slot::GeneralFrameLength, 0, 255},
-                {16, Slot::GeneralOption1Value, 0, 65535}};
-    return {};
-}
-
-const LooseRow* findLooseRow(const std::vector<LooseRow>& rows, int row)
-{
-    for (const LooseRow& r : rows)
-        if (r.row == row)
-            return &r;
-    return nullptr;
-}
-
 }  // namespace tk880

@@ -71,20 +71,6 @@ std::string hexWindowRule(std::initializer_list<std::pair<int64_t, int64_t>> win
 std::string mapWindowRule(const ModelState& model, std::string_view functionCode);
 inline constexpr std::string_view kIpv4Rule = "IP地址：四段0～255的数字，以点分隔";
 
-// A typed row of a serial port or subnet: the slot it stores and the loose range it must lie in.
-struct LooseRow {
-    int row;
-    Slot slot;
-    int64_t low;
-    int64_t high;
-};
-// The typed rows of the KVS-600QT's serial port (the pulse row only counts while editable).
-const std::vector<LooseRow>& serialPortLooseRows();
-// The typed rows of a subnet of the serially configured gateways, by the port's protocol (the
-// master's pulse row only with pulse output).
-std::vector<LooseRow> subnetLooseRows(std::string_view protocol);
-const LooseRow* findLooseRow(const std::vector<LooseRow>& rows, int row);
-
 // Decimal text of a value.
 std::string decimalText(int64_t value);
 

@@ -75,11 +75,15 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
         storeIf(ctx, passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t, checkRule(r->check));
 }
 
+// The Modbus TCP gateway's serial port: the typed rows go by row whatever the protocol.
 void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    const LooseRow* r = findLooseRow(serialPortLooseRows(), row);
-    if (r && (r->slot != Slot::MasterPulseTime || ctx.pulseRowEditable))
-        storeLoose(ctx, c[r->slot], t, r->low, r->high);
+    const GatewaySerialRow* r = gatewaySerialRow(row);
+    if (!r || !r->slot || r->check.kind == RowCheck::None)
+        return;
+    if (r->whilePulse && !ctx.pulseRowEditable)
+        return;
+    storeIf(ctx, passesCheck(r->check, t, {}, ctx.prompter), c[*r->slot], t, checkRule(r->check));
 }
 
 void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
@@ -93,16 +97,15 @@ void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 // port's protocol, as the serial download sends them.
 void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
-    const std::string& protocol = c[Slot::Protocol];
-    const std::vector<LooseRow> rows = subnetLooseRows(protocol);
-    const LooseRow* r = findLooseRow(rows, row);
-    if (!r)
+    const SerialRow& r = serialLayout(ctx.state.model, c[Slot::Protocol]).at(row);
+    if (!r.slot || r.check.kind == RowCheck::None)
         return;
-    if (r->slot == Slot::MasterPulseTime &&
-        !(ctx.pulseRowEditable && c[Slot::MasterOutputMode] == kPulseOutput))
-        reject(ctx, t, c[Slot::MasterPulseTime]);
+    std::string& field = c[*r.slot];
+    // The pulse time is taken only while the stored output mode still asks for pulses.
+    if (r.subnetEdit == SerialEdit::PulseOutput && !(ctx.pulseRowEditable && pulseOutput(c)))
+        reject(ctx, t, field);
     else
-        storeLoose(ctx, c[r->slot], t, r->low, r->high);
+        storeIf(ctx, passesCheck(r.check, t, {}, ctx.prompter), field, t, checkRule(r.check));
 }
 
 void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)

@@ -1,20 +1,19 @@
 #include "ExportLayout.h"
 
+#include "editor/RowTables.h"
+#include "model/State.h"
 #include "model/StoreTexts.h"
 
-#include "model/State.h"
-
-#include <algorithm>
-#include <initializer_list>
+#include <optional>
 
 namespace tk880 {
+
+using namespace text;
 
 namespace {
 
 // Literals the workbook holds where the gateway fixes the value.
-constexpr std::string_view kProfibus = "Profibus";
 constexpr std::string_view kAdaptiveBaud = "自适应";
-constexpr std::string_view kSetByMaster = "通过Profibus主站的组态软件设置";
 constexpr std::string_view kIgnored = "忽略";
 
 // Collects the cells of one sheet in writing order.
@@ -27,39 +26,104 @@ public:
         out_.push_back({sheet_, row, column, std::string(text)});
     }
 
-    // Consecutive cells of one row from `firstColumn` on.
-    void putRow(int row, int firstColumn, const CONFIG& port, std::initializer_list<Slot> slots)
-    {
-        int column = firstColumn;
-        for (Slot s : slots)
-            put(row, column++, port[s]);
-    }
-
 private:
     std::vector<ExportCell>& out_;
     std::string_view sheet_;
 };
 
-int nodesInUse(const CONFIG& port)
+// The value row of the Ethernet sheet: column c holds grid row c - 1 of the Ethernet port.
+Slot tcpSlot(int column, bool master)
 {
-    return std::clamp(port.nodeCount, 0, kMaxNodes);
+    const TcpPortRow& r = *tcpPortRow(column - 1);
+    return master ? *r.masterSlot : *r.slaveSlot;
 }
 
-int commandsInUse(const CONFIG& port)
+// Consecutive columns, each with the slot of its grid row in the master's or the slave's group.
+void putTcpColumns(SheetCells& sheet, const CONFIG& port, bool master, int first, int last)
 {
-    return std::clamp(port.commandCount, 0, kMaxCommands);
+    for (int column = first; column <= last; ++column)
+        sheet.put(kValueRow, column, port[tcpSlot(column, master)]);
 }
 
-void putIpSettings(SheetCells& sheet, const CONFIG& port, bool master)
+// The unit identifier of the group, or "忽略" while its check is off.
+std::string_view unitIdOrIgnored(const CONFIG& port, bool master)
 {
-    if (master)
-        sheet.putRow(kValueRow, 2, port,
-                     {Slot::TcpMasterIpMode, Slot::TcpMasterIp, Slot::TcpMasterMask, Slot::TcpMasterGateway,
-                      Slot::TcpMasterDns1, Slot::TcpMasterDns2});
-    else
-        sheet.putRow(kValueRow, 2, port,
-                     {Slot::TcpSlaveIpMode, Slot::TcpSlaveIp, Slot::TcpSlaveMask, Slot::TcpSlaveGateway,
-                      Slot::TcpSlaveDns1, Slot::TcpSlaveDns2});
+    constexpr int kCheckColumn = 8;
+    if (port[tcpSlot(kCheckColumn, master)] == kOff)
+        return kIgnored;
+    return port[tcpSlot(kCheckColumn + 1, master)];
+}
+
+// A command sheet's columns after the number: the grid's command rows, and on the Ethernet sheet
+// the server address the command copies from its node.
+struct CommandColumn {
+    std::optional<CommandField> field;  // none: NodeIp
+};
+
+const std::vector<CommandColumn>& commandColumns(bool serialSheet)
+{
+    using F = CommandField;
+    static const std::vector<CommandColumn> ethernet = {
+        {F::NodeAddress}, {std::nullopt}, {F::FunctionCode}, {F::RegisterStart}, {F::DataCount},
+        {F::ByteCount},   {F::MapAddress}, {F::MapBit},      {F::ByteSwap},      {F::ScanMode}};
+    static const std::vector<CommandColumn> serial = {
+        {F::NodeAddress}, {F::FunctionCode}, {F::RegisterStart}, {F::DataCount}, {F::ByteCount},
+        {F::MapAddress},  {F::MapBit},       {F::ByteSwap},      {F::CheckType}, {F::ScanMode}};
+    return serialSheet ? serial : ethernet;
+}
+
+const std::vector<NodeRow>& nodeColumns(bool serialSheet)
+{
+    return serialSheet ? serialNodeTable() : networkNodeTable();
+}
+
+// The serial sheet's value row: column c holds grid row c - 1 of the serial port as a Modbus
+// master of the KVS-600QT, without the pulse time.
+const SerialLayout& serialColumns()
+{
+    return serialLayout(ModelState{4, 1, 0}, kModbusMaster);
+}
+
+// Node rows: the number, then the grid's node rows; the status address and bit only while the
+// status is on.
+void putNodes(SheetCells& sheet, const CONFIG& port, bool serialSheet)
+{
+    const std::vector<NodeRow>& columns = nodeColumns(serialSheet);
+    for (int i = 0; i < port.nodesInUse(); ++i) {
+        const NodeEntry& n = port.nodes[static_cast<size_t>(i)];
+        const int row = kFirstNodeRow + i;
+        sheet.put(row, 1, std::to_string(i + 1));
+        int column = 2;
+        for (const NodeRow& r : columns) {
+            if (!statusMappingField(r.field) || statusMappingOn(n))
+                sheet.put(row, column, nodeFieldText(n, r.field));
+            ++column;
+        }
+    }
+}
+
+// Command rows: the number, then the columns. The KV-610QT shows MapAddress as the grid does,
+// with the letter H.
+void putCommands(std::vector<ExportCell>& out, std::string_view sheetName, const CONFIG& port,
+                 bool serialSheet, bool mapAddressWithH)
+{
+    SheetCells sheet(out, sheetName);
+    const std::vector<CommandColumn>& columns = commandColumns(serialSheet);
+    for (int j = 0; j < port.commandsInUse(); ++j) {
+        const CommandEntry& c = port.commands[static_cast<size_t>(j)];
+        const int row = kFirstCommandRow + j;
+        sheet.put(row, 1, std::to_string(j + 1));
+        int column = 2;
+        for (const CommandColumn& col : columns) {
+            if (!col.field)
+                sheet.put(row, column, c.nodeIp);
+            else if (*col.field == CommandField::MapAddress && mapAddressWithH)
+                sheet.put(row, column, withHexSuffix(c.mapAddress));
+            else
+                sheet.put(row, column, commandFieldText(c, *col.field));
+            ++column;
+        }
+    }
 }
 
 // Fieldbus sheet of the two Modbus TCP layouts.
@@ -68,190 +132,165 @@ void putModbusFieldbus(std::vector<ExportCell>& out, const ConfigStore& store)
     SheetCells sheet(out, kSheetFieldbus);
     sheet.put(kValueRow, 1, kProfibus);
     sheet.put(kValueRow, 3, kAdaptiveBaud);
-    sheet.put(kValueRow, 4, kSetByMaster);
-    sheet.put(kValueRow, 5, kSetByMaster);
+    sheet.put(kValueRow, 4, kSetByProfibusMaster);
+    sheet.put(kValueRow, 5, kSetByProfibusMaster);
     sheet.put(kValueRow, 6, store.fieldbus[FieldbusField::DoubleErrorClear]);
-}
-
-// Node rows of the Ethernet sheet: number, Address, ServerIp, StatusEnabled and, when the status
-// bit is on, its address and bit.
-void putNetworkNodes(SheetCells& sheet, const CONFIG& port)
-{
-    for (int i = 0; i < nodesInUse(port); ++i) {
-        const NodeEntry& n = port.nodes[static_cast<size_t>(i)];
-        const int row = kFirstNodeRow + i;
-        sheet.put(row, 1, std::to_string(i + 1));
-        sheet.put(row, 2, n.address);
-        sheet.put(row, 3, n.serverIp);
-        sheet.put(row, 4, n.statusEnabled);
-        if (n.statusEnabled == text::kOn) {
-            sheet.put(row, 5, n.statusAddress);
-            sheet.put(row, 6, n.statusBit);
-        }
-    }
-}
-
-// "以太网命令列表": the commands of port 0. The KV-610QT shows MapAddress as the grid does, with
-// the letter H.
-void putEthernetCommands(std::vector<ExportCell>& out, const CONFIG& port, bool mapAddressWithH)
-{
-    SheetCells sheet(out, kSheetEthernetCommands);
-    for (int j = 0; j < commandsInUse(port); ++j) {
-        const CommandEntry& c = port.commands[static_cast<size_t>(j)];
-        const int row = kFirstCommandRow + j;
-        sheet.put(row, 1, std::to_string(j + 1));
-        sheet.put(row, 2, c.nodeAddress);
-        sheet.put(row, 3, c.nodeIp);
-        sheet.put(row, 4, c.functionCode);
-        sheet.put(row, 5, c.registerStart);
-        sheet.put(row, 6, c.dataCount);
-        sheet.put(row, 7, c.byteCount);
-        sheet.put(row, 8, mapAddressWithH ? c.mapAddress + "H" : c.mapAddress);
-        sheet.put(row, 9, c.mapBit);
-        sheet.put(row, 10, c.byteSwap);
-        sheet.put(row, 11, c.scanMode);
-    }
 }
 
 void kvs600enCells(std::vector<ExportCell>& out, const ConfigStore& store)
 {
     SheetCells fieldbus(out, kSheetFieldbus);
     fieldbus.put(kValueRow, 1, kProfibus);
-    fieldbus.put(kValueRow, 2, kSetByMaster);
-    fieldbus.put(kValueRow, 3, kSetByMaster);
+    fieldbus.put(kValueRow, 2, kSetByProfibusMaster);
+    fieldbus.put(kValueRow, 3, kSetByProfibusMaster);
 
+    // Column c holds grid row c - 1 of the EtherNet/IP port.
     SheetCells ethernet(out, kSheetEthernet);
-    ethernet.put(kValueRow, 1, text::kEipSlave);
-    ethernet.putRow(kValueRow, 2, store.ports[0],
-                    {Slot::EipIpMode, Slot::EipIp, Slot::EipMask, Slot::EipGateway, Slot::EipDns1,
-                     Slot::EipDns2, Slot::EipInput102, Slot::EipOutput101, Slot::EipInput112,
-                     Slot::EipOutput111, Slot::EipInput122, Slot::EipOutput121, Slot::EipNetStatus,
-                     Slot::EipByteSwap});
+    ethernet.put(kValueRow, 1, kEipSlave);
+    const std::vector<EipPortRow>& rows = eipPortRows();
+    for (size_t row = 1; row < rows.size(); ++row)
+        ethernet.put(kValueRow, static_cast<int>(row) + 1, store.ports[0][rows[row].slot]);
+}
+
+// The fieldbus sheet and the Ethernet sheet's protocol and address columns, alike in both Modbus
+// TCP layouts.
+SheetCells startModbusSheets(std::vector<ExportCell>& out, const ConfigStore& store, bool master)
+{
+    putModbusFieldbus(out, store);
+    SheetCells ethernet(out, kSheetEthernet);
+    const CONFIG& port = store.ports[0];
+    ethernet.put(kValueRow, 1, port[Slot::Protocol]);
+    putTcpColumns(ethernet, port, master, 2, 7);
+    return ethernet;
 }
 
 void kv610qtCells(std::vector<ExportCell>& out, const State& state)
 {
     const ConfigStore& store = state.store();
     const CONFIG& port = store.ports[0];
-    const std::string& protocol = port[Slot::Protocol];
-    const bool slave = protocol == text::kTcpSlave;
+    const bool slave = port[Slot::Protocol] == kTcpSlave;
 
-    putModbusFieldbus(out, store);
-
-    SheetCells ethernet(out, kSheetEthernet);
-    ethernet.put(kValueRow, 1, protocol);
-    putIpSettings(ethernet, port, !slave);
-    if (state.model.modelFlag == 1) {
+    SheetCells ethernet = startModbusSheets(out, store, !slave);
+    if (state.model.isKv610qt()) {
         if (slave) {
-            ethernet.putRow(kValueRow, 8, port,
-                            {Slot::TcpSlaveCheckUnitId, Slot::TcpSlaveUnitId, Slot::TcpSlaveResponseTimeout,
-                             Slot::TcpSlavePollDelay, Slot::TcpSlaveOutputMode, Slot::TcpSlaveScanRatio,
-                             Slot::TcpSlaveNetStatus, Slot::ReadFunctionCode, Slot::ReadOnlyStart,
-                             Slot::ReadWriteStart});
+            putTcpColumns(ethernet, port, false, 8, 17);
         } else {
-            ethernet.put(kValueRow, 8, text::kOff);
-            ethernet.putRow(kValueRow, 9, port,
-                            {Slot::TcpMasterUnitId, Slot::TcpMasterResponseTimeout, Slot::TcpMasterPollDelay,
-                             Slot::TcpMasterOutputMode, Slot::TcpMasterScanRatio});
+            ethernet.put(kValueRow, 8, kOff);
+            putTcpColumns(ethernet, port, true, 9, 13);
             for (int column = 14; column <= 17; ++column)
                 ethernet.put(kValueRow, column, kIgnored);
         }
     } else {
-        // A KV-610QT project opened in a KVS-600QT run.
-        ethernet.put(kValueRow, 8, port[Slot::TcpMasterUnitId]);
-        ethernet.put(kValueRow, 9, text::kOff);
-        ethernet.putRow(kValueRow, 10, port,
-                        {Slot::TcpMasterResponseTimeout, Slot::TcpMasterPollDelay, Slot::TcpMasterOutputMode,
-                         Slot::TcpMasterScanRatio});
-        ethernet.put(kValueRow, 14, slave ? std::string_view(port[Slot::TcpSlaveNetStatus]) : kIgnored);
+        // A KV-610QT project opened in a KVS-600QT run: the master's unit identifier one column
+        // to the left, whatever the protocol.
+        ethernet.put(kValueRow, 8, port[tcpSlot(9, true)]);
+        ethernet.put(kValueRow, 9, kOff);
+        putTcpColumns(ethernet, port, true, 10, 13);
+        ethernet.put(kValueRow, 14, slave ? std::string_view(port[tcpSlot(14, false)]) : kIgnored);
     }
-    putNetworkNodes(ethernet, port);
+    putNodes(ethernet, port, false);
 
-    putEthernetCommands(out, port, true);
+    putCommands(out, kSheetEthernetCommands, port, false, true);
 }
 
 void kvs600qtCells(std::vector<ExportCell>& out, const ConfigStore& store)
 {
     const CONFIG& port = store.ports[0];
     const std::string& protocol = port[Slot::Protocol];
-    const bool master = protocol == text::kTcpMaster;
+    const bool master = protocol == kTcpMaster;
 
-    putModbusFieldbus(out, store);
-
-    SheetCells ethernet(out, kSheetEthernet);
-    ethernet.put(kValueRow, 1, protocol);
-    putIpSettings(ethernet, port, master);
+    SheetCells ethernet = startModbusSheets(out, store, master);
     if (master) {
-        ethernet.put(kValueRow, 8,
-                     port[Slot::TcpMasterCheckUnitId] == text::kOff ? kIgnored
-                                                                     : std::string_view(port[Slot::TcpMasterUnitId]));
-        ethernet.put(kValueRow, 9, text::kOff);
-        ethernet.putRow(kValueRow, 10, port,
-                        {Slot::TcpMasterResponseTimeout, Slot::TcpMasterPollDelay, Slot::TcpMasterOutputMode,
-                         Slot::TcpMasterScanRatio});
+        ethernet.put(kValueRow, 8, unitIdOrIgnored(port, true));
+        ethernet.put(kValueRow, 9, kOff);
+        putTcpColumns(ethernet, port, true, 10, 13);
     } else {
-        const bool slave = protocol == text::kTcpSlave;
-        ethernet.put(kValueRow, 8, port[Slot::TcpSlaveCheckUnitId]);
-        ethernet.put(kValueRow, 9,
-                     port[Slot::TcpSlaveCheckUnitId] == text::kOff ? kIgnored
-                                                                    : std::string_view(port[Slot::TcpSlaveUnitId]));
+        const bool slave = protocol == kTcpSlave;
+        putTcpColumns(ethernet, port, false, 8, 8);
+        ethernet.put(kValueRow, 9, unitIdOrIgnored(port, false));
         if (slave)
             for (int column = 10; column <= 12; ++column)
                 ethernet.put(kValueRow, column, kIgnored);
-        ethernet.put(kValueRow, 13, port[Slot::TcpSlaveScanRatio]);
+        putTcpColumns(ethernet, port, false, 13, 13);
         if (slave)
-            ethernet.put(kValueRow, 14, port[Slot::TcpSlaveNetStatus]);
+            putTcpColumns(ethernet, port, false, 14, 14);
     }
-    putNetworkNodes(ethernet, port);
+    putNodes(ethernet, port, false);
 
-    putEthernetCommands(out, port, false);
+    putCommands(out, kSheetEthernetCommands, port, false, false);
 
     const CONFIG& serialPort = store.ports[1];
     SheetCells serial(out, kSheetSerial);
-    serial.putRow(kValueRow, 1, serialPort,
-                  {Slot::Protocol, Slot::MasterBaud, Slot::MasterDataBits, Slot::MasterParity,
-                   Slot::MasterStopBits});
-    serial.putRow(kValueRow, 7, serialPort,
-                  {Slot::MasterTransferMode, Slot::MasterResponseTimeout, Slot::MasterPollDelay,
-                   Slot::MasterOutputMode});
-    serial.putRow(kValueRow, 12, serialPort, {Slot::MasterScanRatio, Slot::MasterInterface});
-    for (int i = 0; i < nodesInUse(serialPort); ++i) {
-        const NodeEntry& n = serialPort.nodes[static_cast<size_t>(i)];
-        const int row = kFirstNodeRow + i;
-        serial.put(row, 1, std::to_string(i + 1));
-        serial.put(row, 2, n.address);
-        serial.put(row, 3, n.statusEnabled);
-        if (n.statusEnabled == text::kOn) {
-            serial.put(row, 4, n.statusAddress);
-            serial.put(row, 5, n.statusBit);
-        }
+    const SerialLayout& layout = serialColumns();
+    for (size_t row = 0; row < layout.rows.size(); ++row) {
+        const std::optional<Slot> slot = layout.rows[row].slot;
+        if (slot && *slot != Slot::MasterPulseTime)
+            serial.put(kValueRow, static_cast<int>(row) + 1, serialPort[*slot]);
     }
+    putNodes(serial, serialPort, true);
 
-    SheetCells serialCommands(out, kSheetSerialCommands);
-    for (int j = 0; j < commandsInUse(serialPort); ++j) {
-        const CommandEntry& c = serialPort.commands[static_cast<size_t>(j)];
-        const int row = kFirstCommandRow + j;
-        serialCommands.put(row, 1, std::to_string(j + 1));
-        serialCommands.put(row, 2, c.nodeAddress);
-        serialCommands.put(row, 3, c.functionCode);
-        serialCommands.put(row, 4, c.registerStart);
-        serialCommands.put(row, 5, c.dataCount);
-        serialCommands.put(row, 6, c.byteCount);
-        serialCommands.put(row, 7, c.mapAddress);
-        serialCommands.put(row, 8, c.mapBit);
-        serialCommands.put(row, 9, c.byteSwap);
-        serialCommands.put(row, 10, c.checkType);
-        serialCommands.put(row, 11, c.scanMode);
-    }
+    putCommands(out, kSheetSerialCommands, serialPort, true, false);
 }
 
 }  // namespace
 
+std::vector<std::string_view> ethernetColumnCaptions(ExportLayout layout)
+{
+    std::vector<std::string_view> out;
+    if (layout == ExportLayout::Kvs600en) {
+        for (const EipPortRow& r : eipPortRows())
+            out.push_back(r.caption);
+        return out;
+    }
+    // The slave's rows; the KV-610QT adds its three register rows.
+    for (const TcpPortRow& r : tcpPortRows())
+        if (!r.kv610qtOnly || layout == ExportLayout::Kv610qt)
+            out.push_back(r.caption);
+    return out;
+}
+
+std::vector<std::string_view> serialColumnCaptions()
+{
+    std::vector<std::string_view> out;
+    for (const SerialPortRow& r : serialPortTable())
+        out.push_back(r.caption);
+    return out;
+}
+
+std::vector<std::string_view> nodeColumnCaptions(bool serialSheet)
+{
+    std::vector<std::string_view> out;
+    for (const NodeRow& r : nodeColumns(serialSheet))
+        out.push_back(r.caption);
+    return out;
+}
+
+std::vector<std::string_view> commandColumnCaptions(bool serialSheet)
+{
+    const auto serverIp = [] {
+        for (const NodeRow& r : networkNodeTable())
+            if (r.field == NodeField::ServerIp)
+                return r.caption;
+        return std::string_view();
+    };
+    std::vector<std::string_view> out;
+    for (const CommandColumn& col : commandColumns(serialSheet)) {
+        if (!col.field) {
+            out.push_back(serverIp());
+            continue;
+        }
+        for (const CommandRow& r : commandTable())
+            if (r.field == *col.field)
+                out.push_back(r.caption);
+    }
+    return out;
+}
+
 ExportLayout exportLayoutOf(const ModelState& model)
 {
-    if (model.deviceType == 5)
+    if (model.isKvs600en())
         return ExportLayout::Kvs600en;
-    if (model.deviceType == 4 && model.modelVariant == 0)
+    if (model.isModbusTcpGateway() && model.modelVariant == 0)
         return ExportLayout::Kv610qt;
     return ExportLayout::Kvs600qt;
 }

@@ -48,6 +48,15 @@ struct ExportCell {
     }
 };
 
+// The captions of the columns the export writes, read from the grid's row tables so that the
+// template and the cells cannot disagree: the Ethernet sheet's value row from column 1, the
+// serial sheet's from column 1, and the node and command rows from column 2 (column 1 holds
+// the number).
+std::vector<std::string_view> ethernetColumnCaptions(ExportLayout layout);
+std::vector<std::string_view> serialColumnCaptions();
+std::vector<std::string_view> nodeColumnCaptions(bool serialSheet);
+std::vector<std::string_view> commandColumnCaptions(bool serialSheet);
+
 // Every cell of the state's layout: sheet by sheet in layout order, within a sheet the value row
 // first, then the node rows, then the command rows, each row from left to right.
 std::vector<ExportCell> exportCells(const State& state);

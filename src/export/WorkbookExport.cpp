@@ -23,21 +23,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFailed = "文档输出失败：";
 
+// Templates are a few kilobytes (a branded one perhaps a few megabytes): the shared reader's limit
+// refuses a huge or endless file before it is read.
 bool readTemplate(const std::string& path, std::string& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "无法读取工作簿模板“" + path + "”：" + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = "无法读取工作簿模板“" + path + "”";
-        return false;
-    }
-    bytes = buffer.str();
-    return true;
+    return readWholeFile(path, bytes, error);
 }
 
 }  // namespace

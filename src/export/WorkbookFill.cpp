@@ -107,18 +107,6 @@ std::string relsOf(const std::string& part)
     return folder + "_rels/" + file + ".rels";
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-};
-
-std::string serialise(const pugi::xml_document& doc)
-{
-    StringWriter w;
-    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-    return std::move(w.text);
-}
-
 // One XML part of the package, parsed on first use and written back when changed.
 class Part {
 public:
@@ -148,7 +136,7 @@ public:
         if (!changed_)
             return;
         std::string error;
-        if (!zip_.write(name_, serialise(doc_), error))
+        if (!zip_.write(name_, xmlPartText(doc_), error))
             throw Damage{error};
     }
 
@@ -540,6 +528,22 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
 }
 
 }  // namespace
+
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+}  // namespace
+
+std::string xmlPartText(const pugi::xml_document& doc)
+{
+    StringWriter w;
+    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(w.text);
+}
 
 std::string columnLetters(int column)
 {

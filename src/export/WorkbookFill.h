@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi {
+class xml_document;
+}
+
 namespace tk880 {
 
 // Fills `templateBytes` (an .xlsx held in memory) and returns the new workbook in `out`. The
@@ -18,6 +22,9 @@ namespace tk880 {
 bool fillWorkbook(std::string_view templateBytes, const std::string& templateName,
                   const std::vector<std::string_view>& sheets, const std::vector<ExportCell>& cells,
                   std::string& out, std::string& error);
+
+// An XML part as the workbook stores it: UTF-8, unindented.
+std::string xmlPartText(const pugi::xml_document& doc);
 
 // "A", "B", ... "Z", "AA", ... for a 1-based column.
 std::string columnLetters(int column);

@@ -17,8 +17,8 @@ constexpr std::array<ChoiceEntry, 4> kTcpNetStatus{{{0, "两端网络相互监�
                                                     {3, "无指示"}}};
 constexpr std::array<ChoiceEntry, 2> kReadFunctionCode{
     {{0, text::kReadFunctionCodeDefault}, {1, "03 读取DP到以太网数据，04 回读写入数据"}}};
-constexpr std::array<ChoiceEntry, 2> kScanMode{{{0, "快速扫描"}, {1, "慢速扫描"}}};
-constexpr std::array<ChoiceEntry, 3> kByteSwap{{{0, "不交换"}, {1, "二字节交换"}, {2, "四字节交换"}}};
+constexpr std::array<ChoiceEntry, 2> kScanMode{{{0, text::kFastScan}, {1, "慢速扫描"}}};
+constexpr std::array<ChoiceEntry, 3> kByteSwap{{{0, text::kNoSwap}, {1, "二字节交换"}, {2, "四字节交换"}}};
 constexpr std::array<ChoiceEntry, 2> kInterface{{{0, text::kRs485}, {1, text::kRs232}}};
 constexpr std::array<ChoiceEntry, 5> kParity{
     {{0, "无"}, {1, "奇校验"}, {2, "偶校验"}, {3, "标记"}, {4, "空格"}}};
@@ -29,7 +29,7 @@ constexpr std::array<ChoiceEntry, 4> kEipNetStatus{{{0, "两端网络相互监�
                                                     {1, "Profibus端监视EtherNet/IP网络状态"},
                                                     {2, "EtherNet/IP端监视Profibus网络状态"},
                                                     {3, "无指示"}}};
-constexpr std::array<ChoiceEntry, 3> kEipByteSwap{{{0, "不交换"}, {1, "双字节交换"}, {2, "四字节交换"}}};
+constexpr std::array<ChoiceEntry, 3> kEipByteSwap{{{0, text::kNoSwap}, {1, "双字节交换"}, {2, "四字节交换"}}};
 }  // namespace choice_detail
 
 // Device type 4. The static mode has no "anything else" number; unknown text is sent as 0.

@@ -167,9 +167,9 @@ CommandEntry defaultCommandEntry()
     c.mapAddress = "0";
     c.mapBit = "0";
     c.byteCount = "0";
-    c.byteSwap = "不交换";
+    c.byteSwap = std::string(text::kNoSwap);
     c.checkType = "0";
-    c.scanMode = "快速扫描";
+    c.scanMode = std::string(text::kFastScan);
     c.nodeIp = "0";
     c.nodeNumber = 0;
     return c;

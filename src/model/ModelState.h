@@ -36,6 +36,10 @@ struct ModelState {
     bool isModbusTcpGateway() const { return deviceType == 4; }
     // The gateways configured over Ethernet (DeviceType 4 and 5).
     bool isEthernetGateway() const { return isModbusTcpGateway() || isKvs600en(); }
+    // DeviceType 2: the serially configured gateway with four subnets (ports 0..3).
+    bool hasFourSubnets() const { return deviceType == 2; }
+    // DeviceType 3: the serially configured Profibus gateway, which maps data word by word.
+    bool isProfibusSerialGateway() const { return deviceType == 3; }
 
     // Sets the mode as the selection table gives it. KVS-600EN sets DeviceType alone.
     void apply(ModelChoice choice);

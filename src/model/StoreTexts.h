@@ -25,6 +25,10 @@ inline constexpr std::string_view kBootp = "BOOTP";
 inline constexpr std::string_view kDhcp = "DHCP";
 
 inline constexpr std::string_view kPulseOutput = "脉冲输出";
+
+inline constexpr std::string_view kNoSwap = "不交换";
+inline constexpr std::string_view kWholeWord = "全字";  // DeviceType 3's word mapping
+inline constexpr std::string_view kFastScan = "快速扫描";
 inline constexpr std::string_view kFrameByTimeout = "字符超时";
 
 inline constexpr std::string_view kRs485 = "RS485";
@@ -37,6 +41,10 @@ inline constexpr std::string_view kLrc = "LRC";
 
 inline constexpr std::string_view kProfibus = "Profibus";
 inline constexpr std::string_view kDeviceNet = "DeviceNet";
+
+// What the grid and the workbook show for the Profibus data lengths, which the gateway takes from
+// its master.
+inline constexpr std::string_view kSetByProfibusMaster = "通过Profibus主站的组态软件设置";
 
 inline constexpr std::string_view kReadFunctionCodeDefault = "04 读取DP到以太网数据，03 回读写入数据";
 

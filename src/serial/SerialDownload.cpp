@@ -253,7 +253,7 @@ SerialOutcome SerialDownload::run()
     if (d0 < kFirstDeviceCode || d0 > kLastDeviceCode || d0 - 1 != model_.deviceType)
         return {SerialOutcome::Kind::Mismatch, kTypeMismatch};
 
-    return model_.deviceType == 2 ? fourSubnets() : oneSubnet();
+    return model_.hasFourSubnets() ? fourSubnets() : oneSubnet();
 }
 
 SerialOutcome SerialDownload::oneSubnet()

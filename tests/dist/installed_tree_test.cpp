@@ -4,9 +4,13 @@
 #include "DistSupport.h"
 
 #include "model/DataPaths.h"
+#include "model/State.h"
+
+#include "export/WorkbookExport.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -127,4 +131,31 @@ TEST(InstalledTree, DataFilesAreFoundFromTheInstalledPrograms)
     fs::remove(data / name);
     if (made)
         fs::remove(data);
+}
+
+TEST(InstalledTree, ExportModuleIsLoadedFromWhereTheInstalledProgramLooks)
+{
+    if (std::string(TK880_BIN_TO_MODULE).empty())
+        GTEST_SKIP() << "this build has no workbook export";
+    // The program loads the workbook export at the first export, from this folder beside it.
+    const fs::path module = kPrefix / "bin" / TK880_BIN_TO_MODULE / "libtk880-export.so";
+    ASSERT_TRUE(fs::is_regular_file(module)) << module;
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    using Export = bool (*)(const State*, const TemplateFolders*, const std::string*, std::string*);
+    auto exportWorkbook = reinterpret_cast<Export>(dlsym(handle, "tk880_export_workbook"));
+    ASSERT_NE(exportWorkbook, nullptr);
+    EXPECT_NE(dlsym(handle, "tk880_default_user_template_dir"), nullptr);
+
+    // It writes the workbook from the installed templates.
+    State state;
+    chooseModel(state.model, state.flags, ModelChoice::Kvs600qt);
+    state.store().reset(state.model, state.flags);
+    ScratchDir dir("tk880-installed-export");
+    const TemplateFolders folders{"", (kPrefix / "bin").string()};
+    const std::string out = dir.at("out.xlsx");
+    std::string error;
+    EXPECT_TRUE(exportWorkbook(&state, &folders, &out, &error)) << error;
+    EXPECT_EQ(readFile(out).substr(0, 2), "PK");
+    dlclose(handle);
 }

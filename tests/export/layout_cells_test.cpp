@@ -2,7 +2,10 @@
 
 #include "ExportFixtures.h"
 
+#include "editor/PropertyRows.h"
 #include "export/WorkbookFill.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,65 @@ TEST(ExportCells, WritingOrder)
         column = c.column;
     }
     EXPECT_EQ(sheet, sheets.size() - 1);
+}
+
+// Where the workbook shows what the grid shows, the caption the template puts over a column and
+// the cell the export writes under it are the caption and value of one grid row.
+TEST(ExportCells, ColumnsAgreeWithTheGridRows)
+{
+    // The grid value under a caption, over the rows of one grid.
+    const auto gridValue = [](const GridContent& grid, std::string_view caption) {
+        for (int row = 0; row < kGridRows; ++row)
+            if (grid.caption(row) == caption)
+                return grid.value(row);
+        return std::string("<no row " + std::string(caption) + ">");
+    };
+    const auto expectAgree = [&](const std::vector<GridContent>& grids, const std::vector<std::string_view>& captions,
+                                 const Row& cells, int firstColumn, std::initializer_list<int> skipped = {}) {
+        ASSERT_FALSE(captions.empty());
+        for (size_t i = 0; i < captions.size(); ++i) {
+            const int column = firstColumn + static_cast<int>(i);
+            if (std::find(skipped.begin(), skipped.end(), column) != skipped.end())
+                continue;
+            SCOPED_TRACE(testing::Message() << "column " << column << " " << captions[i]);
+            std::string expected = "<no row>";
+            for (const GridContent& g : grids)
+                if (expected.rfind("<no row", 0) == 0)
+                    expected = gridValue(g, captions[i]);
+            ASSERT_TRUE(cells.count(column));
+            EXPECT_EQ(cells.at(column), expected);
+        }
+    };
+
+    State kv = fullState(ModelChoice::Kv610qt, "Modbus TCP从站", 0, 0);
+    const int node = test::putNode(kv, 0, "5", "10.0.0.5", true, "2A", "3");
+    test::putCommand(kv, 0, node, "3", "4", "1A", "2", "二字节交换");
+    std::vector<ExportCell> cells = exportCells(kv);
+    expectAgree({ethernetPortRows(kv, 0)}, ethernetColumnCaptions(ExportLayout::Kv610qt),
+                rowOf(cells, kSheetEthernet, kValueRow), 1);
+    expectAgree({networkNodeRows(kv, 0, node)}, nodeColumnCaptions(false), rowOf(cells, kSheetEthernet, kFirstNodeRow),
+                2);
+    expectAgree({commandRows(kv, 0, 1), networkNodeRows(kv, 0, node)}, commandColumnCaptions(false),
+                rowOf(cells, kSheetEthernetCommands, kFirstCommandRow), 2);
+
+    const State en = fullState(ModelChoice::Kvs600en, "EtherNet/IP从站", 0, 0);
+    expectAgree({ethernetPortRows(en, 0)}, ethernetColumnCaptions(ExportLayout::Kvs600en),
+                rowOf(exportCells(en), kSheetEthernet, kValueRow), 1);
+
+    // The serial sheet leaves out the slave address and the pulse time.
+    State qt = fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 0, 0);
+    const int serialNode = test::putNode(qt, 1, "7", {}, true, "1C", "5");
+    test::putCommand(qt, 1, serialNode, "16", "2", "1C");
+    cells = exportCells(qt);
+    expectAgree({serialPortRows(qt, 1)}, serialColumnCaptions(), rowOf(cells, kSheetSerial, kValueRow), 1, {6, 11});
+    EXPECT_FALSE(rowOf(cells, kSheetSerial, kValueRow).count(6));
+    EXPECT_FALSE(rowOf(cells, kSheetSerial, kValueRow).count(11));
+    expectAgree({serialNodeRows(qt, 1, serialNode)}, nodeColumnCaptions(true), rowOf(cells, kSheetSerial, kFirstNodeRow),
+                2);
+    // The KVS-600QT writes the mapping address without the H the grid shows.
+    expectAgree({commandRows(qt, 1, 1)}, commandColumnCaptions(true),
+                rowOf(cells, kSheetSerialCommands, kFirstCommandRow), 2, {7});
+    EXPECT_EQ(rowOf(cells, kSheetSerialCommands, kFirstCommandRow)[7], "1C");
 }
 
 TEST(WorkbookText, ColumnLettersAndEscapes)

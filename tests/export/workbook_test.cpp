@@ -323,7 +323,7 @@ TEST(TemplateFolders, UserFolderFromTheEnvironment)
     const std::string keep = saved ? saved : "";
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
     EXPECT_EQ(defaultUserTemplateDir(), "/cfg/TK-880/templates");
-    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored as the base directory spec says
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: the XDG base directory rules ignore it
     const char* home = std::getenv("HOME");
     if (home) {
         EXPECT_EQ(defaultUserTemplateDir(), std::string(home) + "/.config/TK-880/templates");

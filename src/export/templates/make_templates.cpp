@@ -1,13 +1,13 @@
 // Makes the workbook templates of the export: the named sheets of each layout, the captions of the
-// cells the export writes (taken from the property grid's rows, so both say the same) and column
-// widths that fit them. Usage: tk880-make-templates OUTDIR
+// cells the export writes (taken from the property grid's row tables through the export's own
+// columns, so all three say the same) and column widths that fit them.
+// Usage: tk880-make-templates OUTDIR
 
-#include "editor/GridContent.h"
-#include "editor/PropertyRows.h"
-#include "model/StoreTexts.h"
+#include "editor/RowTables.h"
 #include "export/ExportLayout.h"
-
-#include "model/State.h"
+#include "export/WorkbookFill.h"
+#include "model/StoreTexts.h"
+#include "model/Utf8.h"
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -57,112 +57,72 @@ struct Sheet {
     }
 };
 
-State stateOf(ModelChoice model, std::string_view ethernetProtocol)
+std::vector<std::string> texts(const std::vector<std::string_view>& captions)
 {
-    State s;
-    chooseModel(s.model, s.flags, model);
-    s.store().reset(s.model, s.flags);
-    s.store().ports[0][Slot::Protocol] = std::string(ethernetProtocol);
-    return s;
+    return {captions.begin(), captions.end()};
 }
 
-std::vector<std::string> gridCaptions(const GridContent& grid, std::initializer_list<int> rows)
+std::vector<std::string> withNumber(const char* number, const std::vector<std::string_view>& rest)
 {
-    std::vector<std::string> out;
-    for (int r : rows)
-        out.push_back(grid.caption(r));
+    std::vector<std::string> out{number};
+    out.insert(out.end(), rest.begin(), rest.end());
     return out;
 }
 
-std::vector<std::string> firstCaptions(const GridContent& grid, int count)
+std::string fieldbusCaption(int row)
 {
-    std::vector<std::string> out;
-    for (int r = 0; r < count; ++r)
-        out.push_back(grid.caption(r));
-    return out;
-}
-
-std::vector<std::string> withNumber(const char* number, std::vector<std::string> rest)
-{
-    rest.insert(rest.begin(), number);
-    return rest;
+    return std::string(fieldbusRow(row)->caption);
 }
 
 Sheet fieldbusSheet(bool kvs600en)
 {
-    const State s = stateOf(kvs600en ? ModelChoice::Kvs600en : ModelChoice::Kvs600qt, text::kTcpSlave);
-    const GridContent grid = fieldbusRows(s);
     Sheet sheet{std::string(kSheetFieldbus), {}};
     if (kvs600en) {
-        sheet.captions(1, gridCaptions(grid, {0, 1, 2}));
+        sheet.captions(1, {fieldbusCaption(0), fieldbusCaption(1), fieldbusCaption(2)});
     } else {
-        sheet.captions(1, {grid.caption(0), kStationAddress, kBaudRate, grid.caption(1), grid.caption(2),
-                           grid.caption(3)});
+        sheet.captions(1, {fieldbusCaption(0), kStationAddress, kBaudRate, fieldbusCaption(1),
+                           fieldbusCaption(2), fieldbusCaption(3)});
         // The station address is set by the master, like the data lengths the export writes.
-        sheet.cells.push_back({kValueRow, 2, grid.value(1), kFixedFormat});
+        sheet.cells.push_back({kValueRow, 2, std::string(text::kSetByProfibusMaster), kFixedFormat});
     }
     return sheet;
 }
 
-Sheet ethernetSheet(ModelChoice model)
+// A port's sheet: the captions of its value row and, for a port with nodes, the title and
+// captions above the node rows.
+Sheet portSheet(std::string_view name, const std::vector<std::string_view>& captions, bool nodes,
+                bool serialNodes)
 {
-    Sheet sheet{std::string(kSheetEthernet), {}};
-    if (model == ModelChoice::Kvs600en) {
-        sheet.captions(1, firstCaptions(ethernetPortRows(stateOf(model, text::kEipSlave), 0), 15));
-        return sheet;
+    Sheet sheet{std::string(name), {}};
+    sheet.captions(1, texts(captions));
+    if (nodes) {
+        sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
+        sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, nodeColumnCaptions(serialNodes)));
     }
-    // The slave's rows follow the columns of the value row; the KV-610QT adds three.
-    const State s = stateOf(model, text::kTcpSlave);
-    sheet.captions(1, firstCaptions(ethernetPortRows(s, 0), model == ModelChoice::Kv610qt ? 17 : 14));
-    sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
-    sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, firstCaptions(networkNodeRows(s, 0, 1), 5)));
     return sheet;
 }
 
-Sheet ethernetCommandSheet(ModelChoice model)
+Sheet commandSheet(bool serial)
 {
-    const State s = stateOf(model, text::kTcpMaster);
-    const GridContent command = commandRows(s, 0, 1);
-    const GridContent node = networkNodeRows(s, 0, 1);
-    Sheet sheet{std::string(kSheetEthernetCommands), {}, true};
-    sheet.captions(1, {kCommandNumber, command.caption(0), node.caption(1), command.caption(1), command.caption(2),
-                       command.caption(3), command.caption(6), command.caption(4), command.caption(5),
-                       command.caption(7), command.caption(9)});
-    return sheet;
-}
-
-Sheet serialSheet()
-{
-    const State s = stateOf(ModelChoice::Kvs600qt, text::kTcpMaster);
-    Sheet sheet{std::string(kSheetSerial), {}};
-    sheet.captions(1, firstCaptions(serialPortRows(s, 1), 13));
-    sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
-    sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, firstCaptions(serialNodeRows(s, 1, 1), 4)));
-    return sheet;
-}
-
-Sheet serialCommandSheet()
-{
-    const State s = stateOf(ModelChoice::Kvs600qt, text::kTcpMaster);
-    const GridContent command = commandRows(s, 1, 1);
-    Sheet sheet{std::string(kSheetSerialCommands), {}, true};
-    sheet.captions(1, withNumber(kCommandNumber, gridCaptions(command, {0, 1, 2, 3, 6, 4, 5, 7, 8, 9})));
+    Sheet sheet{std::string(serial ? kSheetSerialCommands : kSheetEthernetCommands), {}, true};
+    sheet.captions(1, withNumber(kCommandNumber, commandColumnCaptions(serial)));
     return sheet;
 }
 
 std::vector<Sheet> sheetsOf(ExportLayout layout)
 {
+    const Sheet ethernet = portSheet(kSheetEthernet, ethernetColumnCaptions(layout),
+                                     layout != ExportLayout::Kvs600en, false);
     switch (layout) {
     case ExportLayout::Kvs600en:
-        return {fieldbusSheet(true), ethernetSheet(ModelChoice::Kvs600en)};
+        return {fieldbusSheet(true), ethernet};
     case ExportLayout::Kv610qt:
-        return {fieldbusSheet(false), ethernetSheet(ModelChoice::Kv610qt),
-                ethernetCommandSheet(ModelChoice::Kv610qt)};
+        return {fieldbusSheet(false), ethernet, commandSheet(false)};
     case ExportLayout::Kvs600qt:
         break;
     }
-    return {fieldbusSheet(false), ethernetSheet(ModelChoice::Kvs600qt), ethernetCommandSheet(ModelChoice::Kvs600qt),
-            serialSheet(), serialCommandSheet()};
+    return {fieldbusSheet(false), ethernet, commandSheet(false),
+            portSheet(kSheetSerial, serialColumnCaptions(), true, true), commandSheet(true)};
 }
 
 // Width in character cells: a Chinese character takes two.
@@ -170,32 +130,11 @@ double displayWidth(const std::string& text)
 {
     double width = 0;
     for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const size_t length = utf8SequenceLength(static_cast<unsigned char>(text[i]));
         width += length >= 3 ? 2.0 : 1.0;
         i += length;
     }
     return width;
-}
-
-std::string columnName(int column)
-{
-    std::string letters;
-    for (; column > 0; column = (column - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
-    return letters;
-}
-
-struct Writer : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-};
-
-std::string xmlText(const pugi::xml_document& doc)
-{
-    Writer w;
-    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-    return w.text;
 }
 
 pugi::xml_node rootOf(pugi::xml_document& doc, const char* name, const char* ns)
@@ -229,7 +168,7 @@ std::string sheetXml(const Sheet& sheet, std::map<std::string, int>& strings, st
         else if (c.format == kCaptionFormat)
             widths[c.column] = std::max(widths[c.column], std::clamp(wanted, 14.0, 20.0));
     }
-    ws.append_child("dimension").append_attribute("ref") = ("A1:" + columnName(lastColumn) + std::to_string(lastRow)).c_str();
+    ws.append_child("dimension").append_attribute("ref") = ("A1:" + columnLetters(lastColumn) + std::to_string(lastRow)).c_str();
     pugi::xml_node view = ws.append_child("sheetViews").append_child("sheetView");
     view.append_attribute("workbookViewId") = 0;
     if (sheet.freezeHeader) {
@@ -258,7 +197,7 @@ std::string sheetXml(const Sheet& sheet, std::map<std::string, int>& strings, st
         row.append_attribute("r") = r;
         for (const Cell* c : cells) {
             pugi::xml_node cell = row.append_child("c");
-            cell.append_attribute("r") = (columnName(c->column) + std::to_string(r)).c_str();
+            cell.append_attribute("r") = (columnLetters(c->column) + std::to_string(r)).c_str();
             cell.append_attribute("s") = c->format;
             cell.append_attribute("t") = "s";
             auto [it, added] = strings.emplace(c->text, static_cast<int>(order.size()));
@@ -276,7 +215,7 @@ std::string sheetXml(const Sheet& sheet, std::map<std::string, int>& strings, st
         margins.append_attribute(side) = 0.3;
     pugi::xml_node setup = ws.append_child("pageSetup");
     setup.append_attribute("orientation") = "landscape";
-    return xmlText(doc);
+    return xmlPartText(doc);
 }
 
 std::string stylesXml()
@@ -353,7 +292,7 @@ std::string stylesXml()
     normal.append_attribute("name") = "Normal";
     normal.append_attribute("xfId") = 0;
     normal.append_attribute("builtinId") = 0;
-    return xmlText(doc);
+    return xmlPartText(doc);
 }
 
 std::string relationshipsXml(const std::vector<std::pair<std::string, std::string>>& typeAndTarget)
@@ -367,7 +306,7 @@ std::string relationshipsXml(const std::vector<std::pair<std::string, std::strin
         r.append_attribute("Type") = (std::string(kRelNs) + "/" + type).c_str();
         r.append_attribute("Target") = target.c_str();
     }
-    return xmlText(doc);
+    return xmlPartText(doc);
 }
 
 std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheets)
@@ -384,7 +323,7 @@ std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheet
     sstRoot.append_attribute("uniqueCount") = static_cast<unsigned>(order.size());
     for (const std::string& s : order)
         sstRoot.append_child("si").append_child("t").text().set(s.c_str());
-    parts["xl/sharedStrings.xml"] = xmlText(sst);
+    parts["xl/sharedStrings.xml"] = xmlPartText(sst);
     parts["xl/styles.xml"] = stylesXml();
 
     pugi::xml_document wb;
@@ -402,7 +341,7 @@ std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheet
     }
     rels.emplace_back("styles", "styles.xml");
     rels.emplace_back("sharedStrings", "sharedStrings.xml");
-    parts["xl/workbook.xml"] = xmlText(wb);
+    parts["xl/workbook.xml"] = xmlPartText(wb);
     parts["xl/_rels/workbook.xml.rels"] = relationshipsXml(rels);
     parts["_rels/.rels"] = relationshipsXml({{"officeDocument", "xl/workbook.xml"}});
 
@@ -425,7 +364,7 @@ std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheet
         addOverride("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", "spreadsheetml.worksheet+xml");
     addOverride("xl/styles.xml", "spreadsheetml.styles+xml");
     addOverride("xl/sharedStrings.xml", "spreadsheetml.sharedStrings+xml");
-    parts["[Content_Types].xml"] = xmlText(types);
+    parts["[Content_Types].xml"] = xmlPartText(types);
     return parts;
 }
 

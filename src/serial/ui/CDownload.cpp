@@ -22,7 +22,7 @@ SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, 
     setFixedSize(420, 260);
     auto* frame = new QGroupBox(this);
     frame->setGeometry(20, 8, 380, 190);
-    panel_ = std::make_unique<ProgressPanel>(this, state.model.deviceType == 2);
+    panel_ = std::make_unique<ProgressPanel>(this, state.model.hasFourSubnets());
     queued_ = std::make_unique<QueuedProgress>(this, *panel_);
     action_ = new QPushButton(QString::fromUtf8(action), this);
     action_->setObjectName(QStringLiteral("button%1").arg(actionId));

@@ -1,0 +1,266 @@
+// The Ethernet link against the virtual gateway on loopback (the tk880-sim gateways, run on a
+// thread of this process): wall time of search, download and upload beside the floor that the
+// link's own pauses and timers set, and the longest UI-thread stall while the real dialogs run
+// them, measured by a 10 ms heartbeat timer.
+//   search    floor  650 ms: the first 300 ms tick, then its 350 ms receive timeout ends the tick
+//   download  floor  700 ms: the 200 ms and 500 ms status pauses
+//   upload    floor 1700 ms: the 1000 ms pause before the receive, then 200 ms and 500 ms
+// Run: ethernet_link_bench (QT_QPA_PLATFORM=offscreen for no display). Counters: ratio (wall /
+// floor, goal <= 1.05) and ui_stall_ms (goal <= 50; dialog runs only).
+
+#include "ethernet/PosixNetwork.h"
+#include "ethernet/SearchSession.h"
+#include "ethernet/TransferSessions.h"
+#include "ethernet/ui/CEthernetTransfer.h"
+#include "ethernet/ui/CSearch.h"
+
+#include "model/Prompter.h"
+#include "model/SharedFlags.h"
+#include "model/State.h"
+#include "sim/ethernet/GatewaySim.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace tk880;
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+class Gateway {
+public:
+    Gateway() : sim_(options())
+    {
+        std::string error;
+        if (!sim_.setup(error))
+            throw std::runtime_error(error);
+        thread_ = std::thread([this] { sim_.run([this] { return stop_.load(); }); });
+    }
+    ~Gateway()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    EthernetSettings settings() const
+    {
+        EthernetSettings s;
+        s.gatewayPort = sim_.port();
+        s.monitorPort = sim_.monitorPort();
+        s.localPort = 0;
+        s.broadcastAddress = "127.255.255.255";
+        return s;
+    }
+
+private:
+    static sim::SimOptions options()
+    {
+        sim::SimOptions o;
+        o.addresses = {"127.0.0.1"};
+        o.port = 0;
+        o.monitorPort = 0;
+        o.model = "KVS-600QT";
+        o.log = false;
+        return o;
+    }
+    sim::GatewaySim sim_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+Gateway& gateway()
+{
+    static Gateway g;
+    return g;
+}
+
+class Quiet : public Prompter {
+public:
+    void inform(const std::string&, const std::string&, PromptIcon) override {}
+    bool askYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
+    bool askOkCancel(const std::string&, const std::string&, PromptIcon) override { return false; }
+};
+
+EthernetTarget target()
+{
+    EthernetTarget t;
+    t.targetAddress = "127.0.0.1";
+    t.firmwareText = "1.0";
+    return t;
+}
+
+std::unique_ptr<State> qtState()
+{
+    auto s = std::make_unique<State>();
+    chooseModel(s->model, s->flags, ModelChoice::Kvs600qt);
+    s->store().reset(s->model, s->flags);
+    return s;
+}
+
+void report(benchmark::State& state, double floorMs, double totalMs, double stallMs = -1)
+{
+    const double wall = totalMs / static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = wall / floorMs;
+    if (stallMs >= 0)
+        state.counters["ui_stall_ms"] = stallMs;
+}
+
+double msSince(WallClock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(WallClock::now() - t).count();
+}
+
+void searchSession(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto t = WallClock::now();
+        SteadyClock clock;
+        PosixNetwork net;
+        SearchSession s(net, clock, gateway().settings());
+        if (s.run(false, "").found.size() != 1)
+            state.SkipWithError("no gateway found");
+        total += msSince(t);
+    }
+    report(state, 650, total);
+}
+
+void downloadSession(benchmark::State& state)
+{
+    double total = 0;
+    auto st = qtState();
+    for (auto _ : state) {
+        const auto t = WallClock::now();
+        SteadyClock clock;
+        PosixNetwork net;
+        Quiet q;
+        DownloadSession s(net, clock, gateway().settings(), q);
+        if (!s.download(*st, target()))
+            state.SkipWithError("download failed");
+        total += msSince(t);
+    }
+    report(state, 700, total);
+}
+
+void uploadSession(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto t = WallClock::now();
+        SteadyClock clock;
+        PosixNetwork net;
+        Quiet q;
+        UploadSession s(net, clock, gateway().settings(), q);
+        if (!s.upload(target()).ok)
+            state.SkipWithError("upload failed");
+        total += msSince(t);
+    }
+    report(state, 1700, total);
+}
+
+// Runs the event loop until `done`, measuring the longest gap between 10 ms heartbeats beyond
+// the period itself.
+double spinMeasuringStall(const std::function<bool()>& done)
+{
+    QElapsedTimer since;
+    since.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = since.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    beat.start(10);
+    while (!done() && since.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    worst = std::max(worst, since.elapsed() - last);
+    return static_cast<double>(std::max<qint64>(0, worst - 10));
+}
+
+void searchDialog(benchmark::State& state)
+{
+    double total = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        const auto t = WallClock::now();
+        EthernetTarget tg;
+        SharedFlags flags;
+        CSearch dialog(gateway().settings(), tg, flags, nullptr, [] { return false; });
+        bool ended = false;
+        QObject::connect(&dialog, &CSearch::searchEnded, [&] { ended = true; });
+        dialog.show();
+        stall = std::max(stall, spinMeasuringStall([&] { return ended; }));
+        total += msSince(t);
+    }
+    report(state, 650, total, stall);
+}
+
+void downloadDialog(benchmark::State& state)
+{
+    double total = 0;
+    double stall = 0;
+    auto st = qtState();
+    for (auto _ : state) {
+        const auto t = WallClock::now();
+        Quiet q;
+        CEthernetDownload dialog(*st, target(), gateway().settings(), q);
+        bool ended = false;
+        QObject::connect(&dialog, &CEthernetDownload::stepEnded, [&] { ended = true; });
+        dialog.show();
+        dialog.downloadButton()->click();
+        stall = std::max(stall, spinMeasuringStall([&] { return ended; }));
+        total += msSince(t);
+        dialog.reject();
+    }
+    report(state, 700, total, stall);
+}
+
+void uploadDialog(benchmark::State& state)
+{
+    double total = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        const auto t = WallClock::now();
+        Quiet q;
+        CEthernetUpload dialog(target(), gateway().settings(), q, [](const std::vector<uint8_t>&) {});
+        bool ended = false;
+        QObject::connect(&dialog, &CEthernetUpload::stepEnded, [&] { ended = true; });
+        dialog.show();
+        dialog.uploadButton()->click();
+        stall = std::max(stall, spinMeasuringStall([&] { return ended; }));
+        total += msSince(t);
+    }
+    report(state, 1700, total, stall);
+}
+
+}  // namespace
+
+BENCHMARK(searchSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(downloadSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(uploadSession)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(searchDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(downloadDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(uploadDialog)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "ExportModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace tk880 {
+
+namespace {
+
+using ExportFunction = bool (*)(const State*, const TemplateFolders*, const std::string*, std::string*);
+using TemplateDirFunction = void (*)(std::string*);
+
+struct Module {
+    ExportFunction exportWorkbook = nullptr;
+    TemplateDirFunction templateDir = nullptr;
+    std::string error;  // why the module could not be loaded
+};
+
+QString programDirectory()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+// Loaded once; the module stays loaded for the rest of the run.
+const Module& module()
+{
+    static const Module loaded = [] {
+        Module m;
+        const QDir program(programDirectory());
+        const QString file = QString::fromUtf8(kExportModuleFile);
+        QString path = program.filePath(file);
+        if (!QFileInfo::exists(path))
+            path = QDir::cleanPath(program.filePath(QStringLiteral(TK880_EXPORT_MODULE_DIR "/") + file));
+        QLibrary library(path);
+        if (!library.load()) {
+            m.error = "无法加载文档输出模块：" + library.errorString().toStdString();
+            return m;
+        }
+        m.exportWorkbook = reinterpret_cast<ExportFunction>(library.resolve("tk880_export_workbook"));
+        m.templateDir = reinterpret_cast<TemplateDirFunction>(library.resolve("tk880_default_user_template_dir"));
+        if (!m.exportWorkbook || !m.templateDir)
+            m.error = "无法加载文档输出模块：" + QDir::toNativeSeparators(path).toStdString();
+        return m;
+    }();
+    return loaded;
+}
+
+}  // namespace
+
+bool exportWorkbookInModule(const State& state, const TemplateFolders& folders, const std::string& outPath,
+                            std::string& error)
+{
+    const Module& m = module();
+    if (!m.exportWorkbook || !m.templateDir) {
+        error = m.error;
+        return false;
+    }
+    return m.exportWorkbook(&state, &folders, &outPath, &error);
+}
+
+std::string defaultUserTemplateDirInModule()
+{
+    std::string dir;
+    if (const Module& m = module(); m.templateDir)
+        m.templateDir(&dir);
+    return dir;
+}
+
+}  // namespace tk880

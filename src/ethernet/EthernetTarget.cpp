@@ -1,0 +1,89 @@
+#include "EthernetTarget.h"
+
+#include "EthernetSettings.h"
+#include "Transport.h"
+
+#include "model/SharedFlags.h"
+
+namespace tk880 {
+
+namespace {
+bool remembered(const std::string& address)
+{
+    return !address.empty() && address != "0.0.0.0";
+}
+}  // namespace
+
+std::optional<std::string> checkEthernetSettings(const EthernetSettings& s)
+{
+    if (s.gatewayPort == 0 || s.monitorPort == 0)
+        return "the gateway and monitor ports must be 1..65535";
+    if (!parseIpv4(s.broadcastAddress))
+        return "the broadcast address \"" + s.broadcastAddress + "\" is not a dotted IPv4 address";
+    if (s.restartSignature.size() != 8)
+        return "the restart signature must be eight characters";
+    for (char c : s.restartSignature)
+        if (c < 0x20 || c > 0x7E)
+            return "the restart signature must be printable ASCII";
+    if (s.connectWait.count() <= 0)
+        return "the connect wait must be positive";
+    return std::nullopt;
+}
+
+std::string chooseEquipment(EthernetTarget& target, SharedFlags& flags, const CEquipment& row)
+{
+    target.targetAddress = row.ip;
+    target.firmwareText = row.firmware;
+    flags.remoteConfigAllowed = row.remoteAllowed;
+    return row.model;
+}
+
+EthernetConfigView openEthernetConfig(EthernetTarget& target)
+{
+    EthernetConfigView view;
+    view.address = target.directAddress;
+    if (remembered(target.directAddress)) {
+        view.useSearch = false;
+        view.addressEnabled = true;
+        target.directMode = true;
+    } else {
+        target.directMode = false;
+    }
+    return view;
+}
+
+bool toggleUseSearch(EthernetTarget& target, bool useSearch)
+{
+    if (useSearch) {
+        target.directMode = false;
+        target.directAddress.clear();
+        return false;
+    }
+    target.directMode = true;
+    return true;
+}
+
+void acceptEthernetConfig(EthernetTarget& target, bool useSearch, const std::string& addressText)
+{
+    if (useSearch) {
+        target.targetAddress.clear();
+        target.directMode = false;
+    } else if (remembered(addressText)) {
+        target.targetAddress = addressText;
+        target.directAddress = addressText;
+        target.directMode = true;
+    } else if (remembered(target.directAddress)) {
+        target.targetAddress = target.directAddress;
+        target.directMode = true;
+    } else {
+        target.directMode = false;
+    }
+}
+
+void cancelEthernetConfig(EthernetTarget& target)
+{
+    target.targetAddress.clear();
+    target.directMode = false;
+}
+
+}  // namespace tk880

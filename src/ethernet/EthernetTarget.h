@@ -1,0 +1,57 @@
+#pragma once
+// The gateway the transfers and the monitor talk to, the found gateways of a search, and what
+// the Ethernet settings dialog does to the target.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tk880 {
+
+struct SharedFlags;
+
+// Lives for the whole run. RemoteConfigAllowed is the shared flag of SharedFlags.
+struct EthernetTarget {
+    std::string targetAddress;
+    bool directMode = false;
+    std::string directAddress;
+    std::string firmwareText;
+};
+
+// One found gateway: the six texts of its list row, and its permission.
+struct CEquipment {
+    std::string number;    // "%2d"
+    std::string model;
+    std::string ip;
+    std::string mac;
+    std::string firmware;
+    std::string state;
+    bool remoteAllowed = false;
+
+    bool operator==(const CEquipment& o) const
+    {
+        return number == o.number && model == o.model && ip == o.ip && mac == o.mac &&
+               firmware == o.firmware && state == o.state && remoteAllowed == o.remoteAllowed;
+    }
+};
+
+constexpr const char* kRemoteAllowedText = "允许远程配置";
+constexpr const char* kRemoteForbiddenText = "禁止远程配置";
+
+// A click on a found row: the target, its firmware and the permission follow it. Returns the
+// row's model name, which the caller checks.
+std::string chooseEquipment(EthernetTarget& target, SharedFlags& flags, const CEquipment& row);
+
+// What the settings dialog shows when it opens (and what that does to the target).
+struct EthernetConfigView {
+    bool useSearch = true;        // the check box "使用搜索功能"
+    bool addressEnabled = false;  // the address control
+    std::string address;          // shown in the address control
+};
+EthernetConfigView openEthernetConfig(EthernetTarget& target);
+// The check box was clicked to `useSearch`; returns whether the address control is enabled.
+bool toggleUseSearch(EthernetTarget& target, bool useSearch);
+void acceptEthernetConfig(EthernetTarget& target, bool useSearch, const std::string& addressText);
+void cancelEthernetConfig(EthernetTarget& target);
+
+}  // namespace tk880

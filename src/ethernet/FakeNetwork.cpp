@@ -1,0 +1,251 @@
+#include "FakeNetwork.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tk880 {
+
+void FakeConnection::reply(std::vector<uint8_t> bytes, Clock::Ms delay)
+{
+    if (!bytes.empty())
+        toClient_.push_back({net_.clock().now() + delay, std::move(bytes)});
+}
+
+void FakeConnection::close(Clock::Ms delay)
+{
+    toClient_.push_back({net_.clock().now() + delay, {}});
+}
+
+class FakeDatagramSocket : public DatagramSocket {
+public:
+    explicit FakeDatagramSocket(FakeNetwork& net) : net_(net) {}
+    ~FakeDatagramSocket() override
+    {
+        if (port_ != 0)
+            net_.bound_.erase(port_);
+    }
+    FakeDatagramSocket(const FakeDatagramSocket&) = delete;
+    FakeDatagramSocket& operator=(const FakeDatagramSocket&) = delete;
+
+    bool setBroadcast(bool on) override
+    {
+        if (net_.failOptions)
+            return false;
+        broadcast_ = on;
+        net_.broadcastEnabled = on;
+        return true;
+    }
+    bool setReceiveTimeout(Clock::Ms timeout) override
+    {
+        if (net_.failOptions)
+            return false;
+        timeout_ = timeout;
+        net_.receiveTimeouts.push_back(timeout);
+        return true;
+    }
+    BindResult bind(uint16_t port) override
+    {
+        if (net_.failBind)
+            return BindResult::Failed;
+        if (port == 0)
+            port = net_.nextEphemeral_++;
+        if (net_.portsInUse.count(port) != 0 || net_.bound_.count(port) != 0)
+            return BindResult::InUse;
+        net_.bound_.insert(port);
+        port_ = port;
+        return BindResult::Ok;
+    }
+    uint16_t localPort() const override { return port_; }
+    bool sendTo(const uint8_t* data, size_t size, Endpoint to) override
+    {
+        if (net_.cancelled_ || net_.failSend)
+            return false;
+        // Like a real socket: a broadcast needs the option, and an unbound socket gets a port.
+        if ((to.address & 0xFF) == 0xFF && !broadcast_)
+            return false;
+        if (port_ == 0 && bind(0) != BindResult::Ok)
+            return false;
+        FakeDatagram d{{net_.hostAddress, port_}, to, std::vector<uint8_t>(data, data + size),
+                       net_.clock().now()};
+        net_.sent_.push_back(d);
+        net_.route(d);
+        return true;
+    }
+    Received receive(uint8_t* buffer, size_t capacity) override
+    {
+        Received r;
+        if (net_.cancelled_ || net_.interrupted_) {
+            r.status = IoStatus::Closed;
+            return r;
+        }
+        if (port_ == 0) {
+            r.status = IoStatus::Error;
+            return r;
+        }
+        auto& box = net_.inbox_[port_];
+        const Clock::Ms now = net_.clock().now();
+        auto first = std::min_element(box.begin(), box.end(),
+                                      [](const FakeDatagram& a, const FakeDatagram& b) { return a.at < b.at; });
+        if (first == box.end() || first->at > now + timeout_) {
+            net_.clock().advance(timeout_);
+            r.status = IoStatus::Timeout;
+            return r;
+        }
+        if (first->at > now)
+            net_.clock().advance(first->at - now);
+        r.status = IoStatus::Ok;
+        r.size = std::min(capacity, first->bytes.size());
+        if (r.size != 0)
+            std::memcpy(buffer, first->bytes.data(), r.size);
+        r.from = first->from;
+        box.erase(first);
+        return r;
+    }
+
+private:
+    FakeNetwork& net_;
+    uint16_t port_ = 0;
+    bool broadcast_ = false;
+    // A socket without the option blocks for ever; a fake without it waits an hour.
+    Clock::Ms timeout_{3600 * 1000};
+};
+
+class FakeStream : public StreamSocket {
+public:
+    explicit FakeStream(FakeNetwork& net) : net_(net) {}
+    ~FakeStream() override
+    {
+        if (conn_)
+            conn_->clientClosed_ = true;
+    }
+    FakeStream(const FakeStream&) = delete;
+    FakeStream& operator=(const FakeStream&) = delete;
+
+    bool setReceiveTimeout(Clock::Ms timeout) override
+    {
+        if (net_.failOptions)
+            return false;
+        timeout_ = timeout;
+        net_.receiveTimeouts.push_back(timeout);
+        return true;
+    }
+    bool setSendTimeout(Clock::Ms timeout) override
+    {
+        if (net_.failOptions)
+            return false;
+        net_.sendTimeouts.push_back(timeout);
+        return true;
+    }
+    bool connect(Endpoint to, Clock::Ms wait) override
+    {
+        if (net_.cancelled_)
+            return false;
+        const uint64_t k = FakeNetwork::key(to);
+        if (net_.refused_.count(k) != 0)
+            return false;
+        auto peer = net_.streamPeers_.find(k);
+        if (peer == net_.streamPeers_.end()) {
+            net_.clock().advance(wait);
+            return false;
+        }
+        conn_ = std::make_shared<FakeConnection>(net_);
+        peer_ = peer->second;
+        net_.connections_.push_back(conn_);
+        return true;
+    }
+    bool send(const uint8_t* data, size_t size) override
+    {
+        if (!conn_ || net_.cancelled_ || net_.failSend || peerClosed())
+            return false;
+        std::vector<uint8_t> bytes(data, data + size);
+        conn_->received_.push_back(bytes);
+        peer_(*conn_, bytes);
+        return true;
+    }
+    Received receive(uint8_t* buffer, size_t capacity) override
+    {
+        Received r;
+        if (net_.cancelled_ || net_.interrupted_) {
+            r.status = IoStatus::Closed;
+            return r;
+        }
+        if (!conn_) {
+            r.status = IoStatus::Error;
+            return r;
+        }
+        auto& q = conn_->toClient_;
+        const Clock::Ms now = net_.clock().now();
+        if (q.empty() || q.front().at > now + timeout_) {
+            net_.clock().advance(timeout_);
+            r.status = IoStatus::Timeout;
+            return r;
+        }
+        if (q.front().at > now)
+            net_.clock().advance(q.front().at - now);
+        if (q.front().bytes.empty()) {
+            r.status = IoStatus::Closed;
+            return r;
+        }
+        // Everything that has arrived by now, as one receive of a real stream would give it.
+        r.status = IoStatus::Ok;
+        while (!q.empty() && q.front().at <= net_.clock().now() && !q.front().bytes.empty() &&
+               r.size < capacity) {
+            auto& chunk = q.front().bytes;
+            const size_t n = std::min(capacity - r.size, chunk.size());
+            std::memcpy(buffer + r.size, chunk.data(), n);
+            r.size += n;
+            chunk.erase(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+            if (chunk.empty())
+                q.pop_front();
+        }
+        return r;
+    }
+
+private:
+    bool peerClosed() const
+    {
+        const auto& q = conn_->toClient_;
+        return std::any_of(q.begin(), q.end(), [&](const FakeConnection::Chunk& c) {
+            return c.bytes.empty() && c.at <= net_.clock().now();
+        });
+    }
+
+    FakeNetwork& net_;
+    std::shared_ptr<FakeConnection> conn_;
+    FakeNetwork::StreamPeer peer_;
+    Clock::Ms timeout_{3600 * 1000};
+};
+
+std::unique_ptr<DatagramSocket> FakeNetwork::openDatagram()
+{
+    if (failOpen || cancelled_)
+        return nullptr;
+    return std::make_unique<FakeDatagramSocket>(*this);
+}
+
+std::unique_ptr<StreamSocket> FakeNetwork::openStream()
+{
+    if (failOpen || cancelled_)
+        return nullptr;
+    return std::make_unique<FakeStream>(*this);
+}
+
+void FakeNetwork::deliver(Endpoint from, uint16_t toPort, std::vector<uint8_t> bytes, Clock::Ms delay)
+{
+    inbox_[toPort].push_back({from, {hostAddress, toPort}, std::move(bytes), clock_.now() + delay});
+}
+
+void FakeNetwork::route(const FakeDatagram& d)
+{
+    const bool broadcast = (d.to.address & 0xFF) == 0xFF;
+    // Copies: a peer may add peers while it runs.
+    const auto peers = datagramPeers_;
+    for (const auto& [k, peer] : peers) {
+        const auto port = static_cast<uint16_t>(k & 0xFFFF);
+        const auto address = static_cast<uint32_t>(k >> 16);
+        if (port == d.to.port && (address == d.to.address || broadcast))
+            peer(*this, d);
+    }
+}
+
+}  // namespace tk880

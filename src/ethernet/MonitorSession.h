@@ -1,0 +1,131 @@
+#pragma once
+// The I/O data monitor: start frame, a poll every second, a keep-alive every three seconds, the
+// stop frame at the end; the list it fills and the text file it can write.
+
+#include "EthernetSettings.h"
+#include "Transport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tk880 {
+
+constexpr Clock::Ms kMonitorPoll{1000};
+constexpr Clock::Ms kMonitorKeepAlive{3000};
+constexpr Clock::Ms kMonitorReceiveTimeout{500};
+constexpr Clock::Ms kMonitorStopPause{100};
+constexpr int kMonitorSilentPolls = 6;
+constexpr size_t kMonitorBufferSize = 600;
+constexpr int kMonitorListLimit = 150;
+
+constexpr const char* kToProfibus = "EtherNet->Profibus";
+constexpr const char* kToEthernet = "Profibus->EtherNet";
+constexpr const char* kInterruptedText = "连接已中断!";
+
+std::vector<uint8_t> monitorStartFrame();
+std::vector<uint8_t> monitorStopFrame();
+std::vector<uint8_t> monitorKeepAliveFrame();
+
+// The two data texts of a datagram. Only bytes that arrived are shown, whatever its counts say.
+struct MonitorSample {
+    std::string time;
+    std::string toProfibus;
+    std::string toEthernet;
+};
+MonitorSample parseMonitorDatagram(const uint8_t* data, size_t size);
+
+class MonitorObserver {
+public:
+    virtual ~MonitorObserver() = default;
+    virtual void sample(const MonitorSample& s) = 0;
+    virtual void interrupted() = 0;
+};
+
+class MonitorSession {
+public:
+    // `timeOfDay` gives the local time as "HH:MM:SS".
+    MonitorSession(Network& net, Clock& clock, EthernetSettings settings,
+                   std::function<std::string()> timeOfDay);
+
+    // Opens the socket (a failure leaves it without one: every poll is then empty) and sends
+    // the start frame.
+    void start(const std::string& targetAddress);
+
+    enum class End { Interrupted, Stopped, Cancelled };
+    // Runs the two timers until the connection is declared interrupted (the stop frame has then
+    // been sent), `until` (clock time) has come, requestStop() was called, or the clock was
+    // cancelled.
+    End run(MonitorObserver& observer, std::optional<Clock::Ms> until = std::nullopt);
+    // From any thread: the run ends at its next step.
+    void requestStop() { stopRequested_ = true; }
+    // Closing: when a socket exists, pause 100 ms, send the stop frame and close it.
+    void stop();
+    bool hasSocket() const { return socket_ != nullptr; }
+
+private:
+    void poll(MonitorObserver& observer);
+
+    Network& net_;
+    Clock& clock_;
+    EthernetSettings settings_;
+    std::function<std::string()> timeOfDay_;
+    std::unique_ptr<DatagramSocket> socket_;
+    Endpoint target_{};
+    int silence_ = 0;
+    std::atomic<bool> stopRequested_{false};
+};
+
+// The list of the monitor dialog: row numbering, the 150-row limit, pausing.
+struct MonitorRow {
+    int number = 0;
+    std::string time;
+    std::string direction;
+    std::string data;
+};
+
+class MonitorList {
+public:
+    struct Update {
+        bool cleared = false;
+        std::vector<MonitorRow> added;  // none while paused
+        int fileNumber = 0;             // number of the first of the two saved records
+    };
+    Update add(const MonitorSample& sample);
+    // Resuming empties the list.
+    bool setPaused(bool paused);
+    bool paused() const { return paused_; }
+    int rowCounter() const { return rowCounter_; }
+
+private:
+    int rowCounter_ = 0;
+    bool paused_ = false;
+    int nextFileNumber_ = 0;
+};
+
+// The text file of "保存内容". A write that fails is reported once and ends the saving.
+class MonitorRecorder {
+public:
+    MonitorRecorder() = default;
+    ~MonitorRecorder() { close(); }
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+    // Nothing, or the message to show once: the file is then closed.
+    std::optional<std::string> append(int number, const MonitorSample& sample);
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+};
+
+constexpr const char* kMonitorSaveFailedText = "写入数据文件失败，已停止保存";
+
+}  // namespace tk880

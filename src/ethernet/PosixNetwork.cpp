@@ -1,0 +1,327 @@
+#include "PosixNetwork.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace tk880 {
+
+std::optional<uint32_t> parseIpv4(std::string_view text)
+{
+    uint32_t result = 0;
+    int parts = 0;
+    size_t i = 0;
+    while (parts < 4) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        uint32_t value = 0;
+        size_t digits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+            value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+            ++i;
+            ++digits;
+        }
+        if (value > 255 || digits > 3)
+            return std::nullopt;
+        result = (result << 8) | value;
+        ++parts;
+        if (parts < 4) {
+            if (i >= text.size() || text[i] != '.')
+                return std::nullopt;
+            ++i;
+        }
+    }
+    if (i != text.size())
+        return std::nullopt;
+    return result;
+}
+
+std::string formatIpv4(uint32_t address)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 0xFFu, (address >> 16) & 0xFFu,
+                  (address >> 8) & 0xFFu, address & 0xFFu);
+    return text;
+}
+
+namespace {
+
+sockaddr_in toSockaddr(Endpoint e)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(e.port);
+    a.sin_addr.s_addr = htonl(e.address);
+    return a;
+}
+
+Endpoint fromSockaddr(const sockaddr_in& a)
+{
+    return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+}
+
+bool setTimeout(int fd, int option, Clock::Ms timeout)
+{
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    return setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
+}
+
+constexpr int kSendFlags = MSG_DONTROUTE | MSG_NOSIGNAL;
+
+// What the two socket kinds share: the descriptor, its registration and the receive call.
+class PosixSocket {
+public:
+    PosixSocket(PosixNetwork& net, int fd) : net_(net), fd_(fd) {}
+    ~PosixSocket() { net_.closeTracked(fd_); }
+    PosixSocket(const PosixSocket&) = delete;
+    PosixSocket& operator=(const PosixSocket&) = delete;
+
+protected:
+    Received receiveFrom(uint8_t* buffer, size_t capacity, bool stream)
+    {
+        Received r;
+        if (net_.isCancelled() || net_.receivesInterrupted()) {
+            r.status = IoStatus::Closed;
+            return r;
+        }
+        // SO_RCVTIMEO counts in kernel ticks and overshoots by up to two of them; a poll with the
+        // same limit ends on time, and the option stays as the backstop.
+        if (receiveTimeout_.count() > 0) {
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(receiveTimeout_.count()));
+            if (net_.isCancelled() || net_.receivesInterrupted()) {
+                r.status = IoStatus::Closed;
+                return r;
+            }
+            if (ready == 0) {
+                r.status = IoStatus::Timeout;
+                return r;
+            }
+        }
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        ssize_t n = -1;
+        do {
+            n = ::recvfrom(fd_, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+        } while (n < 0 && errno == EINTR && !net_.isCancelled());
+        if (net_.isCancelled() || net_.receivesInterrupted()) {
+            r.status = IoStatus::Closed;
+        } else if (n < 0) {
+            r.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? IoStatus::Timeout : IoStatus::Error;
+        } else if (n == 0 && stream) {
+            r.status = IoStatus::Closed;
+        } else {
+            r.status = IoStatus::Ok;
+            r.size = static_cast<size_t>(n);
+            if (!stream)
+                r.from = fromSockaddr(from);
+        }
+        return r;
+    }
+
+    bool setReceiveLimit(Clock::Ms timeout)
+    {
+        if (!setTimeout(fd_, SO_RCVTIMEO, timeout))
+            return false;
+        receiveTimeout_ = timeout;
+        return true;
+    }
+
+    PosixNetwork& net_;
+    int fd_;
+    Clock::Ms receiveTimeout_{0};
+};
+
+class PosixDatagram : public DatagramSocket, private PosixSocket {
+public:
+    using PosixSocket::PosixSocket;
+
+    bool setBroadcast(bool on) override
+    {
+        const int value = on ? 1 : 0;
+        return setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0;
+    }
+    bool setReceiveTimeout(Clock::Ms timeout) override { return setReceiveLimit(timeout); }
+    BindResult bind(uint16_t port) override
+    {
+        const sockaddr_in a = toSockaddr({INADDR_ANY, port});
+        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+            return BindResult::Ok;
+        return errno == EADDRINUSE ? BindResult::InUse : BindResult::Failed;
+    }
+    uint16_t localPort() const override
+    {
+        sockaddr_in a{};
+        socklen_t size = sizeof a;
+        if (getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return 0;
+        return ntohs(a.sin_port);
+    }
+    bool sendTo(const uint8_t* data, size_t size, Endpoint to) override
+    {
+        if (net_.isCancelled())
+            return false;
+        const sockaddr_in a = toSockaddr(to);
+        const ssize_t n =
+            ::sendto(fd_, data, size, kSendFlags, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        return n >= 0 && static_cast<size_t>(n) == size;
+    }
+    Received receive(uint8_t* buffer, size_t capacity) override
+    {
+        return receiveFrom(buffer, capacity, false);
+    }
+};
+
+class PosixStream : public StreamSocket, private PosixSocket {
+public:
+    using PosixSocket::PosixSocket;
+
+    bool setReceiveTimeout(Clock::Ms timeout) override { return setReceiveLimit(timeout); }
+    bool setSendTimeout(Clock::Ms timeout) override { return setTimeout(fd_, SO_SNDTIMEO, timeout); }
+
+    // A non-blocking connect with a time limit; cancel() shuts the socket down, which wakes the
+    // poll at once.
+    bool connect(Endpoint to, Clock::Ms wait) override
+    {
+        if (net_.isCancelled())
+            return false;
+        const int flags = fcntl(fd_, F_GETFL, 0);
+        if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0)
+            return false;
+        const sockaddr_in a = toSockaddr(to);
+        bool ok = ::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        if (!ok && errno == EINPROGRESS) {
+            pollfd p{fd_, POLLOUT, 0};
+            int n = 0;
+            do {
+                n = ::poll(&p, 1, static_cast<int>(wait.count()));
+            } while (n < 0 && errno == EINTR && !net_.isCancelled());
+            int error = 0;
+            socklen_t size = sizeof error;
+            ok = n == 1 && getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+        }
+        if (fcntl(fd_, F_SETFL, flags) != 0)
+            ok = false;
+        return ok && !net_.isCancelled();
+    }
+    bool send(const uint8_t* data, size_t size) override
+    {
+        if (net_.isCancelled())
+            return false;
+        ssize_t n = -1;
+        do {
+            n = ::send(fd_, data, size, kSendFlags);
+        } while (n < 0 && errno == EINTR && !net_.isCancelled());
+        return n >= 0 && static_cast<size_t>(n) == size;
+    }
+    Received receive(uint8_t* buffer, size_t capacity) override
+    {
+        return receiveFrom(buffer, capacity, true);
+    }
+};
+
+}  // namespace
+
+PosixNetwork::~PosixNetwork() = default;
+
+bool PosixNetwork::track(int fd)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancelled_)
+        return false;
+    open_.insert(fd);
+    return true;
+}
+
+void PosixNetwork::closeTracked(int fd)
+{
+    // Under the lock, so that cancel() never shuts down a descriptor number already reused.
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_.erase(fd);
+    ::close(fd);
+}
+
+void PosixNetwork::cancel()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    for (int fd : open_)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+void PosixNetwork::interruptReceives()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    interrupted_ = true;
+    for (int fd : open_)
+        ::shutdown(fd, SHUT_RD);
+}
+
+bool PosixNetwork::receivesInterrupted() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return interrupted_;
+}
+
+bool PosixNetwork::isCancelled() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_;
+}
+
+std::unique_ptr<DatagramSocket> PosixNetwork::openDatagram()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    if (!track(fd)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixDatagram>(*this, fd);
+}
+
+std::unique_ptr<StreamSocket> PosixNetwork::openStream()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    if (!track(fd)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixStream>(*this, fd);
+}
+
+std::vector<InterfaceBroadcast> PosixNetwork::broadcastInterfaces()
+{
+    std::vector<InterfaceBroadcast> list;
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return list;
+    for (const ifaddrs* i = all; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_BROADCAST) == 0 ||
+            i->ifa_broadaddr == nullptr)
+            continue;
+        const auto* addr = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        const auto* bcast = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr);
+        list.push_back({i->ifa_name, ntohl(addr->sin_addr.s_addr), ntohl(bcast->sin_addr.s_addr)});
+    }
+    freeifaddrs(all);
+    return list;
+}
+
+}  // namespace tk880

@@ -1,0 +1,87 @@
+#pragma once
+// The gateway search: broadcast ticks every 300 ms (five at most) or one direct question, the
+// answers decoded into the list of found gateways.
+
+#include "EthernetSettings.h"
+#include "EthernetTarget.h"
+#include "Transport.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tk880 {
+
+constexpr size_t kSearchAnswerSize = 68;
+constexpr size_t kSearchAnswerMinimum = 16;  // broadcast answers shorter than this are dropped
+constexpr Clock::Ms kSearchTick{300};
+constexpr Clock::Ms kSearchReceiveTimeout{350};
+constexpr Clock::Ms kDirectReceiveTimeout{1000};
+constexpr int kSearchAttempts = 5;
+constexpr int kSearchProgressStep = 20;
+
+constexpr const char* kSearchingText = "正在搜索";
+constexpr const char* kSearchDoneText = "搜索完成";
+
+// The 8-byte search request.
+std::vector<uint8_t> searchRequest();
+// One answer (bytes beyond `size` read as zero); nothing for a wrong header or model code. The
+// list number is left empty.
+std::optional<CEquipment> parseSearchAnswer(const uint8_t* data, size_t size);
+
+// What the dialog shows while and after searching.
+class SearchObserver {
+public:
+    virtual ~SearchObserver() = default;
+    virtual void progress(int value) = 0;
+    virtual void status(const std::string& text) = 0;
+};
+
+struct SearchOutcome {
+    std::vector<CEquipment> found;
+    std::string status;
+    int progress = 0;
+    bool refreshEnabled = false;
+    bool cancelled = false;
+    bool localPortInUse = false;
+};
+
+// Whether a host firewall is active; the real probe is hostFirewallActive().
+using FirewallProbe = std::function<bool()>;
+bool hostFirewallActive();
+
+class SearchSession {
+public:
+    SearchSession(Network& net, Clock& clock, EthernetSettings settings, FirewallProbe firewall = {});
+
+    // Opening the dialog: the whole first search. `directAddress` is the target of direct mode.
+    SearchOutcome run(bool direct, const std::string& directAddress, SearchObserver* observer = nullptr);
+    // "刷新": broadcast mode searches again on the same socket; direct mode only shows the
+    // gateways already found and sends nothing.
+    SearchOutcome refresh(SearchObserver* observer = nullptr);
+
+    // The status text for a search that found nothing while the local port was free.
+    std::string nothingFoundText() const;
+    std::string portInUseText() const;
+
+private:
+    bool openSocket(Clock::Ms timeout, bool broadcast);
+    SearchOutcome broadcastSearch(SearchObserver* observer);
+    SearchOutcome directSearch(SearchObserver* observer);
+    std::vector<Endpoint> destinations();
+    SearchOutcome finish(SearchOutcome out, SearchObserver* observer);
+
+    Network& net_;
+    Clock& clock_;
+    EthernetSettings settings_;
+    FirewallProbe firewall_;
+    bool direct_ = false;
+    std::string directAddress_;
+    std::unique_ptr<DatagramSocket> socket_;
+    bool portInUse_ = false;
+    std::vector<CEquipment> found_;
+};
+
+}  // namespace tk880

@@ -1,0 +1,97 @@
+#pragma once
+// The sockets the link sessions talk through: a datagram socket (search, monitor) and a stream
+// socket (download, upload), created by a Network. The real Network uses BSD sockets; the fake
+// one moves bytes in memory on a FakeClock, so sessions are tested against scripted peers.
+
+#include "model/Clock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tk880 {
+
+// An IPv4 address (host byte order, first number in the top byte) and a port.
+struct Endpoint {
+    uint32_t address = 0;
+    uint16_t port = 0;
+
+    bool operator==(const Endpoint& o) const { return address == o.address && port == o.port; }
+    bool operator!=(const Endpoint& o) const { return !(*this == o); }
+};
+
+// Strict dotted quad ("a.b.c.d", each 0..255); nothing for any other text.
+std::optional<uint32_t> parseIpv4(std::string_view text);
+std::string formatIpv4(uint32_t address);
+
+constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFF;  // 255.255.255.255
+
+enum class IoStatus {
+    Ok,
+    Timeout,  // the receive timeout passed with nothing
+    Closed,   // the peer closed the connection, or the socket was shut down from another thread
+    Error,
+};
+
+struct Received {
+    IoStatus status = IoStatus::Error;
+    size_t size = 0;   // bytes written into the buffer
+    Endpoint from{};   // datagrams only
+};
+
+enum class BindResult { Ok, InUse, Failed };
+
+class DatagramSocket {
+public:
+    virtual ~DatagramSocket() = default;
+    virtual bool setBroadcast(bool on) = 0;
+    virtual bool setReceiveTimeout(Clock::Ms timeout) = 0;
+    // Any local address; port 0 lets the system pick one.
+    virtual BindResult bind(uint16_t localPort) = 0;
+    virtual uint16_t localPort() const = 0;
+    // One datagram, sent with the do-not-route flag.
+    virtual bool sendTo(const uint8_t* data, size_t size, Endpoint to) = 0;
+    // One datagram; a longer one is cut to `capacity`.
+    virtual Received receive(uint8_t* buffer, size_t capacity) = 0;
+};
+
+class StreamSocket {
+public:
+    virtual ~StreamSocket() = default;
+    virtual bool setReceiveTimeout(Clock::Ms timeout) = 0;
+    virtual bool setSendTimeout(Clock::Ms timeout) = 0;
+    // Waits at most `wait` for the connection.
+    virtual bool connect(Endpoint to, Clock::Ms wait) = 0;
+    // One send call with the do-not-route flag; true when every byte went.
+    virtual bool send(const uint8_t* data, size_t size) = 0;
+    // One receive call.
+    virtual Received receive(uint8_t* buffer, size_t capacity) = 0;
+};
+
+// An up IPv4 interface that can broadcast, with its directed broadcast address.
+struct InterfaceBroadcast {
+    std::string name;
+    uint32_t address = 0;
+    uint32_t broadcast = 0;
+};
+
+class Network {
+public:
+    virtual ~Network() = default;
+    // Nothing when the socket cannot be created.
+    virtual std::unique_ptr<DatagramSocket> openDatagram() = 0;
+    virtual std::unique_ptr<StreamSocket> openStream() = 0;
+    virtual std::vector<InterfaceBroadcast> broadcastInterfaces() = 0;
+    // From any thread: shuts down every socket this network opened, which ends a blocked
+    // connect, send or receive at once (Closed), and makes later ones fail.
+    virtual void cancel() = 0;
+    // From any thread: ends every blocked and later receive at once, but sends still go (a
+    // closing monitor still says goodbye to the gateway).
+    virtual void interruptReceives() = 0;
+};
+
+}  // namespace tk880

@@ -1,0 +1,194 @@
+#include "CEthernetTransfer.h"
+
+#include "SessionRunner.h"
+
+#include "ethernet/DownloadChecks.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tk880 {
+
+namespace {
+
+class PostingStatus : public StatusObserver {
+public:
+    PostingStatus(SessionRunner& runner, QLabel* label) : runner_(runner), label_(label) {}
+    void status(const std::string& text) override
+    {
+        runner_.post([label = label_, text] { label->setText(QString::fromStdString(text)); });
+    }
+
+private:
+    SessionRunner& runner_;
+    QLabel* label_;
+};
+
+void lay(QDialog* d, QLabel* status, QPushButton* run, QPushButton* exit)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(run);
+    buttons->addWidget(exit);
+    auto* layout = new QVBoxLayout(d);
+    layout->addWidget(status);
+    layout->addLayout(buttons);
+    d->resize(320, 120);
+}
+
+}  // namespace
+
+std::unique_ptr<State> copyState(const State& state)
+{
+    auto copy = std::make_unique<State>();
+    copy->model = state.model;
+    copy->flags = state.flags;
+    *copy->storePtr = state.store();
+    copy->formatVersion = state.formatVersion;
+    return copy;
+}
+
+CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings,
+                                     Prompter& prompter, QWidget* parent)
+    : QDialog(parent),
+      state_(state),
+      target_(std::move(target)),
+      settings_(std::move(settings)),
+      prompter_(prompter),
+      runner_(new SessionRunner(this))
+{
+    setWindowTitle(QString::fromUtf8(kTitle));
+    status_ = new QLabel(QString::fromUtf8(kPrompt), this);
+    download_ = new QPushButton(QStringLiteral("下载"), this);
+    exit_ = new QPushButton(QStringLiteral("退出"), this);
+    download_->setDefault(true);
+    lay(this, status_, download_, exit_);
+    workerPrompter_ = std::make_unique<RunnerPrompter>(*runner_, prompter_);
+    observer_ = std::make_unique<PostingStatus>(*runner_, status_);
+    session_ = std::make_unique<DownloadSession>(runner_->network(), runner_->clock(), settings_,
+                                                 *workerPrompter_, observer_.get());
+    connect(download_, &QPushButton::clicked, this, &CEthernetDownload::startDownload);
+    connect(exit_, &QPushButton::clicked, this, &CEthernetDownload::reject);
+}
+
+CEthernetDownload::~CEthernetDownload()
+{
+    // The worker first, then the session (its socket), then the runner's network.
+    runner_->cancelAndWait();
+    session_.reset();
+    delete runner_;
+}
+
+bool CEthernetDownload::busy() const
+{
+    return runner_->busy();
+}
+
+void CEthernetDownload::startDownload()
+{
+    // Works once per opening, whatever follows.
+    download_->setEnabled(false);
+    if (!runDownloadChecks(state_, prompter_).go) {
+        Q_EMIT stepEnded();
+        return;
+    }
+    std::shared_ptr<const State> copy = copyState(state_);
+    DownloadSession* session = session_.get();
+    const EthernetTarget target = target_;
+    runner_->run<bool>([session, copy, target] { return session->download(*copy, target); },
+                       [this](bool ok) {
+                           downloaded_ = ok;
+                           Q_EMIT stepEnded();
+                       });
+}
+
+void CEthernetDownload::reject()
+{
+    if (runner_->busy()) {
+        // Closed in the middle of a wait: it ends now, the socket closes, nothing else happens.
+        runner_->cancelAndWait();
+        session_->close();
+        QDialog::reject();
+        return;
+    }
+    // After a download the restart is offered on every close; a failed send leaves the dialog
+    // open, and Cancel then closes it.
+    if (downloaded_ && prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
+        DownloadSession* session = session_.get();
+        exit_->setEnabled(false);
+        runner_->run<bool>([session] { return session->sendRestart(); },
+                           [this](bool sent) {
+                               exit_->setEnabled(true);
+                               Q_EMIT stepEnded();
+                               // A failed send closed the connection and keeps the dialog open.
+                               if (sent) {
+                                   session_->close();
+                                   QDialog::reject();
+                               }
+                           });
+        return;
+    }
+    session_->close();
+    QDialog::reject();
+}
+
+CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings settings, Prompter& prompter,
+                                 std::function<void(const std::vector<uint8_t>&)> apply, QWidget* parent)
+    : QDialog(parent),
+      target_(std::move(target)),
+      settings_(std::move(settings)),
+      prompter_(prompter),
+      apply_(std::move(apply)),
+      runner_(new SessionRunner(this))
+{
+    setWindowTitle(QString::fromUtf8(kTitle));
+    status_ = new QLabel(QString::fromUtf8(kPrompt), this);
+    upload_ = new QPushButton(QStringLiteral("上载"), this);
+    exit_ = new QPushButton(QStringLiteral("退出"), this);
+    upload_->setDefault(true);
+    lay(this, status_, upload_, exit_);
+    workerPrompter_ = std::make_unique<RunnerPrompter>(*runner_, prompter_);
+    observer_ = std::make_unique<PostingStatus>(*runner_, status_);
+    session_ = std::make_unique<UploadSession>(runner_->network(), runner_->clock(), settings_,
+                                               *workerPrompter_, observer_.get());
+    connect(upload_, &QPushButton::clicked, this, &CEthernetUpload::startUpload);
+    connect(exit_, &QPushButton::clicked, this, &CEthernetUpload::reject);
+}
+
+CEthernetUpload::~CEthernetUpload()
+{
+    runner_->cancelAndWait();
+    session_.reset();
+    delete runner_;
+}
+
+bool CEthernetUpload::busy() const
+{
+    return runner_->busy();
+}
+
+void CEthernetUpload::startUpload()
+{
+    upload_->setEnabled(false);
+    UploadSession* session = session_.get();
+    const EthernetTarget target = target_;
+    runner_->run<UploadResult>([session, target] { return session->upload(target); },
+                               [this](UploadResult r) {
+                                   if (r.ok) {
+                                       uploaded_ = true;
+                                       apply_(r.answer);
+                                   }
+                                   Q_EMIT stepEnded();
+                               });
+}
+
+void CEthernetUpload::reject()
+{
+    // Closing in the middle of the upload drops it: nothing is applied.
+    runner_->cancelAndWait();
+    QDialog::reject();
+}
+
+}  // namespace tk880

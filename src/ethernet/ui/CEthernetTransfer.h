@@ -1,0 +1,107 @@
+#pragma once
+// "下载配置" and "上载配置": one transfer per opening, run off the UI thread.
+
+#include "ethernet/EthernetSettings.h"
+#include "ethernet/EthernetTarget.h"
+#include "ethernet/TransferSessions.h"
+
+#include "model/State.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace tk880 {
+
+class Prompter;
+class SessionRunner;
+
+// A copy for a worker: the state object itself never leaves the UI thread.
+std::unique_ptr<State> copyState(const State& state);
+
+class CEthernetDownload : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kTitle = "下载配置";
+    static constexpr const char* kPrompt = "请点击按钮下载配置";
+
+    // The download checks run on `state` (they may recompute its byte counts); the transfer gets
+    // a copy of it.
+    CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings, Prompter& prompter,
+                      QWidget* parent = nullptr);
+    ~CEthernetDownload() override;
+
+    QPushButton* downloadButton() const { return download_; }
+    QPushButton* exitButton() const { return exit_; }
+    QLabel* statusText() const { return status_; }
+    bool busy() const;
+    bool downloaded() const { return downloaded_; }
+
+    void startDownload();
+    // "退出" and the close box: the restart offer after a download, then close.
+    void reject() override;
+
+Q_SIGNALS:
+    // A transfer step ended (download or restart frame) and the dialog shows its result.
+    void stepEnded();
+
+private:
+    State& state_;
+    EthernetTarget target_;
+    EthernetSettings settings_;
+    Prompter& prompter_;
+    SessionRunner* runner_;
+    std::unique_ptr<Prompter> workerPrompter_;
+    std::unique_ptr<StatusObserver> observer_;
+    std::unique_ptr<DownloadSession> session_;
+    bool downloaded_ = false;
+    QPushButton* download_;
+    QPushButton* exit_;
+    QLabel* status_;
+};
+
+class CEthernetUpload : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kTitle = "上载配置";
+    static constexpr const char* kPrompt = "请点击按钮上载配置";
+
+    // `apply` gets the checked answer on the UI thread and applies it; nothing else changes.
+    CEthernetUpload(EthernetTarget target, EthernetSettings settings, Prompter& prompter,
+                    std::function<void(const std::vector<uint8_t>&)> apply, QWidget* parent = nullptr);
+    ~CEthernetUpload() override;
+
+    QPushButton* uploadButton() const { return upload_; }
+    QPushButton* exitButton() const { return exit_; }
+    QLabel* statusText() const { return status_; }
+    bool busy() const;
+    bool uploaded() const { return uploaded_; }
+
+    void startUpload();
+    void reject() override;
+
+Q_SIGNALS:
+    void stepEnded();
+
+private:
+    EthernetTarget target_;
+    EthernetSettings settings_;
+    Prompter& prompter_;
+    std::function<void(const std::vector<uint8_t>&)> apply_;
+    SessionRunner* runner_;
+    std::unique_ptr<Prompter> workerPrompter_;
+    std::unique_ptr<StatusObserver> observer_;
+    std::unique_ptr<UploadSession> session_;
+    bool uploaded_ = false;
+    QPushButton* upload_;
+    QPushButton* exit_;
+    QLabel* status_;
+};
+
+}  // namespace tk880

@@ -1,0 +1,211 @@
+#include "CStakeout.h"
+
+#include "SessionRunner.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace tk880 {
+
+namespace {
+
+class PostingMonitor : public MonitorObserver {
+public:
+    PostingMonitor(SessionRunner& runner, std::function<void(MonitorSample)> sample,
+                   std::function<void()> interrupted)
+        : runner_(runner), sample_(std::move(sample)), interrupted_(std::move(interrupted))
+    {
+    }
+    void sample(const MonitorSample& s) override
+    {
+        runner_.post([f = sample_, s] { f(s); });
+    }
+    void interrupted() override { runner_.post(interrupted_); }
+
+private:
+    SessionRunner& runner_;
+    std::function<void(MonitorSample)> sample_;
+    std::function<void()> interrupted_;
+};
+
+struct Column {
+    const char* header;
+    int width;
+};
+constexpr Column kColumns[] = {{"序号", 50}, {"时间", 80}, {"数据方向", 150}, {"数据 / 异常代码", 300}};
+
+std::string timeOfDay()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
+}
+
+}  // namespace
+
+CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Prompter& prompter, QWidget* parent,
+                     PathAsker askPath)
+    : QDialog(parent),
+      targetAddress_(std::move(targetAddress)),
+      settings_(std::move(settings)),
+      prompter_(prompter),
+      askPath_(std::move(askPath))
+{
+    setWindowTitle(QString::fromUtf8(kTitle));
+    list_ = new QTableWidget(0, 4, this);
+    list_->setObjectName(QStringLiteral("list"));
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->verticalHeader()->hide();
+    for (int c = 0; c < 4; ++c) {
+        list_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kColumns[c].header)));
+        list_->setColumnWidth(c, kColumns[c].width);
+    }
+    save_ = new QPushButton(QStringLiteral("保存内容"), this);
+    pause_ = new QPushButton(QStringLiteral("暂停显示"), this);
+    exit_ = new QPushButton(QStringLiteral("退出"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(save_);
+    buttons->addWidget(pause_);
+    buttons->addStretch(1);
+    buttons->addWidget(exit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addLayout(buttons);
+    resize(640, 420);
+    if (!askPath_) {
+        askPath_ = [this]() -> std::optional<std::string> {
+            const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                              QStringLiteral("文本文件 (*.txt)"));
+            if (path.isEmpty())
+                return std::nullopt;
+            return path.endsWith(QStringLiteral(".txt")) ? path.toStdString()
+                                                          : (path + QStringLiteral(".txt")).toStdString();
+        };
+    }
+    connect(pause_, &QPushButton::clicked, this, &CStakeout::togglePause);
+    connect(save_, &QPushButton::clicked, this, &CStakeout::toggleSave);
+    connect(exit_, &QPushButton::clicked, this, &CStakeout::reject);
+
+    if (targetAddress_.empty())
+        return;
+    // The run outlives the dialog by its goodbye (100 ms and the stop frame), so the runner
+    // belongs to the application, and the session to the job.
+    runner_ = new SessionRunner(QCoreApplication::instance());
+    session_ = std::make_shared<MonitorSession>(runner_->network(), runner_->clock(), settings_, timeOfDay);
+    auto observer = std::make_shared<PostingMonitor>(
+        *runner_, [this](MonitorSample s) { onSample(s); }, [this] { onInterrupted(); });
+    std::shared_ptr<MonitorSession> session = session_;
+    const std::string target = targetAddress_;
+    runner_->run<MonitorSession::End>(
+        [session, observer, target] {
+            session->start(target);
+            const MonitorSession::End end = session->run(*observer);
+            if (end != MonitorSession::End::Interrupted)
+                session->stop();
+            return end;
+        },
+        [this](MonitorSession::End) {
+            runner_ = nullptr;  // it deletes itself
+            Q_EMIT monitoringEnded();
+        });
+    connect(runner_, &SessionRunner::finished, runner_, &QObject::deleteLater);
+}
+
+CStakeout::~CStakeout()
+{
+    stopMonitoring();
+}
+
+void CStakeout::stopMonitoring()
+{
+    if (!runner_)
+        return;
+    // Receives end now; the job sends the stop frame after its pause and then goes away.
+    session_->requestStop();
+    SessionRunner* runner = runner_;
+    runner_ = nullptr;
+    disconnect(runner, nullptr, this, nullptr);
+    runner->interruptAndDeleteWhenDone();
+}
+
+void CStakeout::onSample(const MonitorSample& s)
+{
+    const MonitorList::Update u = rows_.add(s);
+    if (u.cleared)
+        list_->setRowCount(0);
+    for (const MonitorRow& r : u.added) {
+        const int row = list_->rowCount();
+        list_->insertRow(row);
+        const QString texts[] = {QString::number(r.number), QString::fromStdString(r.time),
+                                 QString::fromUtf8(r.direction.c_str()), QString::fromStdString(r.data)};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            item->setTextAlignment(Qt::AlignCenter);
+            list_->setItem(row, c, item);
+        }
+    }
+    if (!u.added.empty())
+        list_->scrollToBottom();
+    if (saving_ && recorder_.isOpen()) {
+        if (auto message = recorder_.append(u.fileNumber, s)) {
+            // Reported once; saving stops and monitoring goes on.
+            saving_ = false;
+            save_->setText(QStringLiteral("保存内容"));
+            prompter_.inform(*message);
+        }
+    }
+    Q_EMIT sampleShown();
+}
+
+void CStakeout::onInterrupted()
+{
+    runner_ = nullptr;
+    prompter_.inform(kInterruptedText);
+}
+
+void CStakeout::togglePause()
+{
+    if (!rows_.paused()) {
+        rows_.setPaused(true);
+        pause_->setText(QStringLiteral("继续显示"));
+    } else {
+        rows_.setPaused(false);
+        pause_->setText(QStringLiteral("暂停显示"));
+        list_->setRowCount(0);
+    }
+}
+
+void CStakeout::toggleSave()
+{
+    if (saving_) {
+        recorder_.close();
+        saving_ = false;
+        save_->setText(QStringLiteral("保存内容"));
+        return;
+    }
+    if (!prompter_.askOkCancel(kSaveQuestion, {}, PromptIcon::Question)) {
+        save_->setText(QStringLiteral("保存内容"));
+        return;
+    }
+    saving_ = true;
+    if (auto path = askPath_()) {
+        if (recorder_.open(*path))
+            save_->setText(QStringLiteral("停止保存"));
+        else
+            prompter_.inform(kMonitorSaveFailedText);
+    }
+}
+
+void CStakeout::reject()
+{
+    stopMonitoring();
+    recorder_.close();
+    QDialog::reject();
+}
+
+}  // namespace tk880

@@ -1,0 +1,71 @@
+#pragma once
+// "I/O数据监视": the gateway's process data, about once a second, optionally saved to a file.
+
+#include "ethernet/EthernetSettings.h"
+#include "ethernet/MonitorSession.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QTableWidget;
+
+namespace tk880 {
+
+class Prompter;
+class SessionRunner;
+
+class CStakeout : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kTitle = "I/O数据监视";
+    static constexpr const char* kSaveQuestion = "将数据保存到硬盘吗?";
+
+    using PathAsker = std::function<std::optional<std::string>()>;
+
+    // With an empty `targetAddress` the monitor opens empty and does nothing (the serially
+    // configured types). `askPath` is the save-file dialog; a file dialog by default.
+    CStakeout(std::string targetAddress, EthernetSettings settings, Prompter& prompter,
+              QWidget* parent = nullptr, PathAsker askPath = {});
+    ~CStakeout() override;
+
+    QTableWidget* list() const { return list_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* pauseButton() const { return pause_; }
+    QPushButton* exitButton() const { return exit_; }
+    bool running() const { return runner_ != nullptr; }
+
+    void reject() override;
+
+Q_SIGNALS:
+    // A datagram was shown (or saved while paused).
+    void sampleShown();
+    void monitoringEnded();
+
+private:
+    void onSample(const MonitorSample& s);
+    void onInterrupted();
+    void togglePause();
+    void toggleSave();
+    void stopMonitoring();
+
+    std::string targetAddress_;
+    EthernetSettings settings_;
+    Prompter& prompter_;
+    PathAsker askPath_;
+    SessionRunner* runner_ = nullptr;
+    std::shared_ptr<MonitorSession> session_;
+    MonitorList rows_;
+    MonitorRecorder recorder_;
+    bool saving_ = false;
+    QTableWidget* list_;
+    QPushButton* save_;
+    QPushButton* pause_;
+    QPushButton* exit_;
+};
+
+}  // namespace tk880

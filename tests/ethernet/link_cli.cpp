@@ -1,0 +1,274 @@
+// tk880-cli's link commands end to end against tk880-sim on loopback, each test with its own
+// free ports and folder. Broadcasts go to 127.255.255.255 only.
+
+#include "EthernetFixtures.h"
+
+#include "support/CliRunner.h"
+#include "support/EthernetSimProcess.h"
+
+#include "model/ProjectFile.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace tk880 {
+namespace {
+
+using namespace tk880::test;
+using Strings = std::vector<std::string>;
+
+class LinkCli : public ::testing::Test {
+protected:
+    std::unique_ptr<EthernetSimProcess> startSim(Strings args)
+    {
+        auto sim = std::make_unique<EthernetSimProcess>(TK880_SIM_PATH, std::move(args));
+        EXPECT_NE(sim->port(), 0);
+        return sim;
+    }
+    CliResult cli(const EthernetSimProcess& sim, Strings args)
+    {
+        args.insert(args.end(), {"--gateway-port", std::to_string(sim.port()), "--local-port", "0",
+                                 "--monitor-port", std::to_string(sim.monitorPort())});
+        return runCli(TK880_CLI_PATH, args, dir.path());
+    }
+    std::string project(ModelChoice choice, const std::string& name, const std::string& inputBytes = "")
+    {
+        auto state = downloadState(choice);
+        if (!inputBytes.empty())
+            state->store().fieldbus[FieldbusField::InputBytes] = inputBytes;
+        std::string error;
+        EXPECT_TRUE(saveProjectFile(*state, dir.at(name), error)) << error;
+        return dir.at(name);
+    }
+    // The sim handles one socket's datagrams in order: once this one is logged, every earlier
+    // monitor frame is too.
+    void syncMonitor(EthernetSimProcess& sim)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7F000001);
+        a.sin_port = htons(sim.monitorPort());
+        const char probe[3] = {'s', 'y', 'n'};
+        sendto(fd, probe, sizeof probe, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::close(fd);
+        EXPECT_TRUE(sim.waitFor("monitor ignored 3 bytes"));
+    }
+
+    ScratchDir dir{"tk880-link-cli"};
+};
+
+TEST_F(LinkCli, BroadcastSearchListsEveryGatewayInAnswerOrder)
+{
+    auto sim = startSim({"--address", "127.0.0.1", "--address", "127.0.0.2", "--firmware", "1.7"});
+    const CliResult r = cli(*sim, {"search", "--broadcast", "127.255.255.255"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, " 1\tKV-610QT\t127.0.0.1\t00-1a-2b-00-00-01\t1.7\t允许远程配置\n"
+                     " 2\tKV-610QT\t127.0.0.2\t00-1a-2b-00-00-02\t1.7\t允许远程配置\n");
+    EXPECT_EQ(r.err, "搜索完成\n");
+    EXPECT_TRUE(sim->waitFor("broadcast from 127.0.0.1"));
+}
+
+TEST_F(LinkCli, DirectSearchAndItsFaults)
+{
+    struct Case {
+        Strings sim;
+        int exit;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"--model", "KVS-600EN", "--forbid-remote"}, 0,
+         " 1\tKVS-600EN\t127.0.0.1\t00-1a-2b-00-00-01\t2.0\t禁止远程配置\n"},
+        // A direct answer is taken even when short: the missing address reads as zero.
+        {{"--fault", "short"}, 0, " 1\tKV-610QT\t0.0.0.0\t00-00-00-00-00-00\t0.0\t禁止远程配置\n"},
+        {{"--fault", "silent"}, 1, ""},
+        {{"--fault", "wrong-code"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        auto sim = startSim(c.sim);
+        const CliResult r = cli(*sim, {"search", "--direct", "127.0.0.1"});
+        EXPECT_EQ(r.exitCode, c.exit) << c.sim.back() << r.err;
+        EXPECT_EQ(r.out, c.out) << c.sim.back();
+        if (c.exit != 0) {
+            EXPECT_NE(r.err.find("搜索完成"), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(LinkCli, SearchSaysWhenTheLocalPortIsHeld)
+{
+    auto sim = startSim({});
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t size = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    const std::string held = std::to_string(ntohs(a.sin_port));
+    const CliResult r = runCli(TK880_CLI_PATH,
+                               {"search", "--broadcast", "127.255.255.255", "--gateway-port",
+                                std::to_string(sim->port()), "--local-port", held},
+                               dir.path());
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "本机UDP端口" + held + "已被其他程序占用，无法搜索网关\n");
+    EXPECT_EQ(sim->count("from"), 0u);
+}
+
+TEST_F(LinkCli, UsageErrors)
+{
+    auto sim = startSim({});
+    for (const Strings& args : {Strings{"download", "--ip", "127.0.0.1"}, Strings{"upload", "-o", "x.chg"},
+                                Strings{"monitor"}, Strings{"search", "--direct", "127.0.0.1", "--broadcast", "127.255.255.255"},
+                                Strings{"monitor", "--ip", "127.0.0.1", "--seconds", "soon"}}) {
+        const CliResult r = cli(*sim, args);
+        EXPECT_EQ(r.exitCode, 2) << args[0] << ": " << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(LinkCli, DownloadRestartThenUploadBringsTheConfigurationBack)
+{
+    auto sim = startSim({"--model", "KVS-600QT", "--firmware", "1.2"});
+    const std::string in = project(ModelChoice::Kvs600qt, "in.chg", "100");
+    CliResult r = cli(*sim, {"download", in, "--ip", "127.0.0.1", "--restart"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("下载配置已成功完成!"), std::string::npos);
+    EXPECT_TRUE(sim->waitFor("restart accepted signature=TK880RST"));
+    EXPECT_EQ(sim->count("write 1844 bytes"), 1u);
+
+    r = cli(*sim, {"upload", "--ip", "127.0.0.1", "-o", dir.at("out.chg")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    State back;
+    std::string error;
+    ASSERT_TRUE(loadProjectFile(back, dir.at("out.chg"), error)) << error;
+    EXPECT_EQ(back.model.deviceType, 4);
+    EXPECT_EQ(back.model.modelVariant, 1);
+    EXPECT_EQ(back.store().fieldbus[FieldbusField::InputBytes], "100");
+
+    // Without --restart the question is answered Cancel: no restart frame.
+    r = cli(*sim, {"download", in, "--ip", "127.0.0.1", "--restart-signature", "ABCDEFGH"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(sim->waitFor("connection closed by the program", 3));
+    EXPECT_EQ(sim->count("restart"), 1u);
+}
+
+TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
+{
+    struct Case {
+        const char* name;
+        Strings sim;
+        ModelChoice file;
+        std::string message;
+        bool connects;
+    };
+    const std::vector<Case> cases = {
+        {"mismatch", {"--model", "KV-610QT"}, ModelChoice::Kvs600qt,
+         "选择的设备类型不匹配(当前配置模式为KVS-600QT配置模式)", false},
+        {"forbidden", {"--model", "KVS-600QT", "--forbid-remote"}, ModelChoice::Kvs600qt,
+         "远程配置被禁止，请检查本地拨码开关的状态!", false},
+        {"wrong code", {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"},
+         ModelChoice::Kvs600qt, "写入失败!", true},
+        {"silent", {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"},
+         ModelChoice::Kvs600qt, "写入配置失败,请确认IP地址和端口号是否正确!", true},
+        {"closed", {"--model", "KVS-600QT", "--fault", "closed", "--fault-on", "download"},
+         ModelChoice::Kvs600qt, "写入配置失败,请确认IP地址和端口号是否正确!", true},
+    };
+    for (const Case& c : cases) {
+        auto sim = startSim(c.sim);
+        const std::string in = project(c.file, std::string("in-") + c.name + ".chg");
+        const CliResult r = cli(*sim, {"download", in, "--ip", "127.0.0.1", "--yes", "--restart"});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.err, c.message + "\n") << c.name;
+        // The log comes through a pipe: wait for a line that must be there, count one that must not.
+        if (c.connects)
+            EXPECT_TRUE(sim->waitFor("connection accepted")) << c.name;
+        else
+            EXPECT_EQ(sim->count("connection accepted"), 0u) << c.name;
+        EXPECT_EQ(sim->count("restart"), 0u) << c.name;
+    }
+}
+
+TEST_F(LinkCli, UploadWritesTheFileOnlyAfterASoundAnswer)
+{
+    struct Case {
+        const char* fault;
+        int exit;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"split", 0, ""},
+        {"wrong-code", 1, "读取配置失败!"},
+        {"short", 1, "上载配置报文数据长度不对！"},
+        {"closed", 1, "读取配置失败,请确认IP地址和端口号是否正确!"},
+    };
+    for (const Case& c : cases) {
+        auto sim = startSim({"--model", "KVS-600QT", "--fault", c.fault, "--fault-on", "upload"});
+        const std::string out = dir.at(std::string("up-") + c.fault + ".chg");
+        const CliResult r = cli(*sim, {"upload", "--ip", "127.0.0.1", "-o", out});
+        EXPECT_EQ(r.exitCode, c.exit) << c.fault << ": " << r.err;
+        EXPECT_EQ(std::filesystem::exists(out), c.exit == 0) << c.fault;
+        if (c.exit != 0) {
+            EXPECT_EQ(r.err, c.message + "\n") << c.fault;
+        }
+    }
+}
+
+TEST_F(LinkCli, UploadModeSwitchNeedsYes)
+{
+    auto sim = startSim({"--model", "KV-610QT"});
+    const std::string out = dir.at("switched.chg");
+    CliResult r = cli(*sim, {"upload", "--ip", "127.0.0.1", "-o", out, "--run-model", "KVS-600EN"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "当前配置模式为KVS-600EN配置模式,是否自动切换到KV-610QT配置模式? [否]\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(sim->count("connection accepted"), 0u);
+
+    r = cli(*sim, {"upload", "--ip", "127.0.0.1", "-o", out, "--run-model", "KVS-600EN", "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    State back;
+    std::string error;
+    ASSERT_TRUE(loadProjectFile(back, out, error)) << error;
+    EXPECT_EQ(back.model.deviceType, 4);
+    EXPECT_EQ(back.model.modelVariant, 0);
+}
+
+TEST_F(LinkCli, MonitorListsRowsSavesRecordsAndSendsOneStopFrame)
+{
+    auto sim = startSim({"--monitor-interval-ms", "200", "--count1", "2", "--count2", "3"});
+    const std::string saved = dir.at("io.txt");
+    const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "3", "--save", saved});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Polls at 1 and 2 s (the run ends at 3 s before its third poll), one datagram each.
+    const std::string rows = r.out;
+    ASSERT_GE(std::count(rows.begin(), rows.end(), '\n'), 4) << rows;
+    EXPECT_EQ(rows.rfind("1\t", 0), 0u);
+    EXPECT_NE(rows.find("\tEtherNet->Profibus\t00 01 \n"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("2\t"), std::string::npos);
+    EXPECT_NE(rows.find("\tProfibus->EtherNet\t80 81 82 \n"), std::string::npos) << rows;
+    const std::string file = readFile(saved);
+    EXPECT_EQ(file.rfind("序号\t0\n时间\t", 0), 0u) << file;
+    EXPECT_NE(file.find("数据/异常代码\t00 01 \n序号\t1\n"), std::string::npos) << file;
+    syncMonitor(*sim);
+    EXPECT_EQ(sim->count("monitor start"), 1u);
+    EXPECT_EQ(sim->count("monitor stop"), 1u);
+}
+
+TEST_F(LinkCli, SilentMonitorIsInterruptedWithOneStopFrame)
+{
+    auto sim = startSim({"--fault", "silent", "--fault-on", "monitor"});
+    const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "60"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(r.err, "连接已中断!\n");
+    syncMonitor(*sim);
+    EXPECT_EQ(sim->count("monitor stop"), 1u);
+}
+
+}  // namespace
+}  // namespace tk880

@@ -1,0 +1,226 @@
+#include "LinkFixtures.h"
+
+#include "ethernet/MonitorSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tk880 {
+namespace {
+
+using namespace tk880::test;
+using Ms = Clock::Ms;
+
+constexpr uint16_t kMonitorPort = 28802;
+constexpr uint16_t kLocal = 20003;
+const Endpoint kGateway{0x7F000002, kMonitorPort};
+
+Bytes datagram(std::initializer_list<uint8_t> afterHeader)
+{
+    Bytes b(8, 0xEE);  // the header is not examined
+    for (uint8_t x : afterHeader)
+        b.push_back(x);
+    return b;
+}
+
+TEST(MonitorDatagram, DataTextsFollowTheCountsButOnlyBytesThatArrived)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* toProfibus;
+        const char* toEthernet;
+    };
+    const std::vector<Case> cases = {
+        {"2 and 3", datagram({0, 2, 0, 3, 0x0A, 0x0B, 0xC0, 0xC1, 0xC2}), "0a 0b ", "c0 c1 c2 "},
+        // count1 0: the second data starts at byte 10, on the counts themselves.
+        {"count1 0", datagram({0, 0, 0, 2}), "", "00 02 "},
+        {"count1 4", datagram({0, 4, 0, 1, 1, 2, 3, 4, 0xAA}), "01 02 03 04 ", "03 "},
+        {"count1 5", datagram({0, 5, 0, 1, 1, 2, 3, 4, 5, 0, 0, 0, 0xBB}), "01 02 03 04 05 ", "00 "},
+        // Counts far beyond the datagram: no byte that did not arrive is shown.
+        {"counts beyond", datagram({0x0F, 0xFF, 0x0F, 0xFF, 0x11, 0x22}), "11 22 ", ""},
+        {"header only", Bytes(8, 0), "", ""},
+    };
+    for (const Case& c : cases) {
+        const MonitorSample s = parseMonitorDatagram(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(s.toProfibus, c.toProfibus) << c.name;
+        EXPECT_EQ(s.toEthernet, c.toEthernet) << c.name;
+    }
+    // A 4000-byte claim in a full 600-byte buffer stops at the buffer.
+    Bytes big(600, 0x5A);
+    big[8] = 0x0F;
+    big[9] = 0xA0;
+    EXPECT_EQ(parseMonitorDatagram(big.data(), big.size()).toProfibus.size(), (600u - 12u) * 3u);
+}
+
+struct Samples : MonitorObserver {
+    std::vector<MonitorSample> got;
+    std::vector<Ms> at;
+    int interruptions = 0;
+    Clock* clock = nullptr;
+    void sample(const MonitorSample& s) override
+    {
+        got.push_back(s);
+        at.push_back(clock->now());
+    }
+    void interrupted() override { ++interruptions; }
+};
+
+class MonitorTest : public ::testing::Test {
+protected:
+    MonitorTest() { seen.clock = &clock; }
+    EthernetSettings settings()
+    {
+        EthernetSettings s;
+        s.monitorPort = kMonitorPort;
+        s.localPort = kLocal;
+        return s;
+    }
+    std::vector<std::string> framesSent() const
+    {
+        std::vector<std::string> out;
+        for (const auto& d : net.datagramsSent()) {
+            EXPECT_EQ(d.to, kGateway);
+            EXPECT_EQ(d.from.port, kLocal);
+            out.push_back(hex(d.bytes, 16) + " @" + std::to_string(d.at.count()));
+        }
+        return out;
+    }
+
+    FakeClock clock;
+    FakeNetwork net{clock};
+    Samples seen;
+};
+
+const std::string kStart = "00 00 00 0E 00 00 00 08 EA EA EA EA 00 00 00 00";
+const std::string kStop = "00 00 00 0E 00 00 00 08 F0 F0 F0 F0 00 00 00 00";
+const std::string kKeepAlive = "00 00 00 10 00 00 00 08 00 00 00 FF";
+
+TEST_F(MonitorTest, NoGatewayEndsAfterSixEmptyPollsWithOneStopFrame)
+{
+    MonitorSession m(net, clock, settings(), [] { return "12:00:00"; });
+    m.start("127.0.0.2");
+    EXPECT_EQ(m.run(seen), MonitorSession::End::Interrupted);
+    EXPECT_EQ(seen.interruptions, 1);
+    EXPECT_TRUE(seen.got.empty());
+    EXPECT_EQ(net.receiveTimeouts, std::vector<Ms>{Ms{500}});
+    // Polls at 1..6 s, each receive holding 500 ms; the keep-alive due at 3 s waits for that
+    // poll. The tick after the sixth empty poll (the keep-alive at 6.5 s) stops after 100 ms.
+    EXPECT_EQ(framesSent(), (std::vector<std::string>{kStart + " @0", kKeepAlive + " @3500",
+                                                      kStop + " @6600"}));
+    EXPECT_FALSE(m.hasSocket());
+    m.stop();  // "退出" afterwards sends nothing
+    EXPECT_EQ(net.datagramsSent().size(), 3u);
+}
+
+TEST_F(MonitorTest, DatagramsArePolledOnceASecondAndStoppingSendsTheStopFrame)
+{
+    // The gateway streams faster than the program polls: one datagram per poll, the rest queue.
+    for (int i = 0; i < 5; ++i)
+        net.deliver(kGateway, kLocal, datagram({0, 1, 0, 1, static_cast<uint8_t>(i), 0, 0, 0}),
+                    Ms{200 * i});
+    MonitorSession m(net, clock, settings(), [] { return "08:09:10"; });
+    m.start("127.0.0.2");
+    EXPECT_EQ(m.run(seen, Ms{3500}), MonitorSession::End::Stopped);
+    ASSERT_EQ(seen.got.size(), 3u);
+    EXPECT_EQ(seen.at, (std::vector<Ms>{Ms{1000}, Ms{2000}, Ms{3000}}));
+    EXPECT_EQ(seen.got[2].toProfibus, "02 ");
+    EXPECT_EQ(seen.got[0].time, "08:09:10");
+    m.stop();
+    m.stop();
+    const auto frames = framesSent();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1], kKeepAlive + " @3000");
+    EXPECT_EQ(frames[2], kStop + " @3600");
+}
+
+TEST_F(MonitorTest, AStopRequestEndsTheRunAtItsNextStepAndStopSaysGoodbye)
+{
+    MonitorSession m(net, clock, settings(), [] { return ""; });
+    m.start("127.0.0.2");
+    m.requestStop();
+    EXPECT_EQ(m.run(seen), MonitorSession::End::Stopped);
+    EXPECT_LE(clock.now(), Ms{50});
+    m.stop();
+    EXPECT_EQ(framesSent(), (std::vector<std::string>{kStart + " @0", kStop + " @100"}));
+}
+
+TEST_F(MonitorTest, ABindFailureMakesEveryPollEmptyAndSendsNothing)
+{
+    net.portsInUse.insert(kLocal);
+    MonitorSession m(net, clock, settings(), [] { return ""; });
+    m.start("127.0.0.2");
+    EXPECT_EQ(m.run(seen), MonitorSession::End::Interrupted);
+    EXPECT_TRUE(net.datagramsSent().empty());
+}
+
+TEST(MonitorListTest, NumbersRowsClearsPast150AndEmptiesOnResume)
+{
+    MonitorList list;
+    const MonitorSample s{"t", "a ", "b "};
+    MonitorList::Update u;
+    for (int i = 0; i < 76; ++i)
+        u = list.add(s);
+    EXPECT_FALSE(u.cleared);
+    ASSERT_EQ(u.added.size(), 2u);
+    EXPECT_EQ(u.added[0].number, 151);
+    EXPECT_EQ(u.added[1].number, 152);
+    EXPECT_EQ(u.added[0].direction, "EtherNet->Profibus");
+    EXPECT_EQ(u.added[1].direction, "Profibus->EtherNet");
+    u = list.add(s);
+    EXPECT_TRUE(u.cleared);
+    EXPECT_EQ(u.added[0].number, 1);
+    EXPECT_EQ(u.fileNumber, 0);
+
+    list.setPaused(true);
+    u = list.add(s);
+    EXPECT_TRUE(u.added.empty());
+    // Saved while paused: the file numbering goes on instead of repeating 0 and 1.
+    EXPECT_EQ(u.fileNumber, 2);
+    EXPECT_EQ(list.add(s).fileNumber, 4);
+    EXPECT_TRUE(list.setPaused(false));
+    u = list.add(s);
+    EXPECT_EQ(u.added[0].number, 1);
+    EXPECT_EQ(u.added[1].number, 2);
+    EXPECT_EQ(u.fileNumber, 0);
+}
+
+TEST(MonitorListTest, PausedBeforeAnythingWasListedStartsTheFileAtZero)
+{
+    MonitorList list;
+    list.setPaused(true);
+    EXPECT_EQ(list.add({"t", "", ""}).fileNumber, 0);
+    EXPECT_EQ(list.add({"t", "", ""}).fileNumber, 2);
+}
+
+TEST(MonitorRecorderTest, WritesTheTextRecordsAndReportsAFailedWriteOnce)
+{
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tk880-monitor-" + std::to_string(::getpid()) + ".txt");
+    {
+        MonitorRecorder r;
+        ASSERT_TRUE(r.open(path.string()));
+        EXPECT_FALSE(r.append(0, {"01:02:03", "0a 0b ", "c0 "}));
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "序号\t0\n时间\t01:02:03\n数据方向\tEtherNet->Profibus\n数据/异常代码\t0a 0b \n"
+              "序号\t1\n时间\t01:02:03\n数据方向\tProfibus->EtherNet\n数据/异常代码\tc0 \n\n");
+    std::filesystem::remove(path);
+
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    MonitorRecorder full;
+    ASSERT_TRUE(full.open("/dev/full"));
+    EXPECT_EQ(full.append(0, {"t", "", ""}), std::optional<std::string>(kMonitorSaveFailedText));
+    EXPECT_FALSE(full.isOpen());
+    EXPECT_FALSE(full.append(2, {"t", "", ""}));
+}
+
+}  // namespace
+}  // namespace tk880

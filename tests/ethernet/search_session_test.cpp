@@ -1,0 +1,356 @@
+#include "LinkFixtures.h"
+
+#include "ethernet/EthernetTarget.h"
+#include "ethernet/SearchSession.h"
+
+#include "model/SharedFlags.h"
+
+#include <gtest/gtest.h>
+
+namespace tk880 {
+namespace {
+
+using namespace tk880::test;
+using Ms = Clock::Ms;
+
+constexpr uint16_t kGatewayPort = 28801;
+constexpr uint16_t kLocalPort = 20002;
+constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFF;
+
+struct Recorder : SearchObserver {
+    std::vector<int> progressSeen;
+    std::vector<std::string> statusSeen;
+    void progress(int v) override { progressSeen.push_back(v); }
+    void status(const std::string& t) override { statusSeen.push_back(t); }
+};
+
+class SearchTest : public ::testing::Test {
+protected:
+    EthernetSettings settings()
+    {
+        EthernetSettings s;
+        s.gatewayPort = kGatewayPort;
+        s.localPort = kLocalPort;
+        s.broadcastAddress = "127.255.255.255";
+        return s;
+    }
+    std::vector<FakeDatagram> sentTo(uint32_t address) const
+    {
+        std::vector<FakeDatagram> out;
+        for (const auto& d : net.datagramsSent())
+            if (d.to.address == address)
+                out.push_back(d);
+        return out;
+    }
+
+    FakeClock clock;
+    FakeNetwork net{clock};
+    Recorder seen;
+};
+
+TEST(SearchAnswer, DecodesEveryFieldAndRefusesWrongHeadersAndModels)
+{
+    GatewayAnswer a;
+    a.model = 60002;
+    a.major = 1;
+    a.minor = 13;
+    auto e = parseSearchAnswer(a.bytes().data(), 68);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->model, "KVS-600EN");
+    EXPECT_EQ(e->firmware, "1.13");
+    EXPECT_EQ(e->mac, "00-1a-2b-3c-4d-5e");
+    EXPECT_EQ(e->ip, "192.168.0.20");
+    EXPECT_EQ(e->state, "允许远程配置");
+    EXPECT_TRUE(e->remoteAllowed);
+
+    struct Case {
+        uint32_t code, model, remote;
+        const char* name;  // nullptr: ignored
+        bool allowed;
+    };
+    for (const Case c : {Case{3, 60001, 1, "KVS-600QT", true}, Case{3, 61001, 0x100, "KV-610QT", false},
+                         Case{3, 61001, 2, "KV-610QT", false}, Case{3, 60003, 1, nullptr, false},
+                         Case{4, 61001, 1, nullptr, false}, Case{5, 60001, 1, nullptr, false}}) {
+        GatewayAnswer g;
+        g.code = c.code;
+        g.model = c.model;
+        g.remote = c.remote;
+        auto r = parseSearchAnswer(g.bytes().data(), 68);
+        ASSERT_EQ(r.has_value(), c.name != nullptr) << c.model;
+        if (r) {
+            EXPECT_EQ(r->model, c.name);
+            EXPECT_EQ(r->remoteAllowed, c.allowed);
+            EXPECT_EQ(r->state, c.allowed ? "允许远程配置" : "禁止远程配置");
+        }
+    }
+}
+
+TEST_F(SearchTest, TwoGatewaysOnTheFirstTickAreListedInArrivalOrderAndEndTheSearch)
+{
+    GatewayAnswer first, second;
+    second.ip = 0xC0A80015;
+    second.model = 60001;
+    answerSearches(net, {0x7F000002, kGatewayPort}, first.bytes(), Ms{10});
+    answerSearches(net, {0x7F000003, kGatewayPort}, second.bytes(), Ms{20});
+    SearchSession search(net, clock, settings());
+    const SearchOutcome out = search.run(false, "", &seen);
+
+    ASSERT_EQ(out.found.size(), 2u);
+    EXPECT_EQ(out.found[0].number, " 1");
+    EXPECT_EQ(out.found[0].ip, "192.168.0.20");
+    EXPECT_EQ(out.found[1].number, " 2");
+    EXPECT_EQ(out.found[1].model, "KVS-600QT");
+    EXPECT_EQ(out.status, "搜索完成");
+    EXPECT_EQ(out.progress, 100);
+    EXPECT_TRUE(out.refreshEnabled);
+    // One request, at the first tick, to the configured broadcast address alone.
+    ASSERT_EQ(net.datagramsSent().size(), 1u);
+    const FakeDatagram& request = net.datagramsSent()[0];
+    EXPECT_EQ(request.at, Ms{300});
+    EXPECT_EQ(request.to, (Endpoint{kLoopbackBroadcast, kGatewayPort}));
+    EXPECT_EQ(request.from.port, kLocalPort);
+    EXPECT_EQ(hex(request.bytes, 8), "00 00 00 03 00 00 00 00");
+    EXPECT_TRUE(net.broadcastEnabled);
+    EXPECT_EQ(net.receiveTimeouts, std::vector<Ms>{Ms{350}});
+    // The tick receives until its receive times out.
+    EXPECT_EQ(clock.now(), Ms{300 + 20 + 350});
+    EXPECT_EQ(seen.statusSeen.front(), "正在搜索");
+    EXPECT_EQ(seen.progressSeen, (std::vector<int>{0, 20, 100}));
+
+    // Row 2 chosen: its address, firmware and permission become the target's.
+    EthernetTarget target;
+    SharedFlags flags;
+    EXPECT_EQ(chooseEquipment(target, flags, out.found[1]), "KVS-600QT");
+    EXPECT_EQ(target.targetAddress, "192.168.0.21");
+    EXPECT_EQ(target.firmwareText, "2.1");
+    EXPECT_TRUE(flags.remoteConfigAllowed);
+}
+
+TEST_F(SearchTest, AnExplicitBroadcastListsEveryAnswerEvenDuplicates)
+{
+    GatewayAnswer a;
+    net.onDatagram({0x7F000002, kGatewayPort}, [&](FakeNetwork& n, const FakeDatagram& d) {
+        n.deliver({0x7F000002, kGatewayPort}, d.from.port, a.bytes());
+        n.deliver({0x7F000002, kGatewayPort}, d.from.port, a.bytes(), Ms{5});
+    });
+    SearchSession search(net, clock, settings());
+    const SearchOutcome out = search.run(false, "");
+    ASSERT_EQ(out.found.size(), 2u);
+    EXPECT_EQ(out.found[0].ip, out.found[1].ip);
+    EXPECT_EQ(out.found[1].number, " 2");
+}
+
+TEST_F(SearchTest, IgnoredAnswersDoNotEndTheTickAndShortOnesAreDropped)
+{
+    GatewayAnswer wrongModel, shortOne, partial, good;
+    wrongModel.model = 12345;
+    shortOne.size = 15;
+    partial.size = 40;  // past the 16-byte minimum: the missing bytes read as zero
+    partial.ip = 0x7F000009;
+    net.onDatagram({0x7F000002, kGatewayPort}, [&](FakeNetwork& n, const FakeDatagram& d) {
+        const Endpoint g{0x7F000002, kGatewayPort};
+        n.deliver(g, d.from.port, wrongModel.bytes(), Ms{1});
+        n.deliver(g, d.from.port, shortOne.bytes(), Ms{2});
+        n.deliver(g, d.from.port, partial.bytes(), Ms{3});
+    });
+    SearchSession search(net, clock, settings());
+    const SearchOutcome out = search.run(false, "");
+    ASSERT_EQ(out.found.size(), 1u);
+    EXPECT_EQ(out.found[0].number, " 1");
+    EXPECT_EQ(out.found[0].ip, "127.0.0.9");
+    EXPECT_EQ(out.found[0].state, "禁止远程配置");
+}
+
+TEST_F(SearchTest, NobodyAnsweringEndsAfterFiveTicksWithOnlyRefresh)
+{
+    SearchSession search(net, clock, settings(), [] { return false; });
+    const SearchOutcome out = search.run(false, "", &seen);
+    EXPECT_TRUE(out.found.empty());
+    EXPECT_EQ(out.status, "搜索完成");
+    EXPECT_TRUE(out.refreshEnabled);
+    EXPECT_EQ(seen.progressSeen, (std::vector<int>{0, 20, 40, 60, 80, 100}));
+    ASSERT_EQ(net.datagramsSent().size(), 5u);
+    // Each tick holds the line for its 350 ms receive; the next one, already due, follows at once.
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(net.datagramsSent()[i].at, Ms{300 + 350 * static_cast<int>(i)});
+    EXPECT_EQ(clock.now(), Ms{300 + 5 * 350});
+}
+
+TEST_F(SearchTest, TheSearchEndsAtTheFirstTickThatFoundSomething)
+{
+    GatewayAnswer a;
+    int requests = 0;
+    net.onDatagram({0x7F000002, kGatewayPort}, [&](FakeNetwork& n, const FakeDatagram& d) {
+        if (++requests == 3)
+            n.deliver({0x7F000002, kGatewayPort}, d.from.port, a.bytes(), Ms{10});
+    });
+    SearchSession search(net, clock, settings());
+    const SearchOutcome out = search.run(false, "", &seen);
+    EXPECT_EQ(out.found.size(), 1u);
+    EXPECT_EQ(requests, 3);
+    EXPECT_EQ(seen.progressSeen, (std::vector<int>{0, 20, 40, 60, 100}));
+
+    // Refresh searches again from scratch on the same socket.
+    const SearchOutcome again = search.refresh(&seen);
+    EXPECT_TRUE(again.found.empty());
+    EXPECT_EQ(requests, 8);
+}
+
+TEST_F(SearchTest, TheDefaultBroadcastAlsoGoesToEveryInterfaceAndListsAGatewayOnce)
+{
+    // Nothing leaves the process: the fake network only records where it would have gone.
+    EthernetSettings s = settings();
+    s.broadcastAddress = "255.255.255.255";
+    net.interfaces = {{"eth0", 0xC0A80105, 0xC0A801FF}, {"eth1", 0x0A000002, 0x0A0000FF},
+                      {"eth2", 0x0A000003, 0x0A0000FF}};
+    GatewayAnswer one, other;
+    other.ip = 0x0A000063;
+    other.mac[5] = 0x99;
+    // The same gateway hears the broadcasts of all three addresses.
+    answerSearches(net, {0xC0A80114, kGatewayPort}, one.bytes());
+    answerSearches(net, {0x0A000063, kGatewayPort}, other.bytes(), Ms{30});
+    SearchSession search(net, clock, s);
+    const SearchOutcome out = search.run(false, "");
+
+    std::vector<uint32_t> to;
+    for (const auto& d : net.datagramsSent())
+        to.push_back(d.to.address);
+    EXPECT_EQ(to, (std::vector<uint32_t>{0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF}));
+    ASSERT_EQ(out.found.size(), 2u);
+    EXPECT_EQ(out.found[0].ip, "192.168.0.20");
+    EXPECT_EQ(out.found[1].ip, "10.0.0.99");
+    EXPECT_EQ(out.found[1].number, " 2");
+}
+
+TEST_F(SearchTest, LocalPortHeldByAnotherProgramIsSaidAndNothingIsSent)
+{
+    net.portsInUse.insert(kLocalPort);
+    answerSearches(net, {0x7F000002, kGatewayPort}, GatewayAnswer{}.bytes());
+    SearchSession search(net, clock, settings());
+    for (bool direct : {false, true}) {
+        const SearchOutcome out = search.run(direct, "127.0.0.2");
+        EXPECT_TRUE(out.localPortInUse);
+        EXPECT_EQ(out.status, "本机UDP端口20002已被其他程序占用，无法搜索网关");
+        EXPECT_TRUE(out.found.empty());
+        EXPECT_TRUE(out.refreshEnabled);
+    }
+    EXPECT_TRUE(net.datagramsSent().empty());
+
+    // Once the port is free, refresh binds it and finds the gateway.
+    net.portsInUse.clear();
+    search.run(false, "");
+    net.portsInUse.insert(kLocalPort);
+    EXPECT_EQ(search.refresh().found.size(), 1u);
+}
+
+TEST_F(SearchTest, OtherSocketFailuresEndQuietlyAfterFiveAttempts)
+{
+    for (int failure = 0; failure < 3; ++failure) {
+        FakeClock c;
+        FakeNetwork n{c};
+        n.failOpen = failure == 0;
+        n.failOptions = failure == 1;
+        n.failBind = failure == 2;
+        SearchSession search(n, c, settings());
+        const SearchOutcome out = search.run(false, "");
+        EXPECT_EQ(out.status, "搜索完成") << failure;
+        EXPECT_EQ(out.progress, 100);
+        EXPECT_FALSE(out.localPortInUse);
+        EXPECT_TRUE(n.datagramsSent().empty());
+        EXPECT_EQ(c.now(), Ms{300 * 5 + 300}) << "five ticks of the timer alone";
+    }
+}
+
+TEST_F(SearchTest, AnEmptySearchBehindAFirewallNamesThePortToOpen)
+{
+    SearchSession search(net, clock, settings(), [] { return true; });
+    const SearchOutcome out = search.run(false, "");
+    EXPECT_EQ(out.status.rfind("搜索完成", 0), 0u);
+    EXPECT_NE(out.status.find("防火墙"), std::string::npos);
+    EXPECT_NE(out.status.find("UDP端口20002"), std::string::npos);
+
+    // A search that found something says nothing of the firewall.
+    answerSearches(net, {0x7F000002, kGatewayPort}, GatewayAnswer{}.bytes());
+    EXPECT_EQ(search.refresh().status, "搜索完成");
+}
+
+TEST_F(SearchTest, DirectModeAsksOnceAndTakesEvenAShortAnswer)
+{
+    GatewayAnswer a;
+    a.size = 12;  // header and model code only
+    answerSearches(net, {0x7F000005, kGatewayPort}, a.bytes());
+    SearchSession search(net, clock, settings());
+    const SearchOutcome out = search.run(true, "127.0.0.5");
+    ASSERT_EQ(out.found.size(), 1u);
+    EXPECT_EQ(out.found[0].model, "KV-610QT");
+    EXPECT_EQ(out.found[0].ip, "0.0.0.0");
+    EXPECT_EQ(out.status, "搜索完成");
+    EXPECT_EQ(out.progress, 100);
+    ASSERT_EQ(net.datagramsSent().size(), 1u);
+    EXPECT_EQ(net.datagramsSent()[0].to, (Endpoint{0x7F000005, kGatewayPort}));
+    EXPECT_FALSE(net.broadcastEnabled);
+    EXPECT_EQ(net.receiveTimeouts, std::vector<Ms>{Ms{1000}});
+}
+
+TEST_F(SearchTest, DirectModeWithNobodyThereWaitsOneSecondAndRefreshSendsNothing)
+{
+    SearchSession search(net, clock, settings(), [] { return false; });
+    const SearchOutcome out = search.run(true, "127.0.0.7");
+    EXPECT_TRUE(out.found.empty());
+    EXPECT_EQ(out.status, "搜索完成");
+    EXPECT_EQ(clock.now(), Ms{1000});
+    search.refresh();
+    EXPECT_EQ(net.datagramsSent().size(), 1u);
+    EXPECT_EQ(clock.now(), Ms{1000});
+}
+
+TEST_F(SearchTest, ACancelledClockEndsTheSearchWithoutAVerdict)
+{
+    clock.cancel();
+    SearchSession search(net, clock, settings());
+    const SearchOutcome out = search.run(false, "");
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_TRUE(net.datagramsSent().empty());
+}
+
+TEST(EthernetConfig, OpeningTogglingAcceptingAndCancelling)
+{
+    EthernetTarget t;
+    t.directAddress = "0.0.0.0";
+    EthernetConfigView v = openEthernetConfig(t);
+    EXPECT_TRUE(v.useSearch);
+    EXPECT_FALSE(v.addressEnabled);
+    EXPECT_FALSE(t.directMode);
+
+    // Typed address on OK: remembered and targeted.
+    EXPECT_TRUE(toggleUseSearch(t, false));
+    EXPECT_TRUE(t.directMode);
+    acceptEthernetConfig(t, false, "127.0.0.9");
+    EXPECT_EQ(t.targetAddress, "127.0.0.9");
+    EXPECT_EQ(t.directAddress, "127.0.0.9");
+    EXPECT_TRUE(t.directMode);
+
+    v = openEthernetConfig(t);
+    EXPECT_FALSE(v.useSearch);
+    EXPECT_TRUE(v.addressEnabled);
+    EXPECT_EQ(v.address, "127.0.0.9");
+    // An emptied control keeps the remembered address.
+    acceptEthernetConfig(t, false, "0.0.0.0");
+    EXPECT_EQ(t.targetAddress, "127.0.0.9");
+    EXPECT_TRUE(t.directMode);
+
+    cancelEthernetConfig(t);
+    EXPECT_TRUE(t.targetAddress.empty());
+    EXPECT_FALSE(t.directMode);
+    EXPECT_EQ(t.directAddress, "127.0.0.9");
+
+    // Ticking "使用搜索功能" forgets the address; OK then searches by broadcast.
+    EXPECT_FALSE(toggleUseSearch(t, true));
+    EXPECT_TRUE(t.directAddress.empty());
+    acceptEthernetConfig(t, true, "127.0.0.9");
+    EXPECT_TRUE(t.targetAddress.empty());
+    EXPECT_FALSE(t.directMode);
+}
+
+}  // namespace
+}  // namespace tk880

@@ -1,0 +1,251 @@
+#include "EthernetFixtures.h"
+#include "LinkFixtures.h"
+
+#include "ethernet/TransferSessions.h"
+
+#include <gtest/gtest.h>
+
+namespace tk880 {
+namespace {
+
+using namespace tk880::test;
+using Ms = Clock::Ms;
+
+constexpr uint16_t kPort = 28811;
+const Endpoint kGateway{0x7F000002, kPort};
+
+struct StatusLog : StatusObserver {
+    std::vector<std::pair<std::string, Ms>> seen;
+    Clock* clock = nullptr;
+    void status(const std::string& t) override { seen.emplace_back(t, clock->now()); }
+};
+
+Bytes writeAnswer(uint32_t code)
+{
+    Bytes b(16, 0);
+    put32(b, 0, code);
+    put32(b, 4, 8);
+    return b;
+}
+
+// A read answer of the fixed layout: code 5, body length 1836, bytes 8.. left zero.
+Bytes fixedReadAnswer()
+{
+    Bytes b(1844, 0);
+    put32(b, 0, 5);
+    put32(b, 4, 1836);
+    b[9] = 0x20;  // InputBytes 32
+    return b;
+}
+
+class TransferTest : public ::testing::Test {
+protected:
+    TransferTest() { log.clock = &clock; }
+    EthernetSettings settings()
+    {
+        EthernetSettings s;
+        s.gatewayPort = kPort;
+        s.restartSignature = "SIGNATUR";
+        return s;
+    }
+    EthernetTarget target(const std::string& firmware = "1.0")
+    {
+        EthernetTarget t;
+        t.targetAddress = "127.0.0.2";
+        t.firmwareText = firmware;
+        return t;
+    }
+
+    FakeClock clock;
+    FakeNetwork net{clock};
+    ScriptedPrompter prompter;
+    StatusLog log;
+};
+
+TEST_F(TransferTest, AcceptedDownloadSendsTheImageOnceAndKeepsTheConnectionForTheRestart)
+{
+    net.acceptOn(kGateway, [](FakeConnection& c, const Bytes& sent) {
+        if (sent.size() == 1844)
+            c.reply(writeAnswer(6), Ms{40});
+    });
+    auto state = downloadState(ModelChoice::Kvs600qt);
+    DownloadSession session(net, clock, settings(), prompter, &log);
+    ASSERT_TRUE(session.download(*state, target()));
+    EXPECT_TRUE(session.downloaded());
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(net.receiveTimeouts, std::vector<Ms>{Ms{1500}});
+    EXPECT_EQ(net.sendTimeouts, std::vector<Ms>{Ms{1500}});
+    const auto& conn = *net.connections().at(0);
+    ASSERT_EQ(conn.received().size(), 1u);
+    EXPECT_EQ(hex(conn.received()[0], 8), "00 00 00 06 00 00 07 2C");
+    // Blank status, 200 ms, the success text, then 500 ms before the dialog is free again.
+    ASSERT_EQ(log.seen.size(), 2u);
+    EXPECT_EQ(log.seen[0], (std::pair<std::string, Ms>{"", Ms{40}}));
+    EXPECT_EQ(log.seen[1], (std::pair<std::string, Ms>{"下载配置已成功完成!", Ms{240}}));
+    EXPECT_EQ(clock.now(), Ms{740});
+
+    ASSERT_TRUE(session.sendRestart());
+    ASSERT_EQ(conn.received().size(), 2u);
+    const Bytes& restart = conn.received()[1];
+    ASSERT_EQ(restart.size(), 16u);
+    EXPECT_EQ(hex(restart, 8), "00 00 00 0A 00 00 00 08");
+    EXPECT_EQ(std::string(restart.begin() + 8, restart.end()), "SIGNATUR");
+    session.close();
+    EXPECT_TRUE(conn.clientClosed());
+}
+
+TEST_F(TransferTest, DownloadFailuresShowTheirMessageAndCloseTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeNetwork&)> gateway;
+        const char* message;  // nullptr: nothing shown
+        Ms took;
+    };
+    const std::vector<Case> cases = {
+        {"silent", [](FakeNetwork& n) { n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {}); },
+         "写入配置失败,请确认IP地址和端口号是否正确!", Ms{1500}},
+        {"wrong code", [](FakeNetwork& n) {
+             n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(writeAnswer(5)); });
+         }, "写入失败!", Ms{0}},
+        {"closes", [](FakeNetwork& n) {
+             n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.close(Ms{10}); });
+         }, "写入配置失败,请确认IP地址和端口号是否正确!", Ms{10}},
+        {"refused", [](FakeNetwork& n) { n.refuseOn(kGateway); }, "连接失败,请确认IP地址和端口号是否正确!", Ms{0}},
+        {"unreachable", [](FakeNetwork&) {}, "连接失败,请确认IP地址和端口号是否正确!", Ms{3000}},
+        {"options", [](FakeNetwork& n) {
+             n.failOptions = true;
+             n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {});
+         }, nullptr, Ms{0}},
+        {"send", [](FakeNetwork& n) {
+             n.failSend = true;
+             n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {});
+         }, "写入配置失败,请确认IP地址和端口号是否正确!", Ms{0}},
+    };
+    for (const Case& c : cases) {
+        FakeClock clk;
+        FakeNetwork n{clk};
+        c.gateway(n);
+        ScriptedPrompter p;
+        auto state = downloadState(ModelChoice::Kvs600qt);
+        DownloadSession session(n, clk, settings(), p);
+        EXPECT_FALSE(session.download(*state, target())) << c.name;
+        EXPECT_FALSE(session.downloaded()) << c.name;
+        EXPECT_FALSE(session.connected()) << c.name;
+        EXPECT_EQ(p.shown, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(clk.now(), c.took) << c.name;
+        for (const auto& conn : n.connections())
+            EXPECT_TRUE(conn->clientClosed()) << c.name;
+        EXPECT_FALSE(session.sendRestart()) << c.name;
+    }
+}
+
+TEST_F(TransferTest, DigitCheckAfterConnectingClosesTheConnectionUnsent)
+{
+    net.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(writeAnswer(6)); });
+    auto state = downloadState(ModelChoice::Kv610qt);
+    state->store().ports[0][Slot::ReadOnlyStart] = " 12";
+    DownloadSession session(net, clock, settings(), prompter);
+    EXPECT_FALSE(session.download(*state, target("2.0")));
+    EXPECT_EQ(prompter.shown, std::vector<std::string>{"请填写正确的地址!必须全为数字"});
+    ASSERT_EQ(net.connections().size(), 1u);
+    EXPECT_TRUE(net.connections()[0]->received().empty());
+    EXPECT_TRUE(net.connections()[0]->clientClosed());
+}
+
+TEST_F(TransferTest, UploadAsksWaitsOneSecondAndReturnsTheCheckedAnswer)
+{
+    net.acceptOn(kGateway, [](FakeConnection& c, const Bytes& sent) {
+        if (sent == Bytes{0, 0, 0, 5, 0, 0, 0, 0})
+            c.reply(fixedReadAnswer(), Ms{30});
+    });
+    UploadSession session(net, clock, settings(), prompter, &log);
+    const UploadResult r = session.upload(target());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.answer, fixedReadAnswer());
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(net.receiveTimeouts.front(), Ms{1000});
+    EXPECT_EQ(net.sendTimeouts, std::vector<Ms>{Ms{1000}});
+    ASSERT_EQ(log.seen.size(), 2u);
+    EXPECT_EQ(log.seen[0], (std::pair<std::string, Ms>{"", Ms{1000}}));
+    EXPECT_EQ(log.seen[1], (std::pair<std::string, Ms>{"上载配置已成功完成!", Ms{1200}}));
+    EXPECT_TRUE(net.connections()[0]->clientClosed());
+}
+
+TEST_F(TransferTest, UploadTakesAnAnswerSentInPiecesWithinTheTimeout)
+{
+    net.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) {
+        const Bytes a = fixedReadAnswer();
+        c.reply(Bytes(a.begin(), a.begin() + 5), Ms{900});
+        c.reply(Bytes(a.begin() + 5, a.begin() + 1000), Ms{1200});
+        c.reply(Bytes(a.begin() + 1000, a.end()), Ms{1600});
+    });
+    UploadSession session(net, clock, settings(), prompter);
+    const UploadResult r = session.upload(target());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.answer.size(), 1844u);
+}
+
+TEST_F(TransferTest, UploadFailuresShowTheirMessageAndReturnNoAnswer)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeConnection&)> reply;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"silent", [](FakeConnection&) {}, "读取配置失败,请确认IP地址和端口号是否正确!"},
+        {"closed", [](FakeConnection& c) { c.close(); }, "读取配置失败,请确认IP地址和端口号是否正确!"},
+        {"wrong code", [](FakeConnection& c) {
+             Bytes a = fixedReadAnswer();
+             a[3] = 6;
+             c.reply(a);
+         }, "读取配置失败!"},
+        {"cut to 1000 bytes", [](FakeConnection& c) {
+             Bytes a = fixedReadAnswer();
+             a.resize(1000);
+             c.reply(a);
+         }, "上载配置报文数据长度不对！"},
+        {"longer than announced", [](FakeConnection& c) {
+             Bytes a = fixedReadAnswer();
+             a.push_back(0);
+             c.reply(a);
+         }, "上载配置报文数据长度不对！"},
+    };
+    for (const Case& c : cases) {
+        FakeClock clk;
+        FakeNetwork n{clk};
+        n.acceptOn(kGateway, [&](FakeConnection& conn, const Bytes&) { c.reply(conn); });
+        ScriptedPrompter p;
+        UploadSession session(n, clk, settings(), p);
+        const UploadResult r = session.upload(target());
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.answer.empty()) << c.name;
+        EXPECT_EQ(p.shown, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_LE(clk.now(), Ms{2000}) << c.name << ": the wait is bounded by the pause and one timeout";
+    }
+}
+
+TEST_F(TransferTest, UploadRequestThatCannotBeSentEndsSilently)
+{
+    net.failSend = true;
+    net.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(fixedReadAnswer()); });
+    UploadSession session(net, clock, settings(), prompter);
+    EXPECT_FALSE(session.upload(target()).ok);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TransferTest, CancelledClockEndsAnUploadWithoutMessage)
+{
+    net.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(fixedReadAnswer()); });
+    clock.cancel();
+    UploadSession session(net, clock, settings(), prompter);
+    const UploadResult r = session.upload(target());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+}  // namespace
+}  // namespace tk880

@@ -1,0 +1,186 @@
+// The Ethernet routing of the main window against tk880-sim: search first, the model checks,
+// the upload's mode switch applied only with a sound answer, and the save question first.
+
+#include "EthernetFixtures.h"
+#include "UiSupport.h"
+
+#include "app/AppHarness.h"
+#include "support/EthernetSimProcess.h"
+
+#include "app/LinkRouting.h"
+#include "ethernet/ui/CEthernetTransfer.h"
+#include "ethernet/ui/CSearch.h"
+#include "ethernet/ui/CStakeout.h"
+#include "ethernet/ui/EthernetSettingsStore.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tk880 {
+namespace {
+
+using namespace tk880::test;
+
+// Plays the user at the modal dialogs of one command: picks the first found gateway, presses
+// the transfer button once and closes when it is done.
+class DialogDriver : public QObject {
+public:
+    DialogDriver()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+        timer_.start(10);
+    }
+    QStringList seen;
+    bool pressTransfer = true;
+
+private:
+    void step()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* search = qobject_cast<CSearch*>(w)) {
+            note(QStringLiteral("search"));
+            if (!search->searching() && search->list()->rowCount() > 0) {
+                search->chooseRow(0);
+                search->accept();
+            } else if (!search->searching() && search->refreshButton()->isEnabled()) {
+                search->reject();
+            }
+        } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
+            note(QStringLiteral("upload"));
+            if (up->uploadButton()->isEnabled() && pressTransfer)
+                up->uploadButton()->click();
+            else if (!up->busy())
+                up->reject();
+        } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
+            note(QStringLiteral("download"));
+            if (down->downloadButton()->isEnabled() && pressTransfer)
+                down->downloadButton()->click();
+            else if (!down->busy())
+                down->reject();
+        }
+    }
+    void note(const QString& name)
+    {
+        if (seen.isEmpty() || seen.back() != name)
+            seen << name;
+    }
+    QTimer timer_;
+};
+
+class EthernetRouting : public ::testing::Test {
+protected:
+    void startApp(ModelChoice model, const EthernetSimProcess& sim)
+    {
+        ASSERT_TRUE(harness.start(model));
+        EthernetSettings s;
+        s.gatewayPort = sim.port();
+        s.monitorPort = sim.monitorPort();
+        s.localPort = 0;
+        s.broadcastAddress = "127.255.255.255";
+        saveEthernetSettings(harness.app->settings(), s);
+        harness.app->prompter().clearShown();
+    }
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> out;
+        for (const auto& s : harness.app->prompter().shown())
+            out.push_back(s.text);
+        return out;
+    }
+
+    AppHarness harness;
+};
+
+TEST_F(EthernetRouting, DownloadToAMismatchedModelWarnsAndSendsNothing)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KV-610QT"});
+    startApp(ModelChoice::Kvs600en, sim);
+    DialogDriver driver;
+    ethernetDownload(*harness.app);
+    EXPECT_EQ(driver.seen, QStringList{QStringLiteral("search")});
+    EXPECT_EQ(shown(), std::vector<std::string>{"选择的设备类型不匹配(当前配置模式为KVS-600EN配置模式)"});
+    EXPECT_EQ(sim.count("connection accepted"), 0u);
+}
+
+TEST_F(EthernetRouting, DownloadGoesThroughSearchChecksAndTransfer)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+    startApp(ModelChoice::Kvs600qt, sim);
+    harness.app->prompter().setNextAnswer(false);  // Cancel to the restart offer
+    DialogDriver driver;
+    ethernetDownload(*harness.app);
+    EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
+    EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
+    EXPECT_EQ(sim.count("restart"), 0u);
+}
+
+TEST_F(EthernetRouting, UploadSwitchesModeOnlyWithASoundAnswer)
+{
+    // A refused answer: the question was answered Yes, yet mode, store and flags stay as they are.
+    {
+        EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "upload"});
+        startApp(ModelChoice::Kv610qt, sim);
+        State& state = harness.state();
+        state.store().fieldbus[FieldbusField::InputBytes] = "77";
+        const ConfigStore before = state.store();
+        const ModelState modelBefore = state.model;
+        state.flags.conflictChecked = true;
+        harness.app->prompter().setNextAnswer(true);
+        DialogDriver driver;
+        ethernetUpload(*harness.app);
+        EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("upload")}));
+        EXPECT_EQ(shown(), (std::vector<std::string>{
+                               "当前配置模式为KV-610QT配置模式,是否自动切换到KVS-600QT配置模式?", "读取配置失败!"}));
+        EXPECT_TRUE(state.store() == before);
+        EXPECT_EQ(state.model.deviceType, modelBefore.deviceType);
+        EXPECT_EQ(state.model.modelVariant, modelBefore.modelVariant);
+        EXPECT_EQ(state.model.modelFlag, modelBefore.modelFlag);
+        EXPECT_TRUE(state.flags.conflictChecked);
+    }
+}
+
+TEST_F(EthernetRouting, UploadAppliesTheSwitchAndTheAnswerTogether)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+    startApp(ModelChoice::Kv610qt, sim);
+    harness.app->prompter().setNextAnswer(true);
+    DialogDriver driver;
+    ethernetUpload(*harness.app);
+    const State& state = harness.state();
+    EXPECT_EQ(state.model.deviceType, 4);
+    EXPECT_EQ(state.model.modelVariant, 1);
+    EXPECT_EQ(state.model.modelFlag, 0);
+    EXPECT_EQ(state.store().ports[1][Slot::Protocol], "Modbus主站");
+}
+
+TEST_F(EthernetRouting, UploadWithUnsavedChangesAsksFirstAndCancelStopsBeforeTheSearch)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KV-610QT"});
+    startApp(ModelChoice::Kv610qt, sim);
+    harness.state().flags.modified = true;
+    harness.app->prompter().setNextAnswer(SaveAnswer::Cancel);
+    DialogDriver driver;
+    ethernetUpload(*harness.app);
+    EXPECT_TRUE(driver.seen.isEmpty());
+    ASSERT_EQ(harness.app->prompter().shown().size(), 1u);
+    EXPECT_EQ(harness.app->prompter().shown()[0].kind, "save");
+    EXPECT_EQ(sim.count("from"), 0u);
+    EXPECT_TRUE(harness.state().flags.modified);
+}
+
+TEST_F(EthernetRouting, MonitorRunsItsOwnSearchAndCancelClosesIt)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--fault", "silent", "--fault-on", "search"});
+    startApp(ModelChoice::Kv610qt, sim);
+    DialogDriver driver;
+    ioMonitor(*harness.app);
+    EXPECT_EQ(driver.seen, QStringList{QStringLiteral("search")});
+    EXPECT_EQ(sim.count("monitor start"), 0u);
+}
+
+}  // namespace
+}  // namespace tk880

@@ -1,0 +1,147 @@
+#pragma once
+// Runs tk880-sim as a separate process for end-to-end tests: free ports, its log lines collected
+// from its stdout, ended with SIGTERM when the test is done.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace tk880::test {
+
+class EthernetSimProcess {
+public:
+    // Starts `binary` with `args` plus "--port 0 --monitor-port 0" and waits for its ready line.
+    EthernetSimProcess(const std::string& binary, std::vector<std::string> args)
+    {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        std::vector<std::string> full = {binary, "--port", "0", "--monitor-port", "0"};
+        full.insert(full.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : full)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << binary;
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        readFd_ = out[0];
+        reader_ = std::thread([this] { readLines(); });
+        if (!waitFor("ready port=")) {
+            ADD_FAILURE() << "tk880-sim did not start: " << text();
+            return;
+        }
+        const std::string ready = line("ready port=");
+        std::sscanf(ready.c_str(), "ready port=%hu monitor=%hu", &port_, &monitorPort_);
+    }
+
+    ~EthernetSimProcess()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (reader_.joinable())
+            reader_.join();
+        ::close(readFd_);
+    }
+    EthernetSimProcess(const EthernetSimProcess&) = delete;
+    EthernetSimProcess& operator=(const EthernetSimProcess&) = delete;
+
+    uint16_t port() const { return port_; }
+    uint16_t monitorPort() const { return monitorPort_; }
+
+    // Waits (bounded) until a log line contains `part`, `count` times.
+    bool waitFor(const std::string& part, size_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return countLocked(part) >= count || ended_; }) &&
+               countLocked(part) >= count;
+    }
+    size_t count(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return countLocked(part);
+    }
+    std::string text()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string all;
+        for (const std::string& l : lines_)
+            all += l + "\n";
+        return all;
+    }
+
+private:
+    std::string line(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& l : lines_)
+            if (l.find(part) != std::string::npos)
+                return l;
+        return {};
+    }
+    size_t countLocked(const std::string& part) const
+    {
+        return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        }));
+    }
+    void readLines()
+    {
+        std::string partial;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(readFd_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            partial.append(buf, static_cast<size_t>(n));
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
+                lines_.push_back(partial.substr(0, nl));
+                partial.erase(0, nl + 1);
+            }
+            changed_.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+    bool ended_ = false;
+    uint16_t port_ = 0;
+    uint16_t monitorPort_ = 0;
+};
+
+}  // namespace tk880::test
