@@ -2,6 +2,10 @@
 // and 128 commands), each beside a bare-widget baseline doing the same amount of work:
 //   gridFill     selecting a tree item fills the property grid   vs  filling 40 rows of a QTableWidget
 //   treeRebuild  rebuilding the whole tree                       vs  inserting as many QTreeWidget items
+//   treeRebuildKeepingPlace  rebuilding as after the automatic layout, keeping the expansion and
+//                the selection, on the tree of treeRebuild (collapsed, first root selected)  vs  treeRebuild
+//   treeRebuildKeepingExpanded  the same with every item expanded and the last command selected
+//                vs  treeRebuildExpandedBaseline: inserting as many QTreeWidget items expanded
 // Run: shell_bench (QT_QPA_PLATFORM=offscreen for no display); compare each pair's msecs per iteration.
 
 #include "editor/ConfigEditor.h"
@@ -52,6 +56,9 @@ private Q_SLOTS:
     void gridFillBaseline();
     void treeRebuild();
     void treeRebuildBaseline();
+    void treeRebuildKeepingPlace();
+    void treeRebuildKeepingExpanded();
+    void treeRebuildExpandedBaseline();
 };
 
 void ShellBench::gridFill()
@@ -121,6 +128,65 @@ void ShellBench::treeRebuildBaseline()
         tree.setCurrentItem(tree.topLevelItem(0));
     }
     QCOMPARE(tree.topLevelItemCount(), 4);
+}
+
+void ShellBench::treeRebuildKeepingPlace()
+{
+    State state;
+    fillMaximal(state);
+    ConfigEditor editor(state);
+    FormView view(editor);
+    view.resize(1000, 540);
+    view.show();
+    editor.rebuildAll();
+    QBENCHMARK {
+        editor.rebuildAllKeepingPlace();
+    }
+    QCOMPARE(editor.tree().selected(), editor.tree().firstRoot());
+}
+
+void ShellBench::treeRebuildKeepingExpanded()
+{
+    State state;
+    fillMaximal(state);
+    ConfigEditor editor(state);
+    FormView view(editor);
+    view.resize(1000, 540);
+    view.show();
+    editor.rebuildAll();
+    view.treeView()->expandAll();
+    editor.selectItem(editor.tree().findCommand(3, kMaxCommands));
+    QBENCHMARK {
+        editor.rebuildAllKeepingPlace();
+    }
+    const ItemId selected = editor.tree().selected();
+    QCOMPARE(editor.tree().identify(selected).number, kMaxCommands);
+    QVERIFY(view.treeView()->widgetItem(editor.tree().parent(selected))->isExpanded());
+}
+
+void ShellBench::treeRebuildExpandedBaseline()
+{
+    QTreeWidget tree;
+    tree.setHeaderHidden(true);
+    tree.resize(230, 520);
+    tree.show();
+    QTreeWidgetItem* last = nullptr;
+    QBENCHMARK {
+        tree.clear();
+        for (int port = 0; port < 4; ++port) {
+            auto* root = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("子网%1").arg(port + 1)});
+            QTreeWidgetItem* nodes[kNodes];
+            for (int i = 0; i < kNodes; ++i)
+                nodes[i] = new QTreeWidgetItem(root, QStringList{QStringLiteral("节点-%1").arg(i + 1)});
+            for (int j = 0; j < kMaxCommands; ++j)
+                last = new QTreeWidgetItem(nodes[j % kNodes], QStringList{QStringLiteral("读保持寄存器")});
+            root->setExpanded(true);
+            for (QTreeWidgetItem* node : nodes)
+                node->setExpanded(true);
+        }
+        tree.setCurrentItem(last);
+    }
+    QVERIFY(last && last->parent()->isExpanded());
 }
 
 QTEST_MAIN(ShellBench)

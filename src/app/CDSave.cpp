@@ -21,10 +21,10 @@ CDSave::CDSave(QWidget* parent) : QDialog(parent)
     yes_ = new QPushButton(QStringLiteral("是(&Y)"), this);
     no_ = new QPushButton(QStringLiteral("否(&N)"), this);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
-    // Enter must not save over a file by accident: "否" is the default.
-    yes_->setAutoDefault(false);
+    // Enter keeps the work: "是" is the default, and "否" throws it away only when chosen.
+    no_->setAutoDefault(false);
     cancel_->setAutoDefault(false);
-    no_->setDefault(true);
+    yes_->setDefault(true);
 
     connect(yes_, &QPushButton::clicked, this, [this] {
         answer_ = SaveAnswer::Yes;

@@ -79,7 +79,7 @@ bool CHalyardApp::initInstance(const QStringList& arguments)
 
     frame_->show();
     frame_->centreOnScreen();
-    frame_->setWindowTitle(QString::fromUtf8(kStartTitle));
+    frame_->setDocumentTitle(QString::fromUtf8(kStartTitle));
     return true;
 }
 
@@ -135,6 +135,7 @@ bool CHalyardApp::openDocumentFile(const QString& path)
     recent_->add(path);
     frame_->updateRecentFiles();
     view()->onInitialUpdate();
+    frame_->showStatus(QStringLiteral("已打开 ") + QDir::toNativeSeparators(doc_->path()));
     return true;
 }
 
@@ -179,6 +180,7 @@ bool CHalyardApp::saveTo(const QString& path)
     doc_->setPath(path);
     recent_->add(path);
     frame_->updateRecentFiles();
+    frame_->showStatus(QStringLiteral("已保存 ") + QDir::toNativeSeparators(doc_->path()));
     return true;
 }
 
@@ -200,7 +202,10 @@ bool CHalyardApp::saveModified()
         break;
     }
     // Going on only once the configuration is on disk: a cancelled file dialog or a failed save
-    // keeps the window open and the configuration as it is, so no work is lost.
+    // keeps the window open and the configuration as it is, so no work is lost. A document with a
+    // file is saved to it, as Save does; only an untitled one asks where.
+    if (!doc_->path().isEmpty())
+        return saveTo(doc_->path());
     const std::optional<QString> path = prompter_.askSavePath(suggestedSavePath());
     return path && saveTo(*path);
 }
@@ -234,7 +239,7 @@ void CHalyardApp::onHelp()
 void CHalyardApp::updateTitle()
 {
     if (frame_)
-        frame_->setWindowTitle(doc_->title() + QStringLiteral(" - ") + QString::fromUtf8(CHalyardDoc::kWindowTitle));
+        frame_->setDocumentTitle(doc_->title() + QStringLiteral(" - ") + QString::fromUtf8(CHalyardDoc::kWindowTitle));
 }
 
 }  // namespace tk880

@@ -16,6 +16,8 @@ CHalyardView::~CHalyardView()
 void CHalyardView::onInitialUpdate()
 {
     editor().firstViewUpdate();
+    // The update empties the grid; it shows what the tree highlights again at once.
+    editor().showSelection();
     Q_EMIT initialUpdated();
     Q_EMIT commandStateChanged();
 }

@@ -35,6 +35,21 @@ QString text(std::string_view s)
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
+// The model the configuration is for, as the status bar names it.
+std::string modelStatusText(const ModelState& model)
+{
+    std::string name;
+    if (model.isKvs600en())
+        name = modelName(ModelChoice::Kvs600en);
+    else if (model.isKv610qt())
+        name = modelName(ModelChoice::Kv610qt);
+    else if (model.isKvs600qt())
+        name = modelName(ModelChoice::Kvs600qt);
+    else if (model.isSerialGateway())
+        name = "串口配置网关 (类型 " + std::to_string(model.deviceType) + ")";
+    return name.empty() ? name : "设备型号：" + name;
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent), app_(app)
@@ -53,10 +68,16 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     new EditWiring(app_, *this);
     // The property grid's in-place editors; their questions and messages go to the prompter.
     editors_ = new InPlaceEditors(*view_, app_.prompter());
+    // A refused value says why for a few seconds; the description box keeps the row's help.
+    connect(editors_, &InPlaceEditors::refused, this, [this](const QString& message) { showStatus(message); });
     connect(editors_, &InPlaceEditors::editorsChanged, this, &CMainFrame::updateCommandUi);
     // The enables follow every change of the state; nothing reads it on a timer.
-    stateListener_ = app_.state().changes.subscribe([this](StateChange) { updateCommandUi(); });
+    stateListener_ = app_.state().changes.subscribe([this](StateChange) {
+        updateCommandUi();
+        updateTitleAndModel();
+    });
     updateCommandUi();
+    updateTitleAndModel();
 }
 
 CMainFrame::~CMainFrame()
@@ -126,6 +147,13 @@ void CMainFrame::createMenus()
     edit->addSeparator();
     for (int id : {cmd::AddNode, cmd::DeleteNode, cmd::AddCommand, cmd::DeleteCommand})
         edit->addAction(action(id));
+    // Copy and paste of a node from the menu and the keyboard too; a focused edit box keeps the
+    // two keys for its text.
+    edit->addSeparator();
+    action(cmd::ContextCopyNode)->setShortcut(QKeySequence::Copy);
+    action(cmd::ContextPasteNode)->setShortcut(QKeySequence::Paste);
+    edit->addAction(action(cmd::ContextCopyNode));
+    edit->addAction(action(cmd::ContextPasteNode));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     tools->addAction(action(cmd::SerialSettings));
@@ -174,6 +202,31 @@ void CMainFrame::createStatusBar()
     // tooltip text has been shown over it.
     statusText_ = new QLabel(QStringLiteral("就绪"), this);
     statusBar()->addWidget(statusText_, 1);
+    modelText_ = new QLabel(this);
+    modelText_->setAccessibleName(QStringLiteral("设备型号"));
+    statusBar()->addPermanentWidget(modelText_);
+}
+
+void CMainFrame::showStatus(const QString& message, int milliseconds)
+{
+    statusBar()->showMessage(message, milliseconds);
+}
+
+void CMainFrame::setDocumentTitle(const QString& title)
+{
+    documentTitle_ = title;
+    updateTitleAndModel();
+}
+
+void CMainFrame::updateTitleAndModel()
+{
+    const State& state = app_.state();
+    const QString title = state.flags.modified ? QStringLiteral("*") + documentTitle_ : documentTitle_;
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    const QString model = QString::fromUtf8(modelStatusText(state.model).c_str());
+    if (modelText_ && modelText_->text() != model)
+        modelText_->setText(model);
 }
 
 void CMainFrame::updateCommandUi()

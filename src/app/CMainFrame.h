@@ -34,6 +34,15 @@ public:
     QToolBar* toolBar() const { return toolBar_; }
     QMenu* contextMenu() const { return contextMenu_; }
     QLabel* statusText() const { return statusText_; }
+    // The chosen model, shown at the right of the status bar all the time.
+    QLabel* modelText() const { return modelText_; }
+    // A short message in the status bar for a few seconds; the idle text comes back after it.
+    void showStatus(const QString& message, int milliseconds = kStatusMilliseconds);
+    static constexpr int kStatusMilliseconds = 4000;
+    // The window title without the unsaved-changes marker; the frame adds the marker while
+    // Modified is set.
+    void setDocumentTitle(const QString& title);
+    const QString& documentTitle() const { return documentTitle_; }
     // The recent-file entries currently in the File menu.
     QList<QAction*> recentActions() const { return recentActions_; }
 
@@ -54,6 +63,7 @@ private:
     // toolbar commands do not take the focus, so without this Save (or a download) would run on
     // the store without the value the user just typed.
     void commitOpenEditor();
+    void updateTitleAndModel();
 
     CHalyardApp& app_;
     CHalyardView* view_ = nullptr;
@@ -65,6 +75,8 @@ private:
     QList<QAction*> recentActions_;
     QToolBar* toolBar_ = nullptr;
     QLabel* statusText_ = nullptr;
+    QLabel* modelText_ = nullptr;
+    QString documentTitle_;
     int stateListener_ = 0;
     InPlaceEditors* editors_ = nullptr;
 };

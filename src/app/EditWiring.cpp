@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 
 #include <utility>
 
@@ -44,9 +45,15 @@ EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
     }
     connect(frame_.action(cmd::ConflictCheck), &QAction::triggered, this, &EditWiring::openConflictCheck);
     connect(frame_.action(cmd::AutoAddress), &QAction::triggered, this, [this] {
-        commands_->computeAddresses();
+        if (commands_->computeAddresses().confirmed)
+            frame_.showStatus(QStringLiteral("映射地址已自动计算"));
         frame_.updateCommandUi();
     });
+
+    // Delete on the tree deletes the selected node or command (Ctrl+Z brings it back).
+    auto* del = new QShortcut(QKeySequence::Delete, frame_.view()->treeView());
+    del->setContext(Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, &EditWiring::deleteSelected);
 
     // A right click selects the item first; the menu opens only where the rule allows it.
     connect(frame_.view()->treeView(), &ConfigTreeView::contextMenuWanted, this,
@@ -64,6 +71,22 @@ EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
 }
 
 EditWiring::~EditWiring() = default;
+
+void EditWiring::deleteSelected()
+{
+    // No question: the deletion is one step of the undo history, and the status bar says so.
+    const State& state = app_.state();
+    const ConfigTree& tree = frame_.view()->editor().tree();
+    const QString label = QString::fromStdString(tree.label(tree.selected()));
+    bool deleted = false;
+    if (state.flags.canDeleteNode)
+        deleted = commands_->deleteNode();
+    else if (state.flags.canDeleteCommand)
+        deleted = commands_->deleteCommand();
+    if (deleted)
+        frame_.showStatus(QStringLiteral("已删除“%1”，按 Ctrl+Z 撤销").arg(label));
+    frame_.updateCommandUi();
+}
 
 void EditWiring::openConflictCheck()
 {

@@ -24,6 +24,8 @@ public:
 
     // "冲突检测": the conflict dialog, modal over the main window.
     void openConflictCheck();
+    // The Delete key on the tree.
+    void deleteSelected();
 
 private:
     CHalyardApp& app_;

@@ -30,6 +30,10 @@ struct CommitContext {
     Prompter& prompter;
     const ClickState& click;
     bool& pulseRowEditable;  // the grid's pulse-row state, which output-mode choices change
+    // Set by a commit that refused the typed text, with the rule the text broke ("范围 1～255",
+    // the hexadecimal window, ...); the rule is empty where none can be named.
+    bool refused = false;
+    std::string refusal;
 
     // The clicked item as it is now (its number follows renumbering). An item that has left the
     // tree gives a target of no kind, so nothing is stored for it.

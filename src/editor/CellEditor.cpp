@@ -23,7 +23,7 @@ CellEditor::CellEditor(ConfigEditor& editor, Prompter& prompter) : editor_(edito
 CommitContext CellEditor::context()
 {
     pulse_ = editor_.grid().pulseRowEditable();
-    return CommitContext{editor_.state(), editor_.tree(), prompter_, click_, pulse_};
+    return CommitContext{editor_.state(), editor_.tree(), prompter_, click_, pulse_, false, {}};
 }
 
 void CellEditor::apply(const GridEffects& fx)
@@ -80,8 +80,13 @@ CellEditorKind CellEditor::click(int row, int column)
     for (std::string_view choice : choiceList(state, target, row))
         choices_.emplace_back(choice);
     if (!choices_.empty()) {
-        // The list opens on its first entry, whatever the cell holds.
+        // The list opens on the value the cell holds, so closing it unpicked changes nothing; on
+        // the first entry only when that value is none of them.
+        const std::string& shown = editor_.grid().content().value(row);
         choiceIndex_ = 0;
+        for (size_t i = 0; i < choices_.size(); ++i)
+            if (choices_[i] == shown)
+                choiceIndex_ = static_cast<int>(i);
         choiceVisible_ = true;
         changed();
         return CellEditorKind::Choice;
@@ -98,6 +103,15 @@ std::string CellEditor::stepName() const
 }
 
 void CellEditor::choiceFocusLost()
+{
+    // Leaving the list without a pick (Escape, a click elsewhere) stores nothing and sets nothing.
+    if (!choiceVisible_)
+        return;
+    choiceVisible_ = false;
+    changed();
+}
+
+void CellEditor::focusCommit()
 {
     if (!choiceVisible_)
         return;
@@ -138,8 +152,8 @@ void CellEditor::choiceSelected(int index)
         pulse_ = editor_.grid().pulseRowEditable();
         apply(fx);
     }
-    // Hiding the box takes its focus: the focus commit runs first.
-    choiceFocusLost();
+    // Hiding the box takes its focus: the focus commit runs first, with the pick.
+    focusCommit();
     if (click_.clickedColumn == 1) {
         CommitContext ctx = context();
         GridEffects fx;
@@ -190,6 +204,21 @@ void CellEditor::editFocusLost()
     editText_ = text;
     markModified(editor_.state());
     apply(fx);
+    changed();
+    if (ctx.refused && refused_) {
+        std::string line = "“" + editor_.grid().content().caption(click_.clickedRow) + "”未接受";
+        if (!ctx.refusal.empty())
+            line += "：" + ctx.refusal;
+        refused_(line);
+    }
+}
+
+void CellEditor::cancelEdit()
+{
+    if (!editVisible_)
+        return;
+    editVisible_ = false;
+    editText_ = editor_.grid().content().value(click_.clickedRow);
     changed();
 }
 

@@ -34,14 +34,16 @@ public:
 
     // Choice box: an entry was picked from the list (selection commit).
     void choiceSelected(int index);
-    // The list's current entry moved without a pick; the focus commit takes it.
+    // The list's current entry moved without a pick (nothing is stored for it).
     void setChoiceIndex(int index);
-    // Choice box lost the focus (focus commit). Only an open choice box commits.
+    // The choice box closed without a pick (Escape, lost focus): it goes, nothing is stored.
     void choiceFocusLost();
     // Edit box: its text as the user edits it, and the commit when it loses the focus (or Enter is
     // pressed). Only an open edit box commits.
     void setEditText(std::string text);
     void editFocusLost();
+    // Escape in the edit box: it goes, nothing is stored and the cell keeps its value.
+    void cancelEdit();
     // Closes whichever editor is open as leaving it does.
     void closeEditors();
 
@@ -55,9 +57,14 @@ public:
 
     // Told whenever an editor opens or closes, or the list's selection is set back.
     void setEditorsChanged(std::function<void()> callback) { editorsChanged_ = std::move(callback); }
+    // Told when a typed value was refused, with a line naming the row and the rule it broke
+    // ("“数据个数”未接受：范围 1～122").
+    void setRefused(std::function<void(const std::string&)> callback) { refused_ = std::move(callback); }
 
 private:
     CommitContext context();
+    // The focus commit of a pick: stores the chosen entry for the rows it handles.
+    void focusCommit();
     void apply(const GridEffects& fx);
     void changed();
 
@@ -75,6 +82,7 @@ private:
     bool editVisible_ = false;
     std::string editText_;
     std::function<void()> editorsChanged_;
+    std::function<void(const std::string&)> refused_;
 };
 
 }  // namespace tk880

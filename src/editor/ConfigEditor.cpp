@@ -33,6 +33,12 @@ void ConfigEditor::rebuildAll()
     notifyChanged(state_);
 }
 
+void ConfigEditor::rebuildAllKeepingPlace()
+{
+    tree_.rebuildAllKeepingPlace(state_.model, state_.flags, state_.store());
+    notifyChanged(state_);
+}
+
 void ConfigEditor::firstViewUpdate()
 {
     SharedFlags& flags = state_.flags;
@@ -68,6 +74,13 @@ void ConfigEditor::firstViewUpdate()
 void ConfigEditor::selectItem(ItemId id)
 {
     tree_.select(id);
+}
+
+void ConfigEditor::showSelection()
+{
+    const ItemId selected = tree_.selected() != kNoItem ? tree_.selected() : tree_.firstRoot();
+    if (selected != kNoItem)
+        tree_.select(selected, true);
 }
 
 ConfigEditor::EditStep::EditStep(ConfigEditor& editor, std::string name, ItemId focus)

@@ -32,6 +32,8 @@ public:
     // undo history starts again.
     void rebuildRoots();
     void rebuildAll();
+    // Rebuild all, keeping the expanded items and the selection (after the automatic layout).
+    void rebuildAllKeepingPlace();
 
     // One undoable step of the edits made while it lives (see UndoHistory::open). `focus` is the
     // item the step works on; without one, the selected item. setFocusAfter names the item a redo
@@ -64,6 +66,9 @@ public:
 
     // Selects a tree item as a click on it does (fills the grid when the selection changes).
     void selectItem(ItemId id);
+    // Fills the grid with the selected item again, or selects the first root when nothing is
+    // selected: the grid then shows what the tree highlights (after New and Open, which empty it).
+    void showSelection();
 
     // The item a reference names in the tree now, or the nearest one that is there.
     ItemId findItem(const ItemRef& ref) const;

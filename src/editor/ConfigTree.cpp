@@ -371,7 +371,59 @@ void ConfigTree::fillPort(const ConfigStore& store, int port, ItemId root)
     }
 }
 
-void ConfigTree::rebuildAll(const ModelState& model, SharedFlags& flags, const ConfigStore& store)
+TreePlace::Key ConfigTree::keyOf(ItemId id) const
+{
+    TreePlace::Key key;
+    std::vector<ItemId> path;
+    for (ItemId at = id; at != kNoItem; at = parent(at))
+        path.push_back(at);
+    if (path.empty())
+        return key;
+    key.root = label(path.back());
+    if (path.size() >= 2)
+        key.node = data(path[path.size() - 2]);
+    if (path.size() >= 3)
+        key.command = data(path[path.size() - 3]);
+    return key;
+}
+
+ItemId ConfigTree::findKey(const TreePlace::Key& key, bool nearest) const
+{
+    const ItemId root = findRoot(key.root);
+    if (root == kNoItem || key.node == 0)
+        return root;
+    const ItemId node = findChild(root, key.node);
+    if (node == kNoItem)
+        return nearest ? root : kNoItem;
+    if (key.command == 0)
+        return node;
+    const ItemId command = findChild(node, key.command);
+    return command != kNoItem ? command : nearest ? node : kNoItem;
+}
+
+TreePlace ConfigTree::place() const
+{
+    TreePlace p;
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].alive && items_[i].expanded)
+            p.expanded.push_back(keyOf(base_ + static_cast<ItemId>(i)));
+    if (selected_ != kNoItem) {
+        p.hasSelection = true;
+        p.selected = keyOf(selected_);
+    }
+    return p;
+}
+
+ItemId ConfigTree::restoreExpansion(const TreePlace& place)
+{
+    for (const TreePlace::Key& key : place.expanded)
+        if (const ItemId id = findKey(key, false))
+            setExpanded(id, true);
+    return place.hasSelection ? findKey(place.selected, true) : kNoItem;
+}
+
+void ConfigTree::rebuildItems(const ModelState& model, SharedFlags& flags, const ConfigStore& store,
+                              const TreePlace* keep)
 {
     const std::string& protocol0 = store.ports[0][Slot::Protocol];
     if (protocol0 == kTcpMaster)
@@ -380,6 +432,7 @@ void ConfigTree::rebuildAll(const ModelState& model, SharedFlags& flags, const C
         flags.tcpSlaveActive = true;
     flags.selectionValid = false;
 
+    ItemId reselect = kNoItem;
     const int type = model.deviceType;
     if (type >= 0 && type <= 4) {
         batch_ = true;
@@ -402,13 +455,32 @@ void ConfigTree::rebuildAll(const ModelState& model, SharedFlags& flags, const C
             if (protocol0 == kModbusMaster)
                 fillPort(store, 0, portRoots_[0]);
         }
+        // Still inside the batch: the view reads the expansion with the new items, at once.
+        if (keep)
+            reselect = restoreExpansion(*keep);
         batch_ = false;
         notifyReset();
+    } else if (keep) {
+        reselect = findKey(keep->selected, true);
     }
-    // The grid must be refilled and SelectionValid set again even when the first root was
-    // already the selection (DeviceType 5 keeps its items).
-    if (firstRoot() != kNoItem)
-        select(firstRoot(), true);
+    // The grid must be refilled and SelectionValid set again even when the item was already the
+    // selection (DeviceType 5 keeps its items).
+    if (reselect == kNoItem)
+        reselect = firstRoot();
+    if (reselect != kNoItem)
+        select(reselect, true);
+}
+
+void ConfigTree::rebuildAll(const ModelState& model, SharedFlags& flags, const ConfigStore& store)
+{
+    rebuildItems(model, flags, store, nullptr);
+}
+
+void ConfigTree::rebuildAllKeepingPlace(const ModelState& model, SharedFlags& flags,
+                                        const ConfigStore& store)
+{
+    const TreePlace kept = place();
+    rebuildItems(model, flags, store, &kept);
 }
 
 }  // namespace tk880

@@ -18,6 +18,23 @@ class ConfigStore;
 struct ModelState;
 struct SharedFlags;
 
+// Where the user is in the tree, by what the items stand for rather than by id, so it survives a
+// rebuild: the expanded items and the selected one.
+struct TreePlace {
+    struct Key {
+        std::string root;  // root label
+        int32_t node = 0;     // node number under the root, 0 for the root itself
+        int32_t command = 0;  // command number under the node, 0 for the node itself
+        bool operator==(const Key& o) const
+        {
+            return root == o.root && node == o.node && command == o.command;
+        }
+    };
+    std::vector<Key> expanded;
+    bool hasSelection = false;
+    Key selected;
+};
+
 class ConfigTree {
 public:
     ConfigTree();
@@ -77,6 +94,14 @@ public:
     // Records TcpSlaveActive, clears SelectionValid, rebuilds roots, nodes and commands for
     // DeviceType 0..4 (DeviceType 5 and others keep the items), then selects the first root.
     void rebuildAll(const ModelState& model, SharedFlags& flags, const ConfigStore& store);
+    // The same, keeping the place: the items expanded before stay expanded, and the selection
+    // stays on the same item, or the nearest of its parents still there, or the first root.
+    void rebuildAllKeepingPlace(const ModelState& model, SharedFlags& flags, const ConfigStore& store);
+    TreePlace place() const;
+    // Expands the items of `place` that exist; returns the item for its selection (or the nearest
+    // parent that exists, or kNoItem). Tells the observers item by item unless inside a rebuild.
+    ItemId restoreExpansion(const TreePlace& place);
+
     // Appends the nodes of a port under `root` and each command under its node. Commands naming
     // no node of the port, or an unknown function code, are skipped.
     void fillPort(const ConfigStore& store, int port, ItemId root);
@@ -99,6 +124,11 @@ private:
     ItemId create(ItemId parent, std::string label, int32_t data);
     void forgetHandles(ItemId id);
     void insertModeRoots(const ModelState& model, bool withSerialRoot);
+    void rebuildItems(const ModelState& model, SharedFlags& flags, const ConfigStore& store,
+                      const TreePlace* keep);
+    TreePlace::Key keyOf(ItemId id) const;
+    // The item of a key, or the nearest of its parents that exists.
+    ItemId findKey(const TreePlace::Key& key, bool nearest) const;
     void notifyReset();
     template <typename F> void notify(F f);
 

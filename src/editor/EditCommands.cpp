@@ -52,35 +52,45 @@ bool EditCommands::addNode()
     if (!number)
         return false;
     const NodeEntry& node = editor_.state().store().ports[static_cast<size_t>(ref.port)].nodes[static_cast<size_t>(*number - 1)];
-    step.setFocusAfter(tree.appendChild(portRootFor(tree, ref.port, selected), node.name, *number));
+    const ItemId added = tree.appendChild(portRootFor(tree, ref.port, selected), node.name, *number);
+    step.setFocusAfter(added);
     tree.setExpanded(selected, true);
+    editor_.selectItem(added);
     return true;
 }
 
-std::optional<int> EditCommands::addCommand(std::string_view functionCode)
+ItemId EditCommands::selectedItem() const
+{
+    return editor_.tree().selected();
+}
+
+std::optional<int> EditCommands::addCommand(std::string_view functionCode, ItemId node)
 {
     ConfigTree& tree = editor_.tree();
-    const ItemId selected = tree.selected();
+    const ItemId selected = node != kNoItem ? node : tree.selected();
     const ItemRef ref = tree.identify(selected);
     const std::string_view label = functionCodeLabel(functionCode);
     if (ref.kind != ItemKind::Node || label.empty())
         return std::nullopt;
-    ConfigEditor::EditStep step(editor_, std::string(steps::kAddCommand), kNoItem);
+    // The picker's node, which need not be the selection any more.
+    ConfigEditor::EditStep step(editor_, std::string(steps::kAddCommand), selected);
     const std::optional<int> number =
         tk880::addCommand(editor_.state(), ref.port, ref.number, functionCode, prompter_);
     if (!number)
         return std::nullopt;
-    tree.appendChild(selected, std::string(label), *number);
+    const ItemId added = tree.appendChild(selected, std::string(label), *number);
+    step.setFocusAfter(added);
     tree.setExpanded(selected, true);
+    editor_.selectItem(added);
     return number;
 }
 
-std::optional<int> EditCommands::addCommandFromPicker(int position)
+std::optional<int> EditCommands::addCommandFromPicker(int position, ItemId node)
 {
     const std::string_view code = pickerFunctionCode(position);
     if (code.empty())
         return std::nullopt;
-    return addCommand(code);
+    return addCommand(code, node);
 }
 
 bool EditCommands::deleteNode()
@@ -160,6 +170,7 @@ bool EditCommands::pasteNode()
             tree.appendChild(nodeItem, std::string(label), number);
     }
     tree.setExpanded(nodeItem, true);
+    editor_.selectItem(nodeItem);
     return true;
 }
 
@@ -168,7 +179,7 @@ LayoutResult EditCommands::computeAddresses()
     ConfigEditor::EditStep step(editor_, std::string(steps::kAutoAddress), kNoItem);
     const LayoutResult r = computeMappingAddresses(editor_.state(), prompter_);
     if (r.confirmed)
-        editor_.rebuildAll();
+        editor_.rebuildAllKeepingPlace();
     return r;
 }
 

@@ -27,19 +27,24 @@ class EditCommands {
 public:
     EditCommands(ConfigEditor& editor, Prompter& prompter);
 
-    // "增加节点": on a port root or a node. Expands the selected item. False when nothing was added.
+    // "增加节点": on a port root or a node. Expands the selected item and selects the new node.
+    // False when nothing was added.
     bool addNode();
-    // One accepted double-click in the picker: on a node, adds a command with `functionCode`
-    // ("1".."16") under it. Returns the new command's number.
-    std::optional<int> addCommand(std::string_view functionCode);
+    // One accepted double-click in the picker: on a node (`node`, or the selected item when none
+    // is given), adds a command with `functionCode` ("1".."16") under it and selects it. Returns
+    // the new command's number.
+    std::optional<int> addCommand(std::string_view functionCode, ItemId node = kNoItem);
     // Picker list position (0..13); positions that add nothing return nothing.
-    std::optional<int> addCommandFromPicker(int position);
+    std::optional<int> addCommandFromPicker(int position, ItemId node = kNoItem);
+    // The selected tree item (the picker remembers its node, as each addition selects the new
+    // command).
+    ItemId selectedItem() const;
     // "删除节点" on a node, "删除命令" on a command. The parent item is selected afterwards so the
     // grid never keeps showing a removed item.
     bool deleteNode();
     bool deleteCommand();
 
-    // "复制节点" / "粘贴节点".
+    // "复制节点" / "粘贴节点"; the pasted node is selected.
     bool canCopy() const;
     bool canPaste() const;
     void copyNode();

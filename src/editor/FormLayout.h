@@ -34,6 +34,11 @@ struct FormLayout {
     int rowHeight = kGridRowHeight;
 };
 
-FormLayout computeFormLayout(int clientWidth, int clientHeight);
+// `treeWidth` is where the splitter between tree and grid stands (230 until the user moves it).
+FormLayout computeFormLayout(int clientWidth, int clientHeight, int treeWidth = kTreeWidth);
+
+// Keeps a splitter position the user asks for inside the window: at least 40 pixels for the tree
+// and for the grid.
+int clampTreeWidth(int wanted, int clientWidth);
 
 }  // namespace tk880

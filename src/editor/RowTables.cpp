@@ -556,4 +556,15 @@ bool passesCheck(const ValueCheck& check, std::string_view text, std::string_vie
     return false;
 }
 
+std::string checkRule(const ValueCheck& check)
+{
+    switch (check.kind) {
+    case RowCheck::None: break;
+    case RowCheck::Ipv4: return std::string(kIpv4Rule);
+    case RowCheck::Range:
+    case RowCheck::NamedRange: return rangeRule(check.low, check.high);
+    }
+    return {};
+}
+
 }  // namespace tk880

@@ -248,6 +248,8 @@ const EipPortRow* eipPortRow(int row);
 class Prompter;
 bool passesCheck(const ValueCheck& check, std::string_view text, std::string_view caption,
                  Prompter& prompter);
+// The rule of a check as the status bar names it when a value is refused; empty for none.
+std::string checkRule(const ValueCheck& check);
 
 // Help texts shared by several kinds.
 namespace help {

@@ -103,6 +103,13 @@ std::optional<HexAddress> parseHexAddress(std::string_view text)
     return result;
 }
 
+std::optional<HexAddress> parseTypedHexAddress(std::string_view text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    return parseHexAddress(text);
+}
+
 std::optional<int64_t> plcToProtocolAddress(std::string_view functionCode, int64_t v)
 {
     if (isOneOf(functionCode, {"5", "15"}) && v > 0 && v < 10000)
@@ -139,22 +146,78 @@ std::optional<int64_t> dataCountLimit(const ModelState& model, std::string_view 
     return std::nullopt;
 }
 
+namespace {
+
+struct MapWindow {
+    int64_t readLow = 0;
+    int64_t inputHigh = 0;
+    int64_t outputHigh = 0;
+};
+
+std::optional<MapWindow> mapWindow(const ModelState& model)
+{
+    switch (model.deviceType) {
+    case 0: return MapWindow{0x0002, 0x009F, 0x406F};
+    case 1:
+    case 3: return MapWindow{0x0000, 0x006F, 0x406F};
+    case 2: return MapWindow{0x0000, 0x0BFF, 0x4BFF};
+    case 4: return MapWindow{0x0000, 0x01FF, 0x41FF};
+    default: return std::nullopt;
+    }
+}
+
+bool isReadCommand(std::string_view functionCode)
+{
+    return isOneOf(functionCode, {"1", "2", "3", "4"});
+}
+
+std::string hex4(int64_t v)
+{
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string out(4, '0');
+    for (int i = 3; i >= 0; --i, v >>= 4)
+        out[static_cast<size_t>(i)] = kDigits[v & 0xF];
+    return out + "H";
+}
+
+}  // namespace
+
 std::optional<bool> mapAddressInWindow(const ModelState& model, std::string_view functionCode,
                                        int64_t v)
 {
-    int64_t readLow = 0, inputHigh = 0, outputHigh = 0;
-    switch (model.deviceType) {
-    case 0: readLow = 0x0002; inputHigh = 0x009F; outputHigh = 0x406F; break;
-    case 1:
-    case 3: inputHigh = 0x006F; outputHigh = 0x406F; break;
-    case 2: inputHigh = 0x0BFF; outputHigh = 0x4BFF; break;
-    case 4: inputHigh = 0x01FF; outputHigh = 0x41FF; break;
-    default: return std::nullopt;
+    const std::optional<MapWindow> w = mapWindow(model);
+    if (!w)
+        return std::nullopt;
+    if (isReadCommand(functionCode))
+        return v >= w->readLow && v <= w->inputHigh;
+    return (v >= 0 && v <= w->inputHigh) || (v >= 0x4000 && v <= w->outputHigh);
+}
+
+std::string rangeRule(int64_t low, int64_t high)
+{
+    return "范围 " + decimalText(low) + "～" + decimalText(high);
+}
+
+std::string hexWindowRule(std::initializer_list<std::pair<int64_t, int64_t>> windows)
+{
+    std::string out = "十六进制地址";
+    bool first = true;
+    for (const auto& [low, high] : windows) {
+        out += first ? " " : " 或 ";
+        out += hex4(low) + "～" + hex4(high);
+        first = false;
     }
-    const bool read = isOneOf(functionCode, {"1", "2", "3", "4"});
-    if (read)
-        return v >= readLow && v <= inputHigh;
-    return (v >= 0 && v <= inputHigh) || (v >= 0x4000 && v <= outputHigh);
+    return out;
+}
+
+std::string mapWindowRule(const ModelState& model, std::string_view functionCode)
+{
+    const std::optional<MapWindow> w = mapWindow(model);
+    if (!w)
+        return {};
+    if (isReadCommand(functionCode))
+        return hexWindowRule({{w->readLow, w->inputHigh}});
+    return hexWindowRule({{0, w->inputHigh}, {0x4000, w->outputHigh}});
 }
 
 int64_t statusAddressLimit(const ModelState& model, int port)

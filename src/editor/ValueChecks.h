@@ -3,6 +3,7 @@
 // them. All take the text exactly as typed.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ struct HexAddress {
     int64_t value = 0;
 };
 std::optional<HexAddress> parseHexAddress(std::string_view text);
+// The same for a typed address, which may also start with "0x" as programmers write it ("0x1A"
+// is 1a); stored texts stay without it.
+std::optional<HexAddress> parseTypedHexAddress(std::string_view text);
 
 // Register start typed as a PLC address: the protocol address it converts to for this function
 // code, or nothing when the value is not in the function code's PLC range.
@@ -58,6 +62,14 @@ std::optional<bool> mapAddressInWindow(const ModelState& model, std::string_view
 // Highest device-status mapping address of a node of `port`: 0xF3 on port 0 of the KV-610QT, 0x6F
 // everywhere else.
 int64_t statusAddressLimit(const ModelState& model, int port);
+
+// The rules a refused value broke, as the status bar names them.
+std::string rangeRule(int64_t low, int64_t high);  // "范围 1～255"
+// "十六进制地址 0000H～01FFH 或 4000H～41FFH"
+std::string hexWindowRule(std::initializer_list<std::pair<int64_t, int64_t>> windows);
+// The mapping window of a command of this function code in this mode; empty where there is none.
+std::string mapWindowRule(const ModelState& model, std::string_view functionCode);
+inline constexpr std::string_view kIpv4Rule = "IP地址：四段0～255的数字，以点分隔";
 
 // Decimal text of a value.
 std::string decimalText(int64_t value);

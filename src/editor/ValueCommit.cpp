@@ -36,24 +36,28 @@ bool CommitContext::stillSelected() const
 
 namespace {
 
-// A rejected text gives way to the stored value, shown as the grid shows it.
-void reject(std::string& editText, const std::string& stored)
+// A rejected text gives way to the stored value, shown as the grid shows it; the rule it broke is
+// kept for the status bar.
+void reject(CommitContext& ctx, std::string& editText, const std::string& stored, std::string rule = {})
 {
     editText = unsetAsEmpty(stored);
+    if (!ctx.refused)
+        ctx.refusal = std::move(rule);
+    ctx.refused = true;
 }
 
 // Stores the text when the check passed, else restores the stored value.
-void storeIf(bool ok, std::string& field, std::string& editText)
+void storeIf(CommitContext& ctx, bool ok, std::string& field, std::string& editText, std::string rule = {})
 {
     if (ok)
         field = editText;
     else
-        reject(editText, field);
+        reject(ctx, editText, field, std::move(rule));
 }
 
-void storeLoose(std::string& field, std::string& editText, int64_t low, int64_t high)
+void storeLoose(CommitContext& ctx, std::string& field, std::string& editText, int64_t low, int64_t high)
 {
-    storeIf(looseInRange(editText, low, high), field, editText);
+    storeIf(ctx, looseInRange(editText, low, high), field, editText, rangeRule(low, high));
 }
 
 // --- Ports.
@@ -68,7 +72,7 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
     const std::optional<Slot> slot = master ? r->masterSlot : r->slaveSlot;
     if (slot && (master ? r->masterEdit : r->slaveEdit) != RowEdit::Never &&
         r->check.kind != RowCheck::None)
-        storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t);
+        storeIf(ctx, passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t, checkRule(r->check));
 }
 
 // The Modbus TCP gateway's serial port: the typed rows go by row whatever the protocol.
@@ -79,14 +83,14 @@ void commitSerialPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
         return;
     if (r->whilePulse && !ctx.pulseRowEditable)
         return;
-    storeIf(passesCheck(r->check, t, {}, ctx.prompter), c[*r->slot], t);
+    storeIf(ctx, passesCheck(r->check, t, {}, ctx.prompter), c[*r->slot], t, checkRule(r->check));
 }
 
 void commitEipPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
 {
     const EipPortRow* r = eipPortRow(row);
     if (r && r->editable && r->check.kind != RowCheck::None)
-        storeIf(passesCheck(r->check, t, r->caption, ctx.prompter), c[r->slot], t);
+        storeIf(ctx, passesCheck(r->check, t, r->caption, ctx.prompter), c[r->slot], t, checkRule(r->check));
 }
 
 // The subnets of the serially configured gateways: typed values go into the slot group of the
@@ -99,9 +103,9 @@ void commitSubnet(CommitContext& ctx, CONFIG& c, int row, std::string& t)
     std::string& field = c[*r.slot];
     // The pulse time is taken only while the stored output mode still asks for pulses.
     if (r.subnetEdit == SerialEdit::PulseOutput && !(ctx.pulseRowEditable && pulseOutput(c)))
-        reject(t, field);
+        reject(ctx, t, field);
     else
-        storeIf(passesCheck(r.check, t, {}, ctx.prompter), field, t);
+        storeIf(ctx, passesCheck(r.check, t, {}, ctx.prompter), field, t, checkRule(r.check));
 }
 
 void commitPort(CommitContext& ctx, const CellTarget& target, int row, std::string& t)
@@ -132,13 +136,14 @@ void followByteCount(CommandEntry& command, GridEffects& fx)
 
 void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string& t)
 {
+    const std::string rule = rangeRule(0, 65535);
     if (!isCanonicalNumber(t)) {
-        reject(t, command.registerStart);
+        reject(ctx, t, command.registerStart, rule);
         return;
     }
     const auto inRange = [](const std::string& s) { return looseInRange(s, 0, 65535); };
     if (!inRange(t)) {
-        reject(t, command.registerStart);
+        reject(ctx, t, command.registerStart, rule);
         return;
     }
     command.registerStart = t;
@@ -148,43 +153,44 @@ void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string&
                 t = decimalText(*converted);
         }
     }
-    storeIf(inRange(t), command.registerStart, t);
+    storeIf(ctx, inRange(t), command.registerStart, t, rule);
 }
 
 void commitDataCount(CommitContext& ctx, CommandEntry& command, std::string& t, GridEffects& fx)
 {
+    const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, command.functionCode);
+    const std::string rule = limit ? rangeRule(1, *limit) : std::string();
     if (leadingDecimal(t) <= 0) {
-        reject(t, command.dataCount);
+        reject(ctx, t, command.dataCount, rule);
         fx.setValue(6, unsetAsEmpty(command.byteCount));
         return;
     }
     const std::string& fc = command.functionCode;
     if (fc == "5" || fc == "6") {
-        reject(t, command.dataCount);  // a single write has no count to edit
+        reject(ctx, t, command.dataCount);  // a single write has no count to edit
         return;
     }
     // A text that is not canonical gives way to the stored count; the byte count below then
     // follows that count, as it follows a typed one.
-    if (!isCanonicalNumber(t)) {
-        reject(t, command.dataCount);
-    } else {
-        const std::optional<int64_t> limit = dataCountLimit(ctx.state.model, fc);
-        storeIf(!limit || leadingDecimal(t) <= *limit, command.dataCount, t);
-    }
+    if (!isCanonicalNumber(t))
+        reject(ctx, t, command.dataCount, rule);
+    else
+        storeIf(ctx, !limit || leadingDecimal(t) <= *limit, command.dataCount, t, rule);
     followByteCount(command, fx);
 }
 
 void commitMapAddress(CommitContext& ctx, CommandEntry& command, std::string& t)
 {
-    const std::optional<HexAddress> hex = parseHexAddress(t);
+    const std::string rule = mapWindowRule(ctx.state.model, command.functionCode);
+    const std::optional<HexAddress> hex = parseTypedHexAddress(t);
     if (!hex) {
-        reject(t, command.mapAddress);
+        reject(ctx, t, command.mapAddress, rule);
         return;
     }
     const std::optional<bool> inWindow =
         mapAddressInWindow(ctx.state.model, command.functionCode, hex->value);
     if (!inWindow || !*inWindow) {
-        reject(t, command.mapAddress);
+        reject(ctx, t, command.mapAddress, rule);
         return;
     }
     t = hex->text;
@@ -207,7 +213,7 @@ void commitCommand(CommitContext& ctx, const CellTarget& target, int row, std::s
     case CommandField::DataCount: commitDataCount(ctx, command, t, fx); break;
     case CommandField::MapAddress: commitMapAddress(ctx, command, t); break;
     case CommandField::MapBit:
-        storeIf(isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t);
+        storeIf(ctx, isCanonicalNumber(t) && looseInRange(t, 0, 7), command.mapBit, t, rangeRule(0, 7));
         followByteCount(command, fx);
         break;
     default: break;
@@ -227,17 +233,19 @@ void commitNodeAddress(CommitContext& ctx, const CellTarget& target, CONFIG& c, 
             continue;
         if (!ethernetIdentity) {
             ctx.prompter.inform(std::string(kDuplicateNodeAddress));
-            reject(t, node.address);
+            reject(ctx, t, node.address, std::string(kDuplicateNodeAddress));
             return;
         }
         if (!node.serverIp.empty() && c.nodes[i].serverIp == node.serverIp) {
             ctx.prompter.inform(std::string(kDuplicateAddressAndIp));
-            reject(t, node.address);
+            reject(ctx, t, node.address, std::string(kDuplicateAddressAndIp));
             return;
         }
     }
-    if (t.empty() || !looseInRange(t, 1, 255))
-        t = node.address;
+    if (t.empty() || !looseInRange(t, 1, 255)) {
+        reject(ctx, t, node.address, rangeRule(1, 255));
+        t = node.address;  // "-1" included: it is taken as the unset address below
+    }
     if (!ctx.stillSelected())
         return;
     const int commandCount = c.commandsInUse();
@@ -269,13 +277,13 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
     NodeEntry& node = c.nodes[slot];
     if (node.address == "-1" || node.address.empty()) {
         ctx.prompter.inform(std::string(kSetNodeAddressFirst));
-        reject(t, node.serverIp);
+        reject(ctx, t, node.serverIp, std::string(kSetNodeAddressFirst));
         return;
     }
     if (target.port != 0)
         return;
     if (!isIpv4Address(t)) {
-        reject(t, node.serverIp);
+        reject(ctx, t, node.serverIp, checkRule(ValueCheck{RowCheck::Ipv4}));
         return;
     }
     std::vector<std::string> others;
@@ -286,12 +294,12 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
     const std::string label = nodeLabel(node.address, t);
     if (others.size() > static_cast<size_t>(kNodeLimit)) {
         ctx.prompter.inform(std::string(kTooManyAddressAndIp));
-        reject(t, node.serverIp);
+        reject(ctx, t, node.serverIp, std::string(kTooManyAddressAndIp));
         return;
     }
     if (std::find(others.begin(), others.end(), label) != others.end()) {
         ctx.prompter.inform(std::string(kDuplicateAddressAndIp));
-        reject(t, node.serverIp);
+        reject(ctx, t, node.serverIp, std::string(kDuplicateAddressAndIp));
         return;
     }
     node.serverIp = t;
@@ -307,12 +315,10 @@ void commitServerIp(CommitContext& ctx, const CellTarget& target, CONFIG& c, std
 
 void commitStatusAddress(CommitContext& ctx, const CellTarget& target, NodeEntry& node, std::string& t)
 {
-    const std::optional<HexAddress> hex = parseHexAddress(t);
-    if (!hex) {
-        t = node.statusAddress;
-        return;
-    }
-    if (hex->value < 0 || hex->value > statusAddressLimit(ctx.state.model, target.port)) {
+    const int64_t limit = statusAddressLimit(ctx.state.model, target.port);
+    const std::optional<HexAddress> hex = parseTypedHexAddress(t);
+    if (!hex || hex->value < 0 || hex->value > limit) {
+        reject(ctx, t, node.statusAddress, hexWindowRule({{0, limit}}));
         t = node.statusAddress;
         return;
     }
@@ -338,7 +344,7 @@ void commitNode(CommitContext& ctx, const CellTarget& target, int row, std::stri
     else if (row == layout.statusAddress)
         commitStatusAddress(ctx, target, node, t);
     else if (row == layout.statusBit)
-        storeLoose(node.statusBit, t, 0, 7);
+        storeLoose(ctx, node.statusBit, t, 0, 7);
 }
 
 }  // namespace

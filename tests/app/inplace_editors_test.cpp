@@ -188,18 +188,21 @@ private Q_SLOTS:
         QCOMPARE(cell(14), QStringLiteral("03 读取DP到以太网数据，04 回读写入数据"));
     }
 
-    void closingTheListWithoutAPickStoresTheFirstChoice()
+    void closingTheListWithoutAPickStoresNothing()
     {
         make(test::Mode::Kv610qt);
         state_->store().fieldbus[FieldbusField::DoubleErrorClear] = "关闭";
+        editor_->rebuildAll();
         select(kRootFieldbus);
         clickCell(3, 1);
         QTRY_VERIFY(choice()->view()->isVisible());
-        choice()->hidePopup();  // Escape closes the list the same way
+        QCOMPARE(choice()->currentText(), QStringLiteral("关闭"));  // opens on the stored value
+        QTest::keyClick(choice()->view(), Qt::Key_Escape);
         QTRY_VERIFY(!choice()->isVisible());
         QCOMPARE(view_->focusWidget(), static_cast<QWidget*>(view_->treeView()));
-        QCOMPARE(state_->store().fieldbus[FieldbusField::DoubleErrorClear], std::string("开启"));
-        QCOMPARE(cell(3), QStringLiteral("开启"));
+        QCOMPARE(state_->store().fieldbus[FieldbusField::DoubleErrorClear], std::string("关闭"));
+        QCOMPARE(cell(3), QStringLiteral("关闭"));
+        QVERIFY(!state_->flags.modified);
     }
 
     void columnZeroOpensNothing()

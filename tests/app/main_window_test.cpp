@@ -101,6 +101,7 @@ private Q_SLOTS:
     void recentFiles();
     void closePrompt_data();
     void closePrompt();
+    void closePromptSavesToTheDocumentsFile();
     void help();
     void saveDialog();
     void modelDialog();
@@ -143,10 +144,12 @@ void MainWindowTest::startUp()
     QVERIFY(!h.frame().windowIcon().isNull());
     QCOMPARE(h.frame().statusText()->text(), QStringLiteral("就绪"));
     QCOMPARE(h.roots(), roots);
-    QCOMPARE(h.tree().currentItem(), nullptr);
-    // The first view update loaded the model's defaults and left the grid empty.
+    // The first view update loaded the model's defaults; the grid shows the highlighted first root.
+    QCOMPARE(h.tree().currentItem(), h.tree().topLevelItem(0));
     QCOMPARE(h.state().store().ports[0][Slot::Protocol], std::string(deviceType == 5 ? "EtherNet/IP从站" : "Modbus TCP主站"));
-    QCOMPARE(h.app->view()->propertyGrid()->textMatrix(0, 0), QString());
+    QCOMPARE(h.app->view()->propertyGrid()->textMatrix(0, 0), QStringLiteral("总线类型"));
+    QVERIFY(h.state().flags.selectionValid);
+    QCOMPARE(h.frame().modelText()->text(), QStringLiteral("设备型号：") + QString::fromUtf8(modelName(choice).data()));
     QCOMPARE(h.app->prompter().unanswered(), 0);
 }
 
@@ -180,7 +183,10 @@ void MainWindowTest::menusAndToolbar()
     QCOMPARE(texts(menus[0]->menu()), (QStringList{"新建(&N)\tCtrl+N", "打开(&O)...\tCtrl+O", "保存(&S)\tCtrl+S",
                                                     "另存为(&A)...", "-", "最近文件", "-", "退出(&X)"}));
     QCOMPARE(texts(menus[1]->menu()), (QStringList{"撤销(&U)\tCtrl+Z", "重做(&R)\tCtrl+Y", "-", "增加节点(&N)",
-                                                    "删除节点(&D)", "增加命令(&I)", "删除命令(&E)"}));
+                                                    "删除节点(&D)", "增加命令(&I)", "删除命令(&E)", "-", "复制节点",
+                                                    "粘贴节点"}));
+    QCOMPARE(h.action(cmd::ContextCopyNode)->shortcut(), QKeySequence(QKeySequence::Copy));
+    QCOMPARE(h.action(cmd::ContextPasteNode)->shortcut(), QKeySequence(QKeySequence::Paste));
     QCOMPARE(texts(menus[2]->menu()), (QStringList{"串口配置(&P)", "以太网配置(&E)", "-", "上载配置(&U)", "下载配置(&D)",
                                                     "-", "冲突检测(&T)", "文挡输出(&O)", "I/O数据监视(&S)"}));
     QCOMPARE(texts(menus[3]->menu()), (QStringList{"内容(&C)", "-", "关于(&A)..."}));
@@ -402,12 +408,18 @@ void MainWindowTest::saveAndOpenRoundTrip()
     QVERIFY(!h.state().flags.modified);
     QVERIFY(!h.state().flags.conflictPresent);
     QCOMPARE(h.frame().windowTitle(), QStringLiteral("网关.chg - TK-880"));
+    QVERIFY(h.frame().statusBar()->currentMessage().startsWith(QStringLiteral("已保存 ")));
+
+    // An edit marks the title until the next save.
+    markModified(h.state());
+    QCOMPARE(h.frame().windowTitle(), QStringLiteral("*网关.chg - TK-880"));
 
     // A second Save writes to the same file without asking.
     const int dialogs = h.countShown("saveas");
     h.state().store().ports[0].nodes[0].name = "节点-192.168.0.21-1";
     h.action(cmd::FileSave)->trigger();
     QCOMPARE(h.countShown("saveas"), dialogs);
+    QCOMPARE(h.frame().windowTitle(), QStringLiteral("网关.chg - TK-880"));
 
     h.app->prompter().setNextModel(ModelChoice::Kvs600qt);
     h.action(cmd::FileNew)->trigger();
@@ -422,10 +434,13 @@ void MainWindowTest::saveAndOpenRoundTrip()
     QCOMPARE(ethernet->childCount(), 1);
     QCOMPARE(ethernet->child(0)->text(0), QStringLiteral("节点-192.168.0.21-1"));
     QCOMPARE(ethernet->child(0)->child(0)->text(0), QStringLiteral("读保持寄存器"));
-    // The first view update after opening keeps the store, clears the edit enables and the grid.
+    // The first view update after opening keeps the store; the grid shows the highlighted root,
+    // with its enables.
     QVERIFY(h.state().flags.storeFilled);
     QVERIFY(!h.state().flags.canAddNode);
-    QCOMPARE(h.app->view()->propertyGrid()->textMatrix(0, 0), QString());
+    QCOMPARE(h.tree().currentItem(), h.tree().topLevelItem(0));
+    QCOMPARE(h.app->view()->propertyGrid()->textMatrix(0, 0), QStringLiteral("总线类型"));
+    QVERIFY(h.frame().statusBar()->currentMessage().startsWith(QStringLiteral("已打开 ")));
     QCOMPARE(h.app->prompter().unanswered(), 0);
 }
 
@@ -615,6 +630,29 @@ void MainWindowTest::closePrompt()
     }
 }
 
+void MainWindowTest::closePromptSavesToTheDocumentsFile()
+{
+    Harness h;
+    QVERIFY(h.start(ModelChoice::Kvs600qt));
+    const QString file = h.path("opened.chg");
+    h.app->prompter().setNextPath(file);
+    QVERIFY(h.app->onFileSaveAs());
+    h.addNodeWithCommand();
+    markModified(h.state());
+    h.app->prompter().clearShown();
+
+    h.app->prompter().setNextAnswer(SaveAnswer::Yes);
+    h.action(cmd::AppExit)->trigger();
+    QVERIFY(!h.frame().isVisible());
+    QCOMPARE(h.countShown("saveas"), 0);  // no file dialog: the document's own file
+    QVERIFY(!h.state().flags.modified);
+    State reread;
+    std::string error;
+    QVERIFY(loadProjectFile(reread, QFile::encodeName(file).toStdString(), error));
+    QCOMPARE(reread.store().ports[0].nodeCount, 1);
+    QCOMPARE(h.app->prompter().unanswered(), 0);
+}
+
 void MainWindowTest::help()
 {
     Harness h;
@@ -657,8 +695,8 @@ void MainWindowTest::saveDialog()
     QCOMPARE(dialog.yesButton()->text(), QStringLiteral("是(&Y)"));
     QCOMPARE(dialog.noButton()->text(), QStringLiteral("否(&N)"));
     QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("取消"));
-    QVERIFY(dialog.noButton()->isDefault());
-    QVERIFY(!dialog.yesButton()->isDefault());
+    QVERIFY(dialog.yesButton()->isDefault());
+    QVERIFY(!dialog.noButton()->isDefault());
 
     struct Case {
         QPushButton* (CDSave::*button)() const;
@@ -674,11 +712,15 @@ void MainWindowTest::saveDialog()
         QCOMPARE(d.answer(), c.answer);
         QCOMPARE(d.result(), c.result);
     }
-    // Enter answers "否".
-    CDSave d;
-    d.show();
-    QTest::keyClick(&d, Qt::Key_Return);
-    QCOMPARE(d.answer(), SaveAnswer::No);
+    // Enter answers "是", Escape "取消"; "否" only when chosen.
+    for (const auto& [key, answer] : {std::pair{Qt::Key_Return, SaveAnswer::Yes},
+                                      std::pair{Qt::Key_Escape, SaveAnswer::Cancel}}) {
+        CDSave d;
+        d.show();
+        QTest::keyClick(&d, key);
+        QCOMPARE(d.answer(), answer);
+        QVERIFY(!d.isVisible());
+    }
 }
 
 void MainWindowTest::modelDialog()
@@ -707,6 +749,12 @@ void MainWindowTest::modelDialog()
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    // Escape leaves it as Cancel does.
+    CDlgSelectDevice again;
+    again.show();
+    QTest::keyClick(&again, Qt::Key_Escape);
+    QVERIFY(!again.isVisible());
+    QCOMPARE(again.result(), int(QDialog::Rejected));
 }
 
 // Run by hand: TK880_SCREENSHOT_DIR=/tmp/shots app_window_tests screenshots

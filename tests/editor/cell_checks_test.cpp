@@ -87,6 +87,21 @@ TEST(ValueChecks, HexAddressMustBeCanonical)
     }
 }
 
+TEST(ValueChecks, TypedHexAddressMayStartWith0x)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"0x1a", "1a"}, {"0X1A", "1a"}, {"0x1AH", "1a"}, {"1A", "1a"},
+        {"0x", nullptr}, {"0x01a", nullptr}, {"0x0x1", nullptr}, {"x1a", nullptr},
+    };
+    for (const auto& [typed, canonical] : cases) {
+        const auto hex = parseTypedHexAddress(typed);
+        ASSERT_EQ(hex.has_value(), canonical != nullptr) << typed;
+        if (canonical) {
+            EXPECT_EQ(hex->text, canonical) << typed;
+        }
+    }
+}
+
 TEST(ValueChecks, PlcAddressRangesPerFunctionCode)
 {
     struct Case {

@@ -231,7 +231,7 @@ TEST(CellClick, IgnoredUntilATreeItemIsSelected)
     EXPECT_EQ(h.description(), "before");
 }
 
-TEST(CellClick, ListOpensOnItsFirstEntryWhateverTheCellHolds)
+TEST(CellClick, ListOpensOnTheValueTheCellHolds)
 {
     CellHarness h(Mode::Kv610qt);
     h.port(0)[Slot::Protocol] = "Modbus TCP从站";
@@ -239,7 +239,7 @@ TEST(CellClick, ListOpensOnItsFirstEntryWhateverTheCellHolds)
     h.selectRoot(kRootEthernet);
     ASSERT_EQ(h.click(0), CellEditorKind::Choice);
     EXPECT_EQ(h.cells().choices(), (std::vector<std::string>{"Modbus TCP主站", "Modbus TCP从站"}));
-    EXPECT_EQ(h.cells().choiceIndex(), 0);
+    EXPECT_EQ(h.cells().choiceIndex(), 1);
 }
 
 TEST(CellClick, EditBoxStartsWithTheCellText)

@@ -274,8 +274,9 @@ TEST_F(CommandCommit, MappingAddressIsHexadecimalInItsWindow)
     EXPECT_FALSE(h->state().flags.conflictChecked);
     EXPECT_FALSE(h->state().flags.conflictPresent);
     EXPECT_EQ(h->type(4, "1AH"), "1aH");
-    EXPECT_EQ(h->type(4, "0x1a"), "1aH");
-    EXPECT_EQ(h->type(4, "200"), "1aH");  // read commands stay in the input area
+    EXPECT_EQ(h->type(4, "0x1B"), "1bH");  // written as programmers write it
+    EXPECT_EQ(cmd().mapAddress, "1b");
+    EXPECT_EQ(h->type(4, "200"), "1bH");  // read commands stay in the input area
     EXPECT_EQ(h->type(4, "1ff"), "1ffH");
     h->type(4, h->value(4));  // the cell text taken over unchanged
     EXPECT_EQ(cmd().mapAddress, "1ff");
@@ -534,6 +535,59 @@ TEST_F(NodeCommit, SubnetNodesOfTheFourSubnetGateway)
     EXPECT_EQ(h->type(4, "2"), "2");
     EXPECT_EQ(h->port(2).nodes[n - 1].statusAddress, "6f");
     EXPECT_EQ(h->port(2).nodes[n - 1].statusBit, "2");
+}
+
+}  // namespace
+}  // namespace tk880::test
+
+namespace tk880::test {
+namespace {
+
+// A refused value names its row and the rule it broke; an accepted one (even rewritten to its
+// canonical form) reports nothing.
+TEST(EditCommit, RefusalsNameTheRule)
+{
+    struct Case {
+        Mode mode;
+        const char* fc;     // a command of port 0 with this code; nullptr: the item below
+        const char* root;   // root selected when fc is null
+        int row;
+        const char* typed;
+        const char* line;   // nullptr: accepted, nothing reported
+    };
+    const Case cases[] = {
+        {Mode::Kv610qt, "3", nullptr, 4, "200", "“内存映射起始地址(十六进制)”未接受：十六进制地址 0000H～01FFH"},
+        {Mode::Kv610qt, "16", nullptr, 4, "g", "“内存映射起始地址(十六进制)”未接受：十六进制地址 0000H～01FFH 或 4000H～41FFH"},
+        {Mode::Kv610qt, "3", nullptr, 4, "0x1A", nullptr},
+        {Mode::Kv610qt, "3", nullptr, 3, "123", "“数据个数”未接受：范围 1～122"},
+        {Mode::Type0, "1", nullptr, 3, "0", "“数据个数”未接受：范围 1～400"},
+        {Mode::Kv610qt, "3", nullptr, 2, "007", "“Modbus寄存器起始地址”未接受：范围 0～65535"},
+        {Mode::Kv610qt, "1", nullptr, 5, "8", "“内存映射位偏移量(0～7)”未接受：范围 0～7"},
+        {Mode::Kv610qt, "1", nullptr, 5, "7", nullptr},
+        {Mode::Kv610qt, nullptr, kRootEthernet.data(), 9, "200", "“响应等待时间(300～60000ms)”未接受：范围 300～60000"},
+        {Mode::Kv610qt, nullptr, kRootEthernet.data(), 2, "1.2.3", "“IP地址”未接受：IP地址：四段0～255的数字，以点分隔"},
+        {Mode::Kvs600qt, nullptr, kRootSerial.data(), 11, "0", "“扫描比率(1～255)”未接受：范围 1～255"},
+    };
+    for (const Case& c : cases) {
+        CellHarness h(c.mode);
+        if (c.fc) {
+            if (c.mode != Mode::Kv610qt && c.mode != Mode::Kvs600qt)
+                h.port(0)[Slot::Protocol] = "Modbus主站";
+            addCommand(h.state(), 0, addNode(h.state(), 0, "节点-1", "1"), c.fc);
+            h.rebuild();
+            h.selectCommand(0, 1);
+        } else {
+            h.selectRoot(c.root);
+        }
+        std::vector<std::string> lines;
+        h.cells().setRefused([&](const std::string& line) { lines.push_back(line); });
+        h.type(c.row, c.typed);
+        if (c.line) {
+            EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.typed;
+        } else {
+            EXPECT_TRUE(lines.empty()) << c.typed;
+        }
+    }
 }
 
 }  // namespace

@@ -6,17 +6,49 @@
 namespace tk880::test {
 namespace {
 
-TEST(ChoiceCommit, EscapeStoresTheFirstChoice)
+TEST(ChoiceCommit, TheListOpensOnTheStoredValueAndEscapeStoresNothing)
 {
-    CellHarness h(Mode::Kv610qt);
-    h.store().fieldbus[FieldbusField::DoubleErrorClear] = "关闭";
-    h.selectRoot(kRootFieldbus);
-    ASSERT_EQ(h.click(3), CellEditorKind::Choice);
-    h.cells().choiceFocusLost();  // the list closed without a pick
-    EXPECT_EQ(h.store().fieldbus[FieldbusField::DoubleErrorClear], "开启");
-    EXPECT_EQ(h.value(3), "开启");
+    struct Case {
+        const char* stored;
+        int opensAt;  // a text in no entry opens the list on its first one
+    };
+    for (const Case& c : {Case{"关闭", 1}, Case{"开启", 0}, Case{"其他", 0}}) {
+        CellHarness h(Mode::Kv610qt);
+        h.store().fieldbus[FieldbusField::DoubleErrorClear] = c.stored;
+        h.rebuild();  // the grid shows the stored text
+        h.selectRoot(kRootFieldbus);
+        ASSERT_EQ(h.click(3), CellEditorKind::Choice);
+        EXPECT_EQ(h.cells().choiceIndex(), c.opensAt) << c.stored;
+        h.cells().choiceFocusLost();  // the list closed without a pick
+        EXPECT_EQ(h.store().fieldbus[FieldbusField::DoubleErrorClear], c.stored);
+        EXPECT_EQ(h.value(3), c.stored);
+        EXPECT_FALSE(h.state().flags.modified) << c.stored;
+        EXPECT_FALSE(h.cells().choiceBoxVisible());
+    }
+}
+
+TEST(ChoiceCommit, MovingInTheListWithoutAPickStoresNothing)
+{
+    CellHarness h(Mode::Kvs600qt);
+    h.port(1)[Slot::MasterBaud] = "19200";
+    h.selectRoot(kRootSerial);
+    ASSERT_EQ(h.click(1), CellEditorKind::Choice);
+    EXPECT_EQ(h.cells().choices()[static_cast<size_t>(h.cells().choiceIndex())], "19200");
+    h.cells().setChoiceIndex(0);  // "1200" highlighted, then the box loses the focus
+    h.cells().choiceFocusLost();
+    EXPECT_EQ(h.port(1)[Slot::MasterBaud], "19200");
+    EXPECT_EQ(h.value(1), "19200");
+    EXPECT_FALSE(h.state().flags.modified);
+}
+
+TEST(ChoiceCommit, APickOfARowOnlyTheFocusCommitHandlesStoresIt)
+{
+    CellHarness h(Mode::Kvs600en);
+    h.selectRoot(kRootEthernet);
+    h.choose(13, "无指示");
+    EXPECT_EQ(h.port(0)[Slot::EipNetStatus], "无指示");
+    EXPECT_EQ(h.value(13), "无指示");
     EXPECT_TRUE(h.state().flags.modified);
-    EXPECT_FALSE(h.cells().choiceBoxVisible());
 }
 
 TEST(ChoiceCommit, PickingStoresAndWritesTheCell)

@@ -236,6 +236,49 @@ TEST(RebuildAll, TellsObserversOnceAndSelectsTheFirstRoot)
     EXPECT_EQ(tree.itemCount(), 3u + 2u + 3u);
 }
 
+TEST(RebuildAll, KeepingThePlaceFallsBackToWhatIsLeft)
+{
+    State state = makeState(Mode::Kvs600qt);
+    twoNodes(state, 0, "Modbus TCP主站");
+    ConfigTree tree;
+    tree.rebuildAll(state.model, state.flags, state.store());
+    tree.setExpanded(tree.portRoot(0), true);
+    tree.setExpanded(tree.findNode(0, 1), true);
+    tree.select(tree.findCommand(0, 3));  // under node 1
+
+    struct Step {
+        const char* name;
+        std::function<void(CONFIG&)> change;
+        std::function<ItemId(const ConfigTree&)> selected;
+        bool node1Expanded;
+    };
+    const Step steps[] = {
+        {"same store", [](CONFIG&) {}, [](const ConfigTree& t) { return t.findCommand(0, 3); }, true},
+        // The command went: its node is selected, and stays expanded.
+        {"command gone", [](CONFIG& p) { p.commandCount = 2; },
+         [](const ConfigTree& t) { return t.findNode(0, 1); }, true},
+        // The node went too: its root.
+        {"node gone", [](CONFIG& p) {
+             p.nodeCount = 0;
+             p.commandCount = 0;
+         },
+         [](const ConfigTree& t) { return t.portRoot(0); }, false},
+    };
+    for (const Step& step : steps) {
+        step.change(state.store().ports[0]);
+        RecordingObserver observer;
+        tree.addObserver(&observer);
+        tree.rebuildAllKeepingPlace(state.model, state.flags, state.store());
+        tree.removeObserver(&observer);
+        EXPECT_EQ(tree.selected(), step.selected(tree)) << step.name;
+        EXPECT_TRUE(tree.isExpanded(tree.portRoot(0))) << step.name;
+        EXPECT_EQ(tree.isExpanded(tree.findNode(0, 1)), step.node1Expanded) << step.name;
+        EXPECT_FALSE(tree.isExpanded(tree.findNode(0, 2))) << step.name;
+        EXPECT_EQ(observer.resets, 1) << step.name << ": one reset, the expansion inside it";
+        EXPECT_TRUE(observer.changed.empty()) << step.name;
+    }
+}
+
 TEST(RebuildAll, MaximalPortsOfTheFourSubnetType)
 {
     State state = makeState(Mode::Type2);

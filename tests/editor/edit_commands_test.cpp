@@ -49,6 +49,8 @@ TEST_F(EditCommandsTest, AddNodeFromARootOrANode)
     editor.selectItem(editor.tree().portRoot(0));
     ASSERT_TRUE(commands.addNode());
     EXPECT_TRUE(editor.tree().isExpanded(editor.tree().portRoot(0)));
+    EXPECT_EQ(editor.tree().selected(), node(0, 1)) << "the new node is selected";
+    EXPECT_EQ(editor.grid().selection().kind, GridKind::NetworkNode);
     editor.selectItem(node(0, 1));
     ASSERT_TRUE(commands.addNode());
     EXPECT_EQ(dumpTree(editor.tree()), "现场总线;以太网[新节点(1);新节点(2)];串口");
@@ -78,10 +80,14 @@ TEST_F(EditCommandsTest, PickerAddsCommandsUnderTheSelectedNode)
     putNode(state, 0, "1", "192.168.0.20");
     putNode(state, 0, "2", "192.168.0.20");
     rebuild();
-    editor.selectItem(node(0, 2));
-    EXPECT_EQ(commands.addCommandFromPicker(2), 1);   // 03
-    EXPECT_EQ(commands.addCommandFromPicker(7), std::nullopt);  // 08 诊断
-    EXPECT_EQ(commands.addCommandFromPicker(13), 2);  // 16
+    // The picker keeps adding to the node it was opened on, although each new command is selected.
+    const ItemId second = node(0, 2);
+    editor.selectItem(second);
+    EXPECT_EQ(commands.addCommandFromPicker(2, second), 1);   // 03
+    EXPECT_EQ(editor.tree().selected(), command(0, 1));
+    EXPECT_EQ(commands.addCommandFromPicker(7, second), std::nullopt);  // 08 诊断
+    EXPECT_EQ(commands.addCommandFromPicker(13, second), 2);  // 16
+    EXPECT_EQ(editor.tree().selected(), command(0, 2));
     editor.selectItem(node(0, 1));
     EXPECT_EQ(commands.addCommandFromPicker(4), 3);   // 05
     EXPECT_EQ(dumpTree(editor.tree()),
@@ -162,6 +168,7 @@ TEST_F(EditCommandsTest, CopyAndPasteANodeWithItsCommands)
               "新节点(3)[读保持寄存器(3);读线圈状态(4)]];串口");
     expectInStep();
     EXPECT_TRUE(editor.tree().isExpanded(node(0, 3)));
+    EXPECT_EQ(editor.tree().selected(), node(0, 3)) << "the pasted node is selected";
     editor.selectItem(editor.tree().portRoot(0));
     EXPECT_FALSE(commands.canPaste());
     EXPECT_FALSE(commands.pasteNode());
@@ -244,17 +251,27 @@ TEST(EditEnables, PortRootsFollowTheirProtocol)
     EXPECT_FALSE(contextMenuRule(ItemRef{}, s.store()).open);
 }
 
-TEST_F(EditCommandsTest, LayoutRebuildsTheTreeAfterAYes)
+TEST_F(EditCommandsTest, LayoutRebuildsTheTreeAfterAYesKeepingItsPlace)
 {
     putNode(state, 0, "1", "10.0.0.1", true);
     putCommand(state, 0, 1, "3", "1");
+    putNode(state, 0, "2", "10.0.0.2", true);
+    putCommand(state, 0, 2, "1", "8");
+    putNode(state, 1, "3");
     rebuild();
-    editor.selectItem(command(0, 1));
+    editor.tree().setExpanded(editor.tree().portRoot(0), true);
+    editor.tree().setExpanded(node(0, 2), true);
+    editor.selectItem(command(0, 2));
     prompter.answers = {true};
     const LayoutResult r = commands.computeAddresses();
     EXPECT_TRUE(r.confirmed);
     EXPECT_EQ(state.store().ports[0].commands[0].mapAddress, "2");
-    EXPECT_EQ(editor.tree().selected(), editor.tree().firstRoot());
+    EXPECT_EQ(editor.tree().selected(), command(0, 2)) << "the same command, in the new tree";
+    EXPECT_EQ(editor.grid().selection().kind, GridKind::Command);
+    EXPECT_TRUE(editor.tree().isExpanded(editor.tree().portRoot(0)));
+    EXPECT_TRUE(editor.tree().isExpanded(node(0, 2)));
+    EXPECT_FALSE(editor.tree().isExpanded(node(0, 1)));
+    EXPECT_FALSE(editor.tree().isExpanded(editor.tree().portRoot(1)));
     EXPECT_TRUE(state.flags.modified);
 
     editor.selectItem(command(0, 1));

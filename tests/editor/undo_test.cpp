@@ -229,7 +229,7 @@ const StepCase kStepCases[] = {
     {"DeleteNodeRenumbers", Mode::Kvs600qt, [](Desk& d) { d.select(0, 1); },
      [](Desk& d) { d.commands.deleteNode(); }, "删除节点", ItemKind::Port},
     {"AddCommand", Mode::Type2, [](Desk& d) { d.select(2, 3); },
-     [](Desk& d) { d.commands.addCommand("16"); }, "增加命令", ItemKind::Node},
+     [](Desk& d) { d.commands.addCommand("16"); }, "增加命令", ItemKind::Command},  // the new command
     {"DeleteCommandRenumbers", Mode::Kvs600qt, [](Desk& d) { d.select(0, 0, 2); },
      [](Desk& d) { d.commands.deleteCommand(); }, "删除命令", ItemKind::Node},
     {"PasteNodeWithItsCommands", Mode::Kvs600qt,
@@ -244,7 +244,7 @@ const StepCase kStepCases[] = {
          d.select(0, 3);
          d.h.prompter.answers = {true};
      },
-     [](Desk& d) { d.commands.computeAddresses(); }, "自动计算映射地址", ItemKind::Fieldbus},
+     [](Desk& d) { d.commands.computeAddresses(); }, "自动计算映射地址", ItemKind::Node},  // kept in place
     {"NodeAddressRenamesAndFollowsIntoCommands", Mode::Kvs600qt, [](Desk& d) { d.select(0, 1); },
      [](Desk& d) { d.h.type(0, "9"); }, "修改“单元标识符(1～255)”", ItemKind::Node},
     {"CommandMapAddressClearsTheCheck", Mode::Kv610qt,

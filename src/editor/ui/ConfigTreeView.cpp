@@ -26,6 +26,13 @@ ConfigTreeView::ConfigTreeView(ConfigEditor& editor, QWidget* parent)
     setAccessibleName(QStringLiteral("设备"));
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentItemChanged(current); });
+    // A click on the item already selected shows it again when the grid is empty (nothing else
+    // would fill it, as the selection does not change).
+    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        if (!syncing_ && item && itemId(item) == tree_.selected() &&
+            editor_.grid().content().usedRows() == 0)
+            editor_.showSelection();
+    });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (!syncing_)
             editor_.tree().setExpanded(itemId(item), true);

@@ -12,6 +12,10 @@ DescriptionBox::DescriptionBox(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    // Reachable by Tab and readable from the keyboard; its text can be selected and copied.
+    // (after the flags, which set a click-only policy of their own)
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 }  // namespace tk880

@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 namespace tk880 {
@@ -34,15 +35,46 @@ QLabel* makeCaption(const QString& text, QWidget* parent)
     return label;
 }
 
+// A thin bar over the boundary of tree and grid (it takes no pixels of either's layout): dragging
+// it moves the boundary.
+class SplitterHandle : public QWidget {
+public:
+    static constexpr int kWidth = 6;
+
+    explicit SplitterHandle(FormView& view) : QWidget(&view), view_(view)
+    {
+        setCursor(Qt::SplitHCursor);
+        setAccessibleName(QStringLiteral("分隔条"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        grabOffset_ = event->position().toPoint().x() - kWidth / 2;
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            view_.setTreeWidth(view_.mapFromGlobal(event->globalPosition().toPoint()).x() - grabOffset_);
+        event->accept();
+    }
+
+private:
+    FormView& view_;
+    int grabOffset_ = 0;
+};
+
 }  // namespace
 
-FormView::FormView(ConfigEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor)
+FormView::FormView(ConfigEditor& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor), treeWidth_(kTreeWidth)
 {
     build();
 }
 
 FormView::FormView(std::unique_ptr<ConfigEditor> editor, QWidget* parent)
-    : QWidget(parent), ownedEditor_(std::move(editor)), editor_(*ownedEditor_)
+    : QWidget(parent), ownedEditor_(std::move(editor)), editor_(*ownedEditor_), treeWidth_(kTreeWidth)
 {
     build();
 }
@@ -59,9 +91,14 @@ void FormView::build()
     // The value column takes what the vertical scroll bar leaves, so no horizontal bar appears.
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setPropertyGridMode(true);
     description_ = new DescriptionBox(this);
     deviceCaption_->setBuddy(tree_);
     configCaption_->setBuddy(grid_);
+    // Tab goes tree, grid, description and round again.
+    setTabOrder(tree_, grid_);
+    setTabOrder(grid_, description_);
+    handle_ = new SplitterHandle(*this);
     gridReset();
     applyLayout();
 }
@@ -91,6 +128,8 @@ void FormView::gridReset()
     for (int row = 0; row < kGridRows; ++row)
         for (int column = 0; column < kGridColumns; ++column)
             showCell(row, column);
+    // Each item's rows are shown from the top, whatever was scrolled to before.
+    grid_->showFromTop();
     grid_->setUpdatesEnabled(true);
 }
 
@@ -110,20 +149,33 @@ void FormView::resizeEvent(QResizeEvent* event)
     applyLayout();
 }
 
+void FormView::setTreeWidth(int width)
+{
+    const int clamped = clampTreeWidth(width, this->width());
+    if (clamped == treeWidth_)
+        return;
+    treeWidth_ = clamped;
+    applyLayout();
+}
+
 void FormView::applyLayout()
 {
-    const FormLayout layout = computeFormLayout(width(), height());
+    const FormLayout layout = computeFormLayout(width(), height(), treeWidth_);
     tree_->setGeometry(toRect(layout.tree));
     deviceCaption_->setGeometry(toRect(layout.deviceCaption));
     configCaption_->setGeometry(toRect(layout.configCaption));
     grid_->setGeometry(toRect(layout.grid));
     description_->setGeometry(toRect(layout.description));
+    handle_->setGeometry(layout.tree.right - SplitterHandle::kWidth / 2, 0, SplitterHandle::kWidth, height());
+    handle_->raise();
     if (layout.columnWidth > 0) {
         // The caption column gets its share; the value column, the last, stretches over what the
         // frame and the vertical scroll bar leave. Setting it too would make the columns wider
         // than the viewport, and a click on a value would scroll the captions out of sight.
-        for (int column = 0; column + 1 < kGridColumns; ++column)
-            grid_->setColWidth(column, layout.columnWidth);
+        // A caption column the user widened or narrowed keeps the width given.
+        if (!grid_->captionWidthSetByUser())
+            for (int column = 0; column + 1 < kGridColumns; ++column)
+                grid_->setColWidth(column, layout.columnWidth);
         for (int row = 0; row < grid_->rows(); ++row)
             grid_->setRowHeightAt(row, layout.rowHeight);
     }

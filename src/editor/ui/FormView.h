@@ -33,6 +33,10 @@ public:
     DescriptionBox* descriptionBox() const { return description_; }
     QLabel* deviceCaption() const { return deviceCaption_; }
     QLabel* configCaption() const { return configCaption_; }
+    // The bar between tree and grid; dragging it moves the boundary.
+    QWidget* splitterHandle() const { return handle_; }
+    int treeWidth() const { return treeWidth_; }
+    void setTreeWidth(int width);
 
     QSize sizeHint() const override;
 
@@ -54,6 +58,8 @@ private:
     DescriptionBox* description_ = nullptr;
     QLabel* deviceCaption_ = nullptr;
     QLabel* configCaption_ = nullptr;
+    QWidget* handle_ = nullptr;
+    int treeWidth_;
 };
 
 }  // namespace tk880

@@ -1,6 +1,11 @@
 #include "GridControl.h"
 
 #include <QHeaderView>
+#include <QFocusEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tk880 {
@@ -20,6 +25,10 @@ GridControl::GridControl(int rows, int columns, QWidget* parent) : QTableWidget(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setWordWrap(false);
+    // Tab leaves the grid for the next part of the window; the arrows move between rows.
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
     columnAlignment_.assign(static_cast<size_t>(columns), kDefaultAlignment);
     fillItems();
 }
@@ -125,19 +134,155 @@ void GridControl::clearCells()
             }
 }
 
+bool GridControl::rowEmpty(int r) const
+{
+    for (int c = 0; c < columnCount(); ++c)
+        if (!textMatrix(r, c).isEmpty())
+            return false;
+    return true;
+}
+
+int GridControl::usedRowFrom(int r, int step) const
+{
+    for (; r >= 0 && r < rowCount(); r += step)
+        if (!rowEmpty(r))
+            return r;
+    return -1;
+}
+
+void GridControl::showFromTop()
+{
+    scrollToTop();
+    const int first = usedRowFrom(0, 1);
+    const int column = columnCount() > 1 ? 1 : 0;
+    setCurrentIndex(model()->index(first < 0 ? 0 : first, column));
+    scrollToTop();
+}
+
+QModelIndex GridControl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (!propertyGrid_)
+        return QTableWidget::moveCursor(action, modifiers);
+    // The keyboard stays on the value column and passes over rows without text.
+    const int column = columnCount() > 1 ? 1 : 0;
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    int target = -1;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        target = usedRowFrom(current - 1, -1);
+        break;
+    case MoveDown:
+    case MoveNext:
+        target = usedRowFrom(current + 1, 1);
+        break;
+    case MoveHome:
+    case MovePageUp:
+        target = usedRowFrom(0, 1);
+        break;
+    case MoveEnd:
+    case MovePageDown:
+        target = usedRowFrom(rowCount() - 1, -1);
+        break;
+    default:
+        return QTableWidget::moveCursor(action, modifiers);
+    }
+    if (target < 0)
+        target = current < 0 ? 0 : current;
+    return model()->index(target, column);
+}
+
+void GridControl::focusInEvent(QFocusEvent* event)
+{
+    QTableWidget::focusInEvent(event);
+    if (!propertyGrid_)
+        return;
+    // Arriving by Tab lands on a row that holds something.
+    const QModelIndex index = currentIndex();
+    const int column = columnCount() > 1 ? 1 : 0;
+    if (!index.isValid() || rowEmpty(index.row()) || index.column() != column) {
+        const int first = usedRowFrom(index.isValid() ? index.row() : 0, 1);
+        const int row = first >= 0 ? first : usedRowFrom(0, 1);
+        if (row >= 0)
+            setCurrentIndex(model()->index(row, column));
+    }
+}
+
+void GridControl::keyPressEvent(QKeyEvent* event)
+{
+    if (!propertyGrid_) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    const QModelIndex index = currentIndex();
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (index.isValid() && plain && (key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        Q_EMIT editRequested(index.row(), QString());
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    if (index.isValid() && !typed.isEmpty() && typed.at(0).isPrint() && !typed.at(0).isSpace() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        Q_EMIT editRequested(index.row(), typed);
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+bool GridControl::nearCaptionEdge(const QPoint& position) const
+{
+    if (!propertyGrid_ || columnCount() < 2)
+        return false;
+    const int edge = columnViewportPosition(0) + columnWidth(0);
+    return std::abs(position.x() - edge) <= 3;
+}
+
 void GridControl::mousePressEvent(QMouseEvent* event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
+    const QPoint position = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && nearCaptionEdge(position)) {
+        // The caption column is resized by dragging its right edge, as there is no header.
+        dragging_ = true;
+        event->accept();
+        return;
+    }
+    const QModelIndex index = indexAt(position);
     if (index.isValid()) {
         selectedRow_ = row_ = index.row();
         selectedCol_ = col_ = index.column();
     }
     QTableWidget::mousePressEvent(event);
-    Q_EMIT gridMouseDown(event->button(), event->position().toPoint());
+    Q_EMIT gridMouseDown(event->button(), position);
+}
+
+void GridControl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    if (dragging_) {
+        const int width = std::clamp(position.x() - columnViewportPosition(0), 20,
+                                     std::max(20, viewport()->width() - 20));
+        setColumnWidth(0, width);
+        captionSized_ = true;
+        event->accept();
+        return;
+    }
+    if (nearCaptionEdge(position))
+        viewport()->setCursor(Qt::SplitHCursor);
+    else
+        viewport()->unsetCursor();
+    QTableWidget::mouseMoveEvent(event);
 }
 
 void GridControl::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (dragging_) {
+        dragging_ = false;
+        event->accept();
+        return;
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     QTableWidget::mouseReleaseEvent(event);
     Q_EMIT gridMouseUp(event->button(), event->position().toPoint());

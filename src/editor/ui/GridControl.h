@@ -24,9 +24,28 @@ public:
     void setRow(int row) { row_ = row; }
     void setCol(int column) { col_ = column; }
 
-    // The cell last clicked or pressed.
+    // The cell last clicked or pressed (or opened from the keyboard).
     int selectedRow() const { return selectedRow_; }
     int selectedCol() const { return selectedCol_; }
+    void setSelectedCell(int row, int column)
+    {
+        selectedRow_ = row_ = row;
+        selectedCol_ = col_ = column;
+    }
+
+    // The property grid's manners: the keyboard moves over the value column and skips empty rows,
+    // F2, Enter or typing asks for the editor, the caption column's edge can be dragged.
+    void setPropertyGridMode(bool on) { propertyGrid_ = on; }
+
+    // A row is empty when neither of its cells holds text; the keyboard passes over such rows.
+    bool rowEmpty(int row) const;
+    // The first row from `row` on in direction `step` (+1 or -1) that is not empty, or -1.
+    int usedRowFrom(int row, int step) const;
+    // Shows the rows from the top, the keyboard's cell on the first used row's value.
+    void showFromTop();
+
+    // The caption column was given its width by the user's drag of its right edge.
+    bool captionWidthSetByUser() const { return captionSized_; }
 
     void setText(const QString& text);
     QString textMatrix(int row, int column) const;
@@ -53,22 +72,32 @@ public:
 
 Q_SIGNALS:
     void gridClicked();
+    // F2 or Enter on the keyboard's row (`typed` empty), or a character typed over it.
+    void editRequested(int row, const QString& typed);
     void gridMouseDown(Qt::MouseButton button, QPoint position);
     void gridMouseUp(Qt::MouseButton button, QPoint position);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     QTableWidgetItem* cell(int row, int column) const;
     void fillItems();
+    bool nearCaptionEdge(const QPoint& position) const;
 
     int row_ = 0;
     int col_ = 0;
     int selectedRow_ = 0;
     int selectedCol_ = 0;
     std::vector<Qt::Alignment> columnAlignment_;
+    bool propertyGrid_ = false;
+    bool dragging_ = false;     // the caption column's right edge is being dragged
+    bool captionSized_ = false;
 };
 
 }  // namespace tk880

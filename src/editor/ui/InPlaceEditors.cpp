@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace tk880 {
 
@@ -45,6 +46,16 @@ void EditBox::focusOutEvent(QFocusEvent* event)
         Q_EMIT focusLost();
 }
 
+void EditBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Q_EMIT cancelled();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 InPlaceEditors::InPlaceEditors(FormView& view, Prompter& prompter)
     : QObject(&view), view_(view), cells_(std::make_unique<CellEditor>(view.editor(), prompter))
 {
@@ -53,6 +64,7 @@ InPlaceEditors::InPlaceEditors(FormView& view, Prompter& prompter)
     choice_->hide();
     edit_->hide();
     cells_->setEditorsChanged([this] { sync(); });
+    cells_->setRefused([this](const std::string& message) { Q_EMIT refused(QString::fromStdString(message)); });
 
     connect(view.propertyGrid(), &GridControl::gridClicked, this, &InPlaceEditors::onGridClicked);
     connect(choice_, qOverload<int>(&QComboBox::activated), this, &InPlaceEditors::onChoiceActivated);
@@ -70,6 +82,14 @@ InPlaceEditors::InPlaceEditors(FormView& view, Prompter& prompter)
             cells_->setEditText(text.toStdString());
     });
     connect(edit_, &QLineEdit::returnPressed, this, &InPlaceEditors::onEditFinished);
+    connect(edit_, &EditBox::cancelled, this, [this] {
+        if (syncing_ || !cells_->editBoxVisible())
+            return;
+        cells_->cancelEdit();
+        view_.propertyGrid()->setFocus(Qt::OtherFocusReason);
+    });
+    connect(view.propertyGrid(), &GridControl::editRequested, this,
+            [this](int row, const QString& typed) { openAt(row, 1, true, typed); });
     connect(edit_, &EditBox::focusLost, this, [this] {
         if (!syncing_)
             cells_->editFocusLost();
@@ -79,6 +99,7 @@ InPlaceEditors::InPlaceEditors(FormView& view, Prompter& prompter)
 InPlaceEditors::~InPlaceEditors()
 {
     cells_->setEditorsChanged({});
+    cells_->setRefused({});
 }
 
 QRect InPlaceEditors::editorGeometry(int row, int column) const
@@ -94,27 +115,50 @@ QRect InPlaceEditors::editorGeometry(int row, int column) const
 void InPlaceEditors::onGridClicked()
 {
     const GridControl* grid = view_.propertyGrid();
-    const int row = grid->selectedRow();
-    const int column = grid->selectedCol();
+    openAt(grid->selectedRow(), grid->selectedCol(), false, QString());
+}
+
+void InPlaceEditors::openAt(int row, int column, bool fromKeyboard, const QString& typed)
+{
+    GridControl* grid = view_.propertyGrid();
+    grid->setSelectedCell(row, column);
     const CellEditorKind kind = cells_->click(row, column);
     if (kind == CellEditorKind::None)
         return;
+    fromKeyboard_ = fromKeyboard;
     const QRect rect = editorGeometry(row, column);
     // Assistive technology names the editor after the row it edits.
     const QString caption = grid->textMatrix(row, 0);
+    const Qt::FocusReason reason = fromKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason;
     if (kind == CellEditorKind::Choice) {
         choice_->setAccessibleName(caption);
         choice_->setGeometry(rect);
         choice_->raise();
-        choice_->setFocus(Qt::MouseFocusReason);
+        choice_->setFocus(reason);
         choice_->showPopup();
         return;
     }
     edit_->setAccessibleName(caption);
     edit_->setGeometry(rect);
     edit_->raise();
-    edit_->setFocus(Qt::MouseFocusReason);
-    edit_->selectAll();
+    edit_->setFocus(reason);
+    if (typed.isEmpty()) {
+        edit_->selectAll();
+    } else {
+        // Typing over a cell starts its edit box with what was typed, as a spreadsheet does.
+        edit_->setText(typed);
+        edit_->end(false);
+    }
+}
+
+void InPlaceEditors::returnFocus()
+{
+    // A list closed from the mouse hands the focus to the tree; one opened from the keyboard gives
+    // it back to the grid, where the user was.
+    if (fromKeyboard_)
+        view_.propertyGrid()->setFocus(Qt::OtherFocusReason);
+    else
+        view_.treeView()->setFocus(Qt::OtherFocusReason);
 }
 
 void InPlaceEditors::onChoiceActivated(int index)
@@ -130,14 +174,14 @@ void InPlaceEditors::onChoiceClosedUp()
     if (syncing_ || !cells_->choiceBoxVisible())
         return;
     // The list closes before the combo box reports a pick: wait for it, so a pick commits as the
-    // selection commit. Without one (Escape, a click elsewhere) the focus moves to the tree, and
-    // leaving the box commits the list's current entry.
+    // selection commit. Without one (Escape, a click elsewhere) the box goes and nothing is
+    // stored; the focus returns where the edit started from.
     QMetaObject::invokeMethod(
         this,
         [this] {
             if (!cells_->choiceBoxVisible())
                 return;
-            view_.treeView()->setFocus(Qt::OtherFocusReason);
+            returnFocus();
             cells_->choiceFocusLost();
         },
         Qt::QueuedConnection);

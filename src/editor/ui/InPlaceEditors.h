@@ -40,9 +40,12 @@ public:
 
 Q_SIGNALS:
     void focusLost();
+    // Escape: leave the box without storing.
+    void cancelled();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class InPlaceEditors : public QObject {
@@ -61,11 +64,17 @@ public:
     QRect editorGeometry(int row, int column) const;
 
 Q_SIGNALS:
+    // A typed value was refused: the row and the rule it broke, for the status bar.
+    void refused(const QString& message);
     // An editor opened or closed (commands wait for it to close).
     void editorsChanged();
 
 private:
     void onGridClicked();
+    // Opens the editor of (row, column) as a click does; from the keyboard, `typed` (when not
+    // empty) starts the edit box with it and the focus comes back to the grid afterwards.
+    void openAt(int row, int column, bool fromKeyboard, const QString& typed);
+    void returnFocus();
     void onChoiceActivated(int index);
     void onChoiceClosedUp();
     void onEditFinished();
@@ -76,6 +85,7 @@ private:
     ChoiceBox* choice_ = nullptr;
     EditBox* edit_ = nullptr;
     bool syncing_ = false;
+    bool fromKeyboard_ = false;
 };
 
 }  // namespace tk880
