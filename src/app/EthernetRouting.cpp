@@ -4,6 +4,7 @@
 #include "LinkRouting.h"
 
 #include "CHalyardApp.h"
+#include "CHalyardDoc.h"
 #include "CHalyardView.h"
 #include "CMainFrame.h"
 #include "GuiPrompter.h"
@@ -102,6 +103,10 @@ void ethernetUpload(CHalyardApp& app)
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();
+        // The gateway's configuration is a new, untitled document, as after a serial upload:
+        // Save must not put it over the project file that was open before.
+        app.document().reset();
+        markUnmodified(state);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
     upload.exec();

@@ -62,7 +62,8 @@ std::vector<uint8_t> searchRequest()
 std::optional<CEquipment> parseSearchAnswer(const uint8_t* data, size_t size)
 {
     std::array<uint8_t, kSearchAnswerSize> a{};
-    std::memcpy(a.data(), data, std::min(size, a.size()));
+    if (data && size > 0)
+        std::memcpy(a.data(), data, std::min(size, a.size()));
     if (be32(&a[kOffCode]) != kCodeSearch)
         return std::nullopt;
     const char* model = modelOfCode(be32(&a[kOffAnswerModel]));

@@ -17,7 +17,7 @@ namespace tk880::serial {
 // Shown when there is no port to open.
 extern const char* const kNoPortMessage;
 
-// The message for a failed open of `device` with `error` (errno): the Part's text, the
+// The message for a failed open of `device` with `error` (errno): "端口…打开失败!", the
 // system's reason, and the serial-port group hint when access was denied.
 std::string openFailureMessage(const std::string& device, int error);
 

@@ -7,6 +7,7 @@
 #include "app/AppHarness.h"
 #include "support/EthernetSimProcess.h"
 
+#include "app/CHalyardDoc.h"
 #include "app/LinkRouting.h"
 #include "ethernet/ui/CEthernetTransfer.h"
 #include "ethernet/ui/CSearch.h"
@@ -147,6 +148,8 @@ TEST_F(EthernetRouting, UploadAppliesTheSwitchAndTheAnswerTogether)
 {
     EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
     startApp(ModelChoice::Kv610qt, sim);
+    // The project that was open: the upload must not become that file's content.
+    harness.app->document().setPath(QStringLiteral("/nonexistent/plant.chg"));
     harness.app->prompter().setNextAnswer(true);
     DialogDriver driver;
     ethernetUpload(*harness.app);
@@ -155,6 +158,8 @@ TEST_F(EthernetRouting, UploadAppliesTheSwitchAndTheAnswerTogether)
     EXPECT_EQ(state.model.modelVariant, 1);
     EXPECT_EQ(state.model.modelFlag, 0);
     EXPECT_EQ(state.store().ports[1][Slot::Protocol], "Modbus主站");
+    EXPECT_TRUE(harness.app->document().path().isEmpty());
+    EXPECT_FALSE(state.flags.modified);
 }
 
 TEST_F(EthernetRouting, UploadWithUnsavedChangesAsksFirstAndCancelStopsBeforeTheSearch)
