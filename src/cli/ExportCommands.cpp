@@ -20,12 +20,6 @@ const char* const kExportCellsUsage = "export-cells FILE.chg [--run-model M]";
 
 namespace {
 
-bool load(State& state, const Args& args, int& exitCode)
-{
-    exitCode = loadRunProject(state, args, args.positional[0]);
-    return exitCode == 0;
-}
-
 std::string programDir()
 {
     std::error_code ec;
@@ -43,9 +37,8 @@ int runExport(const Args& args)
     if (!out || args.positional.size() != 1)
         return usageError(kExportUsage);
     State state;
-    int exitCode = 0;
-    if (!load(state, args, exitCode))
-        return exitCode;
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     const TemplateFolders folders{args.option("--template-dir").value_or(defaultUserTemplateDir()), programDir()};
     std::string error;
     if (!exportWorkbook(state, folders, *out, error)) {
@@ -60,9 +53,8 @@ int runExportCells(const Args& args)
     if (args.positional.size() != 1)
         return usageError(kExportCellsUsage);
     State state;
-    int exitCode = 0;
-    if (!load(state, args, exitCode))
-        return exitCode;
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     try {
         for (const ExportCell& c : exportCells(state)) {
             const nlohmann::ordered_json line = {{"sheet", c.sheet}, {"row", c.row}, {"col", c.column}, {"text", c.text}};

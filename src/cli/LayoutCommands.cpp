@@ -17,12 +17,6 @@ namespace tk880::cli {
 
 namespace {
 
-bool load(State& state, const Args& args, int& exitCode)
-{
-    exitCode = loadRunProject(state, args, args.positional[0]);
-    return exitCode == 0;
-}
-
 const char* colourName(MapColour c)
 {
     switch (c) {
@@ -66,9 +60,8 @@ int runLayout(const Args& args)
     if (!out || args.positional.size() != 1)
         return usageError(kLayoutUsage);
     State state;
-    int exitCode = 0;
-    if (!load(state, args, exitCode))
-        return exitCode;
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     StderrPrompter prompter(true);
     computeMappingAddresses(state, prompter);
     std::string error;
@@ -84,9 +77,8 @@ int runConflicts(const Args& args)
     if (args.positional.size() != 1)
         return usageError(kConflictsUsage);
     State state;
-    int exitCode = 0;
-    if (!load(state, args, exitCode))
-        return exitCode;
+    if (const int rc = loadRunProject(state, args, args.positional[0]))
+        return rc;
     const ConflictCheck check(state);
     const ConflictMap& map = check.map();
 
