@@ -27,6 +27,8 @@ protected:
         if (!QApplication::instance())
             new QApplication(argc, argv);
     }
+    // The application goes before the process ends, so the font caches it holds are released.
+    static void TearDownTestSuite() { delete QApplication::instance(); }
 
     void SetUp() override
     {
