@@ -27,7 +27,10 @@ public:
     SpawnActions& operator=(const SpawnActions&) = delete;
 
     // The child starts in `dir`.
-    void chdir(const std::filesystem::path& dir) { posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()); }
+    void chdir(const std::filesystem::path& dir)
+    {
+        posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str());
+    }
     // The child's `fd` writes to `path`, made or emptied.
     void writeTo(int fd, const std::string& path)
     {
@@ -84,8 +87,7 @@ struct PipedChild {
     std::string error;  // empty when the child started
 };
 
-inline PipedChild spawnPiped(const std::string& binary, const std::vector<std::string>& args,
-                             bool withStderr)
+inline PipedChild spawnPiped(const std::string& binary, const std::vector<std::string>& args, bool withStderr)
 {
     PipedChild child;
     int fds[2];
