@@ -7,6 +7,8 @@
 #include "model/ConfigStore.h"
 #include "model/State.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -96,11 +98,6 @@ BENCHMARK(BM_ConflictCheck_Maximal)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    tk880::bench::offscreenUnlessSet();
+    return tk880::bench::runQtBenchmarks(argc, argv);
 }

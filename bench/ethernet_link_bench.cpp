@@ -19,10 +19,11 @@
 #include "model/State.h"
 #include "sim/ethernet/GatewaySim.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -173,20 +174,12 @@ double spinMeasuringStall(const std::function<bool()>& done)
 {
     QElapsedTimer since;
     since.start();
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer beat;
-    beat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = since.elapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
-    beat.start(10);
+    bench::StallMeter meter(10);
+    meter.start();
     while (!done() && since.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    worst = std::max(worst, since.elapsed() - last);
-    return static_cast<double>(std::max<qint64>(0, worst - 10));
+    meter.stop(true);
+    return std::max(0.0, meter.longestMs() - 10);
 }
 
 void searchDialog(benchmark::State& state)
@@ -256,11 +249,6 @@ BENCHMARK(uploadDialog)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    tk880::bench::offscreenUnlessSet();
+    return tk880::bench::runQtBenchmarks(argc, argv);
 }

@@ -20,6 +20,8 @@
 #include "support/FakeSerialLine.h"
 #include "support/SimProcess.h"
 
+#include "BenchSupport.h"
+
 #include "model/ProjectFile.h"
 #include "model/Prompter.h"
 #include "model/State.h"
@@ -203,21 +205,15 @@ void dialogStall(benchmark::State& bench, bool download)
             dialog = std::move(d);
         }
         dialog->show();
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
-        sinceTick.start();
-        ticker.start(1);
+        bench::StallMeter meter(1);
+        meter.start();
         dialog->actionButton()->click();
         while (dialog->busy())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         // The result and the last marks arrive as queued calls.
         QApplication::processEvents();
-        ticker.stop();
+        meter.stop();
+        longest = std::max(longest, meter.longestMs());
         if (!prompter.last.empty())
             bench.SkipWithError(prompter.last.c_str());
         dialog->reject();
@@ -248,13 +244,7 @@ void BM_UploadCommandStall(benchmark::State& bench)
         link.portIndex = 0;
         link.settingsChosen = true;
         h.state().flags.modified = false;
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
+        bench::StallMeter meter(1);
         // Presses "上载" once the dialog is up, and "退出" once it is done.
         QTimer driver;
         bool pressed = false;
@@ -264,17 +254,17 @@ void BM_UploadCommandStall(benchmark::State& bench)
                 return;
             if (!pressed) {
                 pressed = true;
-                sinceTick.start();
-                ticker.start(1);
+                meter.start();
                 dialog->actionButton()->click();
             } else if (!dialog->busy()) {
-                ticker.stop();
+                meter.stop();
                 uploaded = dialog->progress().statusB()->text() == QStringLiteral("上载完成!");
                 dialog->reject();
             }
         });
         driver.start(10);
         h.action(cmd::Upload)->trigger();
+        longest = std::max(longest, meter.longestMs());
     }
     if (!uploaded)
         bench.SkipWithError("the upload did not complete");
@@ -291,9 +281,5 @@ BENCHMARK(BM_UploadCommandStall)->Iterations(1)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tk880::bench::runQtBenchmarks(argc, argv);
 }

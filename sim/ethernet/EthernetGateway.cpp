@@ -5,6 +5,7 @@
 #include "GatewaySim.h"
 
 #include "sim/SimMain.h"
+#include "sim/SimSupport.h"
 
 #include <csignal>
 #include <cstdio>
@@ -16,13 +17,6 @@ namespace tk880::sim {
 
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
-
-void onSignal(int)
-{
-    stopSignal = 1;
-}
-
 constexpr const char* kUsage =
     "usage: tk880-sim [--address 127.0.0.N]... [--port P] [--monitor-port M]\n"
     "         [--broadcast 127.255.255.255] [--model KV-610QT|KVS-600QT|KVS-600EN]\n"
@@ -31,23 +25,6 @@ constexpr const char* kUsage =
     "         [--fault-on search|download|upload|restart|monitor|all] [--late-ms N]\n"
     "         [--monitor-interval-ms N] [--count1 N] [--count2 N] [--seconds N]\n"
     "Ports 0 pick free ones; the line \"ready port=P monitor=M\" names them.\n";
-
-bool parsePort(const char* text, uint16_t& port)
-{
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < 0 || v > 65535)
-        return false;
-    port = static_cast<uint16_t>(v);
-    return true;
-}
-
-bool parseCount(const char* text, long max, long& out)
-{
-    char* end = nullptr;
-    out = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && out >= 0 && out <= max;
-}
 
 }  // namespace
 
@@ -80,10 +57,10 @@ int runEthernetGateway(int argc, char** argv)
             bool ok = true;
             if (a == "--address")
                 o.addresses.push_back(v);
-            else if (a == "--port")
-                ok = parsePort(v, o.port);
-            else if (a == "--monitor-port")
-                ok = parsePort(v, o.monitorPort);
+            else if (a == "--port" && (ok = parseNumber(v, 0, 65535, n)))
+                o.port = static_cast<uint16_t>(n);
+            else if (a == "--monitor-port" && (ok = parseNumber(v, 0, 65535, n)))
+                o.monitorPort = static_cast<uint16_t>(n);
             else if (a == "--broadcast")
                 o.broadcast = v;
             else if (a == "--model")
@@ -100,15 +77,15 @@ int runEthernetGateway(int argc, char** argv)
                 o.fault = v;
             else if (a == "--fault-on")
                 o.faultOn = v;
-            else if (a == "--late-ms" && (ok = parseCount(v, 600000, n)))
+            else if (a == "--late-ms" && (ok = parseNumber(v, 0, 600000, n)))
                 o.lateMs = n;
-            else if (a == "--monitor-interval-ms" && (ok = parseCount(v, 600000, n)))
+            else if (a == "--monitor-interval-ms" && (ok = parseNumber(v, 0, 600000, n)))
                 o.monitorIntervalMs = n;
-            else if (a == "--count1" && (ok = parseCount(v, 65535, n)))
+            else if (a == "--count1" && (ok = parseNumber(v, 0, 65535, n)))
                 o.count1 = static_cast<uint16_t>(n);
-            else if (a == "--count2" && (ok = parseCount(v, 65535, n)))
+            else if (a == "--count2" && (ok = parseNumber(v, 0, 65535, n)))
                 o.count2 = static_cast<uint16_t>(n);
-            else if (a == "--seconds" && (ok = parseCount(v, 86400, n)))
+            else if (a == "--seconds" && (ok = parseNumber(v, 0, 86400, n)))
                 o.seconds = n;
             if (!ok) {
                 std::fprintf(stderr, "tk880-sim: bad value \"%s\" for %s\n%s", v, a.c_str(), kUsage);
@@ -122,8 +99,7 @@ int runEthernetGateway(int argc, char** argv)
     if (o.addresses.empty())
         o.addresses.push_back("127.0.0.1");
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    stopOnSignals();
     std::signal(SIGPIPE, SIG_IGN);
 
     GatewaySim sim(o);
@@ -134,7 +110,7 @@ int runEthernetGateway(int argc, char** argv)
     }
     std::printf("ready port=%u monitor=%u\n", sim.port(), sim.monitorPort());
     std::fflush(stdout);
-    sim.run([] { return stopSignal != 0; });
+    sim.run(stopRequested);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "SerialGatewayCore.h"
 
 #include "sim/SimMain.h"
+#include "sim/SimSupport.h"
 
 #include "model/ProjectFile.h"
 #include "model/State.h"
@@ -28,13 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onSignal(int)
-{
-    stopRequested = 1;
-}
-
 constexpr const char* kUsage =
     "usage: tk880-sim --serial --device-type N [--load FILE.chg] [--device-code D0]\n"
     "                 [--reply-ms MS] [--fault silent|late|checksum|error|truncated|wrong-form]\n"
@@ -42,17 +36,6 @@ constexpr const char* kUsage =
 
 // A partial request older than this is dropped, so the next one starts clean.
 constexpr std::chrono::milliseconds kResync{200};
-
-bool parseInt(const char* text, int& value, int base = 10)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, base);
-    if (errno != 0 || end == text || *end != '\0' || v < -1000000 || v > 1000000)
-        return false;
-    value = static_cast<int>(v);
-    return true;
-}
 
 void logFrame(FILE* log, char direction, const Bytes& bytes)
 {
@@ -85,7 +68,11 @@ int runSerialGateway(int argc, char** argv)
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         auto intOption = [&](int& into, int base = 10) {
-            return hasValue && parseInt(argv[++i], into, base);
+            long n = 0;
+            if (!hasValue || !parseNumber(argv[++i], -1000000, 1000000, n, base))
+                return false;
+            into = static_cast<int>(n);
+            return true;
         };
         bool ok = true;
         if (a == "--serial")
@@ -180,13 +167,12 @@ int runSerialGateway(int argc, char** argv)
     std::printf("%s\n", linkPath ? linkPath : path.c_str());
     std::fflush(stdout);
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    stopOnSignals();
 
     Bytes received;
     Clock::time_point lastByte = Clock::now();
     std::deque<Pending> pending;
-    while (!stopRequested) {
+    while (!stopRequested()) {
         int timeout = 20;
         if (!pending.empty()) {
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pending.front().due - Clock::now());

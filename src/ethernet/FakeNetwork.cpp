@@ -35,14 +35,7 @@ public:
         net_.broadcastEnabled = on;
         return true;
     }
-    bool setReceiveTimeout(Clock::Ms timeout) override
-    {
-        if (net_.failOptions)
-            return false;
-        timeout_ = timeout;
-        net_.receiveTimeouts.push_back(timeout);
-        return true;
-    }
+    bool setReceiveTimeout(Clock::Ms timeout) override { return net_.setReceiveTimeout(timeout, timeout_); }
     BindResult bind(uint16_t port) override
     {
         if (net_.failBind)
@@ -74,26 +67,15 @@ public:
     Received receive(uint8_t* buffer, size_t capacity) override
     {
         Received r;
-        if (net_.cancelled_ || net_.interrupted_) {
-            r.status = IoStatus::Closed;
+        r.status = net_.receiveGate(port_ != 0);
+        if (r.status != IoStatus::Ok)
             return r;
-        }
-        if (port_ == 0) {
-            r.status = IoStatus::Error;
-            return r;
-        }
         auto& box = net_.inbox_[port_];
-        const Clock::Ms now = net_.clock().now();
         auto first = std::min_element(box.begin(), box.end(),
                                       [](const FakeDatagram& a, const FakeDatagram& b) { return a.at < b.at; });
-        if (first == box.end() || first->at > now + timeout_) {
-            net_.clock().advance(timeout_);
-            r.status = IoStatus::Timeout;
+        r.status = net_.awaitArrival(first == box.end() ? std::nullopt : std::optional(first->at), timeout_);
+        if (r.status != IoStatus::Ok)
             return r;
-        }
-        if (first->at > now)
-            net_.clock().advance(first->at - now);
-        r.status = IoStatus::Ok;
         r.size = std::min(capacity, first->bytes.size());
         if (r.size != 0)
             std::memcpy(buffer, first->bytes.data(), r.size);
@@ -121,14 +103,7 @@ public:
     FakeStream(const FakeStream&) = delete;
     FakeStream& operator=(const FakeStream&) = delete;
 
-    bool setReceiveTimeout(Clock::Ms timeout) override
-    {
-        if (net_.failOptions)
-            return false;
-        timeout_ = timeout;
-        net_.receiveTimeouts.push_back(timeout);
-        return true;
-    }
+    bool setReceiveTimeout(Clock::Ms timeout) override { return net_.setReceiveTimeout(timeout, timeout_); }
     bool setSendTimeout(Clock::Ms timeout) override
     {
         if (net_.failOptions)
@@ -165,23 +140,13 @@ public:
     Received receive(uint8_t* buffer, size_t capacity) override
     {
         Received r;
-        if (net_.cancelled_ || net_.interrupted_) {
-            r.status = IoStatus::Closed;
+        r.status = net_.receiveGate(conn_ != nullptr);
+        if (r.status != IoStatus::Ok)
             return r;
-        }
-        if (!conn_) {
-            r.status = IoStatus::Error;
-            return r;
-        }
         auto& q = conn_->toClient_;
-        const Clock::Ms now = net_.clock().now();
-        if (q.empty() || q.front().at > now + timeout_) {
-            net_.clock().advance(timeout_);
-            r.status = IoStatus::Timeout;
+        r.status = net_.awaitArrival(q.empty() ? std::nullopt : std::optional(q.front().at), timeout_);
+        if (r.status != IoStatus::Ok)
             return r;
-        }
-        if (q.front().at > now)
-            net_.clock().advance(q.front().at - now);
         if (q.front().bytes.empty()) {
             r.status = IoStatus::Closed;
             return r;
@@ -228,6 +193,34 @@ std::unique_ptr<StreamSocket> FakeNetwork::openStream()
     if (failOpen || cancelled_)
         return nullptr;
     return std::make_unique<FakeStream>(*this);
+}
+
+bool FakeNetwork::setReceiveTimeout(Clock::Ms timeout, Clock::Ms& into)
+{
+    if (failOptions)
+        return false;
+    into = timeout;
+    receiveTimeouts.push_back(timeout);
+    return true;
+}
+
+IoStatus FakeNetwork::receiveGate(bool ready) const
+{
+    if (cancelled_ || interrupted_)
+        return IoStatus::Closed;
+    return ready ? IoStatus::Ok : IoStatus::Error;
+}
+
+IoStatus FakeNetwork::awaitArrival(std::optional<Clock::Ms> at, Clock::Ms timeout)
+{
+    const Clock::Ms now = clock_.now();
+    if (!at || *at > now + timeout) {
+        clock_.advance(timeout);
+        return IoStatus::Timeout;
+    }
+    if (*at > now)
+        clock_.advance(*at - now);
+    return IoStatus::Ok;
 }
 
 void FakeNetwork::deliver(Endpoint from, uint16_t toPort, std::vector<uint8_t> bytes, Clock::Ms delay)

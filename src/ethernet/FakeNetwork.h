@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace tk880 {
@@ -97,6 +98,15 @@ private:
     friend class FakeConnection;
     static uint64_t key(Endpoint e) { return (uint64_t{e.address} << 16) | e.port; }
     void route(const FakeDatagram& d);
+    // The sockets' shared steps. A receive timeout: kept in `into` and recorded, unless options
+    // fail.
+    bool setReceiveTimeout(Clock::Ms timeout, Clock::Ms& into);
+    // Whether a receive may look for data: Closed once cancelled or interrupted, Error on a
+    // socket that is not `ready` (unbound, unconnected), else Ok.
+    IoStatus receiveGate(bool ready) const;
+    // Waits for the first arrival, due at `at` (none: nothing is queued): Timeout, the clock
+    // moved by `timeout`, when it is not due within it; else Ok, the clock moved to it.
+    IoStatus awaitArrival(std::optional<Clock::Ms> at, Clock::Ms timeout);
 
     FakeClock& clock_;
     bool cancelled_ = false;

@@ -35,6 +35,16 @@ void keep(std::array<uint8_t, N>& into, const uint8_t* from, size_t count)
     std::copy(from, from + std::min(count, N), into.begin());
 }
 
+// A reply of `dataLength` data bytes after the header: kept when its L and checksum match.
+template <size_t N>
+bool keepData(const uint8_t* r, size_t size, size_t dataLength, std::array<uint8_t, N>& into)
+{
+    if (!lengthAndSum(r, size, dataLength))
+        return false;
+    keep(into, r + kOffData, dataLength);
+    return true;
+}
+
 }  // namespace
 
 uint8_t judgeDownloadReply(const uint8_t* r, size_t size, DownloadReplies& kept)
@@ -44,10 +54,7 @@ uint8_t judgeDownloadReply(const uint8_t* r, size_t size, DownloadReplies& kept)
     const uint8_t code = r[kOffCode];
     switch (code) {
     case kReadDeviceInfo:
-        if (!lengthAndSum(r, size, kDeviceInfoLength))
-            return 0;
-        keep(kept.deviceInfo, r + kOffData, kDeviceInfoLength);
-        return code;
+        return keepData(r, size, kDeviceInfoLength, kept.deviceInfo) ? code : 0;
     case kWriteModbusParams:
     case kWriteCommand:
     case kClearCommands:
@@ -76,10 +83,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
     const uint8_t code = r[kOffCode];
     switch (code) {
     case kReadDeviceInfo:
-        if (!lengthAndSum(r, size, kDeviceInfoLength))
-            return 0;
-        keep(kept.deviceInfo, r + kOffData, kDeviceInfoLength);
-        return code;
+        return keepData(r, size, kDeviceInfoLength, kept.deviceInfo) ? code : 0;
     case kReadModbusParams: {
         // The long form is recognised by its checksum alone; L is not tested.
         const bool longForm = deviceType == 3;
@@ -119,10 +123,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         return code;
     }
     case kReadDeviceNetParams:
-        if (!lengthAndSum(r, size, kDeviceNetLength))
-            return 0;
-        keep(kept.deviceNet, r + kOffData, kDeviceNetLength);
-        return code;
+        return keepData(r, size, kDeviceNetLength, kept.deviceNet) ? code : 0;
     case kReadProfibusParams:
         if (deviceType == 3) {
             // Taken whatever its L and last byte, once the three data bytes are there.
@@ -131,9 +132,8 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
             keep(kept.profibus, r + kOffData, kProfibusLengthType3);
             return code;
         }
-        if (!lengthAndSum(r, size, kProfibusLength))
+        if (!keepData(r, size, kProfibusLength, kept.profibus))
             return 0;
-        keep(kept.profibus, r + kOffData, kProfibusLength);
         kept.profibus[2] = 0;
         return code;
     case errorCode(kReadDeviceInfo):

@@ -3,22 +3,17 @@
 // given (no shell), stdout and stderr captured in files, optionally in a chosen working folder;
 // CliFixture is the fixture of the tests that do so.
 
+#include "ChildProcess.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace tk880::test {
 
@@ -43,30 +38,18 @@ inline CliResult runCli(const std::string& binary, const std::vector<std::string
 {
     const std::string outPath = (ioDir / "cli-stdout").string();
     const std::string errPath = (ioDir / "cli-stderr").string();
-    std::vector<std::string> full = {binary};
-    full.insert(full.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : full)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    SpawnActions actions;
     if (!workDir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
+        actions.chdir(workDir);
+    actions.writeTo(1, outPath);
+    actions.writeTo(2, errPath);
     CliResult r;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    const pid_t pid = spawnChild(binary, args, actions);
+    if (pid < 0) {
         ADD_FAILURE() << "cannot start " << binary;
         return r;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.exitCode = waitChild(pid);
     r.out = readFile(outPath);
     r.err = readFile(errPath);
     std::remove(outPath.c_str());

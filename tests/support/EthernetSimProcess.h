@@ -2,54 +2,38 @@
 // Runs tk880-sim as a separate process for end-to-end tests: free ports, its log lines collected
 // from its stdout, ended with SIGTERM when the test is done.
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace tk880::test {
 
 class EthernetSimProcess {
 public:
     // Starts `binary` with `args` plus "--port 0 --monitor-port 0" and waits for its ready line.
-    EthernetSimProcess(const std::string& binary, std::vector<std::string> args)
+    EthernetSimProcess(const std::string& binary, const std::vector<std::string>& args)
     {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe";
+        std::vector<std::string> full = {"--port", "0", "--monitor-port", "0"};
+        full.insert(full.end(), args.begin(), args.end());
+        const PipedChild child = spawnPiped(binary, full, true);
+        if (!child.error.empty()) {
+            ADD_FAILURE() << child.error;
             return;
         }
-        std::vector<std::string> full = {binary, "--port", "0", "--monitor-port", "0"};
-        full.insert(full.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : full)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << binary;
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        readFd_ = out[0];
+        pid_ = child.pid;
+        readFd_ = child.readFd;
         reader_ = std::thread([this] { readLines(); });
         if (!waitFor("ready port=")) {
             ADD_FAILURE() << "tk880-sim did not start: " << text();
@@ -61,14 +45,11 @@ public:
 
     ~EthernetSimProcess()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
+        stopChild(pid_);
         if (reader_.joinable())
             reader_.join();
-        ::close(readFd_);
+        if (readFd_ >= 0)
+            ::close(readFd_);
     }
     EthernetSimProcess(const EthernetSimProcess&) = delete;
     EthernetSimProcess& operator=(const EthernetSimProcess&) = delete;
