@@ -437,24 +437,24 @@ bool statusMappingOn(const NodeEntry& node)
 const std::vector<CommandRow>& commandTable()
 {
     using F = CommandField;
-    using E = CommandEdit;
+    using CE = CommandEdit;
     static const std::vector<CommandRow> rows = {
-        {"从地址(1～255)", F::NodeAddress, E::Never, "Modbus从站地址"},
-        {"功能码", F::FunctionCode, E::Never, "Modbus功能码"},
-        {"Modbus寄存器起始地址", F::RegisterStart, E::Always,
+        {"从地址(1～255)", F::NodeAddress, CE::Never, "Modbus从站地址"},
+        {"功能码", F::FunctionCode, CE::Never, "Modbus功能码"},
+        {"Modbus寄存器起始地址", F::RegisterStart, CE::Always,
          "Modbus从站设备中寄存器/开关量/线圈等起始地址：0～65535"},
-        {"数据个数", F::DataCount, E::UnlessSingleWrite, {}},
-        {"内存映射起始地址(十六进制)", F::MapAddress, E::Always,
+        {"数据个数", F::DataCount, CE::UnlessSingleWrite, {}},
+        {"内存映射起始地址(十六进制)", F::MapAddress, CE::Always,
          "数据在模块内存中映射的地址范围,用户可以点击“自动计算映射地址”来让软件计算"},
-        {"内存映射位偏移量(0～7)", F::MapBit, E::UnlessWordCommand,
+        {"内存映射位偏移量(0～7)", F::MapBit, CE::UnlessWordCommand,
          "在一些Modbus功能码中，数据的长度是以位为计量的，偏移量指从映射地址字节的特定位开始，"
          "范围：0～7"},
-        {"字节个数", F::ByteCount, E::Never, {}},
-        {"字节交换", F::ByteSwap, E::UnlessFixedSwap,
+        {"字节个数", F::ByteCount, CE::Never, {}},
+        {"字节交换", F::ByteSwap, CE::UnlessFixedSwap,
          "有三种类型：不交换，二字节交换，四字节交换\n Modbus、Profibus-DP "
          "字节排列顺序为最高有效字节(MSB)优先\n  用户可能需要交换字节顺序才能得到正确的数值"},
-        {"校验类型", F::CheckType, E::Never, {}},
-        {"扫描方式", F::ScanMode, E::UnlessEthernetPort,
+        {"校验类型", F::CheckType, CE::Never, {}},
+        {"扫描方式", F::ScanMode, CE::UnlessEthernetPort,
          "有两种扫描方式：快速扫描，慢速扫描\n适应用户对不同的命令的快速扫描或慢速扫描的要求\n"
          "慢速扫描等于快速扫描乘以扫描比率"},
     };
