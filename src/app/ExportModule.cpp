@@ -1,5 +1,7 @@
 #include "ExportModule.h"
 
+#include "model/DataPaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ QString programDirectory()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QString::fromStdString(tk880::programDirectory());
 }
 
 // Loaded once; the module stays loaded for the rest of the run.

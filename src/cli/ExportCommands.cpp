@@ -4,6 +4,8 @@
 #include "Cli.h"
 #include "CliCommands.h"
 
+#include "model/DataPaths.h"
+
 #include "export/ExportLayout.h"
 #include "export/WorkbookExport.h"
 #include "model/ProjectFile.h"
@@ -18,19 +20,6 @@ namespace tk880::cli {
 const char* const kExportUsage = "export FILE.chg -o OUT.xlsx [--run-model M] [--template-dir DIR]";
 const char* const kExportCellsUsage = "export-cells FILE.chg [--run-model M]";
 
-namespace {
-
-std::string programDir()
-{
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
-}
-
-// Templates come from --template-dir, else the user's template folder, and then from beside the
-// program, as in the program.
-}  // namespace
-
 int runExport(const Args& args)
 {
     const auto out = args.option("-o");
@@ -39,7 +28,9 @@ int runExport(const Args& args)
     State state;
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
-    const TemplateFolders folders{args.option("--template-dir").value_or(defaultUserTemplateDir()), programDir()};
+    // --template-dir, else the user's template folder, then beside the program, as in the program.
+    const TemplateFolders folders{args.option("--template-dir").value_or(defaultUserTemplateDir()),
+                                  programDirectory()};
     std::string error;
     if (!exportWorkbook(state, folders, *out, error)) {
         failLine(error);

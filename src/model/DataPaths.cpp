@@ -4,6 +4,13 @@
 
 namespace tk880 {
 
+std::string programDirectory()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
 std::vector<std::string> dataDirectories(const std::string& programDir)
 {
     const std::filesystem::path dir(programDir);

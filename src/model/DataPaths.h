@@ -9,6 +9,9 @@
 
 namespace tk880 {
 
+// The folder of the running program (from /proc/self/exe); "." when the system cannot say.
+std::string programDirectory();
+
 // The folders searched for data files of a program living in `programDir`, in order.
 std::vector<std::string> dataDirectories(const std::string& programDir);
 
