@@ -70,6 +70,7 @@ void ethernetDownload(CHalyardApp& app)
         return;
     }
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setByteCountStep(byteCountUndoStep(app));
     download.exec();
 }
 

@@ -4,7 +4,6 @@
 #include "Cli.h"
 #include "CliCommands.h"
 
-#include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/LinkRoute.h"
@@ -12,6 +11,7 @@
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/ProjectFile.h"
 
@@ -181,7 +181,8 @@ int runDownload(const Args& args)
         prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
         return 1;
     }
-    if (!runDownloadChecks(state, prompter).go)
+    // The download's own checks, then whatever else `check` reports (--yes answers Yes).
+    if (!runDownloadChecks(state, prompter).go || !askRemainingProblems(state, prompter, target.firmwareText))
         return 1;
     SteadyClock clock;
     PosixNetwork net;
@@ -190,7 +191,7 @@ int runDownload(const Args& args)
         return 1;
     std::cerr << kDownloadDoneText << '\n';
     StderrPrompter restart(args.flag("--restart"));
-    if (restart.askOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
+    if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
         fail("the restart frame could not be sent");
         return 1;
     }

@@ -2,9 +2,10 @@
 
 #include "../ethernet/EthernetFixtures.h"
 
-#include "ethernet/DownloadChecks.h"
 #include "ethernet/ImageEncoder.h"
+#include "rules/DownloadChecks.h"
 
+#include "model/FieldText.h"
 #include "model/ProjectFile.h"
 
 #include "support/CliRunner.h"
@@ -53,8 +54,9 @@ std::unique_ptr<State> qtProject(int commands)
     auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "192.168.0.20").statusAddress = "0";
+    // One byte of coils each, side by side from 2H: nothing is claimed twice.
     for (int k = 0; k < commands; ++k)
-        addCommand(eth, 1, "1", "8", "2").mapBit = "0";
+        addCommand(eth, 1, "1", "8", hexText(static_cast<uint64_t>(2 + k))).mapBit = "0";
     return state;
 }
 
@@ -160,7 +162,7 @@ TEST_F(ImageCli, DecodeImageRebuildsTheProject)
     ASSERT_EQ(eth.nodeCount, 1);
     EXPECT_EQ(eth.nodes[0].name, "节点-192.168.0.20-1");
     EXPECT_EQ(eth.commands[1].registerStart, "300");
-    EXPECT_EQ(eth.commands[1].mapAddress, "2");
+    EXPECT_EQ(eth.commands[1].mapAddress, "3");
     // Recomputed with the mapping rule after the upload: 8 coils from bit 0 fill one byte.
     EXPECT_EQ(eth.commands[0].byteCount, "1");
 }

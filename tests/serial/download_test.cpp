@@ -5,6 +5,8 @@
 #include "support/FakeSerialLine.h"
 
 #include "serial/SerialDownload.h"
+
+#include "rules/DownloadChecks.h"
 #include "serial/SerialFrame.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "SessionRunner.h"
 
-#include "ethernet/DownloadChecks.h"
+#include "rules/DownloadChecks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +90,9 @@ void CEthernetDownload::startDownload()
 {
     // Works once per opening, whatever follows.
     download_->setEnabled(false);
-    if (!runDownloadChecks(state_, prompter_).go) {
+    // The download's own checks first, then whatever else `check` would report.
+    if (!runDownloadChecks(state_, prompter_, byteCountStep_).go ||
+        !askRemainingProblems(state_, prompter_, target_.firmwareText)) {
         Q_EMIT stepEnded();
         return;
     }
@@ -115,7 +117,7 @@ void CEthernetDownload::reject()
     }
     // After a download the restart is offered on every close; a failed send leaves the dialog
     // open, and Cancel then closes it.
-    if (downloaded_ && prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
+    if (downloaded_ && prompter_.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
         DownloadSession* session = session_.get();
         exit_->setEnabled(false);
         runner_->run<bool>([session] { return session->sendRestart(); },

@@ -6,6 +6,7 @@
 #include "ethernet/TransferSessions.h"
 
 #include "model/State.h"
+#include "rules/DownloadChecks.h"
 
 #include <QDialog>
 
@@ -41,6 +42,8 @@ public:
     QLabel* statusText() const { return status_; }
     bool busy() const;
     bool downloaded() const { return downloaded_; }
+    // How the rewritten byte counts enter the configuration (the program: one undo step).
+    void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
 
     void startDownload();
     // "退出" and the close box: the restart offer after a download, then close.
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<DownloadSession> session_;
     bool downloaded_ = false;
+    ByteCountStep byteCountStep_;
     QPushButton* download_;
     QPushButton* exit_;
     QLabel* status_;

@@ -82,6 +82,8 @@ public:
     void inform(const std::string& text, const std::string& caption, PromptIcon icon) override;
     bool askYesNo(const std::string& text, const std::string& caption, PromptIcon icon) override;
     bool askOkCancel(const std::string& text, const std::string& caption, PromptIcon icon) override;
+    bool confirmYesNo(const std::string& text, const std::string& caption, PromptIcon icon) override;
+    bool confirmOkCancel(const std::string& text, const std::string& caption, PromptIcon icon) override;
 
 private:
     SessionRunner& runner_;

@@ -6,6 +6,8 @@
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
 
+#include "rules/DownloadChecks.h"
+
 #include "model/Prompter.h"
 #include "model/State.h"
 
@@ -77,7 +79,7 @@ CDownload::CDownload(State& state, Prompter& prompter, QWidget* parent)
 bool CDownload::initDialog()
 {
     showSerialSettingsOnce(state_.serialLink, state_.model.deviceType, parentWidget());
-    if (!downloadIsComplete(state_, prompter_)) {
+    if (!downloadIsComplete(state_, prompter_, byteCountStep_)) {
         prompter_.inform(kIncompleteMessage, {}, PromptIcon::Warning);
         return false;
     }
@@ -92,7 +94,8 @@ void CDownload::download()
     // After a device-type mismatch the port was closed: this press opens it again.
     if (!line_ && !openPort())
         return;
-    if (!downloadMayStart(state_, prompter_))
+    // The download's own checks first, then whatever else `check` would report.
+    if (!downloadMayStart(state_, prompter_) || !askRemainingProblems(state_, prompter_))
         return;
     action_->setEnabled(false);
     // The worker gets copies of the mode and the store; the state stays here.
@@ -112,9 +115,10 @@ void CDownload::finished(SerialOutcome outcome)
     ended();
 }
 
-void CDownload::run(State& state, Prompter& prompter, QWidget* parent)
+void CDownload::run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step)
 {
     CDownload dialog(state, prompter, parent);
+    dialog.setByteCountStep(std::move(step));
     if (dialog.initDialog())
         dialog.exec();
 }

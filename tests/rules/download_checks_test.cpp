@@ -1,6 +1,6 @@
-#include "EthernetFixtures.h"
+#include "ethernet/EthernetFixtures.h"
 
-#include "ethernet/DownloadChecks.h"
+#include "rules/DownloadChecks.h"
 
 #include <functional>
 

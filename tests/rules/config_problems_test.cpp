@@ -1,7 +1,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/StateBuilders.h"
 
-#include "editor/ConfigProblems.h"
+#include "rules/ConfigProblems.h"
 
 #include <gtest/gtest.h>
 
