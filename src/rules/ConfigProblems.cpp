@@ -151,6 +151,9 @@ private:
                 if (slot && r.check.kind != RowCheck::None && editable(static_cast<int>(i)))
                     checkSlot(port, *slot, r.check, r.caption);
             }
+            // Never typed, but sent: a file or an upload can bring in a ratio its caption refuses.
+            const Slot ratio = master ? Slot::TcpMasterScanRatio : Slot::TcpSlaveScanRatio;
+            checkSlot(port, ratio, ValueCheck{RowCheck::Range, 1, 255}, tcpCaption(ratio));
         } else if (model().isModbusTcpGateway() && port == 1) {
             const std::vector<GatewaySerialRow>& rows = gatewaySerialRows();
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -263,7 +266,7 @@ private:
             const int64_t limit = statusAddressLimit(model(), port);
             if (!hex || hex->value < 0 || hex->value > limit)
                 add("out-of-range", port, number, 0, "StatusAddress", n.statusAddress,
-                    "the status mapping address must be hexadecimal 0.." + hexOf(limit));
+                    "the status mapping address must be hexadecimal 0H.." + hexOf(limit) + "H");
             if (!looseInRange(n.statusBit, 0, 7))
                 add("out-of-range", port, number, 0, "StatusBit", n.statusBit,
                     "the status bit must be 0..7");
@@ -448,7 +451,7 @@ private:
             const std::string value = mappingValue(item);
             if (item.outsideMap)
                 add("outside-map", item.port, node, command, field, value,
-                    "the mapping runs past the memory map (0000..7FFF) and is not checked for conflicts");
+                    "the mapping runs past the memory map (0H..7fffH) and is not checked for conflicts");
             const auto found = conflicts.find(i);
             if (found == conflicts.end())
                 continue;

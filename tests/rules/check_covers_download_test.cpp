@@ -24,10 +24,14 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"Kv610qtFirmware1", Mode::Kv610qt, "1.3"}, {"Kv610qtFirmware2", Mode::Kv610qt, "2.1"},
-    {"Kvs600qt", Mode::Kvs600qt, "1.0"},        {"Kvs600en", Mode::Kvs600en, "1.0"},
-    {"Type0", Mode::Type0, ""},                 {"Type1", Mode::Type1, ""},
-    {"Type2", Mode::Type2, ""},                 {"Type3", Mode::Type3, ""},
+    {"Kv610qtFirmware1", Mode::Kv610qt, "1.3"},
+    {"Kv610qtFirmware2", Mode::Kv610qt, "2.1"},
+    {"Kvs600qt", Mode::Kvs600qt, "1.0"},
+    {"Kvs600en", Mode::Kvs600en, "1.0"},
+    {"Type0", Mode::Type0, ""},
+    {"Type1", Mode::Type1, ""},
+    {"Type2", Mode::Type2, ""},
+    {"Type3", Mode::Type3, ""},
 };
 
 class Generator {
