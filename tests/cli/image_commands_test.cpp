@@ -139,6 +139,28 @@ TEST_F(ImageCli, StoppingChecksExitOneWithTheirMessage)
     }
 }
 
+// After the download's own checks, what check still finds is listed on stderr with the
+// download-anyway question: No without --yes, Yes with it.
+TEST_F(ImageCli, WhatCheckFindsIsAskedAndYesAnswersIt)
+{
+    auto state = qtProject(1);
+    state->store().ports[0].commands[0].registerStart.clear();
+    const std::string file = save(*state, "gap.chg");
+    const std::string out = path("gap.bin");
+    const std::string listed = "以太网 / 新节点 / 命令1 01 读线圈状态 映射地址2H: Modbus寄存器起始地址 is "
+                               "not filled in\n\n仍要下载吗?";
+
+    const CliRun no = run({"image", file, "--firmware", "2.1", "-o", out});
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_NE(no.err.find(listed + " [否]"), std::string::npos) << no.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    const CliRun yes = run({"image", file, "--firmware", "2.1", "--yes", "-o", out});
+    EXPECT_EQ(yes.exitCode, 0) << yes.err;
+    EXPECT_NE(yes.err.find(listed + " [是]"), std::string::npos) << yes.err;
+    EXPECT_TRUE(fs::exists(out));
+}
+
 TEST_F(ImageCli, DecodeImageRebuildsTheProject)
 {
     auto source = qtProject(2);
