@@ -87,8 +87,8 @@ void ethernetUpload(CHalyardApp& app)
     GuiPrompter& prompter = app.prompter();
     const UploadRoute route = uploadRoute(state.model, *model);
     if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
-                           PromptIcon::Question))
+        !prompter.confirmYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
+                               PromptIcon::Question))
         return;
     const EthernetTarget target = ethernetTarget(app);
     // The mode switch, the store reset and the decoded answer are applied together, and only
