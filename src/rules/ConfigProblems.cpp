@@ -196,36 +196,22 @@ private:
             return {};
         }
         if (model().isKv610qt())
-            return {{ImageLayout::Fixed, " (firmware 1.x)"},
-                    {ImageLayout::Compact, " (firmware 2.0 and later)"}};
+            return {{ImageLayout::Fixed, "（固件1.x）"}, {ImageLayout::Compact, "（固件2.0及以上）"}};
         if (const auto layout = imageLayoutFor(model(), "1.0"))
             return {{*layout, {}}};
         return {};
     }
 
-    // What the gateway's image has no room or no form for.
+    // What the gateway's image has no room or no form for, as the download refuses it.
     void imageLayout()
     {
         for (const Layout& l : layouts()) {
-            if (l.layout == ImageLayout::Fixed) {
-                for (int port = 0; port < 2; ++port) {
-                    const int count = store_.ports[static_cast<size_t>(port)].commandsInUse();
-                    if (count > kFixedCommandSlots)
-                        add("image-layout", port, 0, 0, "Commands", std::to_string(count),
-                            std::to_string(count) + " commands, the gateway's image holds at most " +
-                                std::to_string(kFixedCommandSlots) + " per port" + l.condition);
-                }
-            }
-            if (l.layout == ImageLayout::Compact && model().isKv610qt()) {
-                const CONFIG& c = store_.ports[0];
-                for (Slot slot : {Slot::ReadOnlyStart, Slot::ReadWriteStart}) {
-                    const std::string& start = c[slot];
-                    if (leadingDecimal(start) != 0 && !std::all_of(start.begin(), start.end(), [](char ch) {
-                            return ch >= '0' && ch <= '9';
-                        }))
-                        add("image-layout", 0, 0, 0, slotName(static_cast<int>(slot)), start,
-                            tcpCaption(slot) + " must be digits only" + l.condition);
-                }
+            for (const LayoutRefusal& r : layoutRefusals(state_, l.layout)) {
+                if (r.slot)
+                    add("image-layout", r.port, 0, 0, slotName(static_cast<int>(*r.slot)), r.value,
+                        tcpCaption(*r.slot) + ": " + r.message + l.condition);
+                else
+                    add("image-layout", r.port, 0, 0, "Commands", r.value, r.message + l.condition);
             }
         }
     }

@@ -173,8 +173,10 @@ TEST_F(CheckCommands, TheFirmwareDecidesTheLayoutRules)
         int exitCode;
         const char* message;
     } cases[] = {
-        {{}, 1, "49 commands, the gateway's image holds at most 48 per port (firmware 1.x)"},
-        {{"--firmware", "1.3"}, 1, "49 commands, the gateway's image holds at most 48 per port"},
+        {{}, 1, "该网关每个端口最多支持48条命令，以太网端口现有49条命令，请删减后重新下载!（固件1.x）"},
+        {{"--firmware", "1.3"},
+         1,
+         "该网关每个端口最多支持48条命令，以太网端口现有49条命令，请删减后重新下载!"},
         {{"--firmware", "2.0"}, 0, nullptr},
     };
     for (const auto& c : cases) {

@@ -219,17 +219,15 @@ TEST(ConfigProblems, TheImageLayoutOfTheFirmwareOrEveryLayoutWithoutOne)
                 out.push_back(p.field + ": " + p.message);
         return out;
     };
-    EXPECT_EQ(
-        layoutProblems("1.3"),
-        std::vector<std::string>{"Commands: 49 commands, the gateway's image holds at most 48 per port"});
-    EXPECT_EQ(layoutProblems("2.0"),
-              std::vector<std::string>{
-                  "ReadOnlyStart: 只读寄存器首地址（数据方向DP到以太网） must be digits only"});
+    // The download's own messages, named by the item and, without a firmware, by the layout.
+    const std::string tooMany =
+        "Commands: 该网关每个端口最多支持48条命令，以太网端口现有49条命令，请删减后重新下载!";
+    const std::string digits =
+        "ReadOnlyStart: 只读寄存器首地址（数据方向DP到以太网）: 请填写正确的地址!必须全为数字";
+    EXPECT_EQ(layoutProblems("1.3"), std::vector<std::string>{tooMany});
+    EXPECT_EQ(layoutProblems("2.0"), std::vector<std::string>{digits});
     EXPECT_EQ(layoutProblems(""),
-              (std::vector<std::string>{
-                  "Commands: 49 commands, the gateway's image holds at most 48 per port (firmware 1.x)",
-                  "ReadOnlyStart: 只读寄存器首地址（数据方向DP到以太网） must be digits only (firmware 2.0 "
-                  "and later)"}));
+              (std::vector<std::string>{tooMany + "（固件1.x）", digits + "（固件2.0及以上）"}));
 
     // The KVS-600QT has only the fixed image, for both its ports.
     State qt = freshState(ModelChoice::Kvs600qt);
