@@ -151,9 +151,11 @@ private:
                 if (slot && r.check.kind != RowCheck::None && editable(static_cast<int>(i)))
                     checkSlot(port, *slot, r.check, r.caption);
             }
-            // Never typed, but sent: a file or an upload can bring in a ratio its caption refuses.
-            const Slot ratio = master ? Slot::TcpMasterScanRatio : Slot::TcpSlaveScanRatio;
-            checkSlot(port, ratio, ValueCheck{RowCheck::Range, 1, 255}, tcpCaption(ratio));
+            // The master's ratio is never typed, but always sent: a file or an upload can bring
+            // in one its caption refuses.
+            if (master)
+                checkSlot(port, Slot::TcpMasterScanRatio, ValueCheck{RowCheck::Range, 1, 255},
+                          tcpCaption(Slot::TcpMasterScanRatio));
         } else if (model().isModbusTcpGateway() && port == 1) {
             const std::vector<GatewaySerialRow>& rows = gatewaySerialRows();
             for (size_t i = 0; i < rows.size(); ++i) {
