@@ -6,6 +6,7 @@
 
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
+#include "ethernet/ImageEncoder.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
@@ -187,7 +188,11 @@ int runDownload(const Args& args)
     SteadyClock clock;
     PosixNetwork net;
     DownloadSession session(net, clock, settings, prompter);
-    if (!session.download(state, target))
+    if (!session.connect(target))
+        return 1;
+    // Once connected, the firmware's layout with its notices and refusals, then the image.
+    const DownloadImage image = buildDownloadImage(state, target.firmwareText, prompter);
+    if (!image.go || !session.send(image.bytes))
         return 1;
     std::cerr << kDownloadDoneText << '\n';
     StderrPrompter restart(args.flag("--restart"));

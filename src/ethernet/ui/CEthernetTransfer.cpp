@@ -2,6 +2,7 @@
 
 #include "SessionRunner.h"
 
+#include "ethernet/ImageEncoder.h"
 #include "rules/DownloadChecks.h"
 
 #include <QHBoxLayout>
@@ -96,10 +97,29 @@ void CEthernetDownload::startDownload()
         Q_EMIT stepEnded();
         return;
     }
-    std::shared_ptr<const State> copy = copyState(state_);
     DownloadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->run<bool>([session, copy, target] { return session->download(*copy, target); },
+    runner_->run<bool>([session, target] { return session->connect(target); },
+                       [this](bool connected) {
+                           if (connected)
+                               sendImage();
+                           else
+                               Q_EMIT stepEnded();
+                       });
+}
+
+void CEthernetDownload::sendImage()
+{
+    // Connected: the firmware's layout, its notices and refusals are shown here, on the UI thread,
+    // and the worker gets the image to send.
+    const DownloadImage image = buildDownloadImage(state_, target_.firmwareText, prompter_);
+    if (!image.go) {
+        session_->close();
+        Q_EMIT stepEnded();
+        return;
+    }
+    DownloadSession* session = session_.get();
+    runner_->run<bool>([session, bytes = image.bytes] { return session->send(bytes); },
                        [this](bool ok) {
                            downloaded_ = ok;
                            Q_EMIT stepEnded();

@@ -54,6 +54,8 @@ Q_SIGNALS:
     void stepEnded();
 
 private:
+    void sendImage();
+
     State& state_;
     EthernetTarget target_;
     EthernetSettings settings_;

@@ -184,7 +184,8 @@ TEST(CEthernetDownloadDialog, ClosingWhileTheGatewayIsSilentEndsAtOnceWithoutThe
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
     dialog.show();
     dialog.downloadButton()->click();
-    ASSERT_TRUE(sim.waitFor("write 1844 bytes"));
+    // The image is built on the UI thread once connected: the event loop runs meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return sim.count("write 1844 bytes") > 0; }));
     EXPECT_TRUE(dialog.busy());
     dialog.reject();
     EXPECT_FALSE(dialog.busy());
