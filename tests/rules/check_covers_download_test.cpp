@@ -1,4 +1,5 @@
-// What `check` passes, a download takes: generated configurations of every model, firmware layout
+// What `check` passes, a download takes, and what it finds, a download stops at or asks about:
+// generated configurations of every model, firmware layout
 // and serial DeviceType, each either listed by check or let through by the download's own checks
 // (the image build included for the Ethernet models).
 
@@ -142,9 +143,19 @@ private:
     bool faults_ = true;
 };
 
+// The whole way of a download up to the first byte sent, as the program and the CLI go it.
+bool downloadGoesThrough(State& state, const std::string& firmware, Prompter& prompter)
+{
+    if (state.model.isEthernetGateway())
+        return runDownloadChecks(state, prompter).go && askRemainingProblems(state, prompter, firmware) &&
+               buildDownloadImage(state, firmware, prompter).go;
+    return serial::downloadIsComplete(state, prompter) && serial::downloadMayStart(state, prompter) &&
+           askRemainingProblems(state, prompter);
+}
+
 class CheckCoversDownload : public ::testing::TestWithParam<Target> {};
 
-TEST_P(CheckCoversDownload, ACleanCheckMeansTheDownloadGoesThrough)
+TEST_P(CheckCoversDownload, ACleanCheckDownloadsAndAnyFindingStopsOrAsks)
 {
     const Target& t = GetParam();
     Generator gen(20270102u);
@@ -160,7 +171,10 @@ TEST_P(CheckCoversDownload, ACleanCheckMeansTheDownloadGoesThrough)
             EXPECT_TRUE(passes) << t.name << " #" << i;
         }
         if (!passes) {
+            // Whatever check finds, the download stops or asks: answered No, nothing goes out.
             ++refused;
+            ScriptedPrompter no(Unscripted::AnswerNo);
+            EXPECT_FALSE(downloadGoesThrough(state, t.firmware, no)) << t.name << " #" << i;
             continue;
         }
         ++clean;
