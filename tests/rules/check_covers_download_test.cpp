@@ -1,7 +1,6 @@
-// What `check` passes, a download takes, and what it finds, a download stops at or asks about:
-// generated configurations of every model, firmware layout
-// and serial DeviceType, each either listed by check or let through by the download's own checks
-// (the image build included for the Ethernet models).
+// What `check` passes, a download takes; what it finds, a download stops at or asks about.
+// Generated configurations of every model, firmware layout and serial DeviceType go the whole way
+// of a download up to its first byte (the image build included for the Ethernet models).
 
 #include "support/ScriptedPrompter.h"
 #include "support/StateBuilders.h"
