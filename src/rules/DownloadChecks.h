@@ -13,7 +13,7 @@ namespace tk880 {
 
 class Prompter;
 struct CommandEntry;
-struct ConfigStore;
+class ConfigStore;
 struct State;
 
 struct DownloadFinding {
