@@ -170,7 +170,7 @@ void CSearch::showOutcome(const SearchOutcome& out)
         for (const CEquipment& e : found_) {
             const int row = list_->rowCount();
             list_->insertRow(row);
-            const std::string texts[] = {e.number, e.model, e.ip, e.mac, e.firmware, e.state};
+            const std::string texts[] = {e.number, e.model, addressColumnText(e), e.mac, e.firmware, e.state};
             for (int c = 0; c < 6; ++c) {
                 auto* item = new QTableWidgetItem(QString::fromStdString(texts[c]));
                 item->setTextAlignment(Qt::AlignCenter);
@@ -185,7 +185,8 @@ void CSearch::chooseRow(int row)
 {
     if (row < 0 || static_cast<size_t>(row) >= found_.size())
         return;
-    chosenModel_ = chooseEquipment(target_, flags_, found_[static_cast<size_t>(row)]);
+    chosen_ = found_[static_cast<size_t>(row)];
+    chosenModel_ = chooseEquipment(target_, flags_, *chosen_);
     list_->selectRow(row);
     login_->setEnabled(true);
 }
