@@ -191,8 +191,9 @@ TEST_F(MonitorTest, ALostStartFrameIsSentAgainUntilTheGatewayTalks)
 
 TEST_F(MonitorTest, AGatewayFallingSilentIsReportedWithinTheWaitWhateverItsRate)
 {
-    // Six silent polls and the tick after them, counted from the last datagram.
-    const Ms bound = kMonitorPoll * (kMonitorSilentPolls + 1) + kMonitorStopPause;
+    // From the last datagram: the poll that takes it, six silent polls, the tick after them and
+    // the goodbye's pause. (Draining one datagram a poll, a 20/s gateway took minutes.)
+    const Ms bound = kMonitorPoll * (kMonitorSilentPolls + 2) + kMonitorStopPause;
     for (int perSecond : {1, 20, 200}) {
         SCOPED_TRACE(perSecond);
         FakeClock c;
