@@ -4,6 +4,8 @@
 
 #include "GatewaySim.h"
 
+#include "ethernet/Transport.h"
+
 #include "sim/SimMain.h"
 #include "sim/SimSupport.h"
 
@@ -21,6 +23,7 @@ constexpr const char* kUsage =
     "usage: tk880-sim [--address 127.0.0.N]... [--port P] [--monitor-port M]\n"
     "         [--broadcast 127.255.255.255] [--model KV-610QT|KVS-600QT|KVS-600EN]\n"
     "         [--firmware X.Y] [--mac aa-bb-cc-dd-ee-ff] [--forbid-remote] [--answer FILE]\n"
+    "         [--answer-ip A.B.C.D (the address written inside search answers)]\n"
     "         [--restart-signature XXXXXXXX] [--fault silent|wrong-code|short|split|late|closed]\n"
     "         [--fault-on search|download|upload|restart|monitor|all] [--late-ms N]\n"
     "         [--monitor-interval-ms N] [--count1 N] [--count2 N] [--seconds N]\n"
@@ -49,7 +52,7 @@ int runEthernetGateway(int argc, char** argv)
         } else if (a == "--forbid-remote") {
             o.remoteAllowed = false;
         } else if (a == "--address" || a == "--port" || a == "--monitor-port" || a == "--broadcast" ||
-                   a == "--model" || a == "--firmware" || a == "--mac" || a == "--answer" ||
+                   a == "--model" || a == "--firmware" || a == "--mac" || a == "--answer" || a == "--answer-ip" ||
                    a == "--restart-signature" || a == "--fault" || a == "--fault-on" || a == "--late-ms" ||
                    a == "--monitor-interval-ms" || a == "--count1" || a == "--count2" || a == "--seconds") {
             if (!needValue())
@@ -71,6 +74,8 @@ int runEthernetGateway(int argc, char** argv)
                 o.mac = v;
             else if (a == "--answer")
                 o.answerFile = v;
+            else if (a == "--answer-ip")
+                ok = (o.answerIp = parseIpv4(v)).has_value();
             else if (a == "--restart-signature")
                 o.restartSignature = v;
             else if (a == "--fault")

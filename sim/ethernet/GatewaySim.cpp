@@ -282,7 +282,7 @@ struct GatewaySim::Impl {
         b[26] = static_cast<uint8_t>(minor >> 8);
         b[27] = static_cast<uint8_t>(minor);
         std::memcpy(&b[28], g.mac, 6);
-        put32(b, 36, g.address);
+        put32(b, 36, o.answerIp.value_or(g.address));
         put32(b, 64, o.remoteAllowed ? 1 : 0);
         if (fault("search", "short"))
             b.resize(12);
@@ -351,7 +351,9 @@ struct GatewaySim::Impl {
         if (fault(exchange, "late")) {
             later(o.lateMs, [send, bytes] { send(bytes); });
         } else if (fault(exchange, "split")) {
-            const size_t half = std::min<size_t>(5, bytes.size());
+            // A short answer is cut inside its code, so that a reader that takes the first piece
+            // alone sees a wrong code.
+            const size_t half = std::min<size_t>(bytes.size() > 16 ? 5 : 2, bytes.size());
             send(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half)));
             later(100, [send, bytes, half] {
                 send(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(half), bytes.end()));

@@ -248,8 +248,12 @@ public:
             const auto now = steady_clock::now();
             if (now >= deadline)
                 return false;
+            // Errors and hang-ups wake the poll: a reset connection never drains.
             const auto left = std::chrono::duration_cast<Clock::Ms>(deadline - now);
-            ::poll(nullptr, 0, static_cast<int>(std::min<Clock::Ms::rep>(left.count() + 1, 10)));
+            pollfd p{fd_, 0, 0};
+            if (::poll(&p, 1, static_cast<int>(std::min<Clock::Ms::rep>(left.count() + 1, 10))) > 0 &&
+                (p.revents & (POLLERR | POLLHUP)) != 0)
+                return false;
         }
     }
 };

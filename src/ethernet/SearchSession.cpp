@@ -111,17 +111,19 @@ SearchSession::SearchSession(Network& net, Clock& clock, EthernetSettings settin
 
 std::string SearchSession::nothingFoundText() const
 {
+    // With local port 0 the answers come back to the port the system picked.
+    const uint16_t port = socket_ && socket_->localPort() != 0 ? socket_->localPort() : settings_.localPort;
     if (direct_) {
         std::string text = "地址" + directAddress_ + "的网关没有应答。请确认网关已上电并接入网络，与本机在同一网段" +
-                           "（或有路由可达）；网关的应答发往本机UDP端口" + std::to_string(settings_.localPort);
+                           "（或有路由可达）；网关的应答发往本机UDP端口" + std::to_string(port);
         if (firewall_ && firewall_())
             text += "，本机防火墙已启用，请在防火墙中放行该端口";
         return text;
     }
     std::string text = kSearchDoneText;
     if (firewall_ && firewall_())
-        text += "：未找到网关。本机防火墙已启用，网关的应答发往本机UDP端口" +
-                std::to_string(settings_.localPort) + "，请在防火墙中放行该端口后刷新";
+        text += "：未找到网关。本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(port) +
+                "，请在防火墙中放行该端口后刷新";
     return text;
 }
 
