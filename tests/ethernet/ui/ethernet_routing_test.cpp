@@ -37,6 +37,7 @@ public:
     }
     QStringList seen;
     bool pressTransfer = true;
+    std::string addressShown;  // the IP column of the chosen row
 
 private:
     void step()
@@ -45,6 +46,7 @@ private:
         if (auto* search = qobject_cast<CSearch*>(w)) {
             note(QStringLiteral("search"));
             if (!search->searching() && search->list()->rowCount() > 0) {
+                addressShown = search->list()->item(0, 2)->text().toStdString();
                 search->chooseRow(0);
                 search->accept();
             } else if (!search->searching() && search->refreshButton()->isEnabled()) {
@@ -117,6 +119,32 @@ TEST_F(EthernetRouting, DownloadGoesThroughSearchChecksAndTransfer)
     EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
     EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
     EXPECT_EQ(sim.count("restart"), 0u);
+}
+
+TEST_F(EthernetRouting, ARowWhoseAnswerNamesAnotherAddressSaysSoAndTheDownloadAsksFirst)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--answer-ip", "10.9.9.9"});
+    startApp(ModelChoice::Kvs600qt, sim);
+    // No to the question: nothing is sent.
+    harness.app->prompter().setNextAnswer(false);
+    {
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        EXPECT_EQ(driver.seen, QStringList{QStringLiteral("search")});
+        EXPECT_EQ(driver.addressShown, "127.0.0.1（应答地址10.9.9.9）");
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_NE(shown()[0].find("10.9.9.9"), std::string::npos);
+    EXPECT_EQ(sim.count("connection accepted"), 0u);
+
+    // Yes: the configuration goes to where the answer came from.
+    harness.app->prompter().clearShown();
+    harness.app->prompter().setNextAnswer(true);
+    harness.app->prompter().setNextAnswer(false);  // Cancel to the restart offer
+    DialogDriver driver;
+    ethernetDownload(*harness.app);
+    EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
+    EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
 }
 
 TEST_F(EthernetRouting, UploadSwitchesModeOnlyWithASoundAnswer)
