@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tk880 {
 namespace {
 
@@ -253,6 +255,35 @@ TEST_F(LinkCli, UploadWritesTheFileOnlyAfterASoundAnswer)
             EXPECT_EQ(r.err, c.message + "\n") << c.fault;
         }
     }
+}
+
+TEST_F(LinkCli, AnUploadOfMoreThan128CommandsSaysHowManyTheGatewayReported)
+{
+    std::vector<uint8_t> a(kCompactImageBaseSize + kCompactMaxCommands * kEthernetCommandSize, 0);
+    putBe32(a, 0, kCodeReadConfig);
+    putBe32(a, 4, static_cast<uint32_t>(a.size() - kFrameHeaderSize));
+    putBe32(a, kOffCommandCount, 200);
+    for (size_t k = 0; k < kCompactMaxCommands; ++k) {
+        const size_t at = kOffCommands + k * kEthernetCommandSize;
+        putBe32(a, at, 0x7F000005);
+        a[at + 4] = 1;
+        a[at + 5] = 3;
+        a[at + 9] = 1;
+    }
+    const std::string answer = dir.at("answer.bin");
+    {
+        std::ofstream f(answer, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size()));
+    }
+    auto sim = startSim({"--model", "KV-610QT", "--firmware", "2.0", "--answer", answer});
+    const std::string out = dir.at("many.chg");
+    const CliResult r = cli(*sim, {"upload", "--ip", "127.0.0.1", "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "上载配置已成功完成!\n网关报告了200条命令,只读取了前128条\n");
+    State back;
+    std::string error;
+    ASSERT_TRUE(loadProjectFile(back, out, error)) << error;
+    EXPECT_EQ(back.store().ports[0].commandCount, 128);
 }
 
 TEST_F(LinkCli, UploadModeSwitchNeedsYes)
