@@ -52,9 +52,10 @@ int runEthernetGateway(int argc, char** argv)
         } else if (a == "--forbid-remote") {
             o.remoteAllowed = false;
         } else if (a == "--address" || a == "--port" || a == "--monitor-port" || a == "--broadcast" ||
-                   a == "--model" || a == "--firmware" || a == "--mac" || a == "--answer" || a == "--answer-ip" ||
-                   a == "--restart-signature" || a == "--fault" || a == "--fault-on" || a == "--late-ms" ||
-                   a == "--monitor-interval-ms" || a == "--count1" || a == "--count2" || a == "--seconds") {
+                   a == "--model" || a == "--firmware" || a == "--mac" || a == "--answer" ||
+                   a == "--answer-ip" || a == "--restart-signature" || a == "--fault" || a == "--fault-on" ||
+                   a == "--late-ms" || a == "--monitor-interval-ms" || a == "--count1" || a == "--count2" ||
+                   a == "--seconds") {
             if (!needValue())
                 return 2;
             bool ok = true;

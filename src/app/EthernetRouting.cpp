@@ -100,7 +100,8 @@ void ethernetUpload(CHalyardApp& app)
     // The mode switch, the store reset and the decoded answer are applied together, and only
     // once the answer passed its checks: a failed or closed upload changes nothing.
     CEthernetUpload* dialog = nullptr;
-    auto apply = [&app, &state, &dialog, route, firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
+    auto apply = [&app, &state, &dialog, route,
+                  firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
         std::unique_ptr<State> next = copyState(state);
         if (route.switchTo)
             applyModeSwitch(*next, *route.switchTo);

@@ -114,8 +114,8 @@ std::optional<CEquipment> directSearch(const EthernetSettings& settings, const s
 
 void printRow(const CEquipment& e)
 {
-    std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware
-              << '\t' << e.state;
+    std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware << '\t'
+              << e.state;
     // A seventh column only where the answer names another address than it came from.
     if (e.reportsOtherAddress())
         std::cout << '\t' << "（应答地址" << e.reportedIp << "）";

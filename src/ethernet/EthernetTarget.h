@@ -22,7 +22,7 @@ struct EthernetTarget {
 struct CEquipment {
     std::string number;    // "%2d"
     std::string model;
-    std::string ip;        // where the answer came from: the address the link talks to
+    std::string ip;  // where the answer came from: the address the link talks to
     std::string mac;
     std::string firmware;
     std::string state;

@@ -114,7 +114,8 @@ std::string SearchSession::nothingFoundText() const
     // With local port 0 the answers come back to the port the system picked.
     const uint16_t port = socket_ && socket_->localPort() != 0 ? socket_->localPort() : settings_.localPort;
     if (direct_) {
-        std::string text = "地址" + directAddress_ + "的网关没有应答。请确认网关已上电并接入网络，与本机在同一网段" +
+        std::string text = "地址" + directAddress_ +
+                           "的网关没有应答。请确认网关已上电并接入网络，与本机在同一网段" +
                            "（或有路由可达）；网关的应答发往本机UDP端口" + std::to_string(port);
         if (firewall_ && firewall_())
             text += "，本机防火墙已启用，请在防火墙中放行该端口";

@@ -86,10 +86,12 @@ TEST_F(LinkCli, DirectSearchAndItsFaults)
         std::string out;
     };
     const std::vector<Case> cases = {
-        {{"--model", "KVS-600EN", "--forbid-remote"}, 0,
+        {{"--model", "KVS-600EN", "--forbid-remote"},
+         0,
          " 1\tKVS-600EN\t127.0.0.1\t00-1a-2b-00-00-01\t2.0\t禁止远程配置\n"},
         // The row has the address the answer came from; another one written inside it is noted.
-        {{"--answer-ip", "10.1.2.3"}, 0,
+        {{"--answer-ip", "10.1.2.3"},
+         0,
          " 1\tKV-610QT\t127.0.0.1\t00-1a-2b-00-00-01\t2.0\t允许远程配置\t（应答地址10.1.2.3）\n"},
         // Short answers are dropped as the broadcast search drops them.
         {{"--fault", "short"}, 1, ""},
@@ -183,19 +185,37 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
         bool connects;
     };
     const std::vector<Case> cases = {
-        {"mismatch", {"--model", "KV-610QT"}, ModelChoice::Kvs600qt,
-         "选择的设备类型不匹配(当前配置模式为KVS-600QT配置模式)", false},
-        {"forbidden", {"--model", "KVS-600QT", "--forbid-remote"}, ModelChoice::Kvs600qt,
-         "远程配置被禁止，请检查本地拨码开关的状态!", false},
-        {"wrong code", {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"},
-         ModelChoice::Kvs600qt, "写入失败!", true},
+        {"mismatch",
+         {"--model", "KV-610QT"},
+         ModelChoice::Kvs600qt,
+         "选择的设备类型不匹配(当前配置模式为KVS-600QT配置模式)",
+         false},
+        {"forbidden",
+         {"--model", "KVS-600QT", "--forbid-remote"},
+         ModelChoice::Kvs600qt,
+         "远程配置被禁止，请检查本地拨码开关的状态!",
+         false},
+        {"wrong code",
+         {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"},
+         ModelChoice::Kvs600qt,
+         "写入失败!",
+         true},
         // The image went out whole: the gateway may hold it though it never said so.
-        {"silent", {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"},
-         ModelChoice::Kvs600qt, std::string(kWriteFailedText) + "\n" + kMayHoldImageText, true},
-        {"closed", {"--model", "KVS-600QT", "--fault", "closed", "--fault-on", "download"},
-         ModelChoice::Kvs600qt, std::string(kWriteFailedText) + "\n" + kMayHoldImageText, true},
-        {"split answer", {"--model", "KVS-600QT", "--fault", "split", "--fault-on", "download"},
-         ModelChoice::Kvs600qt, "", true},
+        {"silent",
+         {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"},
+         ModelChoice::Kvs600qt,
+         std::string(kWriteFailedText) + "\n" + kMayHoldImageText,
+         true},
+        {"closed",
+         {"--model", "KVS-600QT", "--fault", "closed", "--fault-on", "download"},
+         ModelChoice::Kvs600qt,
+         std::string(kWriteFailedText) + "\n" + kMayHoldImageText,
+         true},
+        {"split answer",
+         {"--model", "KVS-600QT", "--fault", "split", "--fault-on", "download"},
+         ModelChoice::Kvs600qt,
+         "",
+         true},
     };
     for (const Case& c : cases) {
         auto sim = startSim(c.sim);

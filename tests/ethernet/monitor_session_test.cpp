@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace tk880 {
@@ -127,10 +127,10 @@ TEST_F(MonitorTest, NoGatewayAsksAgainEachPollAndEndsSayingNothingCame)
     EXPECT_TRUE(seen.polls.empty());
     // The start frame goes again with every empty poll while the gateway has never answered;
     // the tick after the sixth (the keep-alive due at 6 s) stops after 100 ms.
-    EXPECT_EQ(framesSent(), (std::vector<std::string>{
-                                kStart + " @0", kStart + " @1000", kStart + " @2000", kStart + " @3000",
-                                kKeepAlive + " @3000", kStart + " @4000", kStart + " @5000",
-                                kStart + " @6000", kStop + " @6100"}));
+    EXPECT_EQ(framesSent(),
+              (std::vector<std::string>{kStart + " @0", kStart + " @1000", kStart + " @2000",
+                                        kStart + " @3000", kKeepAlive + " @3000", kStart + " @4000",
+                                        kStart + " @5000", kStart + " @6000", kStop + " @6100"}));
     EXPECT_FALSE(m.hasSocket());
     m.stop();  // "退出" afterwards sends nothing
     EXPECT_EQ(net.datagramsSent().size(), 9u);
@@ -157,7 +157,8 @@ TEST_F(MonitorTest, EachPollTakesEverythingThatArrivedAndShowsTheNewest)
     }
     // Once data flows the start frame is not repeated.
     m.stop();
-    EXPECT_EQ(framesSent(), (std::vector<std::string>{kStart + " @0", kKeepAlive + " @3000", kStop + " @3600"}));
+    EXPECT_EQ(framesSent(),
+              (std::vector<std::string>{kStart + " @0", kKeepAlive + " @3000", kStop + " @3600"}));
 }
 
 TEST_F(MonitorTest, DatagramsFromAnyOtherAddressOrPortAreCountedNotShown)

@@ -244,8 +244,8 @@ TEST_F(SearchTest, TheDefaultBroadcastAlsoGoesToEveryInterfaceAndListsAGatewayOn
     for (const auto& d : net.datagramsSent())
         to.push_back(d.to.address);
     // The first tick's destinations, then the same again on the extra tick.
-    EXPECT_EQ(to, (std::vector<uint32_t>{0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF, 0xFFFFFFFF, 0xC0A801FF,
-                                         0x0A0000FF}));
+    EXPECT_EQ(
+        to, (std::vector<uint32_t>{0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF, 0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF}));
     ASSERT_EQ(out.found.size(), 2u);
     EXPECT_EQ(out.found[0].ip, "192.168.1.20");
     EXPECT_EQ(out.found[1].ip, "10.0.0.99");
@@ -310,7 +310,7 @@ TEST_F(SearchTest, DirectModeTakesOnlyTheAskedGatewaysOwnAnswer)
     const Endpoint asked{0x7F000005, kGatewayPort};
     GatewayAnswer impostor, shortOne, real;
     impostor.model = 60001;
-    shortOne.size = 12;  // header and model code only: dropped as the broadcast drops it
+    shortOne.size = 12;    // header and model code only: dropped as the broadcast drops it
     real.ip = 0x0A000005;  // it names another address than it answers from
     net.onDatagram(asked, [&](FakeNetwork& n, const FakeDatagram& d) {
         n.deliver({0x7F000006, kGatewayPort}, d.from.port, impostor.bytes(), Ms{1});

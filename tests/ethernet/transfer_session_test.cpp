@@ -107,33 +107,46 @@ TEST_F(TransferTest, DownloadFailuresShowTheirMessageAndCloseTheConnection)
     const std::vector<Case> cases = {
         {"silent", [](FakeNetwork& n) { n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {}); },
          unanswered.c_str(), Ms{1500}},
-        {"wrong code", [](FakeNetwork& n) {
+        {"wrong code",
+         [](FakeNetwork& n) {
              n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(writeAnswer(5)); });
-         }, "写入失败!", Ms{0}},
-        {"closes", [](FakeNetwork& n) {
+         },
+         "写入失败!", Ms{0}},
+        {"closes",
+         [](FakeNetwork& n) {
              n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.close(Ms{10}); });
-         }, unanswered.c_str(), Ms{10}},
-        {"split refusal", [](FakeNetwork& n) {
+         },
+         unanswered.c_str(), Ms{10}},
+        {"split refusal",
+         [](FakeNetwork& n) {
              n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) {
                  const Bytes a = writeAnswer(5);
                  c.reply(Bytes(a.begin(), a.begin() + 2), Ms{10});
                  c.reply(Bytes(a.begin() + 2, a.end()), Ms{30});
              });
-         }, "写入失败!", Ms{30}},
-        {"send queue never drains", [](FakeNetwork& n) {
+         },
+         "写入失败!", Ms{30}},
+        {"send queue never drains",
+         [](FakeNetwork& n) {
              n.sendDrain = Ms{60000};
              n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(writeAnswer(6)); });
-         }, unanswered.c_str(), kExchangeLimit},
-        {"refused", [](FakeNetwork& n) { n.refuseOn(kGateway); }, "连接失败,请确认IP地址和端口号是否正确!", Ms{0}},
+         },
+         unanswered.c_str(), kExchangeLimit},
+        {"refused", [](FakeNetwork& n) { n.refuseOn(kGateway); }, "连接失败,请确认IP地址和端口号是否正确!",
+         Ms{0}},
         {"unreachable", [](FakeNetwork&) {}, "连接失败,请确认IP地址和端口号是否正确!", Ms{3000}},
-        {"options", [](FakeNetwork& n) {
+        {"options",
+         [](FakeNetwork& n) {
              n.failOptions = true;
              n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {});
-         }, nullptr, Ms{0}},
-        {"send", [](FakeNetwork& n) {
+         },
+         nullptr, Ms{0}},
+        {"send",
+         [](FakeNetwork& n) {
              n.failSend = true;
              n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {});
-         }, "写入配置失败,请确认IP地址和端口号是否正确!", Ms{0}},
+         },
+         "写入配置失败,请确认IP地址和端口号是否正确!", Ms{0}},
     };
     for (const Case& c : cases) {
         FakeClock clk;
@@ -169,7 +182,9 @@ TEST_F(TransferTest, AWriteAnswerInPiecesIsReadToItsLengthAndAccepted)
     const std::vector<Case> cases = {
         {"3 + 13", {3}, writeAnswer(6), Ms{200 + 2 * 50}},
         {"4 + 4 + 8", {4, 8}, writeAnswer(6), Ms{200 + 3 * 50}},
-        {"one byte at a time", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, writeAnswer(6),
+        {"one byte at a time",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         writeAnswer(6),
          Ms{200 + 16 * 50}},
         {"header only", {}, bare, Ms{200 + 50}},
     };
@@ -185,7 +200,8 @@ TEST_F(TransferTest, AWriteAnswerInPiecesIsReadToItsLengthAndAccepted)
                            at += Ms{50});
                 from = cut;
             }
-            conn.reply(Bytes(c.answer.begin() + static_cast<std::ptrdiff_t>(from), c.answer.end()), at += Ms{50});
+            conn.reply(Bytes(c.answer.begin() + static_cast<std::ptrdiff_t>(from), c.answer.end()),
+                       at += Ms{50});
         });
         ScriptedPrompter p;
         StatusLog l;
