@@ -2,7 +2,8 @@
 // thread of this process): wall time of search, download and upload beside the floor that the
 // link's own pauses and timers set, and the longest UI-thread stall while the real dialogs run
 // them, measured by a 10 ms heartbeat timer.
-//   search    floor  650 ms: the first 300 ms tick, then its 350 ms receive timeout ends the tick
+//   search    floor 1000 ms: the first 300 ms tick and its 350 ms receive timeout, then the one
+//                            more tick after the first answers (due already) and its 350 ms
 //   download  floor  700 ms: the 200 ms and 500 ms status pauses
 //   upload    floor 1700 ms: the 1000 ms pause before the receive, then 200 ms and 500 ms
 // Run: ethernet_link_bench (QT_QPA_PLATFORM=offscreen for no display). Counters: ratio (wall /
@@ -132,7 +133,7 @@ void searchSession(benchmark::State& state)
             state.SkipWithError("no gateway found");
         total += msSince(t);
     }
-    report(state, 650, total);
+    report(state, 1000, total);
 }
 
 void downloadSession(benchmark::State& state)
@@ -197,7 +198,7 @@ void searchDialog(benchmark::State& state)
         stall = std::max(stall, spinMeasuringStall([&] { return ended; }));
         total += msSince(t);
     }
-    report(state, 650, total, stall);
+    report(state, 1000, total, stall);
 }
 
 void downloadDialog(benchmark::State& state)
