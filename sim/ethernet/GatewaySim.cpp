@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace tk880::sim {
@@ -142,6 +143,9 @@ struct GatewaySim::Impl {
         return !o.fault.empty() && (o.faultOn == "all" || o.faultOn == exchange);
     }
     bool fault(const char* exchange, const char* kind) const { return faulty(exchange) && o.fault == kind; }
+    // The "lost" fault: the first request of the exchange is dropped, as a lossy link would.
+    bool loseFirst(const char* exchange) { return fault(exchange, "lost") && lost.insert(exchange).second; }
+    std::set<std::string> lost;
 
     void later(long ms, std::function<void()> action)
     {
@@ -291,7 +295,7 @@ struct GatewaySim::Impl {
 
     void answerSearch(size_t gi, const sockaddr_in& to)
     {
-        if (fault("search", "silent") || fault("search", "closed"))
+        if (fault("search", "silent") || fault("search", "closed") || loseFirst("search"))
             return;
         const Bytes answer = searchAnswer(gateways[gi]);
         const int fd = gateways[gi].search;
@@ -434,7 +438,7 @@ struct GatewaySim::Impl {
             if (len >= 12 && get32(buf) == kCodeMonitor && get32(buf + 8) == 0xEAEAEAEA) {
                 say("monitor start from " + formatIpv4(ntohl(from.sin_addr.s_addr)) + ":" +
                     std::to_string(ntohs(from.sin_port)));
-                if (!fault("monitor", "silent")) {
+                if (!fault("monitor", "silent") && !loseFirst("monitor")) {
                     g.streaming = true;
                     g.client = from;
                     g.streamed = 0;

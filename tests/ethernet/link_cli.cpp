@@ -110,10 +110,14 @@ TEST_F(LinkCli, DirectSearchAndItsFaults)
             EXPECT_EQ(r.err.find("UDP端口0"), std::string::npos) << r.err;
         }
     }
-    // The request goes up to three times within the one second.
+    // The request goes up to three times within the one second; a lost first one is made good.
     auto silent = startSim({"--fault", "silent"});
     cli(*silent, {"search", "--direct", "127.0.0.1"});
     EXPECT_TRUE(silent->waitFor("search from 127.0.0.1", 3));
+    auto lossy = startSim({"--fault", "lost"});
+    const CliResult r = cli(*lossy, {"search", "--direct", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(" 1\tKV-610QT\t127.0.0.1\t", 0), 0u) << r.out;
 }
 
 TEST_F(LinkCli, SearchSaysWhenTheLocalPortIsHeld)
@@ -350,6 +354,16 @@ TEST_F(LinkCli, MonitorListsRowsSavesRecordsAndSendsOneStopFrame)
     syncMonitor(*sim);
     EXPECT_EQ(sim->count("monitor start"), 1u);
     EXPECT_EQ(sim->count("monitor stop"), 1u);
+}
+
+TEST_F(LinkCli, AMonitorWhoseStartFrameWasLostAsksAgainAndShowsTheData)
+{
+    auto sim = startSim({"--fault", "lost", "--fault-on", "monitor", "--monitor-interval-ms", "200"});
+    const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\tEtherNet->Profibus\t"), std::string::npos) << r.out;
+    syncMonitor(*sim);
+    EXPECT_EQ(sim->count("monitor start"), 2u);
 }
 
 TEST_F(LinkCli, SilentMonitorIsInterruptedWithOneStopFrame)
