@@ -6,6 +6,7 @@
 
 #include "app/AppHarness.h"
 #include "support/EthernetSimProcess.h"
+#include "support/ScratchDir.h"
 
 #include "app/CHalyardDoc.h"
 #include "app/LinkRouting.h"
@@ -15,11 +16,14 @@
 #include "ethernet/ui/EthernetSettingsStore.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace tk880 {
 namespace {
@@ -38,6 +42,7 @@ public:
     QStringList seen;
     bool pressTransfer = true;
     std::string addressShown;  // the IP column of the chosen row
+    std::string uploadStatus;  // the upload dialog's status text when it was closed
 
 private:
     void step()
@@ -54,10 +59,12 @@ private:
             }
         } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
             note(QStringLiteral("upload"));
-            if (up->uploadButton()->isEnabled() && pressTransfer)
+            if (up->uploadButton()->isEnabled() && pressTransfer) {
                 up->uploadButton()->click();
-            else if (!up->busy())
+            } else if (!up->busy()) {
+                uploadStatus = up->statusText()->text().toStdString();
                 up->reject();
+            }
         } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
             note(QStringLiteral("download"));
             if (down->downloadButton()->isEnabled() && pressTransfer)
@@ -188,6 +195,33 @@ TEST_F(EthernetRouting, UploadAppliesTheSwitchAndTheAnswerTogether)
     EXPECT_EQ(state.store().ports[1][Slot::Protocol], "Modbus主站");
     EXPECT_TRUE(harness.app->document().path().isEmpty());
     EXPECT_FALSE(state.flags.modified);
+}
+
+TEST_F(EthernetRouting, AnUploadOfMoreCommandsThanTheLayoutCarriesSaysSoOnASecondLine)
+{
+    std::vector<uint8_t> a(kCompactImageBaseSize + kCompactMaxCommands * kEthernetCommandSize, 0);
+    putBe32(a, 0, kCodeReadConfig);
+    putBe32(a, 4, static_cast<uint32_t>(a.size() - kFrameHeaderSize));
+    putBe32(a, kOffCommandCount, 129);
+    for (size_t k = 0; k < kCompactMaxCommands; ++k) {
+        const size_t at = kOffCommands + k * kEthernetCommandSize;
+        putBe32(a, at, 0x7F000005);
+        a[at + 4] = 1;
+        a[at + 5] = 3;
+        a[at + 9] = 1;
+    }
+    test::ScratchDir dir("tk880-routing-many");
+    const std::string answer = dir.at("answer.bin");
+    {
+        std::ofstream f(answer, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size()));
+    }
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KV-610QT", "--firmware", "2.0", "--answer", answer});
+    startApp(ModelChoice::Kv610qt, sim);
+    DialogDriver driver;
+    ethernetUpload(*harness.app);
+    EXPECT_EQ(harness.state().store().ports[0].commandCount, 128);
+    EXPECT_EQ(driver.uploadStatus, "上载配置已成功完成!\n网关报告了129条命令,只读取了前128条");
 }
 
 TEST_F(EthernetRouting, UploadWithUnsavedChangesAsksFirstAndCancelStopsBeforeTheSearch)
