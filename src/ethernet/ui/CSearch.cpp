@@ -74,6 +74,8 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     progress_->setRange(0, 100);
     progress_->setValue(0);
     status_ = new QLabel(QString::fromUtf8(kSearchingText), this);
+    // The texts for a gateway that did not answer name what to check: they wrap.
+    status_->setWordWrap(true);
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     refresh_ = new QPushButton(QStringLiteral("刷新"), this);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
