@@ -77,7 +77,7 @@ bool DownloadSession::download(const State& state, const EthernetTarget& target)
     uint8_t answer[kWriteAnswerSize] = {};
     size_t size = 0;
     if (socket_->waitSent(limit - clock_.now()))
-        size = receiveWriteAnswer(answer);
+        size = receiveWriteAnswer(answer, std::min(clock_.now() + kDownloadTimeout, limit));
     if (clock_.cancelled()) {
         socket_.reset();
         return false;
@@ -105,12 +105,11 @@ bool DownloadSession::download(const State& state, const EthernetTarget& target)
     return true;
 }
 
-size_t DownloadSession::receiveWriteAnswer(uint8_t (&answer)[kWriteAnswerSize])
+size_t DownloadSession::receiveWriteAnswer(uint8_t (&answer)[kWriteAnswerSize], Clock::Ms deadline)
 {
     // TCP may split the answer: read until its length (the header's, at most 16 bytes) is in or
     // the answer's wait has passed, and judge what came.
     size_t size = 0;
-    const Clock::Ms deadline = clock_.now() + kDownloadTimeout;
     for (;;) {
         const Clock::Ms now = clock_.now();
         if (now >= deadline || !socket_->setReceiveTimeout(deadline - now))

@@ -70,8 +70,8 @@ public:
     bool connected() const { return socket_ != nullptr; }
 
 private:
-    // The write answer's bytes as they came (0: none), within the download's answer wait.
-    size_t receiveWriteAnswer(uint8_t (&answer)[kWriteAnswerSize]);
+    // The write answer's bytes as they came (0: none), received until `deadline`.
+    size_t receiveWriteAnswer(uint8_t (&answer)[kWriteAnswerSize], Clock::Ms deadline);
 
     Network& net_;
     Clock& clock_;

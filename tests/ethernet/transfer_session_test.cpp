@@ -126,6 +126,13 @@ TEST_F(TransferTest, DownloadFailuresShowTheirMessageAndCloseTheConnection)
              });
          },
          "写入失败!", Ms{30}},
+        // The answer would come after the whole exchange's limit: it is not waited for.
+        {"drained just before the limit",
+         [](FakeNetwork& n) {
+             n.sendDrain = kExchangeLimit - Ms{100};
+             n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(writeAnswer(6), Ms{500}); });
+         },
+         unanswered.c_str(), kExchangeLimit},
         {"send queue never drains",
          [](FakeNetwork& n) {
              n.sendDrain = Ms{60000};
