@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tk880 {
 
 namespace {
@@ -176,9 +178,16 @@ void CSearch::showOutcome(const SearchOutcome& out)
             for (int c = 0; c < 6; ++c) {
                 auto* item = new QTableWidgetItem(QString::fromStdString(texts[c]));
                 item->setTextAlignment(Qt::AlignCenter);
+                item->setToolTip(item->text());
                 list_->setItem(row, c, item);
             }
         }
+        // A row that notes the answer's own address needs more than the column's width.
+        const bool noted = std::any_of(found_.begin(), found_.end(),
+                                       [](const CEquipment& e) { return e.reportsOtherAddress(); });
+        list_->setColumnWidth(2, kColumns[2].width);
+        if (noted)
+            list_->resizeColumnToContents(2);
     }
     Q_EMIT searchEnded();
 }
