@@ -6,6 +6,7 @@
 
 #include "editor/ui/CDBitShow.h"
 #include "editor/ui/CDTest.h"
+#include "editor/ui/Contrast.h"
 #include "editor/ui/MemoryMapModel.h"
 
 #include <QHeaderView>
@@ -166,7 +167,10 @@ private Q_SLOTS:
         QVERIFY(dialog.checkList()->item(0)->text().endsWith(QStringLiteral("（超出映射区）")));
         QVERIFY(dialog.checkList()->item(1)->text().endsWith(QStringLiteral("（超出映射区）")));
         QVERIFY(!dialog.checkList()->item(2)->text().contains(QStringLiteral("超出")));
-        QCOMPARE(dialog.checkList()->item(1)->foreground().color(), kRed);
+        // Red, as dark as it must be to read on the list's background.
+        const QColor mark = dialog.checkList()->item(1)->foreground().color();
+        QVERIFY(mark.red() > 3 * std::max(mark.green(), mark.blue()));
+        QVERIFY(contrastRatio(mark, dialog.checkList()->palette().color(QPalette::Base)) >= 4.5);
         QVERIFY(!dialog.outsideSummary()->isHidden());
         QCOMPARE(dialog.outsideSummary()->text(),
                  QStringLiteral("2项的映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测"));
