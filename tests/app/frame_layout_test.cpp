@@ -72,14 +72,14 @@ private Q_SLOTS:
         QTest::addColumn<QMargins>("frame");
         QTest::addColumn<QRect>("expected");
         // 1366 x 768 at 125 % with a 32-pixel panel, a title bar of 30 and borders of 4.
-        QTest::newRow("laptop, shrunk to fit") << QRect(0, 0, 1093, 582) << QSize(1000, 600) << QMargins(4, 30, 4, 4)
-                                               << QRect(47, 30, 1000, 548);
+        QTest::newRow("laptop, shrunk to fit") << QRect(0, 0, 1093, 582) << QSize(1000, 600)
+                                               << QMargins(4, 30, 4, 4) << QRect(47, 30, 1000, 548);
         QTest::newRow("desktop, kept and centred") << QRect(0, 0, 1920, 1040) << QSize(1000, 600)
                                                    << QMargins(4, 30, 4, 4) << QRect(460, 233, 1000, 600);
-        QTest::newRow("panel at the top") << QRect(0, 40, 1093, 574) << QSize(1000, 600) << QMargins(4, 30, 4, 4)
-                                          << QRect(47, 70, 1000, 540);
-        QTest::newRow("second screen") << QRect(1920, 0, 1280, 720) << QSize(1000, 600) << QMargins(0, 0, 0, 0)
-                                       << QRect(2060, 60, 1000, 600);
+        QTest::newRow("panel at the top") << QRect(0, 40, 1093, 574) << QSize(1000, 600)
+                                          << QMargins(4, 30, 4, 4) << QRect(47, 70, 1000, 540);
+        QTest::newRow("second screen") << QRect(1920, 0, 1280, 720) << QSize(1000, 600)
+                                       << QMargins(0, 0, 0, 0) << QRect(2060, 60, 1000, 600);
     }
 
     void fitAndCentre()

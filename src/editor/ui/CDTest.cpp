@@ -123,12 +123,14 @@ QTableView* CDTest::makeGrid(MemoryMapModel* model)
     view->setShowGrid(true);
     view->horizontalHeader()->hide();
     QHeaderView* rows = view->verticalHeader();
-    // The labels and cells are sized from the labels' font: the widest label ("7FF0") with the
-    // header's margins, and rows as tall as its text.
+    // The labels and cells are sized from the labels' font: four of its widest hexadecimal digit
+    // (digits are not all as wide) with the header's margins, and rows as tall as its text.
     const QFontMetrics fm(rows->font());
     const int margin = rows->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows);
-    const int labelWidth =
-        std::max(kLabelWidth, fm.horizontalAdvance(QStringLiteral("7FF0")) + 2 * margin + 3);
+    int text = 0;
+    for (const QChar c : QStringLiteral("0123456789ABCDEF"))
+        text = std::max(text, fm.horizontalAdvance(QString(4, c)));
+    const int labelWidth = std::max(kLabelWidth, text + 2 * margin + 1);  // and the grid line
     const int cellHeight = std::max(kCellHeight, fm.height() + margin);
     const int cellWidth = std::max(kCellWidth, cellHeight - 1);
     rows->setSectionResizeMode(QHeaderView::Fixed);

@@ -98,15 +98,6 @@ QColor GridControl::cellBackColor(int r, int c) const
     return it ? it->background().color() : QColor();
 }
 
-QColor GridControl::cellTextColor(int r, int c) const
-{
-    const QTableWidgetItem* it = cell(r, c);
-    if (!it)
-        return QColor();
-    const QBrush brush = it->foreground();
-    return brush.style() == Qt::NoBrush ? palette().color(QPalette::Text) : brush.color();
-}
-
 void GridControl::setCellAlignment(Qt::Alignment alignment)
 {
     if (QTableWidgetItem* it = cell(row_, col_))

@@ -54,8 +54,6 @@ public:
     void setCellBackColor(const QColor& colour);
     QColor cellBackColor(int row, int column) const;
     void setCellBackColorAt(int row, int column, const QColor& colour);
-    // The colour the cell's text is drawn in: dark on the forced light cells, whatever the theme.
-    QColor cellTextColor(int row, int column) const;
 
     void setCellAlignment(Qt::Alignment alignment);
     void setColAlignment(int column, Qt::Alignment alignment);

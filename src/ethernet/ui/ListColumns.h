@@ -23,7 +23,8 @@ inline int cellWidthFor(const QTableWidget& list, const QString& text)
 
 // Widens column `column` to its header, its present rows and `samples` (texts it will hold),
 // keeping at least `minimum`.
-inline void fitColumn(QTableWidget& list, int column, int minimum, std::initializer_list<QString> samples = {})
+inline void fitColumn(QTableWidget& list, int column, int minimum,
+                      std::initializer_list<QString> samples = {})
 {
     int width = std::max(minimum, list.horizontalHeader()->sectionSizeHint(column));
     width = std::max(width, static_cast<const QAbstractItemView&>(list).sizeHintForColumn(column));
