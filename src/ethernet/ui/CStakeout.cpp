@@ -157,8 +157,12 @@ void CStakeout::onSample(const MonitorSample& s)
             list_->setItem(row, c, item);
         }
     }
-    if (!u.added.empty())
+    if (!u.added.empty()) {
+        // The rows shown decide, should a text be wider than the ones measured in advance.
+        for (int c = 0; c < 3; ++c)
+            fitColumn(*list_, c, list_->columnWidth(c));
         list_->scrollToBottom();
+    }
     if (saving_ && recorder_.isOpen()) {
         if (auto message = recorder_.append(u.fileNumber, s)) {
             // Reported once; saving stops and monitoring goes on.

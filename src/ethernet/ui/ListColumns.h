@@ -14,11 +14,12 @@
 
 namespace tk880 {
 
-// Width a cell needs for `text` in `list`'s font, with the item view's text margins.
+// Width a cell needs for `text` in `list`'s font, with the item view's text margins (and a pixel
+// for the text layout's rounding up of fractional widths).
 inline int cellWidthFor(const QTableWidget& list, const QString& text)
 {
     const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
-    return list.fontMetrics().horizontalAdvance(text) + 2 * margin + (list.showGrid() ? 1 : 0);
+    return list.fontMetrics().horizontalAdvance(text) + 2 * margin + 1 + (list.showGrid() ? 1 : 0);
 }
 
 // Widens column `column` to its header, its present rows and `samples` (texts it will hold),
