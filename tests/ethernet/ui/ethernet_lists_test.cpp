@@ -87,7 +87,8 @@ TEST(DialogLists, SearchColumnsFitModelMacAndStateAtFourteenPoints)
 TEST(DialogLists, MonitorColumnsFitNumberTimeAndDirectionAtFourteenPoints)
 {
     const LargeFont font(14);
-    EthernetSimProcess sim(TK880_SIM_PATH, {"--monitor-interval-ms", "100", "--count1", "2", "--count2", "1"});
+    EthernetSimProcess sim(TK880_SIM_PATH,
+                           {"--monitor-interval-ms", "100", "--count1", "2", "--count2", "1"});
     ScriptedPrompter prompter({});
     CStakeout monitor("127.0.0.1", listSettings(sim), prompter, nullptr);
     int samples = 0;
