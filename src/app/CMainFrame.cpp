@@ -233,9 +233,10 @@ void CMainFrame::showStatus(const QString& message, int milliseconds)
 
 void CMainFrame::showPathStatus(const QString& prefix, const QString& path, int milliseconds)
 {
-    // The room left of the model's name, less the bar's margins.
+    // The room left of the model's name, less the bar's margins (the bar spans the window, which
+    // has its width before it is first shown and laid out).
     const QFontMetrics fm(statusBar()->font());
-    const int room = statusBar()->width() - modelText_->sizeHint().width() - fm.horizontalAdvance(prefix) -
+    const int room = width() - modelText_->sizeHint().width() - fm.horizontalAdvance(prefix) -
                      3 * fm.averageCharWidth() - 24;
     const QString shown = fm.elidedText(path, Qt::ElideMiddle, std::max(room, 8 * fm.averageCharWidth()));
     showStatus(prefix + shown, milliseconds);
