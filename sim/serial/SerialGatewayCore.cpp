@@ -148,8 +148,15 @@ Bytes SerialGatewayCore::answer(const Bytes& q)
     case kReadProfibusParams: {
         if (type_ != 1 && type_ != 3)
             return {};
-        const size_t n = longForm ? kProfibusLengthType3 : kProfibusLength;
-        return makeFrame(code, Bytes(memory_.profibus.begin(), memory_.profibus.begin() + static_cast<long>(n)));
+        Bytes reply =
+            makeFrame(code, Bytes(memory_.profibus.begin(), memory_.profibus.begin() + kProfibusLength));
+        if (longForm) {
+            // DeviceType 3 keeps L = 2 and puts the extra option after the two size codes; the
+            // checksum then sums all five bytes before it.
+            reply.insert(reply.end() - 1, memory_.profibus[kProfibusLength]);
+            reply.back() = checksum(reply.data(), reply.size() - 1);
+        }
+        return reply;
     }
     default:
         return {};

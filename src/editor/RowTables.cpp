@@ -1,5 +1,7 @@
 #include "RowTables.h"
 
+#include "model/FieldbusSizes.h"
+
 #include "ValueChecks.h"
 
 #include "model/ChoiceFields.h"
@@ -387,6 +389,36 @@ const std::vector<FieldbusRow>& fieldbusTable()
          "选择\"开启\"，此功能生效；选择\"关闭\"，此功能不使用。"},
     };
     return rows;
+}
+
+std::vector<std::string_view> carriedFieldbusSizes(const ModelState& model, FieldbusField field)
+{
+    std::vector<std::string_view> sizes;
+    const auto take = [&sizes](const auto& table) {
+        for (const CodeText& e : table)
+            sizes.push_back(e.text);
+    };
+    const bool input = field == FieldbusField::InputBytes;
+    if (!input && field != FieldbusField::OutputBytes)
+        return sizes;
+    switch (model.deviceType) {
+    case 0:
+        if (input)
+            take(kDeviceNetInputSizes);
+        else
+            take(kDeviceNetOutputSizes);
+        break;
+    case 1:
+    case 3:
+        take(kProfibusSizes);
+        break;
+    case 2:
+        sizes.push_back(kFourSubnetMapSize);
+        break;
+    default:
+        break;
+    }
+    return sizes;
 }
 
 const std::vector<NodeRow>& networkNodeTable()

@@ -178,6 +178,11 @@ struct FieldbusRow {
 const std::vector<FieldbusRow>& fieldbusTable();
 const FieldbusRow* fieldbusRow(int row);
 
+// The InputBytes or OutputBytes texts the serial link of this mode can carry, in code order;
+// empty for the Ethernet gateways, whose images carry any size. The serial gateways offer no
+// fieldbus row, so a value outside this list can only come from a file and `check` refuses it.
+std::vector<std::string_view> carriedFieldbusSizes(const ModelState& model, FieldbusField field);
+
 // The fields a node row shows. The address shows "-1" (not set) as an empty cell; the two
 // status-mapping rows are grey and locked while the status is not "开启".
 enum class NodeField { Address, ServerIp, Status, StatusAddress, StatusBit };

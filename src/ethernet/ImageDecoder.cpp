@@ -155,7 +155,10 @@ void readSerialPart(const ImageReader& in, CONFIG& port)
     port[Slot::MasterResponseTimeout] = decimalText(in.u32(s + 24));
     port[Slot::MasterPollDelay] = decimalText(in.u32(s + 28));
     setChoice(port[Slot::MasterOutputMode], kOutputModeChoice, in.u32(s + 32));
-    port[Slot::MasterPulseTime] = decimalText(in.u32(s + 36));
+    // The download leaves these bytes zero: the gateway keeps no pulse time for this port, so
+    // zero reads back as the unset "-1" the download started from.
+    const uint32_t pulse = in.u32(s + 36);
+    port[Slot::MasterPulseTime] = pulse == 0 ? std::string(text::kUnsetNumber) : decimalText(pulse);
     port[Slot::MasterScanRatio] = decimalText(in.u32(s + 40));
 
     const uint32_t announced = in.u32(kOffSerialCommandCount);

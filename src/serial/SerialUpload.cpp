@@ -319,6 +319,9 @@ void decodeCommands(CONFIG& c, const UploadTables& t, int port, int deviceType)
         NodeEntry& node = c.nodes[static_cast<size_t>(c.nodeCount++)];
         node.address = decimal(slave);
         node.name = nodeLabel(node.address);
+        // The serial link carries no node status: a gateway configured over it reports none.
+        node.statusEnabled = std::string(text::kOff);
+        node.statusAddress.clear();
     }
 
     for (int j = 0; j < count; ++j) {

@@ -424,9 +424,6 @@ TEST_P(RoundTrip, StoreImageStore)
         }
     }
 
-    if (imageLayoutFor(source->model, c.firmware) == ImageLayout::Fixed)
-        store.ports[1][Slot::MasterPulseTime] = "0";  // not sent; reads back as 0
-
     ScriptedPrompter prompter;
     const DownloadImage image = buildDownloadImage(*source, c.firmware, prompter);
     ASSERT_TRUE(image.go) << image.message;
