@@ -21,10 +21,14 @@ bool isEthernetImage(LinkKind link)
 bool portCarried(const State& state, LinkKind link, int port)
 {
     switch (link) {
-    case L::Serial: return state.model.hasFourSubnets() || port == 0;
-    case L::EthernetFixed: return port == 0 || port == 1;
-    case L::EthernetCompact: return port == 0;
-    case L::EtherNetIp: return false;  // only some slots of port 0, below
+    case L::Serial:
+        return state.model.hasFourSubnets() || port == 0;
+    case L::EthernetFixed:
+        return port == 0 || port == 1;
+    case L::EthernetCompact:
+        return port == 0;
+    case L::EtherNetIp:
+        return false;  // only some slots of port 0, below
     }
     return false;
 }
@@ -60,10 +64,11 @@ bool slotCarried(const State& state, LinkKind link, int port, Slot s)
                 return compact;
             if (s == Slot::TcpSlaveScanRatio)
                 return !compact;
-            return among(s, {Slot::Protocol, Slot::TcpSlaveIpMode, Slot::TcpSlaveIp, Slot::TcpSlaveMask,
-                             Slot::TcpSlaveGateway, Slot::TcpSlaveDns1, Slot::TcpSlaveDns2,
-                             Slot::TcpSlaveCheckUnitId, Slot::TcpSlaveNetStatus, Slot::TcpSlaveResponseTimeout,
-                             Slot::TcpSlavePollDelay, Slot::TcpSlaveOutputMode});
+            return among(s,
+                         {Slot::Protocol, Slot::TcpSlaveIpMode, Slot::TcpSlaveIp, Slot::TcpSlaveMask,
+                          Slot::TcpSlaveGateway, Slot::TcpSlaveDns1, Slot::TcpSlaveDns2,
+                          Slot::TcpSlaveCheckUnitId, Slot::TcpSlaveNetStatus, Slot::TcpSlaveResponseTimeout,
+                          Slot::TcpSlavePollDelay, Slot::TcpSlaveOutputMode});
         }
         return among(s, {Slot::Protocol, Slot::TcpMasterIpMode, Slot::TcpMasterIp, Slot::TcpMasterMask,
                          Slot::TcpMasterGateway, Slot::TcpMasterDns1, Slot::TcpMasterDns2,
@@ -109,7 +114,8 @@ bool fieldbusCarried(const State& state, LinkKind link, FieldbusField f)
         if (type == 0)
             return f != FieldbusField::DoubleErrorClear;
         if (type == 1 || type == 3)
-            return f == FieldbusField::BusType || f == FieldbusField::InputBytes || f == FieldbusField::OutputBytes;
+            return f == FieldbusField::BusType || f == FieldbusField::InputBytes ||
+                   f == FieldbusField::OutputBytes;
         return false;
     case L::EthernetFixed:
     case L::EthernetCompact:
@@ -139,7 +145,8 @@ void forgetSlots(State& state, const State& defaults, LinkKind link)
         CONFIG& c = state.store().ports[static_cast<size_t>(p)];
         for (int i = 0; i < kSlotCount; ++i)
             if (!carried[static_cast<size_t>(i)])
-                c.slots[static_cast<size_t>(i)] = defaults.store().ports[static_cast<size_t>(p)].slots[static_cast<size_t>(i)];
+                c.slots[static_cast<size_t>(i)] =
+                    defaults.store().ports[static_cast<size_t>(p)].slots[static_cast<size_t>(i)];
     }
 }
 
@@ -206,7 +213,8 @@ void unknownSerialProtocol(State& state, const State&, LinkKind)
 {
     for (CONFIG& c : state.store().ports) {
         std::string& protocol = c[Slot::Protocol];
-        if (!isOneOf(protocol, {text::kModbusMaster, text::kModbusSlave, text::kCustomProtocol, text::kGeneralMode}))
+        if (!isOneOf(protocol,
+                     {text::kModbusMaster, text::kModbusSlave, text::kCustomProtocol, text::kGeneralMode}))
             protocol = std::string(text::kModbusMaster);
     }
 }
@@ -225,6 +233,11 @@ void forgetNodeStatus(State& state, const State&, LinkKind link)
         CONFIG& c = state.store().ports[static_cast<size_t>(p)];
         for (int i = 0; i < c.nodesInUse(); ++i) {
             NodeEntry& n = c.nodes[static_cast<size_t>(i)];
+            // Off, the status address and bit are not in use: an unset one travels as 0.
+            if (link != L::Serial && n.statusEnabled != text::kOn) {
+                n.statusAddress = d.statusAddress;
+                n.statusBit = d.statusBit;
+            }
             if (link == L::Serial) {
                 n.statusEnabled = d.statusEnabled;
                 n.statusAddress = d.statusAddress;
@@ -256,28 +269,41 @@ void forgetCommandFields(State& state, const State&, LinkKind link)
 const std::vector<UncarriedPart>& uncarriedParts()
 {
     static const std::vector<UncarriedPart> parts = {
-        {{L::Serial}, "a port protocol the serial link does not know (the new project's \"Modbus TCP主站\")",
-         "the \"Modbus主站\" it is sent as", unknownSerialProtocol},
-        {{L::Serial, L::EthernetFixed, L::EthernetCompact}, "node names",
-         "a node is named after its address (节点-3, 节点-192.168.0.20-1)", forgetNodeNames},
-        {{L::Serial, L::EthernetFixed, L::EthernetCompact}, "nodes without commands, and the order of nodes",
+        {{L::Serial},
+         "a port protocol the serial link does not know (the new project's \"Modbus TCP主站\")",
+         "the \"Modbus主站\" it is sent as",
+         unknownSerialProtocol},
+        {{L::Serial, L::EthernetFixed, L::EthernetCompact},
+         "node names",
+         "a node is named after its address (节点-3, 节点-192.168.0.20-1)",
+         forgetNodeNames},
+        {{L::Serial, L::EthernetFixed, L::EthernetCompact},
+         "nodes without commands, and the order of nodes",
          "one node per distinct slave (and server address on the Ethernet port), in the order the commands "
          "first name them",
          rebuildNodes},
-        {{L::Serial}, "a node's status, status address and bit",
-         "the serial link carries no node status: status off, no status address", forgetNodeStatus},
-        {{L::Serial, L::EthernetFixed, L::EthernetCompact}, "a command's byte count and check type",
+        {{L::Serial, L::EthernetFixed, L::EthernetCompact},
+         "a node's status, status address and bit on a serial link; the status address and bit of a node "
+         "whose status is off on the Ethernet ones",
+         "status off and no status address; on Ethernet an unset address or bit comes back as 0",
+         forgetNodeStatus},
+        {{L::Serial, L::EthernetFixed, L::EthernetCompact},
+         "a command's byte count and check type",
          "the byte count follows from the function code and data count; the check type is the default",
          forgetCommandFields},
         {{L::Serial, L::EthernetFixed, L::EthernetCompact, L::EtherNetIp},
          "settings of protocols other than the port's own, and of ports the link does not serve",
-         "the defaults; an unreported serial port reads as a Modbus master at 300 bit/s", forgetSlots},
+         "the defaults; an unreported serial port reads as a Modbus master at 300 bit/s",
+         forgetSlots},
         {{L::Serial, L::EthernetFixed, L::EthernetCompact, L::EtherNetIp},
-         "nodes and commands of ports the link does not serve", "none", forgetTables},
+         "nodes and commands of ports the link does not serve",
+         "none",
+         forgetTables},
         {{L::Serial, L::EthernetFixed, L::EthernetCompact, L::EtherNetIp},
          "fieldbus values the link does not carry (the address and baud rate on the Ethernet gateways, the "
          "double-error clear on the serial ones, everything on the four-subnet gateway and KVS-600EN)",
-         "the defaults", forgetFieldbus},
+         "the defaults",
+         forgetFieldbus},
     };
     return parts;
 }

@@ -51,8 +51,7 @@ public:
                   arrivals.push_back({r->delay, r->bytes});
               return arrivals;
           })
-    {
-    }
+    {}
 
     // The download as the program runs it: the checks (every question answered No), then the
     // frames. Empty when the gateway took it, else what stopped it.
@@ -95,6 +94,11 @@ struct TableCase {
     ConfigSize size;
 };
 
+void PrintTo(const TableCase& c, std::ostream* os)
+{
+    *os << "DeviceType " << c.type << " " << test::sizeName(c.size);
+}
+
 class SerialRoundTrip : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(SerialRoundTrip, SecondUploadGivesTheFirstBack)
@@ -135,7 +139,8 @@ std::vector<TableCase> everyTypeAndSize()
 
 INSTANTIATE_TEST_SUITE_P(EveryDeviceType, SerialRoundTrip, ::testing::ValuesIn(everyTypeAndSize()),
                          [](const ::testing::TestParamInfo<TableCase>& p) {
-                             return "DeviceType" + std::to_string(p.param.type) + test::sizeName(p.param.size);
+                             return "DeviceType" + std::to_string(p.param.type) +
+                                    test::sizeName(p.param.size);
                          });
 
 }  // namespace

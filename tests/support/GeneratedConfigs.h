@@ -17,10 +17,14 @@ enum class ConfigSize { New, Small, Typical, Max };
 inline const char* sizeName(ConfigSize size)
 {
     switch (size) {
-    case ConfigSize::New: return "New";
-    case ConfigSize::Small: return "Small";
-    case ConfigSize::Typical: return "Typical";
-    case ConfigSize::Max: return "Max";
+    case ConfigSize::New:
+        return "New";
+    case ConfigSize::Small:
+        return "Small";
+    case ConfigSize::Typical:
+        return "Typical";
+    case ConfigSize::Max:
+        return "Max";
     }
     return "";
 }
@@ -44,7 +48,8 @@ inline void bitCommands(State& s, int port, int nodes, int commands, int inputSt
         const int k = j / 2;
         const bool read = j % 2 == 0;
         const int byte = (read ? inputStart : 0x4000 + outputStart) + k / 8;
-        putCommand(s, port, 1 + j % nodes, read ? "1" : "15", "1", lowerHexText(byte), std::to_string(k % 8), swap);
+        putCommand(s, port, 1 + j % nodes, read ? "1" : "15", "1", lowerHexText(byte), std::to_string(k % 8),
+                   swap);
         CommandEntry& c = s.store().ports[static_cast<size_t>(port)].commands[static_cast<size_t>(j)];
         c.registerStart = std::to_string(10 * j);
         c.scanMode = j % 3 == 0 ? "慢速扫描" : "快速扫描";
@@ -156,8 +161,15 @@ inline State ethernetConfig(ModelChoice model, const std::string& firmware, Conf
             CONFIG& c = s.store().ports[0];
             c[Slot::EipIpMode] = "静态配置";
             c[Slot::EipIp] = "192.168.1.20";
-            c[Slot::EipInput102] = size == ConfigSize::Max ? "248" : "32";
-            c[Slot::EipOutput101] = size == ConfigSize::Max ? "248" : "16";
+            const bool max = size == ConfigSize::Max;
+            c[Slot::EipInput102] = max ? "248" : "32";
+            c[Slot::EipOutput101] = max ? "244" : "16";
+            if (size == ConfigSize::Typical || max) {
+                c[Slot::EipInput112] = max ? "248" : "8";
+                c[Slot::EipOutput111] = max ? "244" : "8";
+                c[Slot::EipNetStatus] = "无指示";
+                c[Slot::EipByteSwap] = "双字节交换";
+            }
         }
         return s;
     }
@@ -175,7 +187,7 @@ inline State ethernetConfig(ModelChoice model, const std::string& firmware, Conf
         // One node reports its state into the input area, past the commands' data.
         NodeEntry& node = s.store().ports[0].nodes[0];
         node.statusEnabled = "开启";
-        node.statusAddress = "c8";
+        node.statusAddress = "60";
         node.statusBit = "3";
         break;
     }
