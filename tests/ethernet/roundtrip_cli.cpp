@@ -89,14 +89,16 @@ TEST_P(EthernetRoundTrip, SecondUploadGivesTheFirstBack)
     ASSERT_EQ(checked.exitCode, 0) << "the generated configuration must pass check:\n" << checked.out;
 
     sim_ = std::make_unique<EthernetSimProcess>(
-        TK880_SIM_PATH, Strings{"--model", std::string(modelName(c.layout.model)), "--firmware", c.layout.firmware});
+        TK880_SIM_PATH,
+        Strings{"--model", std::string(modelName(c.layout.model)), "--firmware", c.layout.firmware});
     ASSERT_NE(sim_->port(), 0);
 
     ASSERT_NO_FATAL_FAILURE(copyThroughGateway(sent, "first.chg"));
     const CliResult firstChecked = runCli(TK880_CLI_PATH, {"check", dir.at("first.chg")}, dir.path());
     EXPECT_EQ(firstChecked.exitCode, 0) << "the upload must pass check:\n" << firstChecked.out;
-    EXPECT_EQ(cli::firstDifference(forgotten(dir.at("first.chg"), c.layout.link), forgotten(sent, c.layout.link)),
-              "");
+    EXPECT_EQ(
+        cli::firstDifference(forgotten(dir.at("first.chg"), c.layout.link), forgotten(sent, c.layout.link)),
+        "");
 
     ASSERT_NO_FATAL_FAILURE(copyThroughGateway(dir.at("first.chg"), "second.chg"));
     EXPECT_EQ(toJson(dir.at("second.chg")), toJson(dir.at("first.chg")));
