@@ -46,38 +46,29 @@ bool slotCarried(const State& state, LinkKind link, int port, Slot s)
     if (link == L::EtherNetIp) {
         if (port != 0)
             return false;
-        const bool staticIp = c[Slot::EipIpMode] == text::kStaticIp;
-        if (among(s, {Slot::EipIp, Slot::EipMask, Slot::EipGateway}))
-            return staticIp;
-        return among(s, {Slot::EipIpMode, Slot::EipDns1, Slot::EipDns2, Slot::EipInput102, Slot::EipOutput101,
-                         Slot::EipInput112, Slot::EipOutput111, Slot::EipInput122, Slot::EipOutput121,
-                         Slot::EipNetStatus, Slot::EipByteSwap});
+        return among(s, {Slot::EipIpMode, Slot::EipIp, Slot::EipMask, Slot::EipGateway, Slot::EipDns1,
+                         Slot::EipDns2, Slot::EipInput102, Slot::EipOutput101, Slot::EipInput112,
+                         Slot::EipOutput111, Slot::EipInput122, Slot::EipOutput121, Slot::EipNetStatus,
+                         Slot::EipByteSwap});
     }
     if (!portCarried(state, link, port))
         return false;
     if (isEthernetImage(link) && port == 0) {
-        const bool compact = link == L::EthernetCompact;
-        if (protocol == text::kTcpSlave) {
-            if (s == Slot::TcpSlaveUnitId)
-                return c[Slot::TcpSlaveCheckUnitId] == text::kOn;
-            if (among(s, {Slot::ReadFunctionCode, Slot::ReadOnlyStart, Slot::ReadWriteStart}))
-                return compact;
-            if (s == Slot::TcpSlaveScanRatio)
-                return !compact;
-            return among(s,
-                         {Slot::Protocol, Slot::TcpSlaveIpMode, Slot::TcpSlaveIp, Slot::TcpSlaveMask,
-                          Slot::TcpSlaveGateway, Slot::TcpSlaveDns1, Slot::TcpSlaveDns2,
-                          Slot::TcpSlaveCheckUnitId, Slot::TcpSlaveNetStatus, Slot::TcpSlaveResponseTimeout,
-                          Slot::TcpSlavePollDelay, Slot::TcpSlaveOutputMode});
-        }
+        if (protocol == text::kTcpSlave)
+            return among(s, {Slot::Protocol, Slot::TcpSlaveIpMode, Slot::TcpSlaveIp, Slot::TcpSlaveMask,
+                             Slot::TcpSlaveGateway, Slot::TcpSlaveDns1, Slot::TcpSlaveDns2,
+                             Slot::TcpSlaveCheckUnitId, Slot::TcpSlaveUnitId, Slot::TcpSlaveNetStatus,
+                             Slot::TcpSlaveResponseTimeout, Slot::TcpSlavePollDelay, Slot::TcpSlaveOutputMode,
+                             Slot::TcpSlaveScanRatio, Slot::ReadFunctionCode, Slot::ReadOnlyStart,
+                             Slot::ReadWriteStart});
         return among(s, {Slot::Protocol, Slot::TcpMasterIpMode, Slot::TcpMasterIp, Slot::TcpMasterMask,
                          Slot::TcpMasterGateway, Slot::TcpMasterDns1, Slot::TcpMasterDns2,
-                         Slot::TcpMasterResponseTimeout, Slot::TcpMasterPollDelay, Slot::TcpMasterOutputMode,
-                         Slot::TcpMasterScanRatio});
+                         Slot::TcpMasterCheckUnitId, Slot::TcpMasterUnitId, Slot::TcpMasterResponseTimeout,
+                         Slot::TcpMasterPollDelay, Slot::TcpMasterOutputMode, Slot::TcpMasterScanRatio});
     }
     if (isEthernetImage(link)) {
-        // The serial port of the fixed image: always a Modbus master in RTU, no pulse time.
-        return among(s, {Slot::MasterInterface, Slot::MasterBaud, Slot::MasterDataBits, Slot::MasterParity,
+        return among(s, {Slot::Protocol, Slot::MasterTransferMode, Slot::MasterPulseTime,
+                         Slot::MasterInterface, Slot::MasterBaud, Slot::MasterDataBits, Slot::MasterParity,
                          Slot::MasterStopBits, Slot::MasterResponseTimeout, Slot::MasterPollDelay,
                          Slot::MasterOutputMode, Slot::MasterScanRatio});
     }
@@ -219,6 +210,47 @@ void unknownSerialProtocol(State& state, const State&, LinkKind)
     }
 }
 
+void resetSlots(State& state, const State& defaults, int port, std::initializer_list<Slot> slots)
+{
+    CONFIG& c = state.store().ports[static_cast<size_t>(port)];
+    for (Slot s : slots)
+        c[s] = defaults.store().ports[static_cast<size_t>(port)][s];
+}
+
+// The serial port of the fixed image is always a Modbus master in RTU, without a pulse time.
+void fixedSerialPort(State& state, const State& defaults, LinkKind)
+{
+    resetSlots(state, defaults, 1, {Slot::Protocol, Slot::MasterTransferMode, Slot::MasterPulseTime});
+}
+
+void unitIdentifiers(State& state, const State& defaults, LinkKind)
+{
+    const CONFIG& c = state.store().ports[0];
+    if (c[Slot::Protocol] == text::kTcpSlave) {
+        if (c[Slot::TcpSlaveCheckUnitId] != text::kOn)
+            resetSlots(state, defaults, 0, {Slot::TcpSlaveUnitId});
+    } else {
+        resetSlots(state, defaults, 0, {Slot::TcpMasterCheckUnitId, Slot::TcpMasterUnitId});
+    }
+}
+
+// Each image has room for what its firmware takes.
+void firmwareSlots(State& state, const State& defaults, LinkKind link)
+{
+    if (state.store().ports[0][Slot::Protocol] != text::kTcpSlave)
+        return;
+    if (link == L::EthernetCompact)
+        resetSlots(state, defaults, 0, {Slot::TcpSlaveScanRatio});
+    else
+        resetSlots(state, defaults, 0, {Slot::ReadFunctionCode, Slot::ReadOnlyStart, Slot::ReadWriteStart});
+}
+
+void eipAddresses(State& state, const State& defaults, LinkKind)
+{
+    if (state.store().ports[0][Slot::EipIpMode] != text::kStaticIp)
+        resetSlots(state, defaults, 0, {Slot::EipIp, Slot::EipMask, Slot::EipGateway});
+}
+
 void forgetNodeNames(State& state, const State&, LinkKind)
 {
     for (CONFIG& c : state.store().ports)
@@ -291,6 +323,24 @@ const std::vector<UncarriedPart>& uncarriedParts()
          "a command's byte count and check type",
          "the byte count follows from the function code and data count; the check type is the default",
          forgetCommandFields},
+        {{L::EthernetFixed},
+         "the protocol, transfer mode and pulse time of the KVS-600QT's serial port",
+         "the image carries none of them: a Modbus master in RTU, the pulse time unset",
+         fixedSerialPort},
+        {{L::EthernetFixed, L::EthernetCompact},
+         "the Modbus TCP master's unit-identifier check and identifier; the slave's identifier while its "
+         "check is off",
+         "the defaults: the master's are sent but not read back, the slave's is sent as 255",
+         unitIdentifiers},
+        {{L::EthernetFixed, L::EthernetCompact},
+         "the slave's read function code and register start addresses on the fixed image, its scan ratio "
+         "on the compact one",
+         "the defaults: each image has room only for what its firmware takes",
+         firmwareSlots},
+        {{L::EtherNetIp},
+         "the EtherNet/IP address, mask and gateway while the IP mode is not static",
+         "the factory addresses are sent in their place",
+         eipAddresses},
         {{L::Serial, L::EthernetFixed, L::EthernetCompact, L::EtherNetIp},
          "settings of protocols other than the port's own, and of ports the link does not serve",
          "the defaults; an unreported serial port reads as a Modbus master at 300 bit/s",
