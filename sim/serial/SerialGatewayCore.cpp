@@ -210,7 +210,8 @@ void SerialGatewayCore::load(const State& state)
         handle(modbusParamsRequest(c, p, type_));
         handle(clearCommandsRequest(p));
         for (int j = 0; j < c.commandsInUse(); ++j)
-            handle(writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]));
+            if (const auto request = writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]))
+                handle(*request);
     }
     fault_ = kept;
 }

@@ -1,10 +1,11 @@
 #include "ImageDecoder.h"
 
-#include "model/ChoiceFields.h"
 #include "EthernetProtocol.h"
-#include "model/FieldText.h"
 #include "ImageReader.h"
 #include "LayoutChoice.h"
+#include "model/ChoiceFields.h"
+#include "model/CommandRecord.h"
+#include "model/FieldText.h"
 
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
@@ -106,16 +107,11 @@ void readNodeStatus(const ImageReader& in, size_t at, NodeEntry& node)
 // owning node's status. Returns the unit (node) address.
 uint8_t readCommandRecord(const ImageReader& in, size_t at, CommandEntry& c)
 {
-    const uint8_t unit = in.u8(at + 0);
-    c.nodeAddress = decimalText(unit);
-    c.functionCode = decimalText(in.u8(at + 1));
-    c.registerStart = decimalText(in.u16(at + 2));
-    c.dataCount = decimalText(in.u16(at + 4));
-    c.mapAddress = hexText(in.u16(at + 6));
-    c.mapBit = decimalText(in.u8(at + 8));
-    setChoice(c.scanMode, kScanModeChoice, in.u8(at + 9));
-    setChoice(c.byteSwap, kByteSwapChoice, in.u8(at + 10));
-    return unit;
+    uint8_t record[kCommandRecordSize];
+    for (size_t i = 0; i < kCommandRecordSize; ++i)
+        record[i] = in.u8(at + i);
+    decodeCommandRecord(record, RecordDialect::Ethernet, c);
+    return record[0];
 }
 
 void readEthernetCommands(const ImageReader& in, CONFIG& port, bool compact)

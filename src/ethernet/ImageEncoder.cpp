@@ -5,7 +5,9 @@
 #include "model/FieldText.h"
 #include "ImageBuffer.h"
 
+#include "model/CommandRecord.h"
 #include "model/ConfigStore.h"
+#include "model/Prompter.h"
 #include "model/State.h"
 #include "model/TextNumber.h"
 
@@ -100,18 +102,17 @@ void putNodeStatus(ImageBuffer& out, size_t offset, const NodeEntry* owner)
     out.put16(offset + 2, hex(owner->statusAddress));
 }
 
-// A serial command record, and the part of an Ethernet one after the server's address.
-void putCommandRecord(ImageBuffer& out, size_t at, const CommandEntry& c, const NodeEntry* owner)
+// A serial command record, and the part of an Ethernet one after the server's address. False,
+// with nothing written, when a field does not fit the record.
+bool putCommandRecord(ImageBuffer& out, size_t at, const CommandEntry& c, const NodeEntry* owner)
 {
-    out.put8(at + 0, dec(c.nodeAddress));
-    out.put8(at + 1, dec(c.functionCode));
-    out.put16(at + 2, dec(c.registerStart));
-    out.put16(at + 4, dec(c.dataCount));
-    out.put16(at + 6, hex(c.mapAddress));
-    out.put8(at + 8, dec(c.mapBit));
-    out.put8(at + 9, kScanModeChoice.number(c.scanMode));
-    out.put8(at + 10, kByteSwapChoice.number(c.byteSwap));
+    uint8_t record[kCommandRecordSize];
+    if (encodeCommandRecord(c, record))
+        return false;
+    for (size_t i = 0; i < kCommandRecordSize; ++i)
+        out.put8(at + i, record[i]);
     putNodeStatus(out, at + kCommandStatusOffset, owner);
+    return true;
 }
 
 const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
@@ -125,7 +126,8 @@ const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
     return nullptr;
 }
 
-int putEthernetCommands(ImageBuffer& out, const CONFIG& port, int limit)
+// The number of commands written, or nothing when one of them does not fit.
+std::optional<int> putEthernetCommands(ImageBuffer& out, const CONFIG& port, int limit)
 {
     const int n = std::min(port.commandsInUse(), limit);
     out.put32(kOffCommandCount, static_cast<uint64_t>(n));
@@ -133,12 +135,13 @@ int putEthernetCommands(ImageBuffer& out, const CONFIG& port, int limit)
         const CommandEntry& c = port.commands[static_cast<size_t>(k)];
         const size_t at = kOffCommands + kEthernetCommandSize * static_cast<size_t>(k);
         out.put32(at, ipv4FromText(c.nodeIp));
-        putCommandRecord(out, at + kCommandServerIpSize, c, ethernetOwner(port, c));
+        if (!putCommandRecord(out, at + kCommandServerIpSize, c, ethernetOwner(port, c)))
+            return std::nullopt;
     }
     return n;
 }
 
-void putSerialPart(ImageBuffer& out, const CONFIG& port)
+bool putSerialPart(ImageBuffer& out, const CONFIG& port)
 {
     const size_t s = kOffSerialSettings;
     out.put32(s + 0, kInterfaceChoice.number(port[Slot::MasterInterface]));
@@ -157,8 +160,16 @@ void putSerialPart(ImageBuffer& out, const CONFIG& port)
     for (int k = 0; k < m; ++k) {
         const CommandEntry& c = port.commands[static_cast<size_t>(k)];
         const size_t at = kOffSerialCommands + kSerialCommandSize * static_cast<size_t>(k);
-        putCommandRecord(out, at, c, serialOwner(port, c));
+        if (!putCommandRecord(out, at, c, serialOwner(port, c)))
+            return false;
     }
+    return true;
+}
+
+// The ports and command counts each image carries.
+int imageCommandLimit(ImageLayout layout)
+{
+    return layout == ImageLayout::Compact ? kCompactMaxCommands : kFixedCommandSlots;
 }
 
 std::vector<uint8_t> encodeEtherNetIp(const CONFIG& port)
@@ -198,16 +209,33 @@ std::vector<uint8_t> encodeImage(const ConfigStore& store, ImageLayout layout)
     const bool compact = layout == ImageLayout::Compact;
     putFieldbus(out, store.fieldbus);
     putEthernetSettings(out, store.ports[0], compact);
-    const int n = putEthernetCommands(out, store.ports[0],
-                                      compact ? kCompactMaxCommands : kFixedCommandSlots);
+    const std::optional<int> n = putEthernetCommands(out, store.ports[0], imageCommandLimit(layout));
+    if (!n)
+        return {};
     if (compact) {
-        const size_t length = kCompactImageBaseSize + kEthernetCommandSize * static_cast<size_t>(n);
+        const size_t length = kCompactImageBaseSize + kEthernetCommandSize * static_cast<size_t>(*n);
         putHeader(out, length - kFrameHeaderSize);
         return out.bytes(length);
     }
-    putSerialPart(out, store.ports[1]);
+    if (!putSerialPart(out, store.ports[1]))
+        return {};
     putHeader(out, kFixedImageSize - kFrameHeaderSize);
     return out.bytes(kFixedImageSize);
+}
+
+std::optional<std::string> unfitImageCommand(const ConfigStore& store, ImageLayout layout)
+{
+    if (layout == ImageLayout::EtherNetIp)
+        return std::nullopt;
+    const int ports = layout == ImageLayout::Fixed ? 2 : 1;
+    for (int p = 0; p < ports; ++p) {
+        const CONFIG& c = store.ports[static_cast<size_t>(p)];
+        const int n = std::min(c.commandsInUse(), imageCommandLimit(layout));
+        for (int k = 0; k < n; ++k)
+            if (auto refusal = commandRecordRefusal(c.commands[static_cast<size_t>(k)]))
+                return commandRefusalText(p == 0 ? "以太网" : "串口", k, *refusal);  // the tree's port names
+    }
+    return std::nullopt;
 }
 
 DownloadImage buildDownloadImage(const State& state, std::string_view firmware, Prompter& prompter)
@@ -217,6 +245,14 @@ DownloadImage buildDownloadImage(const State& state, std::string_view firmware, 
     image.go = decision.go;
     image.message = decision.message;
     image.layout = decision.layout;
+    if (decision.go && decision.layout != ImageLayout::EtherNetIp) {
+        if (auto refusal = unfitImageCommand(state.store(), decision.layout)) {
+            prompter.inform(*refusal, {}, PromptIcon::Warning);
+            image.go = false;
+            image.message = *refusal;
+            return image;
+        }
+    }
     if (decision.go)
         image.bytes = encodeImage(state.store(), decision.layout);
     return image;

@@ -66,11 +66,4 @@ constexpr std::array<CodeText, 2> kFrameEnds{{{0, text::kFrameByTimeout}, {1, "�
 constexpr std::array<CodeText, 2> kOnOff{{{0, text::kOff}, {1, text::kOn}}};
 constexpr std::array<CodeText, 2> kInterfaces{{{0, text::kRs485}, {1, text::kRs232}}};
 
-// Command record. Any scan text but the fast one is sent as slow; any swap text outside the
-// first two codes as code 2.
-constexpr std::array<CodeText, 2> kScanModes{{{0, "快速扫描"}, {1, "慢速扫描"}}};
-constexpr std::array<CodeText, 3> kByteSwaps{{{0, "不交换"}, {1, "二字节交换"}, {2, "四字节交换"}}};
-// DeviceType 3 gives the same codes other names.
-constexpr std::array<CodeText, 3> kWordParts{{{0, "全字"}, {1, "高字节"}, {2, "低字节"}}};
-
 }  // namespace tk880::serial
