@@ -7,6 +7,7 @@
 
 #include "model/CommandRecord.h"
 #include "model/ConfigStore.h"
+#include "model/MapAddress.h"
 #include "model/Prompter.h"
 #include "model/State.h"
 #include "model/TextNumber.h"
@@ -22,9 +23,22 @@ uint64_t dec(const std::string& text)
     return static_cast<uint64_t>(leadingDecimal(text));
 }
 
-uint64_t hex(const std::string& text)
+// The owning node's status as its entry carries it: flag, bit and 16-bit byte address. Nothing
+// when the bit or the address does not fit.
+struct NodeStatus {
+    uint8_t enabled = 0;
+    uint8_t bit = 0;
+    uint16_t address = 0;
+};
+
+std::optional<NodeStatus> nodeStatus(const NodeEntry& owner)
 {
-    return static_cast<uint64_t>(leadingHex(text));
+    const int64_t bit = leadingDecimal(owner.statusBit);
+    const int64_t address = MapAddress::lenient(owner.statusAddress);
+    if (bit < 0 || bit > 0xFF || address < 0 || address > 0xFFFF)
+        return std::nullopt;
+    return NodeStatus{static_cast<uint8_t>(kStatusEnabledChoice.number(owner.statusEnabled)),
+                      static_cast<uint8_t>(bit), static_cast<uint16_t>(address)};
 }
 
 void putHeader(ImageBuffer& out, size_t bodyLength)
@@ -92,14 +106,18 @@ void putEthernetSettings(ImageBuffer& out, const CONFIG& port, bool compact)
     out.put32(kOffScanRatio, dec(port[Slot::TcpMasterScanRatio]));
 }
 
-// Device-status bit of the owning node: flag, bit number and byte address.
-void putNodeStatus(ImageBuffer& out, size_t offset, const NodeEntry* owner)
+// Device-status bit of the owning node. False, with nothing written, when it does not fit.
+bool putNodeStatus(ImageBuffer& out, size_t offset, const NodeEntry* owner)
 {
     if (!owner)
-        return;  // the zeroed buffer already holds the "no node" bytes
-    out.put8(offset, kStatusEnabledChoice.number(owner->statusEnabled));
-    out.put8(offset + 1, dec(owner->statusBit));
-    out.put16(offset + 2, hex(owner->statusAddress));
+        return true;  // the zeroed buffer already holds the "no node" bytes
+    const std::optional<NodeStatus> status = nodeStatus(*owner);
+    if (!status)
+        return false;
+    out.put8(offset, status->enabled);
+    out.put8(offset + 1, status->bit);
+    out.put16(offset + 2, status->address);
+    return true;
 }
 
 // A serial command record, and the part of an Ethernet one after the server's address. False,
@@ -111,8 +129,7 @@ bool putCommandRecord(ImageBuffer& out, size_t at, const CommandEntry& c, const 
         return false;
     for (size_t i = 0; i < kCommandRecordSize; ++i)
         out.put8(at + i, record[i]);
-    putNodeStatus(out, at + kCommandStatusOffset, owner);
-    return true;
+    return putNodeStatus(out, at + kCommandStatusOffset, owner);
 }
 
 const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
@@ -231,9 +248,20 @@ std::optional<std::string> unfitImageCommand(const ConfigStore& store, ImageLayo
     for (int p = 0; p < ports; ++p) {
         const CONFIG& c = store.ports[static_cast<size_t>(p)];
         const int n = std::min(c.commandsInUse(), imageCommandLimit(layout));
-        for (int k = 0; k < n; ++k)
-            if (auto refusal = commandRecordRefusal(c.commands[static_cast<size_t>(k)]))
-                return commandRefusalText(p == 0 ? "以太网" : "串口", k, *refusal);  // the tree's port names
+        const char* where = p == 0 ? "以太网" : "串口";  // the tree's port names
+        for (int k = 0; k < n; ++k) {
+            const CommandEntry& command = c.commands[static_cast<size_t>(k)];
+            if (auto refusal = commandRecordRefusal(command))
+                return commandRefusalText(where, k, *refusal);
+            const NodeEntry* owner = p == 0 ? ethernetOwner(c, command) : serialOwner(c, command);
+            if (owner && !nodeStatus(*owner)) {
+                const bool bitFits =
+                    leadingDecimal(owner->statusBit) >= 0 && leadingDecimal(owner->statusBit) <= 0xFF;
+                return commandRefusalText(where, k,
+                                          bitFits ? RecordRefusal{"StatusAddress", owner->statusAddress}
+                                                  : RecordRefusal{"StatusBit", owner->statusBit});
+            }
+        }
     }
     return std::nullopt;
 }

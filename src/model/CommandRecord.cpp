@@ -99,8 +99,8 @@ std::optional<RecordRefusal> encodeCommandRecord(const CommandEntry& command, ui
 
 std::string commandRefusalText(std::string_view where, int command, const RecordRefusal& refusal)
 {
-    return std::string(where) + "命令" + std::to_string(command + 1) + "的" + refusal.field + "“" + refusal.value +
-           "”超出配置报文能携带的范围，未下载配置";
+    return std::string(where) + "命令" + std::to_string(command + 1) + "的" + refusal.field + "“" +
+           refusal.value + "”超出配置报文能携带的范围，未下载配置";
 }
 
 void decodeCommandRecord(const uint8_t* in, RecordDialect dialect, CommandEntry& command)
@@ -126,7 +126,7 @@ void decodeCommandRecord(const uint8_t* in, RecordDialect dialect, CommandEntry&
             if (ethernet)
                 text = std::string(*kByteSwapChoice.text(v));
             else if (auto t = textOf(dialect == RecordDialect::SerialWordParts ? choice_detail::kWordParts
-                                                                                : choice_detail::kByteSwap,
+                                                                               : choice_detail::kByteSwap,
                                      v))
                 text = std::string(*t);
             break;

@@ -20,7 +20,7 @@ enum class RecordValue { Decimal, Hexadecimal, ScanMode, ByteSwap };
 struct RecordField {
     std::string_view name;  // the store field it comes from
     size_t offset;
-    size_t width;           // bytes, big-endian
+    size_t width;  // bytes, big-endian
     RecordValue value;
     std::string_view meaning;
 };

@@ -18,7 +18,7 @@
 namespace tk880 {
 
 struct MapAddress {
-    std::string text;   // the canonical form
+    std::string text;  // the canonical form
     int64_t value = 0;
 
     // The canonical text of a value: lower-case digits, "0" for zero.

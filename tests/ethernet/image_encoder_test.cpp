@@ -5,6 +5,7 @@
 #include "ethernet/ImageEncoder.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tk880::test {
 namespace {
@@ -286,20 +287,27 @@ TEST(ImageEncoder, DownloadImageForKv610qtFirmware20Is128BytesFor3Commands)
     EXPECT_EQ(be32(newer.bytes, 4), 120u);
 }
 
-// A command value its record cannot carry stops the download, naming the place, and the encoder
+// A command value its entry cannot carry stops the download, naming the place, and the encoder
 // gives no image rather than the value's low-order bits.
-TEST(ImageEncoder, RefusesACommandThatDoesNotFitItsRecord)
+TEST(ImageEncoder, RefusesACommandThatDoesNotFitItsEntry)
 {
-    auto state = downloadState(ModelChoice::Kvs600qt);
-    CONFIG& serial = state->store().ports[1];
-    addNode(serial, "3");
-    addCommand(serial, 1, "3", "70000", "0");
-    ScriptedPrompter prompter;
-    const DownloadImage image = buildDownloadImage(*state, "2.0", prompter);
-    EXPECT_FALSE(image.go);
-    EXPECT_EQ(image.message, "串口命令1的DataCount“70000”超出配置报文能携带的范围，未下载配置");
-    EXPECT_EQ(prompter.shown, std::vector<std::string>{image.message});
-    EXPECT_TRUE(encodeImage(state->store(), ImageLayout::Fixed).empty());
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        // data count, owning node's status address, message
+        {"70000", "0", "串口命令1的DataCount“70000”超出配置报文能携带的范围，未下载配置"},
+        {"1", "1001a", "串口命令1的StatusAddress“1001a”超出配置报文能携带的范围，未下载配置"},
+    };
+    for (const auto& [count, statusAddress, message] : cases) {
+        auto state = downloadState(ModelChoice::Kvs600qt);
+        CONFIG& serial = state->store().ports[1];
+        addNode(serial, "3").statusAddress = statusAddress;
+        addCommand(serial, 1, "3", count, "0");
+        ScriptedPrompter prompter;
+        const DownloadImage image = buildDownloadImage(*state, "2.0", prompter);
+        EXPECT_FALSE(image.go) << message;
+        EXPECT_EQ(image.message, message);
+        EXPECT_EQ(prompter.shown, std::vector<std::string>{image.message});
+        EXPECT_TRUE(encodeImage(state->store(), ImageLayout::Fixed).empty()) << message;
+    }
 }
 
 }  // namespace

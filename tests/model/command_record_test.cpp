@@ -94,8 +94,8 @@ TEST(MapAddress, StrictTypedAndLenientReadings)
 {
     const std::tuple<const char*, bool, bool, int64_t> cases[] = {
         // text, strict accepts, typed accepts, lenient value
-        {"1a", true, true, 0x1a},    {"1AH", true, true, 0x1a}, {"001a", false, false, 0x1a},
-        {"0x1a", false, true, 0},    {"1a zz", false, false, 0x1a}, {"zz", false, false, 0},
+        {"1a", true, true, 0x1a},     {"1AH", true, true, 0x1a},     {"001a", false, false, 0x1a},
+        {"0x1a", false, true, 0},     {"1a zz", false, false, 0x1a}, {"zz", false, false, 0},
         {"4000", true, true, 0x4000}, {"0", true, true, 0},
     };
     for (const auto& [text, strict, typed, lenient] : cases) {
