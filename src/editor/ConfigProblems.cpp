@@ -119,8 +119,13 @@ private:
     {
         const std::string& value = store_.ports[static_cast<size_t>(port)][slot];
         SilentPrompter silent;
-        if (passesCheck(check, value, caption, silent))
+        if (passesCheck(check, value, caption, silent)) {
+            if (check.step > 1 && leadingDecimal(value) % check.step != 0)
+                add("out-of-range", port, 0, 0, slotName(static_cast<int>(slot)), value,
+                    std::string(caption) + " must be a multiple of " + std::to_string(check.step) +
+                        ": the link carries no finer value");
             return;
+        }
         std::string rule = check.kind == RowCheck::Ipv4
                                ? "an IPv4 address"
                                : std::to_string(check.low) + ".." + std::to_string(check.high);

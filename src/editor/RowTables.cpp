@@ -41,6 +41,12 @@ constexpr ValueCheck range(int low, int high)
     return {RowCheck::Range, low, high};
 }
 
+// The serial parameter block carries these times in units of 10 ms.
+constexpr ValueCheck tenMs(int low, int high)
+{
+    return {RowCheck::Range, low, high, 10};
+}
+
 constexpr ValueCheck named(int low, int high)
 {
     return {RowCheck::NamedRange, low, high};
@@ -201,25 +207,19 @@ SerialLayout masterLayout(Slot lineInterface)
 {
     SerialRow outputMode = lineRow(Slot::MasterOutputMode, kFourOutputModes);
     outputMode.effect = SerialEffect::PulseRow;
-    SerialRow pulse = numberRow(Slot::MasterPulseTime, range(200, 2500), E::PulseOutput);
+    SerialRow pulse = numberRow(Slot::MasterPulseTime, tenMs(200, 2500), E::PulseOutput);
     pulse.shade = Shade::UnlessPulseOutput;
     pulse.subnetEdit = E::PulseOutput;
     // The Ethernet gateways other than DeviceType 4 edit every row of a master but the address.
     SerialRow pastEnd = kEmptyRow;
     pastEnd.portEdit = E::UnlessModbusTcpGateway;
-    return {{kProtocolRow,
-             lineRow(Slot::MasterBaud, kSubnetMasterBauds),
+    return {{kProtocolRow, lineRow(Slot::MasterBaud, kSubnetMasterBauds),
              lineRow(Slot::MasterDataBits, kDataBits, E::UnlessModbusTcpGateway),
-             lineRow(Slot::MasterParity, kParities),
-             lineRow(Slot::MasterStopBits, kStopBits),
-             kGreyRow,
+             lineRow(Slot::MasterParity, kParities), lineRow(Slot::MasterStopBits, kStopBits), kGreyRow,
              lineRow(Slot::MasterTransferMode, kTransferModes, E::UnlessModbusTcpGateway),
              numberRow(Slot::MasterResponseTimeout, range(300, 60000)),
-             numberRow(Slot::MasterPollDelay, range(0, 2500)),
-             outputMode,
-             pulse,
-             numberRow(Slot::MasterScanRatio, range(1, 255)),
-             lineRow(lineInterface, kInterfaces)},
+             numberRow(Slot::MasterPollDelay, tenMs(0, 2500)), outputMode, pulse,
+             numberRow(Slot::MasterScanRatio, range(1, 255)), lineRow(lineInterface, kInterfaces)},
             pastEnd};
 }
 

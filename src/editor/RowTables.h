@@ -41,6 +41,9 @@ struct ValueCheck {
     RowCheck kind = RowCheck::None;
     int low = 0;
     int high = 0;
+    // The link carries the value in these units: `check` refuses a value that is no multiple of
+    // them, which the grid takes and the download would round down.
+    int step = 1;
 };
 
 // A row of the Ethernet port on DeviceType 4. The Modbus TCP master and slave groups share the

@@ -196,5 +196,25 @@ TEST(ConfigProblems, SerialFieldbusSizesOnlyThoseTheLinkCarries)
     }
 }
 
+// The serial parameter block carries the poll delay and the pulse time in units of 10 ms: a
+// finer value would come back rounded down.
+TEST(ConfigProblems, SerialTimesOnlyInTheLinksTenMillisecondUnits)
+{
+    const std::tuple<const char*, const char*, std::vector<std::string>> cases[] = {
+        {"100", "250", {}},
+        {"105", "250", {"out-of-range 0/0/0 MasterPollDelay"}},
+        {"100", "255", {"out-of-range 0/0/0 MasterPulseTime"}},
+    };
+    for (const auto& [pollDelay, pulseTime, expected] : cases) {
+        State s = serialState(0);
+        CONFIG& c = s.store().ports[0];
+        c[Slot::Protocol] = "Modbus主站";
+        c[Slot::MasterOutputMode] = "脉冲输出";
+        c[Slot::MasterPollDelay] = pollDelay;
+        c[Slot::MasterPulseTime] = pulseTime;
+        EXPECT_EQ(summary(s), expected) << pollDelay << " " << pulseTime;
+    }
+}
+
 }  // namespace
 }  // namespace tk880
