@@ -173,6 +173,24 @@ inline State ethernetConfig(ModelChoice model, const std::string& firmware, Conf
         }
         return s;
     }
+    if (model == ModelChoice::Kv610qt && size == ConfigSize::Typical) {
+        // The KV-610QT as a Modbus TCP slave, with the settings its firmware's image carries.
+        CONFIG& c = s.store().ports[0];
+        c[Slot::Protocol] = "Modbus TCP从站";
+        c[Slot::TcpSlaveIp] = "192.168.1.50";
+        c[Slot::TcpSlaveCheckUnitId] = "开启";
+        c[Slot::TcpSlaveUnitId] = "17";
+        c[Slot::TcpSlaveNetStatus] = "Profibus端监视Modbus TCP网络状态";
+        c[Slot::TcpSlaveOutputMode] = "连续输出";
+        if (firmware >= "2") {
+            c[Slot::ReadFunctionCode] = "03 读取DP到以太网数据，04 回读写入数据";
+            c[Slot::ReadOnlyStart] = "1000";
+            c[Slot::ReadWriteStart] = "2000";
+        } else {
+            c[Slot::TcpSlaveScanRatio] = "5";
+        }
+        return s;
+    }
     static const char* const swaps[3] = {"不交换", "二字节交换", "四字节交换"};
     const int nodes = size == ConfigSize::Small ? 1 : size == ConfigSize::Typical ? 3 : kNodeLimit;
     for (int n = 0; n < nodes; ++n)
