@@ -182,6 +182,19 @@ TEST_F(SerialCli, UsageErrorsExit2AndThePortListIsPaths)
         EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
 }
 
+// In another type's mode the gateway's answers are refused as the program refuses them; the
+// command line then names the run that reads them.
+TEST_F(SerialCli, UploadInAnotherTypesModeNamesTheRunType)
+{
+    const auto gateway = sim(3);
+    const CliResult up = cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at("out.chg")});
+    EXPECT_EQ(up.exitCode, 1);
+    EXPECT_NE(up.err.find("读DeviceNet/Profibus配置出错\n"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("the gateway reports DeviceType 3: upload it with --run-type 3"), std::string::npos)
+        << up.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.at("out.chg")));
+}
+
 // One copy of a gateway per DeviceType on the real line: download, upload in the gateway's own
 // mode, and again; the first upload passes check and the second gives it back unchanged.
 class SerialCliRoundTrip : public SerialCli, public ::testing::WithParamInterface<int> {};
