@@ -6,6 +6,7 @@
 #include "model/ChoiceFields.h"
 #include "model/CommandRecord.h"
 #include "model/FieldText.h"
+#include "model/MapAddress.h"
 
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
@@ -100,7 +101,7 @@ void readNodeStatus(const ImageReader& in, size_t at, NodeEntry& node)
 {
     setChoice(node.statusEnabled, kStatusEnabledChoice, in.u8(at));
     node.statusBit = decimalText(in.u8(at + 1));
-    node.statusAddress = hexText(in.u16(at + 2));
+    node.statusAddress = MapAddress::textOf(in.u16(at + 2));
 }
 
 // A serial command record, and the part of an Ethernet one after the server's address, up to the
