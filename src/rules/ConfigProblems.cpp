@@ -12,6 +12,7 @@
 #include "ethernet/LayoutChoice.h"
 
 #include "model/CommandBytes.h"
+#include "model/CommandRecord.h"
 #include "model/ConfigStore.h"
 #include "model/FieldText.h"
 #include "model/Limits.h"
@@ -106,7 +107,21 @@ private:
         if (type == 0 && f[FieldbusField::InputBytes] == "160" && (out == "112" || out == "96"))
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::OutputBytes)), out,
                 "input bytes (160) and output bytes (" + out + ") together exceed 240 bytes");
-        if ((type == 1 || type == 3) && f[FieldbusField::InputBytes] != f[FieldbusField::OutputBytes])
+        // One finding per field: a size the link cannot carry comes before the equality rule.
+        bool sizesCarried = true;
+        for (FieldbusField field : {FieldbusField::InputBytes, FieldbusField::OutputBytes}) {
+            const std::vector<std::string_view> sizes = carriedFieldbusSizes(model(), field);
+            if (sizes.empty() || std::find(sizes.begin(), sizes.end(), f[field]) != sizes.end())
+                continue;
+            sizesCarried = false;
+            std::string list;
+            for (std::string_view size : sizes)
+                list += (list.empty() ? "" : ", ") + std::string(size);
+            add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(field)), f[field],
+                "this gateway's link carries only " + list + " bytes here");
+        }
+        if (sizesCarried && (type == 1 || type == 3) &&
+            f[FieldbusField::InputBytes] != f[FieldbusField::OutputBytes])
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::InputBytes)),
                 f[FieldbusField::InputBytes],
                 "Profibus input bytes (" + f[FieldbusField::InputBytes] + ") and output bytes (" +
@@ -117,8 +132,13 @@ private:
     {
         const std::string& value = store_.ports[static_cast<size_t>(port)][slot];
         SilentPrompter silent;
-        if (passesCheck(check, value, caption, silent))
+        if (passesCheck(check, value, caption, silent)) {
+            if (check.step > 1 && leadingDecimal(value) % check.step != 0)
+                add("out-of-range", port, 0, 0, slotName(static_cast<int>(slot)), value,
+                    std::string(caption) + " must be a multiple of " + std::to_string(check.step) +
+                        ": the link carries no finer value");
             return;
+        }
         std::string rule = check.kind == RowCheck::Ipv4
                                ? "an IPv4 address"
                                : std::to_string(check.low) + ".." + std::to_string(check.high);
@@ -283,8 +303,34 @@ private:
     void commands(int port)
     {
         const CONFIG& c = store_.ports[static_cast<size_t>(port)];
-        for (int j = 0; j < c.commandsInUse(); ++j)
+        for (int j = 0; j < c.commandsInUse(); ++j) {
             command(port, c, j + 1, c.commands[static_cast<size_t>(j)]);
+            record(port, c, j + 1, c.commands[static_cast<size_t>(j)]);
+        }
+    }
+
+    // A value the command's record on the link has no room for: the download refuses it rather
+    // than send its low-order bits. Named once, where no other finding names the field already.
+    void record(int port, const CONFIG& c, int number, const CommandEntry& cmd)
+    {
+        std::string where;
+        if (model().isModbusTcpGateway() && (port == 0 || port == 1))
+            where = port == 0 ? "以太网" : "串口";
+        else if (model().isSerialGateway() && (model().hasFourSubnets() || port == 0) &&
+                 c[Slot::Protocol] == kModbusMaster)
+            where = "子网" + std::to_string(port + 1);
+        else
+            return;
+        const std::optional<RecordRefusal> refusal = commandRecordRefusal(cmd);
+        // A command of a node without an address: the node's finding names it.
+        if (!refusal || (refusal->field == "NodeAddress" && unset(cmd.nodeAddress)))
+            return;
+        for (const ConfigProblem& p : problems_)
+            if (p.port == port && p.command == number && p.field == refusal->field)
+                return;
+        const int node = cmd.nodeNumber >= 1 && cmd.nodeNumber <= c.nodesInUse() ? cmd.nodeNumber : 0;
+        add("record", port, node, number, refusal->field, refusal->value,
+            commandRefusalText(where, number - 1, *refusal));
     }
 
     void command(int port, const CONFIG& c, int number, const CommandEntry& cmd)

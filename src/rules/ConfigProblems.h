@@ -16,7 +16,7 @@ struct State;
 struct ConfigProblem {
     // "empty-node-address", "duplicate-node", "empty-server-ip", "empty-map-address", "unset-value",
     // "out-of-range", "outside-window", "outside-map", "download-range", "conflict", "fieldbus",
-    // "image-layout"
+    // "image-layout", "record"
     std::string kind;
     int port = -1;    // 0..3; -1 for the fieldbus side
     int node = 0;     // 1-based node number, 0 when the problem is not a node's or command's

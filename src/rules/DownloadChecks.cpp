@@ -6,6 +6,7 @@
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
 #include "model/Limits.h"
+#include "model/MapAddress.h"
 #include "model/Prompter.h"
 #include "model/State.h"
 #include "model/StoreTexts.h"
@@ -201,7 +202,7 @@ int64_t boundedNumber(int64_t v)
 
 int64_t mappingEnd(const CommandEntry& command, int64_t byteCount)
 {
-    return boundedNumber(leadingHex(command.mapAddress)) + boundedNumber(byteCount);
+    return boundedNumber(MapAddress::lenient(command.mapAddress)) + boundedNumber(byteCount);
 }
 
 std::vector<ByteCountChange> downloadByteCountChanges(const ConfigStore& store)

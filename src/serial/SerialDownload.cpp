@@ -5,6 +5,7 @@
 #include "SerialFrame.h"
 
 #include "model/Clock.h"
+#include "model/CommandRecord.h"
 
 #include <cstdio>
 
@@ -81,10 +82,27 @@ std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* ti
     return judgeDownloadReply(reply_.data(), reply_.size(), kept_);
 }
 
+std::optional<std::string> SerialDownload::unfitCommand() const
+{
+    const int ports = model_.hasFourSubnets() ? kPortCount : 1;
+    for (int p = 0; p < ports; ++p) {
+        const CONFIG& c = store_.ports[static_cast<size_t>(p)];
+        if (codeOf(kProtocols, c[Slot::Protocol]) != kProtocolMaster)
+            continue;
+        for (int j = 0; j < c.commandsInUse(); ++j)
+            if (const auto refusal = commandRecordRefusal(c.commands[static_cast<size_t>(j)]))
+                return commandRefusalText("子网" + std::to_string(p + 1), j, *refusal);
+    }
+    return std::nullopt;
+}
+
 SerialOutcome SerialDownload::run()
 {
     progress_.setStatus(kRunning, kWait);
     progress_.hideMarks();
+    // Refused before the first frame, so the gateway is not left half written.
+    if (const auto message = unfitCommand())
+        return fail(*message);
 
     const auto code = talk(readDeviceInfoRequest(), kDeviceTypeTimeout, ExchangeVariant::DeviceInfo);
     if (!code)
@@ -128,7 +146,7 @@ SerialOutcome SerialDownload::oneSubnet()
         if (*code != kClearCommands)
             return fail(kClearRefused);
         for (int j = 0; j < c.commandsInUse(); ++j) {
-            code = talk(writeCommandRequest(0, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
+            code = talk(*writeCommandRequest(0, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
             if (!code)
                 return outcome_;
             if (*code != kWriteCommand) {
@@ -164,7 +182,7 @@ SerialOutcome SerialDownload::fourSubnets()
             if (*code != kClearCommands)
                 return fail(format(kClearSubnetRefused, p + 1));
             for (int j = 0; j < c.commandsInUse(); ++j) {
-                code = talk(writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
+                code = talk(*writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
                 if (!code)
                     return outcome_;
                 if (*code != kWriteCommand)

@@ -5,6 +5,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/StateBuilders.h"
 
+#include "editor/RowTables.h"
 #include "ethernet/ImageEncoder.h"
 #include "model/FieldText.h"
 #include "rules/ConfigProblems.h"
@@ -59,8 +60,11 @@ public:
         const int ports = s.model.hasFourSubnets() ? kPortCount : (s.model.isKvs600qt() ? 2 : 1);
         for (int p = 0; p < ports; ++p)
             port(s, p);
-        store.fieldbus[FieldbusField::InputBytes] = "244";
-        store.fieldbus[FieldbusField::OutputBytes] = "244";
+        // A size the link carries (the serial types have a few), from the middle of the list.
+        for (FieldbusField field : {FieldbusField::InputBytes, FieldbusField::OutputBytes}) {
+            const std::vector<std::string_view> sizes = carriedFieldbusSizes(s.model, field);
+            store.fieldbus[field] = sizes.empty() ? "244" : std::string(sizes[sizes.size() / 2]);
+        }
         if (!often()) {
             store.fieldbus[FieldbusField::InputBytes] = pick(kBytes);
             store.fieldbus[FieldbusField::OutputBytes] = pick(kBytes);

@@ -156,9 +156,10 @@ TEST(ConfigProblems, NodesTheGridWouldTakeForTheSameOne)
     putNode(s, 0, "1", "10.0.0.2");
     putNode(s, 1, "5");
     putNode(s, 1, "5");
-    EXPECT_EQ(summary(s), (std::vector<std::string>{
-                              "duplicate-node 0/1/0 Address+ServerIp", "duplicate-node 0/3/0 Address+ServerIp",
-                              "duplicate-node 1/1/0 Address", "duplicate-node 1/2/0 Address"}));
+    EXPECT_EQ(summary(s),
+              (std::vector<std::string>{"duplicate-node 0/1/0 Address+ServerIp",
+                                        "duplicate-node 0/3/0 Address+ServerIp",
+                                        "duplicate-node 1/1/0 Address", "duplicate-node 1/2/0 Address"}));
     EXPECT_EQ(findConfigProblems(s)[3].message, "node 1 (节点-5) has the same address");
 }
 
@@ -169,8 +170,8 @@ TEST(ConfigProblems, AConflictNamesTheOtherClaimants)
     const std::vector<ConfigProblem> problems = findConfigProblems(s);
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].command, 3);
-    EXPECT_EQ(problems[0].message,
-              "memory at 4006H is also claimed by 以太网 / 节点-10.0.0.2-1 / 命令4 06 预置单个寄存器 映射地址4006H");
+    EXPECT_EQ(problems[0].message, "memory at 4006H is also claimed by 以太网 / 节点-10.0.0.2-1 / 命令4 06 "
+                                   "预置单个寄存器 映射地址4006H");
     EXPECT_EQ(problems[1].command, 4);
     EXPECT_EQ(problems[1].node, 1);
     EXPECT_EQ(problems[1].value, "4006");
@@ -196,9 +197,9 @@ TEST(ConfigProblems, SerialPortsSubnetsAndTheEtherNetIpPort)
     sub.store().ports[3][Slot::MasterResponseTimeout] = "-1";
     putNode(sub, 3, "4");
     putCommand(sub, 3, 1, "3", "-1", "-1");
-    EXPECT_EQ(summary(sub), (std::vector<std::string>{"out-of-range 3/0/0 MasterResponseTimeout",
-                                                      "unset-value 3/1/1 DataCount",
-                                                      "unset-value 3/1/1 MapAddress"}));
+    EXPECT_EQ(summary(sub),
+              (std::vector<std::string>{"out-of-range 3/0/0 MasterResponseTimeout",
+                                        "unset-value 3/1/1 DataCount", "unset-value 3/1/1 MapAddress"}));
 
     State pb = serialState(1);
     pb.store().fieldbus[FieldbusField::InputBytes] = "32";
@@ -265,6 +266,61 @@ TEST(ConfigProblems, MessagesNameCaptionsAndAddressesAsTheGridShowsThem)
     ASSERT_EQ(fieldbus.size(), 1u);
     EXPECT_EQ(problemPlace(dn, fieldbus[0]), "现场总线");
     EXPECT_EQ(fieldbus[0].field, "OutputBytes");
+}
+
+// A value the command's record on the link cannot hold is named with the download's own refusal.
+TEST(ConfigProblems, AValueTheCommandRecordCannotCarry)
+{
+    State qt = freshState(ModelChoice::Kvs600qt);
+    putNode(qt, 1, "3");
+    putCommand(qt, 1, 1, "3", "1", "0", "-1");  // the serial port's record has no unset bit
+    const std::vector<ConfigProblem> problems = findConfigProblems(qt);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, "record");
+    EXPECT_EQ(problems[0].field, "MapBit");
+    EXPECT_EQ(problems[0].message, "串口命令1的MapBit“-1”超出配置报文能携带的范围，未下载配置");
+}
+
+// A serial gateway's fieldbus sizes travel as codes: a size without a code is refused, as is any
+// size but its fixed map on the four-subnet gateway, which takes no fieldbus parameters.
+TEST(ConfigProblems, SerialFieldbusSizesOnlyThoseTheLinkCarries)
+{
+    const std::tuple<int, const char*, const char*, std::vector<std::string>> cases[] = {
+        {0, "160", "64", {}},
+        // Carried, but more than the 240 bytes the download takes on this type.
+        {0, "160", "112", {"fieldbus -1/0/0 OutputBytes"}},
+        {0, "160", "128", {"fieldbus -1/0/0 OutputBytes"}},
+        {1, "64", "64", {"fieldbus -1/0/0 InputBytes", "fieldbus -1/0/0 OutputBytes"}},
+        {3, "48", "48", {}},
+        {2, "224", "224", {}},
+        {2, "64", "64", {"fieldbus -1/0/0 InputBytes", "fieldbus -1/0/0 OutputBytes"}},
+    };
+    for (const auto& [type, in, out, expected] : cases) {
+        State s = serialState(type);
+        s.store().fieldbus[FieldbusField::InputBytes] = in;
+        s.store().fieldbus[FieldbusField::OutputBytes] = out;
+        EXPECT_EQ(summary(s), expected) << type << " " << in << "/" << out;
+    }
+}
+
+// The serial parameter block carries the poll delay and the pulse time in units of 10 ms: a
+// finer value would come back rounded down.
+TEST(ConfigProblems, SerialTimesOnlyInTheLinksTenMillisecondUnits)
+{
+    const std::tuple<const char*, const char*, std::vector<std::string>> cases[] = {
+        {"100", "250", {}},
+        {"105", "250", {"out-of-range 0/0/0 MasterPollDelay"}},
+        {"100", "255", {"out-of-range 0/0/0 MasterPulseTime"}},
+    };
+    for (const auto& [pollDelay, pulseTime, expected] : cases) {
+        State s = serialState(0);
+        CONFIG& c = s.store().ports[0];
+        c[Slot::Protocol] = "Modbus主站";
+        c[Slot::MasterOutputMode] = "脉冲输出";
+        c[Slot::MasterPollDelay] = pollDelay;
+        c[Slot::MasterPulseTime] = pulseTime;
+        EXPECT_EQ(summary(s), expected) << pollDelay << " " << pulseTime;
+    }
 }
 
 }  // namespace
