@@ -37,8 +37,7 @@ public:
 
     // Starts `job` on the worker; `done` gets its result on the UI thread. False, and nothing
     // runs, while another job is busy or once the runner was cancelled.
-    template <typename Result>
-    bool start(std::function<Result()> job, std::function<void(Result)> done)
+    template <typename Result> bool start(std::function<Result()> job, std::function<void(Result)> done)
     {
         return launch([job = std::move(job), done = std::move(done)]() mutable -> std::function<void()> {
             auto result = std::make_shared<Result>(job());

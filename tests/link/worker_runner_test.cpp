@@ -123,19 +123,27 @@ TEST_F(WorkerRunnerTest, AStartWhileRunningIsRefusedAndTheFirstJobGoesOn)
     WorkerRunner runner(loop.post());
     Gate gate;
     std::vector<int> results;
-    ASSERT_TRUE(runner.start<int>([&] { return gate.wait() ? 1 : -1; }, [&](int r) { results.push_back(r); }));
+    ASSERT_TRUE(
+        runner.start<int>([&] { return gate.wait() ? 1 : -1; }, [&](int r) { results.push_back(r); }));
     bool secondRan = false;
-    EXPECT_FALSE(runner.start<int>([&] { secondRan = true; return 2; }, [&](int r) { results.push_back(r); }));
+    EXPECT_FALSE(runner.start<int>(
+        [&] {
+            secondRan = true;
+            return 2;
+        },
+        [&](int r) { results.push_back(r); }));
     gate.open();
     ASSERT_TRUE(loop.runUntil([&] { return !runner.busy(); }));
     EXPECT_EQ(results, std::vector<int>{1});
     EXPECT_FALSE(secondRan);
 
     // Once the first has delivered, the next one starts, also from inside a result.
-    ASSERT_TRUE(runner.start<int>([] { return 3; }, [&](int r) {
-        results.push_back(r);
-        EXPECT_TRUE(runner.start<int>([] { return 4; }, [&](int r2) { results.push_back(r2); }));
-    }));
+    ASSERT_TRUE(runner.start<int>([] { return 3; },
+                                  [&](int r) {
+                                      results.push_back(r);
+                                      EXPECT_TRUE(runner.start<int>([] { return 4; },
+                                                                    [&](int r2) { results.push_back(r2); }));
+                                  }));
     ASSERT_TRUE(loop.runUntil([&] { return results.size() == 3; }));
     EXPECT_EQ(results, (std::vector<int>{1, 3, 4}));
 }

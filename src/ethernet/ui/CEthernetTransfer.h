@@ -17,8 +17,11 @@ class QPushButton;
 
 namespace tk880 {
 
+class PosixNetwork;
 class Prompter;
-class SessionRunner;
+namespace link {
+class WorkerRunner;
+}
 
 // A copy for a worker: the state object itself never leaves the UI thread.
 std::unique_ptr<State> copyState(const State& state);
@@ -55,7 +58,8 @@ private:
     EthernetTarget target_;
     EthernetSettings settings_;
     Prompter& prompter_;
-    SessionRunner* runner_;
+    std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<DownloadSession> session_;
@@ -94,7 +98,8 @@ private:
     EthernetSettings settings_;
     Prompter& prompter_;
     std::function<void(const std::vector<uint8_t>&)> apply_;
-    SessionRunner* runner_;
+    std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<UploadSession> session_;

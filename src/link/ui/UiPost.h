@@ -12,7 +12,8 @@ namespace tk880::link {
 inline Post uiPost()
 {
     return [](std::function<void()> f) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [f = std::move(f)] { f(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [f = std::move(f)] { f(); }, Qt::QueuedConnection);
     };
 }
 
