@@ -80,13 +80,11 @@ void ethernetUpload(CHalyardApp& app)
     // The mode switch, the store reset and the decoded answer are applied together, and only
     // once the answer passed its checks: a failed or closed upload changes nothing.
     auto apply = [&app, &state, route, firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
-        std::unique_ptr<State> next = copyState(state);
+        ConfigSnapshot next = state.snapshot();
         if (route.switchTo)
-            applyModeSwitch(*next, *route.switchTo);
-        decodeUploadAnswer(*next, firmware, answer.data(), answer.size());
-        state.model = next->model;
-        state.flags = next->flags;
-        state.store() = next->store();
+            applyModeSwitch(next, *route.switchTo);
+        decodeUploadAnswer(next, firmware, answer.data(), answer.size());
+        state.restore(next);
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();

@@ -210,7 +210,7 @@ std::vector<uint8_t> encodeImage(const ConfigStore& store, ImageLayout layout)
     return out.bytes(kFixedImageSize);
 }
 
-DownloadImage buildDownloadImage(const State& state, std::string_view firmware, Prompter& prompter)
+DownloadImage buildDownloadImage(const ConfigSnapshot& state, std::string_view firmware, Prompter& prompter)
 {
     const LayoutDecision decision = chooseDownloadLayout(state, firmware, prompter);
     DownloadImage image;

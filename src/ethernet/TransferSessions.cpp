@@ -56,7 +56,7 @@ DownloadSession::DownloadSession(Network& net, Clock& clock, EthernetSettings se
 {
 }
 
-bool DownloadSession::download(const State& state, const EthernetTarget& target)
+bool DownloadSession::download(const ConfigSnapshot& state, const EthernetTarget& target)
 {
     socket_ = connectToGateway(net_, settings_, target.targetAddress, kDownloadTimeout, prompter_);
     if (!socket_)

@@ -12,7 +12,7 @@
 namespace tk880 {
 
 class Prompter;
-struct State;
+struct ConfigSnapshot;
 
 constexpr Clock::Ms kDownloadTimeout{1500};
 constexpr Clock::Ms kUploadTimeout{1000};
@@ -56,7 +56,7 @@ public:
     // After the download checks passed: connect, build the image for the target's firmware,
     // send it and check the answer. True once the gateway accepted the image; the connection
     // then stays open for the restart offer. `state` is read only.
-    bool download(const State& state, const EthernetTarget& target);
+    bool download(const ConfigSnapshot& state, const EthernetTarget& target);
     bool downloaded() const { return downloaded_; }
     // Sends the restart frame on the open connection; false (and the connection closed) when
     // that fails or there is no connection.

@@ -42,16 +42,6 @@ void lay(QDialog* d, QLabel* status, QPushButton* run, QPushButton* exit)
 
 }  // namespace
 
-std::unique_ptr<State> copyState(const State& state)
-{
-    auto copy = std::make_unique<State>();
-    copy->model = state.model;
-    copy->flags = state.flags;
-    *copy->storePtr = state.store();
-    copy->formatVersion = state.formatVersion;
-    return copy;
-}
-
 CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings,
                                      Prompter& prompter, QWidget* parent)
     : QDialog(parent),
@@ -96,7 +86,8 @@ void CEthernetDownload::startDownload()
         Q_EMIT stepEnded();
         return;
     }
-    std::shared_ptr<const State> copy = copyState(state_);
+    // The state itself never leaves the UI thread.
+    auto copy = std::make_shared<const ConfigSnapshot>(state_.snapshot());
     DownloadSession* session = session_.get();
     const EthernetTarget target = target_;
     runner_->start<bool>([session, copy, target] { return session->download(*copy, target); },

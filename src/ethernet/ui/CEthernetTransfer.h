@@ -23,9 +23,6 @@ namespace link {
 class WorkerRunner;
 }
 
-// A copy for a worker: the state object itself never leaves the UI thread.
-std::unique_ptr<State> copyState(const State& state);
-
 class CEthernetDownload : public QDialog {
     Q_OBJECT
 
@@ -34,7 +31,7 @@ public:
     static constexpr const char* kPrompt = "请点击按钮下载配置";
 
     // The download checks run on `state` (they may recompute its byte counts); the transfer gets
-    // a copy of it.
+    // a snapshot of it.
     CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings, Prompter& prompter,
                       QWidget* parent = nullptr);
     ~CEthernetDownload() override;
