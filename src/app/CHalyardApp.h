@@ -22,6 +22,7 @@ class CHalyardView;
 class RecentFiles;
 struct LinkContext;
 
+// The application.
 class CHalyardApp : public QObject {
     Q_OBJECT
 

@@ -25,10 +25,11 @@ struct ConfigSnapshot {
 
     ConfigSnapshot() = default;
     ConfigSnapshot(const ConfigSnapshot& o)
-        : model(o.model), flags(o.flags), storePtr(std::make_unique<ConfigStore>(*o.storePtr)),
+        : model(o.model),
+          flags(o.flags),
+          storePtr(std::make_unique<ConfigStore>(*o.storePtr)),
           formatVersion(o.formatVersion)
-    {
-    }
+    {}
     // In place: the store's strings keep their buffers, so refilling a snapshot allocates little.
     ConfigSnapshot& operator=(const ConfigSnapshot& o)
     {

@@ -23,8 +23,8 @@ using test::hexText;
 // A gateway answering from literal frames: by request code, a reply built from the request.
 struct Scripted {
     int d0 = 1;
-    std::array<uint16_t, kPorts> counts{};
-    std::array<uint8_t, kPorts> protocols{};
+    std::array<uint16_t, kPortCount> counts{};
+    std::array<uint8_t, kPortCount> protocols{};
     bool longBlocks = false;
     std::map<int, Bytes> replace;  // request code -> reply (empty: none)
 

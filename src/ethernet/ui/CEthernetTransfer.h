@@ -23,6 +23,7 @@ namespace link {
 class WorkerRunner;
 }
 
+// The Ethernet download dialog.
 class CEthernetDownload : public QDialog {
     Q_OBJECT
 
@@ -66,6 +67,7 @@ private:
     QLabel* status_;
 };
 
+// The Ethernet upload dialog.
 class CEthernetUpload : public QDialog {
     Q_OBJECT
 

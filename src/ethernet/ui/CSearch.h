@@ -23,6 +23,7 @@ namespace link {
 class WorkerRunner;
 }
 
+// The device search dialog.
 class CSearch : public QDialog {
     Q_OBJECT
 

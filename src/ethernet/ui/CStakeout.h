@@ -22,6 +22,7 @@ class JobKeeper;
 class WorkerRunner;
 }  // namespace link
 
+// The I/O data monitor.
 class CStakeout : public QDialog {
     Q_OBJECT
 

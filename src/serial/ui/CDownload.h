@@ -61,6 +61,7 @@ protected:
     std::unique_ptr<link::WorkerRunner> runner_;
 };
 
+// The serial download dialog.
 class CDownload : public SerialDialog {
     Q_OBJECT
 
@@ -80,6 +81,7 @@ private:
     void finished(SerialOutcome outcome);
 };
 
+// The serial upload dialog.
 class CDUpload : public SerialDialog {
     Q_OBJECT
 
