@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
     }
 
-    void exitDuringADownloadStopsAfterTheExchange()
+    void exitDuringADownloadEndsItAndClosesThePort()
     {
         QTemporaryDir dir;
         const std::string log = at(dir, "frames.log");
@@ -204,10 +204,10 @@ private Q_SLOTS:
         QVERIFY(!dialog.portOpen());
         QVERIFY(state.store() == before);
         QVERIFY(prompter.shown.empty());
-        QTest::qWait(200);
+        // The gateway still answers the request it had when the port closed; nothing follows.
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log, '<'), lines(log, '>'), 5000);
         const int sent = lines(log, '>');
         QVERIFY2(sent > 2 && sent < 47, std::to_string(sent).c_str());
-        QCOMPARE(lines(log, '<'), sent);
     }
 
     void uploadAsksBeforeReplacingThenApplies()
