@@ -244,7 +244,7 @@ TEST_F(ProtocolSwitch, SlaveOnTheKvs600qtRemovesEveryNodeAndTheSerialRoot)
     }
     EXPECT_EQ(h->port(0)[Slot::Protocol], "Modbus TCP从站");
     EXPECT_TRUE(h->state().flags.tcpSlaveActive);
-    EXPECT_FALSE(h->state().flags.canAddNode);
+    EXPECT_FALSE(h->editor().enables().addNode);
     EXPECT_EQ(h->grid().content().caption(13), "网络状态指示");
     EXPECT_EQ(h->value(13), "两端网络相互监视");
     EXPECT_EQ(h->grid().content().caption(14), "");
@@ -256,7 +256,7 @@ TEST_F(ProtocolSwitch, SlaveOnTheKvs600qtRemovesEveryNodeAndTheSerialRoot)
     EXPECT_EQ(dumpTree(h->tree()), "现场总线;以太网;串口");
     EXPECT_NE(h->tree().portRoot(1), kNoItem);
     EXPECT_FALSE(h->state().flags.tcpSlaveActive);
-    EXPECT_TRUE(h->state().flags.canAddNode);
+    EXPECT_TRUE(h->editor().enables().addNode);
     EXPECT_EQ(h->grid().content().caption(13), "");
     EXPECT_EQ(h->value(13), "");
     EXPECT_EQ(h->value(9), h->port(0)[Slot::TcpMasterResponseTimeout]);
@@ -292,7 +292,7 @@ TEST_F(ProtocolSwitch, CancelKeepsTheMasterAndItsNodes)
     EXPECT_EQ(h->port(0).nodeCount, 1);
     EXPECT_EQ(h->port(1).commandCount, 1);
     EXPECT_FALSE(h->state().flags.tcpSlaveActive);
-    EXPECT_TRUE(h->state().flags.canAddNode);
+    EXPECT_TRUE(h->editor().enables().addNode);
     EXPECT_EQ(h->value(13), "");
 }
 
@@ -304,7 +304,7 @@ TEST_F(ProtocolSwitch, CancelOnASlaveLeavesItASlave)
     h->choose(0, "Modbus TCP从站");
     EXPECT_EQ(h->port(0)[Slot::Protocol], "Modbus TCP从站");
     EXPECT_TRUE(h->state().flags.tcpSlaveActive);
-    EXPECT_FALSE(h->state().flags.canAddNode);
+    EXPECT_FALSE(h->editor().enables().addNode);
     EXPECT_EQ(h->value(0), "Modbus TCP从站");
 }
 
@@ -344,13 +344,13 @@ TEST(SubnetPorts, ProtocolChoiceShowsOrHidesTheNodes)
     h.choose(0, "Modbus主站");
     EXPECT_EQ(h.port(0)[Slot::Protocol], "Modbus主站");
     EXPECT_EQ(dumpTree(h.tree()), "现场总线;子网[节点-1(1)[读保持寄存器(1)]]");
-    EXPECT_TRUE(h.state().flags.canAddNode);
+    EXPECT_TRUE(h.editor().enables().addNode);
     EXPECT_EQ(h.value(1), "19200");
     EXPECT_EQ(h.value(9), "逢变输出");
     h.choose(0, "通用模式");
     EXPECT_EQ(dumpTree(h.tree()), "现场总线;子网");
     EXPECT_EQ(h.port(0).nodeCount, 1);  // kept in the store
-    EXPECT_FALSE(h.state().flags.canAddNode);
+    EXPECT_FALSE(h.editor().enables().addNode);
     EXPECT_EQ(h.value(12), "字符超时");
     EXPECT_EQ(h.value(9), "");
     EXPECT_EQ(h.prompter.questions, 0);

@@ -369,12 +369,12 @@ struct Flags {
     bool addNode, deleteNode, addCommand, deleteCommand;
 };
 
-void expectEnables(const State& state, Flags f, const std::string& context)
+void expectEnables(const EditEnables& enables, Flags f, const std::string& context)
 {
-    EXPECT_EQ(state.flags.canAddNode, f.addNode) << context;
-    EXPECT_EQ(state.flags.canDeleteNode, f.deleteNode) << context;
-    EXPECT_EQ(state.flags.canAddCommand, f.addCommand) << context;
-    EXPECT_EQ(state.flags.canDeleteCommand, f.deleteCommand) << context;
+    EXPECT_EQ(enables.addNode, f.addNode) << context;
+    EXPECT_EQ(enables.deleteNode, f.deleteNode) << context;
+    EXPECT_EQ(enables.addCommand, f.addCommand) << context;
+    EXPECT_EQ(enables.deleteCommand, f.deleteCommand) << context;
 }
 
 TEST(GridSelection, EnablesNumbersAndRowsForEveryKindOfItem)
@@ -418,7 +418,7 @@ TEST(GridSelection, EnablesNumbersAndRowsForEveryKindOfItem)
         EXPECT_EQ(grid.selection().port, c.port) << context;
         EXPECT_EQ(grid.selection().nodeNumber, c.node) << context;
         EXPECT_EQ(grid.selection().commandNumber, c.command) << context;
-        expectEnables(state, c.flags, context);
+        expectEnables(editor.enables(), c.flags, context);
         if (c.kind != GridKind::Command) {
             EXPECT_EQ(grid.content(), c.rows) << context;
         }
@@ -448,11 +448,11 @@ TEST(GridSelection, PortEnablesFollowTheProtocol)
                           Case{Mode::Type2, 2, "通用模式", false}}) {
         State state = makeState(c.mode);
         state.store().ports[c.port][Slot::Protocol] = c.protocol;
-        state.flags.canDeleteCommand = true;
         ConfigEditor editor(state);
+        editor.enables().deleteCommand = true;
         editor.rebuildRoots();
         editor.selectItem(editor.tree().portRoot(c.port));
-        expectEnables(state, {c.canAdd, false, false, false}, c.protocol);
+        expectEnables(editor.enables(), {c.canAdd, false, false, false}, c.protocol);
     }
 }
 
@@ -470,12 +470,12 @@ TEST(GridSelection, PulseRowEditableAndItemsOfNoKind)
     // An unknown root: SelectionValid is set and the description emptied, the rest stays.
     editor.grid().setDescription("说明");
     const GridContent before = editor.grid().content();
-    state.flags.canAddNode = true;
+    editor.enables().addNode = true;
     state.flags.selectionValid = false;
     editor.selectItem(editor.tree().insertRoot("其他"));
     EXPECT_TRUE(state.flags.selectionValid);
     EXPECT_EQ(editor.grid().description(), "");
-    EXPECT_TRUE(state.flags.canAddNode);
+    EXPECT_TRUE(editor.enables().addNode);
     EXPECT_EQ(editor.grid().content(), before);
     EXPECT_EQ(editor.grid().selection().kind, GridKind::Fieldbus);
 }
@@ -509,9 +509,10 @@ TEST(FirstViewUpdate, DefaultsOnlyForAnEmptyDocument)
     State state = makeState(Mode::Kvs600qt);
     state.store().fieldbus[FieldbusField::BusType] = "x";
     state.store().ports[0].nodeCount = 3;
-    state.flags.canAddNode = state.flags.canDeleteCommand = true;
     state.flags.uploadFilled = true;
     ConfigEditor editor(state);
+    EXPECT_EQ(editor.enables(), EditEnables{}) << "all four disabled until the first selection";
+    editor.enables() = {true, false, false, true};
     editor.rebuildAll();
     EXPECT_NE(editor.grid().content().usedRows(), 0);
 
@@ -519,7 +520,7 @@ TEST(FirstViewUpdate, DefaultsOnlyForAnEmptyDocument)
     editor.firstViewUpdate();
     EXPECT_EQ(state.store().ports[0].nodeCount, 3) << "a loaded store is kept";
     EXPECT_EQ(editor.grid().content().usedRows(), 0);
-    EXPECT_FALSE(state.flags.canAddNode || state.flags.canDeleteCommand || state.flags.uploadFilled);
+    EXPECT_FALSE(editor.enables().addNode || editor.enables().deleteCommand || state.flags.uploadFilled);
 
     // A previous configuration ran port 0 as a Modbus TCP slave; the defaults do not.
     state.flags.tcpSlaveActive = true;
