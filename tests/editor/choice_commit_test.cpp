@@ -165,11 +165,9 @@ TEST(ChoiceCommit, AChoiceShadesTheRowsItMakesMeaninglessAndTheOtherOpensThemAga
 TEST(ChoiceCommit, UnitIdCheckOfTheTcpSlave)
 {
     CellHarness h(Mode::Kvs600qt);
-    h.port(0)[Slot::Protocol] = "Modbus TCP从站";
     h.port(0)[Slot::TcpSlaveCheckUnitId] = "开启";
     h.port(0)[Slot::TcpSlaveUnitId] = "7";
-    h.rebuild();
-    h.selectRoot(kRootEthernet);
+    h.showPort(0, "Modbus TCP从站", kRootEthernet);
     EXPECT_EQ(h.value(8), "7");
     h.choose(7, "关闭");
     EXPECT_EQ(h.port(0)[Slot::TcpSlaveCheckUnitId], "关闭");
@@ -337,9 +335,7 @@ TEST_F(ProtocolSwitch, MasterAgainKeepsTheTreeAsItIs)
 TEST_F(ProtocolSwitch, EscapeOnTheProtocolListSwitchesNothing)
 {
     make(Mode::Kvs600qt);
-    h->port(0)[Slot::Protocol] = "Modbus TCP从站";
-    h->rebuild();
-    h->selectRoot(kRootEthernet);
+    h->showPort(0, "Modbus TCP从站", kRootEthernet);
     ASSERT_EQ(h->click(0), CellEditorKind::Choice);
     h->cells().choiceFocusLost();
     EXPECT_EQ(h->port(0)[Slot::Protocol], "Modbus TCP从站");
@@ -399,9 +395,7 @@ TEST(SubnetPorts, ATypedValueOutsideItsRowsRangeKeepsTheStoredOne)
     };
     for (const Case& c : cases) {
         CellHarness h(c.mode);
-        h.port(c.port)[Slot::Protocol] = c.protocol;
-        h.rebuild();
-        h.selectRoot(c.root);
+        h.showPort(c.port, c.protocol, c.root);
         const std::string context = std::string(c.protocol) + " row " + std::to_string(c.row) + " " + c.typed;
         const std::string before = h.port(c.port)[c.slot];
         EXPECT_EQ(h.type(c.row, c.typed), c.shown) << context;
@@ -413,9 +407,7 @@ TEST(SubnetPorts, ATypedValueOutsideItsRowsRangeKeepsTheStoredOne)
 TEST(SubnetPorts, MasterValuesGoIntoTheMasterGroup)
 {
     CellHarness h(Mode::Type1);
-    h.port(0)[Slot::Protocol] = "Modbus主站";
-    h.rebuild();
-    h.selectRoot(kRootSubnet);
+    h.showPort(0, "Modbus主站", kRootSubnet);
     h.choose(1, "230400");
     h.choose(2, "7");
     h.choose(6, "ASCII");
@@ -438,9 +430,7 @@ TEST(SubnetPorts, MasterValuesGoIntoTheMasterGroup)
 TEST(SubnetPorts, SlaveAddressAndLineOfTheSlave)
 {
     CellHarness h(Mode::Type0);
-    h.port(0)[Slot::Protocol] = "Modbus从站";
-    h.rebuild();
-    h.selectRoot(kRootSubnet);
+    h.showPort(0, "Modbus从站", kRootSubnet);
     h.choose(1, "600");
     h.choose(3, "标记");
     EXPECT_EQ(h.port(0)[Slot::SlaveBaud], "600");
@@ -451,10 +441,8 @@ TEST(SubnetPorts, SlaveAddressAndLineOfTheSlave)
 TEST(SubnetPorts, TypeThreeUsesTheGeneralInterfaceForEveryProtocol)
 {
     CellHarness h(Mode::Type3);
-    h.port(0)[Slot::Protocol] = "Modbus主站";
     h.port(0)[Slot::GeneralInterface] = "RS232";
-    h.rebuild();
-    h.selectRoot(kRootSubnet);
+    h.showPort(0, "Modbus主站", kRootSubnet);
     EXPECT_EQ(h.value(12), "RS232");
     h.choose(12, "RS485");
     EXPECT_EQ(h.port(0)[Slot::GeneralInterface], "RS485");
@@ -471,9 +459,7 @@ TEST(SubnetPorts, TypeThreeUsesTheGeneralInterfaceForEveryProtocol)
 TEST(SubnetPorts, GeneralModeOfAFourSubnetPort)
 {
     CellHarness h(Mode::Type2);
-    h.port(2)[Slot::Protocol] = "通用模式";
-    h.rebuild();
-    h.selectRoot(kRootSubnet3);
+    h.showPort(2, "通用模式", kRootSubnet3);
     EXPECT_EQ(h.type(13, "65535"), "65535");
     EXPECT_EQ(h.click(14), CellEditorKind::None);
     h.choose(12, "字符个数");

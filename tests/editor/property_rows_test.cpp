@@ -66,23 +66,51 @@ TEST(FieldbusRows, RowsPerDeviceType)
                     {2, "Profibus输出字节数", fixed, true}, {3, "双误清零", "开启", false}});
 }
 
-TEST(EthernetPortRows, TcpMasterDefaults)
+TEST(EthernetPortRows, DefaultsOfEachModelsProtocol)
 {
-    State state = makeState(Mode::Kv610qt);
-    expectRows(ethernetPortRows(state, 0),
-               {{0, "协议类型选择", "Modbus TCP主站", false},
-                {1, "IP设定方式", "静态配置", false},
-                {2, "IP地址", "192.168.0.10", false},
-                {3, "子网掩码", "255.255.255.0", false},
-                {4, "网关地址", "192.168.0.1", false},
-                {5, "DNS1", "0.0.0.0", true},
-                {6, "DNS2", "0.0.0.0", true},
-                {7, "校验单元标识符", "关闭", true},
-                {8, "单元标识符(1～255)", "", true},
-                {9, "响应等待时间(300～60000ms)", "1000", false},
-                {10, "轮询延时时间(0～2500ms)", "0", false},
-                {11, "输出命令轮询方式", "逢变输出", false},
-                {12, "扫描比率(1～255)", "10", true}});
+    // The address rows are the same for every protocol of the port.
+    const std::vector<Row> address = {{1, "IP设定方式", "静态配置", false},
+                                      {2, "IP地址", "192.168.0.10", false},
+                                      {3, "子网掩码", "255.255.255.0", false},
+                                      {4, "网关地址", "192.168.0.1", false},
+                                      {5, "DNS1", "0.0.0.0", true},
+                                      {6, "DNS2", "0.0.0.0", true}};
+    struct Case {
+        Mode mode;
+        Row protocol;
+        std::vector<Row> rest;
+    };
+    const Case cases[] = {
+        {Mode::Kv610qt,
+         {0, "协议类型选择", "Modbus TCP主站", false},
+         {{7, "校验单元标识符", "关闭", true},
+          {8, "单元标识符(1～255)", "", true},
+          {9, "响应等待时间(300～60000ms)", "1000", false},
+          {10, "轮询延时时间(0～2500ms)", "0", false},
+          {11, "输出命令轮询方式", "逢变输出", false},
+          {12, "扫描比率(1～255)", "10", true}}},
+        {Mode::Kvs600en,
+         {0, "协议类型选择", "EtherNet/IP从站", true},
+         {{7, "输入字节数Instance102", "248", false},
+          {8, "输出字节数Instance101", "244", false},
+          {9, "输入字节数Instance112", "248", false},
+          {10, "输出字节数Instance111", "244", false},
+          {11, "输入字节数Instance122", "248", false},
+          {12, "输出字节数Instance121", "244", false},
+          {13, "网络状态指示", "两端网络相互监视", false},
+          {14, "数据字节交换方式", "不交换", false}}},
+    };
+    for (const Case& c : cases) {
+        State state = makeState(c.mode);
+        std::vector<Row> rows = {c.protocol};
+        rows.insert(rows.end(), address.begin(), address.end());
+        rows.insert(rows.end(), c.rest.begin(), c.rest.end());
+        expectRows(ethernetPortRows(state, 0), rows, c.protocol.value);
+    }
+    // A protocol the port cannot run shows nothing.
+    State state = makeState(Mode::Kvs600en);
+    state.store().ports[0][Slot::Protocol] = "Modbus主站";
+    expectRows(ethernetPortRows(state, 0), {});
 }
 
 TEST(EthernetPortRows, AddressRowsFollowTheIpMode)
@@ -136,29 +164,6 @@ TEST(EthernetPortRows, TcpSlaveShowsTheKv610qtRowsOnlyOnThatModel)
     // A mixed state (DeviceType 4, ModelVariant 0, ModelFlag 0) is not a KV-610QT either.
     qt.model.modelVariant = 0;
     EXPECT_EQ(ethernetPortRows(qt, 0).usedRows(), 14);
-}
-
-TEST(EthernetPortRows, EthernetIpSlave)
-{
-    State state = makeState(Mode::Kvs600en);
-    expectRows(ethernetPortRows(state, 0),
-               {{0, "协议类型选择", "EtherNet/IP从站", true},
-                {1, "IP设定方式", "静态配置", false},
-                {2, "IP地址", "192.168.0.10", false},
-                {3, "子网掩码", "255.255.255.0", false},
-                {4, "网关地址", "192.168.0.1", false},
-                {5, "DNS1", "0.0.0.0", true},
-                {6, "DNS2", "0.0.0.0", true},
-                {7, "输入字节数Instance102", "248", false},
-                {8, "输出字节数Instance101", "244", false},
-                {9, "输入字节数Instance112", "248", false},
-                {10, "输出字节数Instance111", "244", false},
-                {11, "输入字节数Instance122", "248", false},
-                {12, "输出字节数Instance121", "244", false},
-                {13, "网络状态指示", "两端网络相互监视", false},
-                {14, "数据字节交换方式", "不交换", false}});
-    state.store().ports[0][Slot::Protocol] = "Modbus主站";
-    expectRows(ethernetPortRows(state, 0), {});
 }
 
 const std::vector<std::string> kSerialCaptions = {
