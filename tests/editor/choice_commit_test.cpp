@@ -60,14 +60,20 @@ TEST(ChoiceCommit, APickIsStoredInTheSlotOfItsRowAndShownInTheCell)
         {Mode::Kvs600en, nullptr, kRootEthernet, 0, 13, "无指示", Slot::EipNetStatus},
         {Mode::Kv610qt, "Modbus TCP从站", kRootEthernet, 0, 14, "03 读取DP到以太网数据，04 回读写入数据",
          Slot::ReadFunctionCode},
+        {Mode::Kvs600en, nullptr, kRootEthernet, 0, 14, "四字节交换", Slot::EipByteSwap},
+        {Mode::Kvs600en, nullptr, kRootEthernet, 0, 1, "BOOTP", Slot::EipIpMode},
+        // A subnet master's values go into the master group.
+        {Mode::Type1, "Modbus主站", kRootSubnet, 0, 1, "230400", Slot::MasterBaud},
+        {Mode::Type1, "Modbus主站", kRootSubnet, 0, 2, "7", Slot::MasterDataBits},
+        {Mode::Type1, "Modbus主站", kRootSubnet, 0, 6, "ASCII", Slot::MasterTransferMode},
+        {Mode::Type1, "Modbus主站", kRootSubnet, 0, 12, "RS232", Slot::MasterInterface},
     };
     for (const Case& c : cases) {
         CellHarness h(c.mode);
-        if (c.protocol) {
-            h.port(c.port)[Slot::Protocol] = c.protocol;
-            h.rebuild();
-        }
-        h.selectRoot(c.root);
+        if (c.protocol)
+            h.showPort(c.port, c.protocol, c.root);
+        else
+            h.selectRoot(c.root);
         h.choose(c.row, c.choice);
         EXPECT_EQ(h.port(c.port)[c.slot], c.choice) << c.choice;
         EXPECT_EQ(h.value(c.row), c.choice) << c.choice;
@@ -214,12 +220,8 @@ TEST(ChoiceCommit, EtherNetIpNetStatusStaysInItsOwnGroup)
     CellHarness h(Mode::Kvs600en);
     h.selectRoot(kRootEthernet);
     h.choose(13, "无指示");
-    h.choose(14, "四字节交换");
-    h.choose(1, "BOOTP");
-    EXPECT_EQ(h.port(0)[Slot::EipNetStatus], "无指示");
     EXPECT_EQ(h.port(0)[Slot::TcpSlaveNetStatus], "两端网络相互监视");
-    EXPECT_EQ(h.port(0)[Slot::EipByteSwap], "四字节交换");
-    EXPECT_EQ(h.port(0)[Slot::EipIpMode], "BOOTP");
+    h.choose(1, "BOOTP");
     EXPECT_TRUE(h.grey(2));
 }
 
@@ -404,18 +406,10 @@ TEST(SubnetPorts, ATypedValueOutsideItsRowsRangeKeepsTheStoredOne)
     }
 }
 
-TEST(SubnetPorts, MasterValuesGoIntoTheMasterGroup)
+TEST(SubnetPorts, PulseOutputOfTheMasterOpensItsTimeRow)
 {
     CellHarness h(Mode::Type1);
     h.showPort(0, "Modbus主站", kRootSubnet);
-    h.choose(1, "230400");
-    h.choose(2, "7");
-    h.choose(6, "ASCII");
-    h.choose(12, "RS232");
-    EXPECT_EQ(h.port(0)[Slot::MasterBaud], "230400");
-    EXPECT_EQ(h.port(0)[Slot::MasterDataBits], "7");
-    EXPECT_EQ(h.port(0)[Slot::MasterTransferMode], "ASCII");
-    EXPECT_EQ(h.port(0)[Slot::MasterInterface], "RS232");
     h.choose(9, "脉冲输出");
     EXPECT_EQ(h.port(0)[Slot::MasterOutputMode], "脉冲输出");
     EXPECT_FALSE(h.grey(10));
