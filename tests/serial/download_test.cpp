@@ -1,13 +1,10 @@
 // The serial download: the frames of every DeviceType byte for byte, the message of every
 // failing step, and the checks before it.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialDownload.h"
 #include "serial/SerialFrame.h"
-
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -19,12 +16,6 @@ using tk880::test::makeSlave;
 
 namespace tk880::serial {
 namespace {
-
-using namespace std::chrono_literals;
-using test::Arrival;
-using test::FakeSerialLine;
-using test::hex;
-using test::hexText;
 
 // A gateway of type `d0 - 1` that acknowledges every write. `override` may replace the reply to
 // one request code (empty: no reply at all).

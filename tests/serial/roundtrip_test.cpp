@@ -1,21 +1,16 @@
 // A download into the simulated gateway, read back by an upload: what the store sends is what
 // the upload decodes, for each serially configured DeviceType.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialDownload.h"
 #include "serial/SerialUpload.h"
 #include "sim/serial/SerialGatewayCore.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 
 namespace tk880::serial {
 namespace {
-
-using test::Arrival;
 
 class GatewayLine : public test::FakeSerialLine {
 public:

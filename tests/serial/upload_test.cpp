@@ -1,24 +1,15 @@
 // The serial upload: which requests it makes, the message of every failing step, and how the
 // tables decode into the store.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialFrame.h"
 #include "serial/SerialUpload.h"
-
-#include <gtest/gtest.h>
 
 #include <map>
 
 namespace tk880::serial {
 namespace {
-
-using namespace std::chrono_literals;
-using test::Arrival;
-using test::FakeSerialLine;
-using test::hex;
-using test::hexText;
 
 // A gateway answering from literal frames: by request code, a reply built from the request.
 struct Scripted {
