@@ -47,7 +47,7 @@ DownloadRun download(const State& state, const Gateway& gateway)
     FakeClock clock;
     FakeSerialLine line(clock, gateway);
     test::RecordingProgress progress;
-    SerialDownload session(state.model, state.store(), line, clock, progress);
+    SerialDownload session(state.snapshot(), line, clock, progress);
     DownloadRun r;
     r.outcome = session.run();
     for (const Bytes& w : line.written)
@@ -176,7 +176,7 @@ TEST(SerialDownload, SubnetCommandMessageNamesSubnetAndIndex)
         return Gateway{3, -1, {}}(q);
     });
     test::RecordingProgress progress;
-    const SerialOutcome o = SerialDownload(state.model, state.store(), line, clock, progress).run();
+    const SerialOutcome o = SerialDownload(state.snapshot(), line, clock, progress).run();
     EXPECT_EQ(o.message, "子网2Modbus参数配置3下载出错");
     EXPECT_EQ(progress.events.back(), "done 0") << "subnet 1 was done, subnet 2 not";
 }
@@ -193,7 +193,7 @@ TEST(SerialDownload, StopsBetweenExchangesWhenAsked)
         return Gateway{1, -1, {}}(q);
     });
     NoProgress progress;
-    const SerialOutcome o = SerialDownload(state.model, state.store(), line, clock, progress, &stop).run();
+    const SerialOutcome o = SerialDownload(state.snapshot(), line, clock, progress, &stop).run();
     EXPECT_EQ(o.kind, SerialOutcome::Kind::Stopped);
     EXPECT_EQ(line.written.size(), 3u) << "the exchange under way was finished, no further one began";
 }

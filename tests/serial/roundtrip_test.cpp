@@ -41,7 +41,7 @@ TEST_P(RoundTrip, UploadReadsBackWhatTheDownloadWrote)
     FakeClock clock;
     GatewayLine line(clock, gateway);
     NoProgress progress;
-    ASSERT_TRUE(SerialDownload(sent.model, sent.store(), line, clock, progress).run().done());
+    ASSERT_TRUE(SerialDownload(sent.snapshot(), line, clock, progress).run().done());
 
     SerialUpload upload(c.type, line, clock, progress);
     const SerialOutcome o = upload.run();

@@ -101,9 +101,9 @@ void CDownload::download()
     if (!downloadMayStart(state_, prompter_))
         return;
     action_->setEnabled(false);
-    // The worker gets copies of the mode and the store; the state stays here.
-    auto session = std::make_shared<SerialDownload>(state_.model, state_.store(), *line_, runner_->clock(),
-                                                    *queued_, runner_->token().flag());
+    // The worker gets a snapshot of the configuration; the state stays here.
+    auto session = std::make_shared<SerialDownload>(state_.snapshot(), *line_, runner_->clock(), *queued_,
+                                                    runner_->token().flag());
     runner_->start<SerialOutcome>([session] { return session->run(); },
                                   [this](SerialOutcome outcome) { finished(std::move(outcome)); });
 }
