@@ -205,9 +205,9 @@ bool downloadMayStart(const State& state, Prompter& prompter)
     return true;
 }
 
-SerialDownload::SerialDownload(ConfigSnapshot config, SerialLine& line, Clock& clock,
+SerialDownload::SerialDownload(const ConfigSnapshot& config, SerialLine& line, Clock& clock,
                                SerialProgress& progress, const std::atomic<bool>* stop)
-    : config_(std::move(config)), line_(line), clock_(clock), progress_(progress), stop_(stop)
+    : config_(config), line_(line), clock_(clock), progress_(progress), stop_(stop)
 {
 }
 

@@ -36,9 +36,9 @@ bool downloadMayStart(const State& state, Prompter& prompter);
 
 class SerialDownload {
 public:
-    // Takes the configuration it sends by value. `stop` (optional) ends the sequence between two
-    // exchanges.
-    SerialDownload(ConfigSnapshot config, SerialLine& line, Clock& clock, SerialProgress& progress,
+    // Keeps its own copy of the configuration it sends. `stop` (optional) ends the sequence
+    // between two exchanges.
+    SerialDownload(const ConfigSnapshot& config, SerialLine& line, Clock& clock, SerialProgress& progress,
                    const std::atomic<bool>* stop = nullptr);
     // Its views below refer to its own snapshot.
     SerialDownload(const SerialDownload&) = delete;
