@@ -148,8 +148,15 @@ Bytes SerialGatewayCore::answer(const Bytes& q)
     case kReadProfibusParams: {
         if (type_ != 1 && type_ != 3)
             return {};
-        const size_t n = longForm ? kProfibusLengthType3 : kProfibusLength;
-        return makeFrame(code, Bytes(memory_.profibus.begin(), memory_.profibus.begin() + static_cast<long>(n)));
+        Bytes reply =
+            makeFrame(code, Bytes(memory_.profibus.begin(), memory_.profibus.begin() + kProfibusLength));
+        if (longForm) {
+            // DeviceType 3 keeps L = 2 and puts the extra option after the two size codes; the
+            // checksum then sums all five bytes before it.
+            reply.insert(reply.end() - 1, memory_.profibus[kProfibusLength]);
+            reply.back() = checksum(reply.data(), reply.size() - 1);
+        }
+        return reply;
     }
     default:
         return {};
@@ -203,7 +210,8 @@ void SerialGatewayCore::load(const State& state)
         handle(modbusParamsRequest(c, p, type_));
         handle(clearCommandsRequest(p));
         for (int j = 0; j < c.commandsInUse(); ++j)
-            handle(writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]));
+            if (const auto request = writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]))
+                handle(*request);
     }
     fault_ = kept;
 }

@@ -52,6 +52,8 @@ private:
     std::optional<uint8_t> talk(const Bytes& request, const char* timeoutText,
                                 ExchangeVariant variant = ExchangeVariant::Poll);
     SerialOutcome fail(std::string message);
+    // The refusal of the first command whose record a field does not fit, if any.
+    std::optional<std::string> unfitCommand() const;
     SerialOutcome oneSubnet();
     SerialOutcome fourSubnets();
 

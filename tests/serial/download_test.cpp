@@ -181,6 +181,18 @@ TEST(SerialDownload, SubnetCommandMessageNamesSubnetAndIndex)
     EXPECT_EQ(progress.events.back(), "done 0") << "subnet 1 was done, subnet 2 not";
 }
 
+// A value its record cannot carry stops the download before the first frame, naming the place,
+// instead of sending its low-order bits.
+TEST(SerialDownload, RefusesACommandThatDoesNotFitBeforeAnyFrame)
+{
+    State state;
+    deviceType2(state);
+    state.store().ports[0].commands[0].mapAddress = "1001a";
+    const DownloadRun r = download(state, Gateway{3, -1, {}});
+    EXPECT_EQ(r.outcome.message, "子网1命令1的MapAddress“1001a”超出配置报文能携带的范围，未下载配置");
+    EXPECT_TRUE(r.frames.empty());
+}
+
 TEST(SerialDownload, StopsBetweenExchangesWhenAsked)
 {
     State state;
