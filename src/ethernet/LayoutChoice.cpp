@@ -51,7 +51,7 @@ std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_v
     return ImageLayout::Fixed;
 }
 
-std::vector<LayoutRefusal> layoutRefusals(const State& state, ImageLayout layout)
+std::vector<LayoutRefusal> layoutRefusals(const ConfigSnapshot& state, ImageLayout layout)
 {
     std::vector<LayoutRefusal> refusals;
     const ConfigStore& store = state.store();
@@ -75,7 +75,8 @@ std::vector<LayoutRefusal> layoutRefusals(const State& state, ImageLayout layout
     return refusals;
 }
 
-LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmware, Prompter& prompter)
+LayoutDecision chooseDownloadLayout(const ConfigSnapshot& state, std::string_view firmware,
+                                    Prompter& prompter)
 {
     LayoutDecision decision;
     const auto layout = imageLayoutFor(state.model, firmware);

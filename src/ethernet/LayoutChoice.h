@@ -12,7 +12,7 @@ namespace tk880 {
 
 class Prompter;
 struct ModelState;
-struct State;
+struct ConfigSnapshot;
 
 enum class ImageLayout {
     Fixed,       // device type 4, 1844 bytes with the serial port's part
@@ -34,7 +34,7 @@ struct LayoutRefusal {
     std::string value;         // the count or the stored text
     std::string message;       // the download's stopping message
 };
-std::vector<LayoutRefusal> layoutRefusals(const State& state, ImageLayout layout);
+std::vector<LayoutRefusal> layoutRefusals(const ConfigSnapshot& state, ImageLayout layout);
 
 struct LayoutDecision {
     bool go = true;
@@ -46,6 +46,7 @@ struct LayoutDecision {
 // firmware, checks the register starts a newer one takes, and refuses a fixed image for a port
 // with more commands than the image has slots. A mode without an Ethernet image stops without a
 // message (the serially configured types never get here).
-LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmware, Prompter& prompter);
+LayoutDecision chooseDownloadLayout(const ConfigSnapshot& state, std::string_view firmware,
+                                    Prompter& prompter);
 
 }  // namespace tk880
