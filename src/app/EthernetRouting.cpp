@@ -35,7 +35,10 @@ EthernetTarget& ethernetTarget(CHalyardApp& app)
 {
     auto* link = app.findChild<QObject*>(QLatin1String(kLinkObjectName), Qt::FindDirectChildrenOnly);
     if (!link) {
-        link = new EthernetLink;
+        auto* fresh = new EthernetLink;
+        // The search mode and direct address chosen in an earlier run.
+        loadEthernetTarget(app.settings(), fresh->target);
+        link = fresh;
         link->setObjectName(QLatin1String(kLinkObjectName));
         link->setParent(&app);
     }
@@ -70,6 +73,7 @@ void ethernetDownload(CHalyardApp& app)
         return;
     }
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setTargetModel(*model);
     download.exec();
 }
 
@@ -100,21 +104,24 @@ void ethernetUpload(CHalyardApp& app)
         state.model = next->model;
         state.flags = next->flags;
         state.store() = next->store();
+        // The gateway's configuration is a new, untitled document, as after a serial upload:
+        // Save must not put it over the project file that was open before. It is in no file
+        // yet, so it counts as changed and closing, New or Open ask before it is lost.
+        app.document().reset();
+        state.flags.modified = true;
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();
-        // The gateway's configuration is a new, untitled document, as after a serial upload:
-        // Save must not put it over the project file that was open before.
-        app.document().reset();
-        markUnmodified(state);
+        markModified(state);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setTargetModel(*model);
     upload.exec();
 }
 
 void ethernetSettings(CHalyardApp& app)
 {
-    CEthernetConfig config(ethernetTarget(app), app.mainFrame());
+    CEthernetConfig config(ethernetTarget(app), &app.settings(), app.mainFrame());
     config.exec();
 }
 

@@ -111,10 +111,21 @@ SearchSession::SearchSession(Network& net, Clock& clock, EthernetSettings settin
 
 std::string SearchSession::nothingFoundText() const
 {
-    std::string text = kSearchDoneText;
+    // An empty list alone leaves a newcomer nowhere: say what was not found and what to try next.
+    std::string text = kNothingFoundText;
+    if (direct_)
+        text += "：" + directAddress_ + " 没有应答";
+    text += "。";
     if (firewall_ && firewall_())
-        text += "：未找到网关。本机防火墙已启用，网关的应答发往本机UDP端口" +
-                std::to_string(settings_.localPort) + "，请在防火墙中放行该端口后刷新";
+        text += "本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(settings_.localPort) +
+                "，请在防火墙中放行该端口后刷新。";
+    else
+        text += "网关的应答发往本机UDP端口" + std::to_string(settings_.localPort) + "。";
+    text += "请确认网关已通电、与本机在同一子网；";
+    if (direct_)
+        text += "请在“以太网配置”中检查要连接的IP地址，或选择“使用搜索功能”。";
+    else
+        text += "也可在“以太网配置”中取消“使用搜索功能”，直接输入网关的IP地址。";
     return text;
 }
 
@@ -154,15 +165,13 @@ SearchOutcome SearchSession::run(bool direct, const std::string& directAddress, 
 
 SearchOutcome SearchSession::refresh(SearchObserver* observer)
 {
-    if (direct_) {
-        SearchOutcome out;
-        out.found = found_;
-        out.status = found_.empty() ? nothingFoundText() : kSearchDoneText;
-        out.progress = 100;
-        out.refreshEnabled = true;
-        return out;
-    }
     found_.clear();
+    // Direct mode asks the address again: a gateway switched on meanwhile is found in place.
+    if (direct_) {
+        if (!socket_)
+            openSocket(kDirectReceiveTimeout, false);
+        return directSearch(observer);
+    }
     // The program that held the local port may have let it go meanwhile.
     if (!socket_)
         openSocket(kSearchReceiveTimeout, true);

@@ -97,6 +97,12 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
                                                std::move(firewall));
 
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { chooseRow(row); });
+    // A double click on a gateway chooses it and logs in, as a click and "登陆" do.
+    connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        chooseRow(row);
+        if (login_->isEnabled())
+            accept();
+    });
     connect(login_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(refresh_, &QPushButton::clicked, this, [this] { startSearch(false); });
@@ -138,14 +144,12 @@ void CSearch::startSearch(bool first)
     if (runner_->busy() || !session_)
         return;
     refresh_->setEnabled(false);
-    if (!direct_) {
-        // Broadcast refresh: everything found before is forgotten.
-        login_->setEnabled(false);
-        list_->setRowCount(0);
-        found_.clear();
-        progress_->setValue(0);
-        status_->setText(QString::fromUtf8(kSearchingText));
-    }
+    // A refresh searches again: everything found before is forgotten.
+    login_->setEnabled(false);
+    list_->setRowCount(0);
+    found_.clear();
+    progress_->setValue(0);
+    status_->setText(QString::fromUtf8(kSearchingText));
     SearchSession* session = session_.get();
     SearchObserver* observer = observer_.get();
     const bool direct = direct_;
