@@ -119,7 +119,7 @@ std::string SearchSession::nothingFoundText() const
     if (firewall_ && firewall_())
         text += "本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(settings_.localPort) +
                 "，请在防火墙中放行该端口后刷新。";
-    else
+    else if (settings_.localPort != 0)
         text += "网关的应答发往本机UDP端口" + std::to_string(settings_.localPort) + "。";
     text += "请确认网关已通电、与本机在同一子网；";
     if (direct_)

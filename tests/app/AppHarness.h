@@ -27,6 +27,8 @@ struct AppHarness {
         app = std::make_unique<CHalyardApp>(
             std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
         app->prompter().setScripted(true);
+        // The tests say what the desktop knows; nothing asks the machine's own.
+        app->setHelpProbe([](const QString&) { return std::optional<bool>(); });
     }
 
     bool start(std::optional<ModelChoice> model, const QStringList& files = {})

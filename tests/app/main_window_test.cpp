@@ -93,7 +93,7 @@ private Q_SLOTS:
     void toolEnablesFollowTheMode();
     void enablesFollowTheChangeSignal();
     void newAfterStartUpAsksForTheModel();
-    void startUpWithAFileDoesNotAskOnFirstNew();
+    void startUpWithAFileAsksAboutChangesButNotForTheModel();
     void saveAndOpenRoundTrip();
     void failedOpenLeavesEverythingAsItWas();
     void openAsksAboutUnsavedChanges();
@@ -139,7 +139,8 @@ void MainWindowTest::startUp()
     QVERIFY(!h.state().flags.modified);
 
     QVERIFY(h.frame().isVisible());
-    QCOMPARE(h.frame().windowTitle(), QStringLiteral("网关配置软件TK-880"));
+    // The one title style from the start: the document, a dash and the program.
+    QCOMPARE(h.frame().windowTitle(), QStringLiteral("无标题 - TK-880"));
     QCOMPARE(h.frame().size(), QSize(1000, 600));
     QVERIFY(!h.frame().windowIcon().isNull());
     QCOMPARE(h.frame().statusText()->text(), QStringLiteral("就绪"));
@@ -353,7 +354,7 @@ void MainWindowTest::newAfterStartUpAsksForTheModel()
     QCOMPARE(h.app->prompter().unanswered(), 0);
 }
 
-void MainWindowTest::startUpWithAFileDoesNotAskOnFirstNew()
+void MainWindowTest::startUpWithAFileAsksAboutChangesButNotForTheModel()
 {
     Harness h;
     // A KVS-600EN project, opened in a run started as KV-610QT.
@@ -369,11 +370,26 @@ void MainWindowTest::startUpWithAFileDoesNotAskOnFirstNew()
     QCOMPARE(h.state().model.deviceType, 5);
     QCOMPARE(h.state().store().fieldbus[FieldbusField::BusAddress], std::string("7"));
     QCOMPARE(h.state().flags.newDocumentCount, 0);
-    QCOMPARE(h.frame().windowTitle(), QStringLiteral("网关配置软件TK-880"));
+    QCOMPARE(h.frame().windowTitle(), QStringLiteral("项目.chg - TK-880"));
     QCOMPARE(h.roots(), (QStringList{"现场总线", "以太网"}));
     QCOMPARE(h.app->recentFiles().paths(), QStringList{QFileInfo(file).absoluteFilePath()});
 
+    // Edited, then 新建: the changes are asked about although no New made this document.
+    h.state().store().fieldbus[FieldbusField::BusAddress] = "8";
+    markModified(h.state());
+    QCOMPARE(h.frame().windowTitle(), QStringLiteral("*项目.chg - TK-880"));
+    h.app->prompter().setNextAnswer(SaveAnswer::Cancel);
     h.action(cmd::FileNew)->trigger();
+    QCOMPARE(h.countShown("save"), 1);
+    QCOMPARE(h.state().store().fieldbus[FieldbusField::BusAddress], std::string("8"));
+    QCOMPARE(h.state().flags.newDocumentCount, 0);
+    // "是" saves into the file it came from, then the new document follows.
+    h.app->prompter().setNextAnswer(SaveAnswer::Yes);
+    h.action(cmd::FileNew)->trigger();
+    QCOMPARE(h.countShown("save"), 2);
+    State reread;
+    QVERIFY(loadProjectFile(reread, QFile::encodeName(file).toStdString(), error));
+    QCOMPARE(reread.store().fieldbus[FieldbusField::BusAddress], std::string("8"));
     QCOMPARE(h.countShown("model"), 1);
     QCOMPARE(h.state().flags.newDocumentCount, 1);
     QCOMPARE(h.state().store().fieldbus[FieldbusField::BusAddress], std::string("0"));
@@ -676,11 +692,13 @@ void MainWindowTest::help()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     h.action(cmd::HelpContents)->trigger();
+    QTRY_VERIFY(!h.app->helpPending());
     QCOMPARE(opened, QStringList{manual});
     QCOMPARE(h.countShown("inform"), 1);
 
     opens = false;
     h.action(cmd::HelpContents)->trigger();
+    QTRY_VERIFY(!h.app->helpPending());
     QCOMPARE(h.countShown("inform"), 2);
 }
 
@@ -728,12 +746,21 @@ void MainWindowTest::modelDialog()
     CDlgSelectDevice dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("选择设备类型"));
     QComboBox* list = dialog.modelList();
-    QCOMPARE(list->count(), 3);
+    // The three models, a separator, then the serially configured gateways.
+    QCOMPARE(list->count(), 7);
     QCOMPARE(list->itemText(0), QStringLiteral("KV-610QT"));
     QCOMPARE(list->itemText(1), QStringLiteral("KVS-600EN"));
     QCOMPARE(list->itemText(2), QStringLiteral("KVS-600QT"));
+    QCOMPARE(list->itemText(4), QStringLiteral("串口配置网关 (DeviceNet)"));
+    QCOMPARE(list->itemText(5), QStringLiteral("串口配置网关 (Profibus)"));
+    QCOMPARE(list->itemText(6), QStringLiteral("串口配置网关 (四子网)"));
     QCOMPARE(list->currentIndex(), 0);
-    QCOMPARE(dialog.choice(), ModelChoice::Kv610qt);
+    QVERIFY(dialog.choice() == ModelChoice::Kv610qt);
+    for (int type = 0; type <= 2; ++type) {
+        list->setCurrentIndex(4 + type);
+        QVERIFY(dialog.choice() == DeviceChoice::serial(type));
+    }
+    list->setCurrentIndex(0);
     QVERIFY(!dialog.picture()->pixmap().isNull());
     QVERIFY(dialog.picture()->pixmap().width() >= 300);
     QCOMPARE(dialog.okButton()->text(), QStringLiteral("OK"));
@@ -745,7 +772,7 @@ void MainWindowTest::modelDialog()
     QVERIFY(labelled);
 
     list->setCurrentIndex(2);
-    QCOMPARE(dialog.choice(), ModelChoice::Kvs600qt);
+    QVERIFY(dialog.choice() == ModelChoice::Kvs600qt);
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -94,7 +94,7 @@ TEST_F(LinkCli, DirectSearchAndItsFaults)
         EXPECT_EQ(r.exitCode, c.exit) << c.sim.back() << r.err;
         EXPECT_EQ(r.out, c.out) << c.sim.back();
         if (c.exit != 0) {
-            EXPECT_NE(r.err.find("搜索完成"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("未找到网关"), std::string::npos) << r.err;
         }
     }
 }

@@ -139,25 +139,56 @@ TEST(CEthernetDownloadDialog, DownloadsOffTheUiThreadAndOffersTheRestart)
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
     int steps = 0;
     QObject::connect(&dialog, &CEthernetDownload::stepEnded, [&] { ++steps; });
+    dialog.setTargetModel("KVS-600QT");
     dialog.show();
     EXPECT_EQ(dialog.statusText()->text().toStdString(), "请点击按钮下载配置");
+    EXPECT_EQ(dialog.targetText()->text(), QStringLiteral("网关：KVS-600QT 127.0.0.1:%1").arg(sim.port()));
     dialog.downloadButton()->click();
     EXPECT_FALSE(dialog.downloadButton()->isEnabled());
     EXPECT_TRUE(dialog.busy());
+    EXPECT_EQ(dialog.statusText()->text().toStdString(), "正在下载…");
     ASSERT_TRUE(spinUntil([&] { return steps == 1; }));
     EXPECT_TRUE(dialog.downloaded());
     EXPECT_EQ(dialog.statusText()->text().toStdString(), "下载配置已成功完成!");
+    // One download per opening once the gateway has the image.
+    EXPECT_FALSE(dialog.downloadButton()->isEnabled());
     EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
 
     dialog.reject();
     ASSERT_TRUE(spinUntil([&] { return steps == 2; }));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(sim.waitFor("restart accepted"));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0], "下载的配置参数须在重新启动网关后生效!\r\n是否要远程执行重新启动网关操作?");
+    // The restart question, then the confirmation that the restart went out.
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{
+                                  "下载的配置参数须在重新启动网关后生效!\r\n是否要远程执行重新启动网关操作?",
+                                  "重启命令已发送，网关正在重启。"}));
 }
 
-TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheButtonDisabledAndConnectsNowhere)
+TEST(CEthernetDownloadDialog, AFailedDownloadCanBeTriedAgainInPlace)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"});
+    auto state = downloadState(ModelChoice::Kvs600qt);
+    ScriptedPrompter prompter;
+    CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
+    int steps = 0;
+    QObject::connect(&dialog, &CEthernetDownload::stepEnded, [&] { ++steps; });
+    dialog.show();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        dialog.downloadButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return steps == attempt; }));
+        EXPECT_FALSE(dialog.downloaded());
+        EXPECT_TRUE(dialog.downloadButton()->isEnabled()) << attempt;
+        EXPECT_EQ(dialog.statusText()->text().toStdString(), CEthernetDownload::kRetryText);
+        EXPECT_EQ(prompter.shown.size(), static_cast<size_t>(attempt));
+        EXPECT_EQ(prompter.shown.back(), "写入失败!");
+    }
+    // Each press was a download of its own.
+    EXPECT_EQ(sim.count("write 1844 bytes"), 2u);
+    dialog.reject();
+    EXPECT_EQ(prompter.shown.size(), 2u);  // no restart offer after a failure
+}
+
+TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheDialogReadyForARetryAndConnectsNowhere)
 {
     EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
     auto state = downloadState(ModelChoice::Kvs600qt);
@@ -169,11 +200,21 @@ TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheButtonDisabledAndConnectsNo
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
     dialog.show();
     dialog.downloadButton()->click();
-    EXPECT_FALSE(dialog.downloadButton()->isEnabled());
+    EXPECT_TRUE(dialog.downloadButton()->isEnabled());
+    EXPECT_EQ(dialog.statusText()->text().toStdString(), "请点击按钮下载配置");
     EXPECT_FALSE(dialog.busy());
     EXPECT_EQ(prompter.shown, std::vector<std::string>{"节点地址不能为空!"});
+    // Mended in place, the same dialog downloads.
+    port0.nodes[0].address = "1";
+    port0.nodes[0].serverIp = "127.0.0.1";
+    dialog.downloadButton()->click();
+    EXPECT_TRUE(dialog.busy());
+    ASSERT_TRUE(spinUntil([&] { return dialog.downloaded(); }));
+    EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
+    // The refused attempt connected nowhere: one connection, the second attempt's.
+    EXPECT_EQ(sim.count("connection accepted"), 1u);
+    prompter.answers.push_back(false);  // no restart
     dialog.reject();
-    EXPECT_EQ(sim.count("connection accepted"), 0u);
 }
 
 TEST(CEthernetDownloadDialog, ClosingWhileTheGatewayIsSilentEndsAtOnceWithoutTheRestartOffer)

@@ -15,6 +15,7 @@
 #include "ethernet/ui/EthernetSettingsStore.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -52,16 +53,19 @@ private:
             }
         } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
             note(QStringLiteral("upload"));
-            if (up->uploadButton()->isEnabled() && pressTransfer)
+            // One press per dialog: a failed transfer leaves the button for a retry.
+            if (up->uploadButton()->isEnabled() && pressTransfer && pressed_ != w)
                 up->uploadButton()->click();
             else if (!up->busy())
                 up->reject();
+            pressed_ = w;
         } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
             note(QStringLiteral("download"));
-            if (down->downloadButton()->isEnabled() && pressTransfer)
+            if (down->downloadButton()->isEnabled() && pressTransfer && pressed_ != w)
                 down->downloadButton()->click();
             else if (!down->busy())
                 down->reject();
+            pressed_ = w;
         }
     }
     void note(const QString& name)
@@ -70,6 +74,7 @@ private:
             seen << name;
     }
     QTimer timer_;
+    QPointer<QWidget> pressed_;  // a dialog at the same address later is another one
 };
 
 class EthernetRouting : public ::testing::Test {
@@ -159,7 +164,13 @@ TEST_F(EthernetRouting, UploadAppliesTheSwitchAndTheAnswerTogether)
     EXPECT_EQ(state.model.modelFlag, 0);
     EXPECT_EQ(state.store().ports[1][Slot::Protocol], "Modbus主站");
     EXPECT_TRUE(harness.app->document().path().isEmpty());
-    EXPECT_FALSE(state.flags.modified);
+    // In no file yet: closing, New or Open ask before it is lost.
+    EXPECT_TRUE(state.flags.modified);
+    EXPECT_TRUE(harness.frame().windowTitle().startsWith(QLatin1Char('*')));
+    harness.app->prompter().setNextAnswer(SaveAnswer::Cancel);
+    EXPECT_FALSE(harness.app->onFileNew());
+    EXPECT_EQ(harness.app->prompter().shown().back().kind, "save");
+    EXPECT_EQ(state.model.modelVariant, 1);
 }
 
 TEST_F(EthernetRouting, UploadWithUnsavedChangesAsksFirstAndCancelStopsBeforeTheSearch)

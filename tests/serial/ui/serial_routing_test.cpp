@@ -96,7 +96,9 @@ private Q_SLOTS:
         QCOMPARE(h.app->prompter().unanswered(), 0);
         QCOMPARE(h.state().flags.newDocumentCount, documents + 1);
         QVERIFY(h.app->document().path().isEmpty());
-        QVERIFY(!h.state().flags.modified);
+        // The uploaded configuration is in no file: it counts as unsaved until it is saved.
+        QVERIFY(h.state().flags.modified);
+        QCOMPARE(h.frame().windowTitle(), QStringLiteral("*无标题 - TK-880"));
         QVERIFY(!h.state().flags.uploadFilled);
         QCOMPARE(h.state().model.deviceType, 0);
         const CONFIG& port = h.state().store().ports[0];
