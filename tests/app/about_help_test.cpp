@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,7 +25,6 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
-#include <QScopeGuard>
 
 #include <optional>
 
@@ -447,12 +447,14 @@ void AboutHelpTest::helpFallback_data()
         << true << -1 << false << true << true << QStringList{chm, html} << "" << false;
     QTest::newRow("the desktop knows no viewer: straight to the pages")
         << true << 0 << true << true << true << QStringList{html} << "" << false;
-    QTest::newRow("only the pages") << false << -1 << false << true << true << QStringList{html} << "" << false;
+    QTest::newRow("only the pages") << false << -1 << false << true << true << QStringList{html} << ""
+                                    << false;
     QTest::newRow("no viewer, no browser: the pages inside the program")
         << true << -1 << false << true << false << QStringList{chm, html} << "" << true;
     QTest::newRow("no viewer, no pages")
         << true << -1 << false << false << false << QStringList{chm} << "无法打开帮助文件" << false;
-    QTest::newRow("nothing there") << false << -1 << false << false << false << QStringList{} << "找不到帮助文件" << false;
+    QTest::newRow("nothing there") << false << -1 << false << false << false << QStringList{}
+                                   << "找不到帮助文件" << false;
 }
 
 void AboutHelpTest::helpFallback()

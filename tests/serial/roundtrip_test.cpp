@@ -104,10 +104,13 @@ TEST(SimulatedGateway, FaultsShowAsTheUploadsMessages)
     // frame, a frame of the wrong form, or an error reply with the gateway's codes.
     const std::tuple<Kind, int, const char*> cases[] = {
         {Kind::Silent, kReadDeviceInfo, "读网关设备类型超时，请检查串口设置等"},
-        {Kind::Checksum, kReadModbusParams, "读Modbus配置出错\n网关应答的校验和或长度错误(收到17字节)，请检查串口参数和接线"},
-        {Kind::Truncated, kReadCommandCount, "读Modbus命令数出错\n网关应答的校验和或长度错误(收到3字节)，请检查串口参数和接线"},
+        {Kind::Checksum, kReadModbusParams,
+         "读Modbus配置出错\n网关应答的校验和或长度错误(收到17字节)，请检查串口参数和接线"},
+        {Kind::Truncated, kReadCommandCount,
+         "读Modbus命令数出错\n网关应答的校验和或长度错误(收到3字节)，请检查串口参数和接线"},
         {Kind::WrongForm, -1, "读Modbus配置出错\n网关应答的数据格式与当前设备类型不符(26字节)"},
-        {Kind::Error, kReadDeviceNetParams, "读DeviceNet/Profibus配置出错\n网关返回错误应答：错误代码 E1=2AH E2=00H"},
+        {Kind::Error, kReadDeviceNetParams,
+         "读DeviceNet/Profibus配置出错\n网关返回错误应答：错误代码 E1=2AH E2=00H"},
         {Kind::Late, kReadCommandPacket, ""},  // 350 ms is still inside the packets' 1000 ms
     };
     for (const auto& [kind, code, message] : cases) {

@@ -166,7 +166,8 @@ TEST(CEthernetDownloadDialog, DownloadsOffTheUiThreadAndOffersTheRestart)
 
 TEST(CEthernetDownloadDialog, AFailedDownloadCanBeTriedAgainInPlace)
 {
-    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"});
+    EthernetSimProcess sim(TK880_SIM_PATH,
+                           {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"});
     auto state = downloadState(ModelChoice::Kvs600qt);
     ScriptedPrompter prompter;
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
