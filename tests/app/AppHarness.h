@@ -31,7 +31,7 @@ struct AppHarness {
         app->setHelpProbe([](const QString&) { return std::optional<bool>(); });
     }
 
-    bool start(std::optional<ModelChoice> model, const QStringList& files = {})
+    bool start(std::optional<DeviceChoice> model, const QStringList& files = {})
     {
         app->prompter().setNextModel(model);
         return app->initInstance(QStringList{QStringLiteral("tk880")} + files);

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void help();
     void saveDialog();
     void modelDialog();
+    void serialGatewaysFromTheModelDialog();
+    void oldSettingsAreReadOnce();
     void screenshots();
 };
 
@@ -782,6 +784,72 @@ void MainWindowTest::modelDialog()
     QTest::keyClick(&again, Qt::Key_Escape);
     QVERIFY(!again.isVisible());
     QCOMPARE(again.result(), int(QDialog::Rejected));
+}
+
+void MainWindowTest::serialGatewaysFromTheModelDialog()
+{
+    struct Case {
+        int deviceType;
+        QStringList roots;
+    };
+    for (const Case& c : {Case{0, {"现场总线", "子网"}}, Case{1, {"现场总线", "子网"}},
+                          Case{2, {"子网1", "子网2", "子网3", "子网4"}}}) {
+        // What a project file of that type gives a run that opens it.
+        State file;
+        file.model.deviceType = c.deviceType;
+        file.store().reset(file.model, file.flags);
+        file.store().fieldbus[FieldbusField::BusType] = c.deviceType == 1 ? "Profibus" : "DeviceNet";
+        Harness opened;
+        const QString path = opened.path("type.chg");
+        std::string error;
+        QVERIFY(saveProjectFile(file, QFile::encodeName(path).toStdString(), error));
+        QVERIFY(opened.start(ModelChoice::Kv610qt, {path}));
+
+        Harness h;
+        QVERIFY(h.start(DeviceChoice::serial(c.deviceType)));
+        QCOMPARE(h.state().model.deviceType, c.deviceType);
+        QCOMPARE(h.state().model.modelVariant, 0);
+        QVERIFY(!h.state().flags.modified);
+        QCOMPARE(h.roots(), c.roots);
+        // The same configuration as the file: saved, it is the file byte for byte.
+        const QString mine = h.path("mine.chg");
+        QVERIFY(saveProjectFile(h.state(), QFile::encodeName(mine).toStdString(), error));
+        QFile a(path), b(mine);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+        QVERIFY(h.action(cmd::SerialSettings)->isEnabled());
+        QVERIFY(!h.action(cmd::EthernetSettings)->isEnabled());
+        QCOMPARE(h.frame().modelText()->text(),
+                 QStringLiteral("设备型号：串口配置网关 (类型 %1)").arg(c.deviceType));
+
+        // A later New offers them again: from a serial gateway back to a model.
+        h.app->prompter().setNextModel(ModelChoice::Kvs600en);
+        QVERIFY(h.app->onFileNew());
+        QCOMPARE(h.state().model.deviceType, 5);
+    }
+}
+
+void MainWindowTest::oldSettingsAreReadOnce()
+{
+    QTemporaryDir dir;
+    QSettings old(dir.filePath(QStringLiteral("old.ini")), QSettings::IniFormat);
+    old.setValue(QStringLiteral("About/Maker"), QStringLiteral("Maker"));
+    old.setValue(QStringLiteral("Ethernet/GatewayPort"), 28801);
+    QSettings fresh(dir.filePath(QStringLiteral("new.ini")), QSettings::IniFormat);
+    QVERIFY(CHalyardApp::importOldSettings(fresh, old));
+    QCOMPARE(fresh.value(QStringLiteral("About/Maker")).toString(), QStringLiteral("Maker"));
+    QCOMPARE(fresh.value(QStringLiteral("Ethernet/GatewayPort")).toInt(), 28801);
+    // Once: a value removed in the new place does not come back from the old one.
+    fresh.remove(QStringLiteral("About/Maker"));
+    old.setValue(QStringLiteral("About/Support"), QStringLiteral("123"));
+    QVERIFY(!CHalyardApp::importOldSettings(fresh, old));
+    QVERIFY(!fresh.contains(QStringLiteral("About/Maker")));
+    QVERIFY(!fresh.contains(QStringLiteral("About/Support")));
+    // Settings of their own already: nothing is taken over them.
+    QSettings own(dir.filePath(QStringLiteral("own.ini")), QSettings::IniFormat);
+    own.setValue(QStringLiteral("Ethernet/GatewayPort"), 18801);
+    QVERIFY(!CHalyardApp::importOldSettings(own, old));
+    QCOMPARE(own.value(QStringLiteral("Ethernet/GatewayPort")).toInt(), 18801);
 }
 
 // Run by hand: TK880_SCREENSHOT_DIR=/tmp/shots app_window_tests screenshots

@@ -74,6 +74,8 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     progress_->setRange(0, 100);
     progress_->setValue(0);
     status_ = new QLabel(QString::fromUtf8(kSearchingText), this);
+    // A search that found nothing explains the next steps in a few lines.
+    status_->setWordWrap(true);
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     refresh_ = new QPushButton(QStringLiteral("刷新"), this);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);

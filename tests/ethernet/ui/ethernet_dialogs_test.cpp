@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,61 @@ TEST(CSearchDialog, BroadcastFillsTheListAndARowClickChoosesTheGateway)
     EXPECT_EQ(target.targetAddress, "127.0.0.3");
 }
 
+TEST(CSearchDialog, ADoubleClickOnARowLogsIn)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600EN"});
+    EthernetTarget target;
+    SharedFlags flags;
+    CSearch search(simSettings(sim), target, flags, nullptr, [] { return false; });
+    bool ended = false;
+    QObject::connect(&search, &CSearch::searchEnded, [&] { ended = true; });
+    search.show();
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    ASSERT_EQ(search.list()->rowCount(), 1);
+    QTableWidget* list = search.list();
+    const QRect cellRect = list->visualItemRect(list->item(0, 1));
+    ASSERT_TRUE(list->viewport()->rect().contains(cellRect.center()));
+    // A double click is a click, then the second press that the view reports as the double one.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    EXPECT_EQ(search.result(), QDialog::Accepted);
+    EXPECT_FALSE(search.isVisible());
+    EXPECT_EQ(search.chosenModel(), "KVS-600EN");
+    EXPECT_EQ(target.targetAddress, "127.0.0.1");
+}
+
+TEST(CSearchDialog, NothingFoundSaysWhatToTryAndDirectRefreshAsksAgain)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--fault", "silent", "--fault-on", "search"});
+    EthernetTarget target;
+    target.directMode = true;
+    target.targetAddress = "127.0.0.1";
+    SharedFlags flags;
+    CSearch search(simSettings(sim), target, flags, nullptr, [] { return false; });
+    int ended = 0;
+    QObject::connect(&search, &CSearch::searchEnded, [&] { ++ended; });
+    search.show();
+    ASSERT_TRUE(spinUntil([&] { return ended == 1; }));
+    const QString status = search.statusText()->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("未找到网关：127.0.0.1 没有应答。")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("“以太网配置”"))) << status.toStdString();
+    EXPECT_TRUE(search.statusText()->wordWrap());
+    EXPECT_TRUE(search.refreshButton()->isEnabled());
+    EXPECT_FALSE(search.loginButton()->isEnabled());
+    ASSERT_TRUE(sim.waitFor("search from"));
+    EXPECT_EQ(sim.count("search from"), 1u);
+
+    // 刷新 asks the address again, with the dialog back to "正在搜索" while it waits.
+    search.refreshButton()->click();
+    EXPECT_EQ(search.statusText()->text().toStdString(), "正在搜索");
+    EXPECT_FALSE(search.refreshButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return ended == 2; }));
+    EXPECT_TRUE(spinUntil([&] { return sim.count("search from") == 2u; }));
+    EXPECT_TRUE(search.statusText()->text().startsWith(QStringLiteral("未找到网关")));
+    search.reject();
+}
+
 TEST(CSearchDialog, ClosingInTheMiddleOfASearchEndsItAndChangesNothing)
 {
     EthernetSimProcess sim(TK880_SIM_PATH, {"--fault", "silent"});
@@ -117,9 +173,12 @@ TEST(CEthernetConfigDialog, RemembersTheDirectAddress)
     CEthernetConfig again(target);
     EXPECT_FALSE(again.useSearchBox()->isChecked());
     EXPECT_EQ(again.addressEdit()->text().toStdString(), "127.0.0.4");
-    // A half-typed address is no address: the remembered one stays the target.
+    // A half-typed address is refused with the reason; the remembered one stays the target.
+    again.show();
     again.addressEdit()->setText(QStringLiteral("127.0"));
     again.accept();
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_TRUE(again.reasonText()->isVisible());
     EXPECT_EQ(target.targetAddress, "127.0.0.4");
 }
 
