@@ -12,6 +12,8 @@
 #include "RecentFiles.h"
 #include "UndoActions.h"
 
+#include "editor/ConfigEditor.h"
+#include "editor/UndoHistory.h"
 #include "editor/ui/ConfigTreeView.h"
 #include "editor/ui/InPlaceEditors.h"
 
@@ -69,10 +71,20 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     // The property grid's in-place editors; their questions and messages go to the prompter.
     editors_ = new InPlaceEditors(*view_, app_.prompter());
     // A refused value says why for a few seconds; the description box keeps the row's help.
-    connect(editors_, &InPlaceEditors::refused, this, [this](const QString& message) { showStatus(message); });
+    connect(editors_, &InPlaceEditors::refused, this, [this](const QString& message) {
+        showStatus(message);
+        refusal_ = message;
+        refusalHistory_ = historyMark();
+    });
     connect(editors_, &InPlaceEditors::editorsChanged, this, &CMainFrame::updateCommandUi);
     // The enables follow every change of the state; nothing reads it on a timer.
-    stateListener_ = app_.state().changes.subscribe([this](StateChange) {
+    stateListener_ = app_.state().changes.subscribe([this](StateChange change) {
+        // A refusal stays up only until the configuration moves on (an accepted edit, an undo).
+        if (change == StateChange::Edit && !refusal_.isEmpty() && historyMark() != refusalHistory_) {
+            if (statusBar()->currentMessage() == refusal_)
+                statusBar()->clearMessage();
+            refusal_.clear();
+        }
         updateCommandUi();
         updateTitleAndModel();
     });
@@ -205,6 +217,12 @@ void CMainFrame::createStatusBar()
     modelText_ = new QLabel(this);
     modelText_->setAccessibleName(QStringLiteral("设备型号"));
     statusBar()->addPermanentWidget(modelText_);
+}
+
+std::pair<size_t, size_t> CMainFrame::historyMark() const
+{
+    const UndoHistory& history = view_->editor().history();
+    return {history.stepCount(), history.position()};
 }
 
 void CMainFrame::showStatus(const QString& message, int milliseconds)

@@ -5,7 +5,9 @@
 
 #include <QMainWindow>
 
+#include <cstddef>
 #include <map>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -64,6 +66,8 @@ private:
     // the store without the value the user just typed.
     void commitOpenEditor();
     void updateTitleAndModel();
+    // Where the undo history stands: a refusal's text goes once it has moved.
+    std::pair<size_t, size_t> historyMark() const;
 
     CHalyardApp& app_;
     CHalyardView* view_ = nullptr;
@@ -79,6 +83,8 @@ private:
     QString documentTitle_;
     int stateListener_ = 0;
     InPlaceEditors* editors_ = nullptr;
+    QString refusal_;
+    std::pair<size_t, size_t> refusalHistory_;
 };
 
 }  // namespace tk880
