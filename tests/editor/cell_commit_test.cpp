@@ -149,7 +149,10 @@ TEST_F(CommandCommit, RegisterStartAsksAboutPlcAddresses)
     h->prompter.answers = {false};
     EXPECT_EQ(h->type(2, "40010"), "40010");
     EXPECT_EQ(cmd().registerStart, "40010");
-    EXPECT_EQ(h->prompter.shown, (std::vector<std::string>(2, "您输入的地址可能是PLC地址，将被转换为协议地址!")));
+    // The second line names what OK stores.
+    EXPECT_EQ(h->prompter.shown, (std::vector<std::string>{
+                                     "您输入的地址可能是PLC地址，将被转换为协议地址!\n将保存的协议地址：0",
+                                     "您输入的地址可能是PLC地址，将被转换为协议地址!\n将保存的协议地址：9"}));
     EXPECT_EQ(h->type(2, "70000"), "40010");
     EXPECT_EQ(h->type(2, "65535"), "65535");
     EXPECT_EQ(h->prompter.questions, 2);
