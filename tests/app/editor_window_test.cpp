@@ -349,6 +349,8 @@ private Q_SLOTS:
         QCOMPARE(h.port(0).commandCount, 3);
         QCOMPARE(h.port(0).commands[2].functionCode, std::string("3"));
         QCOMPARE(h.tree().selected(), h.tree().findCommand(0, 3));  // the new command
+        // Keys typed next go to the new command's grid.
+        QTRY_COMPARE(h.focused(), static_cast<QWidget*>(&h.grid()));
 
         h.select(node);
         ran = false;
