@@ -46,7 +46,8 @@ EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
             runEditOperation(*commands_, operation, &frame_);
             frame_.updateCommandUi();
             // A new command is edited next: the keys typed after the picker closes go to its grid.
-            if (operation == EditOperation::AddCommand && frame_.view()->editor().history().stepCount() != steps)
+            if (operation == EditOperation::AddCommand &&
+                frame_.view()->editor().history().stepCount() != steps)
                 frame_.view()->propertyGrid()->setFocus(Qt::OtherFocusReason);
         });
     }
