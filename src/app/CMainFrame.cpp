@@ -55,8 +55,13 @@ std::string modelStatusText(const ModelState& model)
         name = modelName(ModelChoice::Kv610qt);
     else if (model.isKvs600qt())
         name = modelName(ModelChoice::Kvs600qt);
-    else if (model.isSerialGateway())
+    else if (model.isSerialGateway()) {
+        // The name the model dialog offers the type by, where it offers it.
         name = "串口配置网关 (类型 " + std::to_string(model.deviceType) + ")";
+        for (const SerialGatewayEntry& gateway : kSerialGateways)
+            if (gateway.deviceType == model.deviceType)
+                name = std::string(gateway.name);
+    }
     return name.empty() ? name : "设备型号：" + name;
 }
 

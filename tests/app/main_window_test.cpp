@@ -791,9 +791,11 @@ void MainWindowTest::serialGatewaysFromTheModelDialog()
     struct Case {
         int deviceType;
         QStringList roots;
+        QString name;
     };
-    for (const Case& c : {Case{0, {"现场总线", "子网"}}, Case{1, {"现场总线", "子网"}},
-                          Case{2, {"子网1", "子网2", "子网3", "子网4"}}}) {
+    for (const Case& c : {Case{0, {"现场总线", "子网"}, "串口配置网关 (DeviceNet)"},
+                          Case{1, {"现场总线", "子网"}, "串口配置网关 (Profibus)"},
+                          Case{2, {"子网1", "子网2", "子网3", "子网4"}, "串口配置网关 (四子网)"}}) {
         // What a project file of that type gives a run that opens it.
         State file;
         file.model.deviceType = c.deviceType;
@@ -819,8 +821,7 @@ void MainWindowTest::serialGatewaysFromTheModelDialog()
         QCOMPARE(b.readAll(), a.readAll());
         QVERIFY(h.action(cmd::SerialSettings)->isEnabled());
         QVERIFY(!h.action(cmd::EthernetSettings)->isEnabled());
-        QCOMPARE(h.frame().modelText()->text(),
-                 QStringLiteral("设备型号：串口配置网关 (类型 %1)").arg(c.deviceType));
+        QCOMPARE(h.frame().modelText()->text(), QStringLiteral("设备型号：") + c.name);
 
         // A later New offers them again: from a serial gateway back to a model.
         h.app->prompter().setNextModel(ModelChoice::Kvs600en);

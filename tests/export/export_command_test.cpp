@@ -95,7 +95,8 @@ TEST_F(ExportCommand, AWrittenWorkbookIsNamedAndSaysWhenNothingCouldOpenIt)
     h.app->prompter().setNextPath(file);
     EXPECT_TRUE(exportDocument(*h.app, [](const QString&) { return false; }));
     EXPECT_TRUE(fs::exists(path("named.xlsx")));
-    EXPECT_EQ(h.frame().statusBar()->currentMessage(), QStringLiteral("文档已输出到 ") + QDir::toNativeSeparators(file));
+    EXPECT_EQ(h.frame().statusBar()->currentMessage(),
+              QStringLiteral("文档已输出到 ") + QDir::toNativeSeparators(file));
     ASSERT_EQ(shown().size(), 2u);
     EXPECT_EQ(shown()[1].kind, "inform");
     EXPECT_EQ(shown()[1].text, "文档已输出到：" + QDir::toNativeSeparators(file).toStdString() +
