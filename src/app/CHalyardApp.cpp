@@ -76,8 +76,10 @@ bool CHalyardApp::importOldSettings(QSettings& settings, QSettings& old)
 CHalyardApp::~CHalyardApp()
 {
     // A Help probe still running finishes first; what it would have opened is dropped with us.
-    if (helpWorker_)
+    if (helpWorker_) {
         helpWorker_->wait();
+        delete helpWorker_.data();  // its deleteLater may not have run yet
+    }
     // The window goes first: it refers to the state, the document and the recent files.
     frame_.reset();
 }

@@ -44,6 +44,10 @@ public:
     }
     QStringList seen;
     bool pressTransfer = true;
+    // What the last dialog left showed as it was left.
+    QString lastStatus;
+    QString lastTarget;
+    bool retryOffered = false;
 
 private:
     void step()
@@ -55,6 +59,7 @@ private:
                 search->chooseRow(0);
                 search->accept();
             } else if (!search->searching() && search->refreshButton()->isEnabled()) {
+                lastStatus = search->statusText()->text();
                 search->reject();
             }
         } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
@@ -67,10 +72,14 @@ private:
             pressed_ = w;
         } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
             note(QStringLiteral("download"));
-            if (down->downloadButton()->isEnabled() && pressTransfer && pressed_ != w)
+            if (down->downloadButton()->isEnabled() && pressTransfer && pressed_ != w) {
                 down->downloadButton()->click();
-            else if (!down->busy())
+            } else if (!down->busy()) {
+                lastStatus = down->statusText()->text();
+                lastTarget = down->targetText()->text();
+                retryOffered = down->downloadButton()->isEnabled();
                 down->reject();
+            }
             pressed_ = w;
         }
     }
@@ -192,6 +201,33 @@ TEST_F(EthernetRouting, UploadWithUnsavedChangesAsksFirstAndCancelStopsBeforeThe
     EXPECT_EQ(harness.app->prompter().shown()[0].kind, "save");
     EXPECT_EQ(sim.count("from"), 0u);
     EXPECT_TRUE(harness.state().flags.modified);
+}
+
+TEST_F(EthernetRouting, AFailedDownloadInTheMainWindowLeavesTheDialogReadyToRetry)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH,
+                           {"--model", "KV-610QT", "--fault", "wrong-code", "--fault-on", "download"});
+    startApp(ModelChoice::Kv610qt, sim);
+    harness.state().flags.conflictChecked = true;
+    DialogDriver driver;
+    harness.action(cmd::Download)->trigger();
+    EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
+    EXPECT_EQ(shown(), std::vector<std::string>{"写入失败!"});
+    EXPECT_EQ(driver.lastStatus.toStdString(), CEthernetDownload::kRetryText);
+    EXPECT_TRUE(driver.retryOffered);
+    EXPECT_EQ(driver.lastTarget, QStringLiteral("网关：KV-610QT 127.0.0.1:%1").arg(sim.port()));
+}
+
+TEST_F(EthernetRouting, ASearchThatFindsNothingSaysWhatToTry)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--fault", "silent", "--fault-on", "search"});
+    startApp(ModelChoice::Kv610qt, sim);
+    DialogDriver driver;
+    harness.action(cmd::Download)->trigger();
+    EXPECT_EQ(driver.seen, QStringList{QStringLiteral("search")});
+    EXPECT_TRUE(driver.lastStatus.startsWith(QStringLiteral("未找到网关。")))
+        << driver.lastStatus.toStdString();
+    EXPECT_TRUE(driver.lastStatus.contains(QStringLiteral("“以太网配置”")));
 }
 
 TEST_F(EthernetRouting, SettingsRefuseAPartAddressAndAreKeptForTheNextRun)
