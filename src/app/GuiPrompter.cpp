@@ -121,7 +121,7 @@ std::optional<DeviceChoice> GuiPrompter::askModel()
 std::optional<GuiPrompter::UploadLink> GuiPrompter::askUploadLink()
 {
     static constexpr const char* kText =
-        "从哪里上载配置?\n以太网: 先搜索网络中的网关; 串口: 通过串口从串口配置网关上载。";
+        "从哪里上载配置？\n以太网：先在网络中搜索网关；串口：通过串口从串口配置的网关上载。";
     static constexpr const char* kCaption = "上载配置";
     record("uploadlink", kText, kCaption);
     if (scripted_)
