@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tk880 {
 
 namespace {
@@ -78,7 +80,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     progress_->setRange(0, 100);
     progress_->setValue(0);
     status_ = new QLabel(QString::fromUtf8(kSearchingText), this);
-    // A search that found nothing explains the next steps in a few lines.
+    // A search that found nothing names what to check next: the text wraps.
     status_->setWordWrap(true);
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     refresh_ = new QPushButton(QStringLiteral("刷新"), this);
@@ -180,10 +182,11 @@ void CSearch::showOutcome(const SearchOutcome& out)
         for (const CEquipment& e : found_) {
             const int row = list_->rowCount();
             list_->insertRow(row);
-            const std::string texts[] = {e.number, e.model, e.ip, e.mac, e.firmware, e.state};
+            const std::string texts[] = {e.number, e.model, addressColumnText(e), e.mac, e.firmware, e.state};
             for (int c = 0; c < 6; ++c) {
                 auto* item = new QTableWidgetItem(QString::fromStdString(texts[c]));
                 item->setTextAlignment(Qt::AlignCenter);
+                item->setToolTip(item->text());
                 list_->setItem(row, c, item);
             }
         }
@@ -216,7 +219,8 @@ void CSearch::chooseRow(int row)
 {
     if (row < 0 || static_cast<size_t>(row) >= found_.size())
         return;
-    chosenModel_ = chooseEquipment(target_, flags_, found_[static_cast<size_t>(row)]);
+    chosen_ = found_[static_cast<size_t>(row)];
+    chosenModel_ = chooseEquipment(target_, flags_, *chosen_);
     list_->selectRow(row);
     login_->setEnabled(true);
 }
