@@ -119,7 +119,8 @@ std::string SearchSession::nothingFoundText() const
         text += "：地址" + directAddress_ + "没有应答";
     text += "。";
     if (firewall_ && firewall_())
-        text += "本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(port) + "，请在防火墙中放行该端口后刷新。";
+        text += "本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(port) +
+                "，请在防火墙中放行该端口后刷新。";
     else if (port != 0)
         text += "网关的应答发往本机UDP端口" + std::to_string(port) + "。";
     text += "请确认网关已上电并接入网络，与本机在同一网段（或有路由可达）；";

@@ -196,7 +196,7 @@ TEST_F(SearchTest, NobodyAnsweringEndsAfterFiveTicksWithOnlyRefresh)
     EXPECT_TRUE(out.found.empty());
     // Nothing found says so, with the next steps: the local port, the subnet, the direct address.
     EXPECT_EQ(out.status.rfind("未找到网关。", 0), 0u) << out.status;
-    for (const char* step : {"UDP端口20002", "同一子网", "“以太网配置”", "“使用搜索功能”"})
+    for (const char* step : {"UDP端口20002", "同一网段", "“以太网配置”", "“使用搜索功能”"})
         EXPECT_NE(out.status.find(step), std::string::npos) << step;
     EXPECT_EQ(out.status.find("防火墙已启用"), std::string::npos);
     EXPECT_TRUE(out.refreshEnabled);

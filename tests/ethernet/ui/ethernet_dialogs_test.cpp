@@ -121,7 +121,8 @@ TEST(CSearchDialog, NothingFoundSaysWhatToTryAndDirectRefreshAsksAgain)
     ASSERT_TRUE(spinUntil([&] { return ended == 1; }));
     EXPECT_EQ(search.list()->rowCount(), 0);
     const QString status = search.statusText()->text();
-    EXPECT_TRUE(status.startsWith(QStringLiteral("未找到网关：地址127.0.0.1没有应答。"))) << status.toStdString();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("未找到网关：地址127.0.0.1没有应答。")))
+        << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("“以太网配置”"))) << status.toStdString();
     EXPECT_TRUE(search.statusText()->wordWrap());
     EXPECT_TRUE(search.refreshButton()->isEnabled());
