@@ -8,6 +8,7 @@
 #include "CHalyardView.h"
 #include "CMainFrame.h"
 #include "GuiPrompter.h"
+#include "LinkContext.h"
 
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/LinkRoute.h"
@@ -23,26 +24,9 @@ namespace tk880 {
 
 namespace {
 
-constexpr const char* kLinkObjectName = "tk880-ethernet-link";
-
-// The run's one EthernetTarget, kept with the application for as long as it lives.
-class EthernetLink : public QObject {
-public:
-    EthernetTarget target;
-};
-
 EthernetTarget& ethernetTarget(CHalyardApp& app)
 {
-    auto* link = app.findChild<QObject*>(QLatin1String(kLinkObjectName), Qt::FindDirectChildrenOnly);
-    if (!link) {
-        auto* fresh = new EthernetLink;
-        // The search mode and direct address chosen in an earlier run.
-        loadEthernetTarget(app.settings(), fresh->target);
-        link = fresh;
-        link->setObjectName(QLatin1String(kLinkObjectName));
-        link->setParent(&app);
-    }
-    return static_cast<EthernetLink*>(link)->target;
+    return app.links().ethernetTarget;
 }
 
 // The search dialog; the chosen row, or nothing for Cancel.
@@ -55,6 +39,11 @@ std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings
 }
 
 }  // namespace
+
+void restoreEthernetChoice(CHalyardApp& app)
+{
+    loadEthernetTarget(app.settings(), ethernetTarget(app));
+}
 
 void ethernetDownload(CHalyardApp& app)
 {
@@ -106,13 +95,11 @@ void ethernetUpload(CHalyardApp& app)
     CEthernetUpload* dialog = nullptr;
     auto apply = [&app, &state, &dialog, route,
                   firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
-        std::unique_ptr<State> next = copyState(state);
+        ConfigSnapshot next = state.snapshot();
         if (route.switchTo)
-            applyModeSwitch(*next, *route.switchTo);
-        decodeUploadAnswer(*next, firmware, answer.data(), answer.size());
-        state.model = next->model;
-        state.flags = next->flags;
-        state.store() = next->store();
+            applyModeSwitch(next, *route.switchTo);
+        decodeUploadAnswer(next, firmware, answer.data(), answer.size());
+        state.restore(next);
         // The gateway's configuration is a new, untitled document, as after a serial upload:
         // Save must not put it over the project file that was open before. It is in no file
         // yet, so it counts as changed and closing, New or Open ask before it is lost.
@@ -146,7 +133,7 @@ void ioMonitor(CHalyardApp& app)
             return;
         address = ethernetTarget(app).targetAddress;
     }
-    CStakeout monitor(address, settings, app.prompter(), app.mainFrame());
+    CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
     monitor.exec();
 }
 

@@ -19,6 +19,7 @@ struct State;
 class CDBitShow;
 class MemoryMapModel;
 
+// The conflict check dialog.
 class CDTest : public QDialog {
     Q_OBJECT
 

@@ -19,6 +19,7 @@ class QWidget;
 
 namespace tk880 {
 
+// The Ethernet settings dialog.
 class CEthernetConfig : public QDialog {
     Q_OBJECT
 

@@ -1,6 +1,8 @@
 #include "CEthernetTransfer.h"
 
-#include "SessionRunner.h"
+#include "EthernetRunner.h"
+
+#include "link/RunnerPrompter.h"
 
 #include "ethernet/DownloadChecks.h"
 
@@ -17,14 +19,14 @@ namespace {
 
 class PostingStatus : public StatusObserver {
 public:
-    PostingStatus(SessionRunner& runner, QLabel* label) : runner_(runner), label_(label) {}
+    PostingStatus(link::WorkerRunner& runner, QLabel* label) : runner_(runner), label_(label) {}
     void status(const std::string& text) override
     {
         runner_.post([label = label_, text] { label->setText(QString::fromStdString(text)); });
     }
 
 private:
-    SessionRunner& runner_;
+    link::WorkerRunner& runner_;
     QLabel* label_;
 };
 
@@ -54,16 +56,6 @@ QString targetLine(const std::string& model, const EthernetTarget& target, const
 
 }  // namespace
 
-std::unique_ptr<State> copyState(const State& state)
-{
-    auto copy = std::make_unique<State>();
-    copy->model = state.model;
-    copy->flags = state.flags;
-    *copy->storePtr = state.store();
-    copy->formatVersion = state.formatVersion;
-    return copy;
-}
-
 CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings,
                                      Prompter& prompter, QWidget* parent)
     : QDialog(parent),
@@ -71,7 +63,8 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
       target_(std::move(target)),
       settings_(std::move(settings)),
       prompter_(prompter),
-      runner_(new SessionRunner(this))
+      network_(std::make_shared<PosixNetwork>()),
+      runner_(makeEthernetRunner(network_))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
@@ -80,10 +73,10 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     download_->setDefault(true);
     lay(this, targetLine_, status_, download_, exit_);
-    workerPrompter_ = std::make_unique<RunnerPrompter>(*runner_, prompter_);
+    workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
-    session_ = std::make_unique<DownloadSession>(runner_->network(), runner_->clock(), settings_,
-                                                 *workerPrompter_, observer_.get());
+    session_ = std::make_unique<DownloadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
+                                                 observer_.get());
     connect(download_, &QPushButton::clicked, this, &CEthernetDownload::startDownload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetDownload::reject);
 }
@@ -93,7 +86,6 @@ CEthernetDownload::~CEthernetDownload()
     // The worker first, then the session (its socket), then the runner's network.
     runner_->cancelAndWait();
     session_.reset();
-    delete runner_;
 }
 
 bool CEthernetDownload::busy() const
@@ -119,20 +111,21 @@ void CEthernetDownload::startDownload()
         return;
     }
     status_->setText(QString::fromUtf8(kBusyText));
-    std::shared_ptr<const State> copy = copyState(state_);
+    // The state itself never leaves the UI thread.
+    auto copy = std::make_shared<const ConfigSnapshot>(state_.snapshot());
     DownloadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->run<bool>([session, copy, target] { return session->download(*copy, target); },
-                       [this](bool ok) {
-                           downloaded_ = ok;
-                           // The gateway has the image: one download per opening. A failure (its
-                           // message shown by the session) leaves the button for a retry.
-                           if (!ok) {
-                               status_->setText(QString::fromUtf8(kRetryText));
-                               download_->setEnabled(true);
-                           }
-                           Q_EMIT stepEnded();
-                       });
+    runner_->start<bool>([session, copy, target] { return session->download(*copy, target); },
+                         [this](bool ok) {
+                             downloaded_ = ok;
+                             // The gateway has the image: one download per opening. A failure (its
+                             // message shown by the session) leaves the button for a retry.
+                             if (!ok) {
+                                 status_->setText(QString::fromUtf8(kRetryText));
+                                 download_->setEnabled(true);
+                             }
+                             Q_EMIT stepEnded();
+                         });
 }
 
 void CEthernetDownload::reject()
@@ -149,19 +142,19 @@ void CEthernetDownload::reject()
     if (downloaded_ && prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
         DownloadSession* session = session_.get();
         exit_->setEnabled(false);
-        runner_->run<bool>([session] { return session->sendRestart(); },
-                           [this](bool sent) {
-                               exit_->setEnabled(true);
-                               Q_EMIT stepEnded();
-                               // A failed send closed the connection and keeps the dialog open.
-                               if (!sent) {
-                                   status_->setText(QString::fromUtf8(kRestartFailedText));
-                                   return;
-                               }
-                               session_->close();
-                               QDialog::reject();
-                               prompter_.inform(kRestartSentText, kTitle, PromptIcon::Information);
-                           });
+        runner_->start<bool>([session] { return session->sendRestart(); },
+                             [this](bool sent) {
+                                 exit_->setEnabled(true);
+                                 Q_EMIT stepEnded();
+                                 // A failed send closed the connection and keeps the dialog open.
+                                 if (!sent) {
+                                     status_->setText(QString::fromUtf8(kRestartFailedText));
+                                     return;
+                                 }
+                                 session_->close();
+                                 QDialog::reject();
+                                 prompter_.inform(kRestartSentText, kTitle, PromptIcon::Information);
+                             });
         return;
     }
     session_->close();
@@ -175,7 +168,8 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
       settings_(std::move(settings)),
       prompter_(prompter),
       apply_(std::move(apply)),
-      runner_(new SessionRunner(this))
+      network_(std::make_shared<PosixNetwork>()),
+      runner_(makeEthernetRunner(network_))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
@@ -184,10 +178,10 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     upload_->setDefault(true);
     lay(this, targetLine_, status_, upload_, exit_);
-    workerPrompter_ = std::make_unique<RunnerPrompter>(*runner_, prompter_);
+    workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
-    session_ = std::make_unique<UploadSession>(runner_->network(), runner_->clock(), settings_,
-                                               *workerPrompter_, observer_.get());
+    session_ = std::make_unique<UploadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
+                                               observer_.get());
     connect(upload_, &QPushButton::clicked, this, &CEthernetUpload::startUpload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetUpload::reject);
 }
@@ -196,7 +190,6 @@ CEthernetUpload::~CEthernetUpload()
 {
     runner_->cancelAndWait();
     session_.reset();
-    delete runner_;
 }
 
 bool CEthernetUpload::busy() const
@@ -217,17 +210,17 @@ void CEthernetUpload::startUpload()
     status_->setText(QString::fromUtf8(kBusyText));
     UploadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->run<UploadResult>([session, target] { return session->upload(target); },
-                               [this](UploadResult r) {
-                                   if (r.ok) {
-                                       uploaded_ = true;
-                                       apply_(r.answer);
-                                   } else {
-                                       status_->setText(QString::fromUtf8(kRetryText));
-                                       upload_->setEnabled(true);
-                                   }
-                                   Q_EMIT stepEnded();
-                               });
+    runner_->start<UploadResult>([session, target] { return session->upload(target); },
+                                 [this](UploadResult r) {
+                                     if (r.ok) {
+                                         uploaded_ = true;
+                                         apply_(r.answer);
+                                     } else {
+                                         status_->setText(QString::fromUtf8(kRetryText));
+                                         upload_->setEnabled(true);
+                                     }
+                                     Q_EMIT stepEnded();
+                                 });
 }
 
 void CEthernetUpload::addStatusLine(const std::string& line)

@@ -18,12 +18,13 @@ class QPushButton;
 
 namespace tk880 {
 
+class PosixNetwork;
 class Prompter;
-class SessionRunner;
+namespace link {
+class WorkerRunner;
+}
 
-// A copy for a worker: the state object itself never leaves the UI thread.
-std::unique_ptr<State> copyState(const State& state);
-
+// The Ethernet download dialog.
 class CEthernetDownload : public QDialog {
     Q_OBJECT
 
@@ -36,7 +37,7 @@ public:
     static constexpr const char* kRestartFailedText = "重启命令发送失败，连接已断开";
 
     // The download checks run on `state` (they may recompute its byte counts); the transfer gets
-    // a copy of it.
+    // a snapshot of it.
     CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings, Prompter& prompter,
                       QWidget* parent = nullptr);
     ~CEthernetDownload() override;
@@ -63,7 +64,8 @@ private:
     EthernetTarget target_;
     EthernetSettings settings_;
     Prompter& prompter_;
-    SessionRunner* runner_;
+    std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<DownloadSession> session_;
@@ -74,6 +76,7 @@ private:
     QLabel* targetLine_;
 };
 
+// The Ethernet upload dialog.
 class CEthernetUpload : public QDialog {
     Q_OBJECT
 
@@ -109,7 +112,8 @@ private:
     EthernetSettings settings_;
     Prompter& prompter_;
     std::function<void(const std::vector<uint8_t>&)> apply_;
-    SessionRunner* runner_;
+    std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<UploadSession> session_;
