@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -98,6 +99,26 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     return true;
 }
 
+// A gateway outside every subnet of this machine cannot answer a direct question (there is no
+// route to it), but it does answer the broadcast search: that tells on which interface it is,
+// so the user hears why the transfer fails and what to change.
+std::optional<CEquipment> heardOutsideSubnets(const EthernetSettings& settings, const std::string& ip)
+{
+    SteadyClock clock;
+    PosixNetwork net;
+    const auto address = parseIpv4(ip);
+    const std::vector<NetworkInterface> interfaces = net.interfaces();
+    if (!address || interfaces.empty() ||
+        std::any_of(interfaces.begin(), interfaces.end(),
+                    [&](const NetworkInterface& i) { return i.holds(*address); }))
+        return std::nullopt;
+    SearchSession search(net, clock, settings);
+    for (const CEquipment& e : search.run(false, "").found)
+        if (e.ip == ip && e.outsideSubnets)
+            return e;
+    return std::nullopt;
+}
+
 // Asks one gateway directly, as the search dialog does in direct mode.
 std::optional<CEquipment> directSearch(const EthernetSettings& settings, const std::string& ip)
 {
@@ -105,17 +126,29 @@ std::optional<CEquipment> directSearch(const EthernetSettings& settings, const s
     PosixNetwork net;
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(true, ip);
-    if (out.found.empty()) {
-        std::cerr << out.status << '\n';
-        return std::nullopt;
-    }
-    return out.found.front();
+    if (!out.found.empty())
+        return out.found.front();
+    if (auto heard = heardOutsideSubnets(settings, ip))
+        return heard;
+    std::cerr << out.status << '\n';
+    return std::nullopt;
+}
+
+// The found gateway, after the notice when it lies outside this machine's subnets.
+void warnOutsideSubnets(const EthernetTarget& target, Prompter& prompter)
+{
+    if (auto notice = outsideSubnetsNotice(target))
+        prompter.inform(*notice, kRouteCaption, PromptIcon::Warning);
 }
 
 void printRow(const CEquipment& e)
 {
-    std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware
-              << '\t' << e.state << '\n';
+    std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware << '\t'
+              << e.state;
+    // A seventh field only for a gateway no connection can reach, naming where it answered.
+    if (e.outsideSubnets)
+        std::cout << '\t' << kOutsideSubnetsMark << (e.answeredOn.empty() ? "" : "(" + e.answeredOn + ")");
+    std::cout << '\n';
 }
 
 int runSearch(const Args& args)
@@ -173,6 +206,7 @@ int runDownload(const Args& args)
     const std::string model = chooseEquipment(target, state.flags, *found);
 
     StderrPrompter prompter(args.flag("--yes"));
+    warnOutsideSubnets(target, prompter);
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
         return 1;
@@ -227,6 +261,7 @@ int runUpload(const Args& args)
     }
 
     StderrPrompter prompter(args.flag("--yes"));
+    warnOutsideSubnets(target, prompter);
     const UploadRoute route = uploadRoute(state.model, model);
     if (route.question &&
         !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880", PromptIcon::Question))
@@ -306,6 +341,8 @@ int runMonitor(const Args& args)
         return 1;
     EthernetTarget target;
     chooseEquipment(target, state.flags, *found);
+    StderrPrompter notices(false);
+    warnOutsideSubnets(target, notices);
 
     // Ctrl+C and SIGTERM end the run with the stop frame like "退出"; a thread takes them.
     sigset_t stopSignals;

@@ -169,19 +169,46 @@ SearchOutcome SearchSession::refresh(SearchObserver* observer)
     return broadcastSearch(observer);
 }
 
-std::vector<Endpoint> SearchSession::destinations()
+std::vector<SearchSession::Destination>
+SearchSession::destinations(const std::vector<NetworkInterface>& interfaces) const
 {
-    std::vector<Endpoint> to;
     const uint32_t configured = parseIpv4(settings_.broadcastAddress).value_or(kLimitedBroadcast);
-    to.push_back({configured, settings_.gatewayPort});
-    if (settings_.defaultBroadcast()) {
-        for (const InterfaceBroadcast& i : net_.broadcastInterfaces()) {
-            const Endpoint e{i.broadcast, settings_.gatewayPort};
-            if (std::find(to.begin(), to.end(), e) == to.end())
-                to.push_back(e);
+    const uint16_t port = settings_.gatewayPort;
+    // A broadcast address the user set (a loopback test's 127.255.255.255, one subnet's) goes alone.
+    if (!settings_.defaultBroadcast())
+        return {{{configured, port}, 0}};
+    // The limited broadcast leaves by one interface when routed: it goes out of each interface,
+    // with each subnet's own broadcast beside it. Two interfaces in one subnet each get theirs.
+    std::vector<Destination> to;
+    std::vector<unsigned> limitedSent;
+    for (const NetworkInterface& i : interfaces) {
+        if (i.loopback || i.index == 0)
+            continue;
+        if (std::find(limitedSent.begin(), limitedSent.end(), i.index) == limitedSent.end()) {
+            limitedSent.push_back(i.index);
+            to.push_back({{kLimitedBroadcast, port}, i.index});
         }
+        if (i.broadcast)
+            to.push_back({{*i.broadcast, port}, i.index});
     }
+    // Loopback alone (or no list at all): the system routes it.
+    if (to.empty())
+        to.push_back({{kLimitedBroadcast, port}, 0});
     return to;
+}
+
+void placeAnswer(CEquipment& found, const std::vector<NetworkInterface>& interfaces, unsigned arrivedOn)
+{
+    found.answeredOn.clear();
+    for (const NetworkInterface& i : interfaces)
+        if (arrivedOn != 0 && i.index == arrivedOn) {
+            found.answeredOn = i.name;
+            break;
+        }
+    const auto ip = parseIpv4(found.ip);
+    found.outsideSubnets = ip && !interfaces.empty() &&
+                           std::none_of(interfaces.begin(), interfaces.end(),
+                                        [&](const NetworkInterface& i) { return i.holds(*ip); });
 }
 
 SearchOutcome SearchSession::finish(SearchOutcome out, SearchObserver* observer)
@@ -210,7 +237,8 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
         return finish(out, observer);
     }
     const std::vector<uint8_t> request = searchRequest();
-    const std::vector<Endpoint> to = destinations();
+    const std::vector<NetworkInterface> interfaces = net_.interfaces();
+    const std::vector<Destination> to = destinations(interfaces);
     const bool mergeDuplicates = to.size() > 1;
     int attempt = 0;
     Clock::Ms nextTick = clock_.now() + kSearchTick;
@@ -237,8 +265,11 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
         if (!socket_)
             continue;
         bool sent = false;
-        for (const Endpoint& e : to)
-            sent = socket_->sendTo(request.data(), request.size(), e) || sent;
+        for (const Destination& d : to) {
+            const bool ok = d.via == 0 ? socket_->sendTo(request.data(), request.size(), d.to)
+                                       : socket_->sendVia(request.data(), request.size(), d.to, d.via);
+            sent = ok || sent;
+        }
         if (!sent)
             continue;
         for (int n = 0; n < kMaxAnswersPerTick; ++n) {
@@ -251,6 +282,7 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
             auto e = parseSearchAnswer(buffer, r.size);
             if (!e)
                 continue;
+            placeAnswer(*e, interfaces, r.interfaceIndex);
             // One gateway reached by several of this tick's broadcasts answers each of them.
             if (mergeDuplicates && std::any_of(found_.begin(), found_.end(), [&](const CEquipment& f) {
                     return f.ip == e->ip && f.mac == e->mac;

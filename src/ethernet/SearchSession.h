@@ -48,6 +48,10 @@ struct SearchOutcome {
     bool localPortInUse = false;
 };
 
+// Marks an answer from a gateway outside every subnet of `interfaces` (nothing is marked when
+// the list is empty: the system did not say) and names the interface it arrived on.
+void placeAnswer(CEquipment& found, const std::vector<NetworkInterface>& interfaces, unsigned arrivedOn);
+
 // Whether a host firewall is active; the real probe is hostFirewallActive().
 using FirewallProbe = std::function<bool()>;
 bool hostFirewallActive();
@@ -70,7 +74,12 @@ private:
     bool openSocket(Clock::Ms timeout, bool broadcast);
     SearchOutcome broadcastSearch(SearchObserver* observer);
     SearchOutcome directSearch(SearchObserver* observer);
-    std::vector<Endpoint> destinations();
+    // Where one tick's requests go: out of an interface (index), or routed (0).
+    struct Destination {
+        Endpoint to;
+        unsigned via = 0;
+    };
+    std::vector<Destination> destinations(const std::vector<NetworkInterface>& interfaces) const;
     SearchOutcome finish(SearchOutcome out, SearchObserver* observer);
 
     Network& net_;

@@ -4,6 +4,7 @@
 
 #include "model/SharedFlags.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -175,6 +176,13 @@ void CSearch::showOutcome(const SearchOutcome& out)
                 auto* item = new QTableWidgetItem(QString::fromStdString(texts[c]));
                 item->setTextAlignment(Qt::AlignCenter);
                 list_->setItem(row, c, item);
+            }
+            if (e.outsideSubnets) {
+                // Listed, but a connection to it will fail: the address says so, the tip says why.
+                QTableWidgetItem* ip = list_->item(row, 2);
+                ip->setText(QString::fromStdString(e.ip + " (" + kOutsideSubnetsMark + ")"));
+                ip->setForeground(QColor(0xB0, 0x00, 0x00));
+                ip->setToolTip(QString::fromStdString(outsideSubnetsNotice(e.ip, e.answeredOn)));
             }
         }
     }
