@@ -122,10 +122,14 @@ std::optional<CEquipment> heardOutsideSubnets(const EthernetSettings& settings, 
 // Asks one gateway directly, as the search dialog does in direct mode.
 std::optional<CEquipment> directSearch(const EthernetSettings& settings, const std::string& ip)
 {
-    SteadyClock clock;
-    PosixNetwork net;
-    SearchSession search(net, clock, settings, hostFirewallActive);
-    const SearchOutcome out = search.run(true, ip);
+    SearchOutcome out;
+    {
+        // Closed before the broadcast below, which binds the same local port.
+        SteadyClock clock;
+        PosixNetwork net;
+        SearchSession search(net, clock, settings, hostFirewallActive);
+        out = search.run(true, ip);
+    }
     if (!out.found.empty())
         return out.found.front();
     if (auto heard = heardOutsideSubnets(settings, ip))
