@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace tk880 {
@@ -43,8 +44,8 @@ protected:
     std::unique_ptr<EthernetSimProcess> gateway(NetworkNamespace& where, const std::string& address,
                                                 Strings more = {})
     {
-        Strings args = {"--port", "18801", "--monitor-port", "18802", "--broadcast", "255.255.255.255",
-                        "--address", address, "--seconds", "120"};
+        Strings args = {"--port",          "18801",     "--monitor-port", "18802",     "--broadcast",
+                        "255.255.255.255", "--address", address,          "--seconds", "120"};
         args.insert(args.end(), more.begin(), more.end());
         auto sim = std::make_unique<EthernetSimProcess>(TK880_SIM_PATH, args, where.launcher(150));
         EXPECT_EQ(sim->port(), 18801) << sim->text();
@@ -65,7 +66,10 @@ protected:
         EXPECT_TRUE(saveProjectFile(*state, dir.at(name), error)) << error;
         return dir.at(name);
     }
-    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static bool has(const std::string& text, const std::string& part)
+    {
+        return text.find(part) != std::string::npos;
+    }
 
     NetworkLab lab;
     NetworkNamespace* tool = nullptr;
@@ -94,7 +98,9 @@ TEST_P(NetnsRoute, TheSearchFindsTheGatewayWithOrWithoutADefaultRoute)
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultRoute, NetnsRoute, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "ThroughARouter" : "None"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "ThroughARouter" : "None";
+                         });
 
 TEST_F(NetnsLink, AHandSetAddressWithoutBroadcastStillSearchesItsSubnet)
 {
@@ -171,7 +177,8 @@ TEST_F(NetnsLink, AGatewayOutsideTheSubnetsIsListedMarkedAndTheDownloadSaysWhyFi
 
     CliResult r = cli({"search"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, " 1\tKV-610QT\t192.168.1.10\t00-1a-2b-a8-01-0a\t2.0\t允许远程配置\t不在本机网段内(t0)\n");
+    EXPECT_EQ(r.out,
+              " 1\tKV-610QT\t192.168.1.10\t00-1a-2b-a8-01-0a\t2.0\t允许远程配置\t不在本机网段内(t0)\n");
 
     r = cli({"download", project("in.chg"), "--ip", "192.168.1.10", "--yes"});
     EXPECT_EQ(r.exitCode, 1);
@@ -189,12 +196,14 @@ TEST_F(NetnsLink, TheSimulatorTakesOtherAddressesOnlyInANamespaceWithoutADefault
     NetworkNamespace& g = space();
     ASSERT_TRUE(lab.link(*tool, "t0", "10.0.0.2/24", g, "g0", "10.0.0.5/24"));
     ASSERT_TRUE(g.ip({"route", "add", "default", "via", "10.0.0.2"}));
-    const Strings sim = {TK880_SIM_PATH, "--address", "10.0.0.5", "--broadcast", "255.255.255.255", "--seconds", "1"};
+    const Strings sim = {TK880_SIM_PATH,    "--address", "10.0.0.5", "--broadcast",
+                         "255.255.255.255", "--seconds", "1"};
     struct Case {
         Strings launcher;  // empty: the machine's own namespace, where it refuses before binding
         const char* why;
     };
-    for (const Case& c : {Case{g.launcher(20), "default route (via g0)"}, Case{{}, "machine's own network namespace"}}) {
+    for (const Case& c :
+         {Case{g.launcher(20), "default route (via g0)"}, Case{{}, "machine's own network namespace"}}) {
         Strings l = c.launcher;
         l.insert(l.end(), sim.begin(), sim.end());
         const CliResult r = runCli(l.front(), {l.begin() + 1, l.end()}, dir.path());
@@ -203,6 +212,77 @@ TEST_F(NetnsLink, TheSimulatorTakesOtherAddressesOnlyInANamespaceWithoutADefault
         EXPECT_FALSE(has(r.out, "ready")) << r.out;
     }
 }
+
+// A link that loses `GetParam()` percent of the gateway's UDP and TCP packets, each way.
+class NetnsLoss : public NetnsLink, public ::testing::WithParamInterface<int> {
+protected:
+    bool lose(NetworkNamespace& where, int percent)
+    {
+        if (!where.run(nftTool(), {"add", "table", "inet", "loss"}))
+            return false;
+        for (const char* hook : {"input", "output"}) {
+            if (!where.run(nftTool(), {"add", "chain", "inet", "loss", hook, "{", "type", "filter", "hook",
+                                       hook, "priority", "0", ";", "}"}) ||
+                !where.run(nftTool(),
+                           {"add", "rule", "inet", "loss", hook, "meta", "l4proto", "{", "udp,", "tcp", "}",
+                            "numgen", "random", "mod", "100", "<", std::to_string(percent), "drop"}))
+                return false;
+        }
+        return true;
+    }
+    // Each run ends by itself (a hang would be killed at 60 s and exit 137) with the truth:
+    // success said only with exit 0, and a failure always says something.
+    static void endsWithTheTruth(const CliResult& r, const std::string& success)
+    {
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << r.err;
+        EXPECT_EQ(r.exitCode == 0, has(r.err, success)) << r.err;
+        if (r.exitCode != 0) {
+            EXPECT_FALSE(r.err.empty());
+        }
+    }
+};
+
+TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
+{
+    if (nftTool().empty())
+        GTEST_SKIP() << "nft (Debian's nftables) is missing";
+    NetworkNamespace& g = space();
+    ASSERT_TRUE(lab.link(*tool, "t0", "10.0.0.2/24", g, "g0", "10.0.0.5/24"));
+    ASSERT_TRUE(lose(g, GetParam()));
+    auto sim = gateway(g, "10.0.0.5");
+
+    // Listed within a bounded number of searches, whatever the loss.
+    int searches = 0;
+    bool listed = false;
+    while (!listed && searches < 10) {
+        ++searches;
+        const CliResult r = cli({"search"});
+        listed = r.exitCode == 0 && has(r.out, "\t10.0.0.5\t");
+    }
+    EXPECT_TRUE(listed) << "not listed in " << searches << " searches";
+    RecordProperty("searches", searches);
+
+    const CliResult down = cli({"download", project("in.chg"), "--ip", "10.0.0.5", "--yes"});
+    endsWithTheTruth(down, "下载配置已成功完成!");
+    RecordProperty("download", down.exitCode == 0 ? "done" : down.err);
+    if (down.exitCode == 0) {
+        EXPECT_TRUE(sim->waitFor("write ")) << sim->text();
+    }
+
+    const CliResult up = cli({"upload", "--ip", "10.0.0.5", "-o", dir.at("back.chg")});
+    endsWithTheTruth(up, "上载配置已成功完成!");
+    RecordProperty("upload", up.exitCode == 0 ? "done" : up.err);
+    EXPECT_EQ(up.exitCode == 0, std::filesystem::exists(dir.at("back.chg"))) << up.err;
+
+    const CliResult watch = cli({"monitor", "--ip", "10.0.0.5", "--seconds", "3"});
+    ASSERT_TRUE(watch.exitCode == 0 || watch.exitCode == 1) << watch.exitCode << watch.err;
+    RecordProperty("monitor rows", static_cast<int>(std::count(watch.out.begin(), watch.out.end(), '\n')));
+    if (watch.exitCode != 0) {
+        EXPECT_FALSE(watch.err.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Percent, NetnsLoss, ::testing::Values(10, 30, 60));
 
 }  // namespace
 }  // namespace tk880

@@ -104,8 +104,10 @@ public:
     // The program and arguments that run a command inside, bounded to `seconds`.
     std::vector<std::string> launcher(int seconds = 60) const
     {
-        return {timeoutTool(), "-s", "KILL", std::to_string(seconds), nsenterTool(),
-                "--net=/proc/" + std::to_string(pid_) + "/ns/net", "--"};
+        return {timeoutTool(), "-s",
+                "KILL",        std::to_string(seconds),
+                nsenterTool(), "--net=/proc/" + std::to_string(pid_) + "/ns/net",
+                "--"};
     }
     // Runs `program` with `args` inside; true when it exits with 0.
     bool run(const std::string& program, const std::vector<std::string>& args, int seconds = 10) const
@@ -153,9 +155,11 @@ public:
     bool link(NetworkNamespace& a, const std::string& nameA, const std::string& addressA, NetworkNamespace& b,
               const std::string& nameB, const std::string& addressB, bool withBroadcast = true)
     {
-        if (!a.ip({"link", "add", nameA, "type", "veth", "peer", "name", nameB, "netns", std::to_string(b.pid())}))
+        if (!a.ip({"link", "add", nameA, "type", "veth", "peer", "name", nameB, "netns",
+                   std::to_string(b.pid())}))
             return false;
-        for (auto [space, name, address] : {std::tuple{&a, nameA, addressA}, std::tuple{&b, nameB, addressB}}) {
+        for (auto [space, name, address] :
+             {std::tuple{&a, nameA, addressA}, std::tuple{&b, nameB, addressB}}) {
             std::vector<std::string> add = {"addr", "add", address};
             if (withBroadcast)
                 add.insert(add.end(), {"brd", "+"});
