@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tk880::test {
@@ -134,6 +135,36 @@ private:
 
     pid_t pid_ = -1;
     std::string error_;
+};
+
+// The calling thread works in `space` while this lives (sockets it opens, and threads it starts,
+// stay there), then returns to where it was.
+class EnterNamespace {
+public:
+    explicit EnterNamespace(const NetworkNamespace& space)
+    {
+        home_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int there =
+            ::open(("/proc/" + std::to_string(space.pid()) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
+        entered_ = home_ >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0;
+        if (there >= 0)
+            ::close(there);
+    }
+    ~EnterNamespace()
+    {
+        if (entered_)
+            setns(home_, CLONE_NEWNET);
+        if (home_ >= 0)
+            ::close(home_);
+    }
+    EnterNamespace(const EnterNamespace&) = delete;
+    EnterNamespace& operator=(const EnterNamespace&) = delete;
+
+    bool entered() const { return entered_; }
+
+private:
+    int home_ = -1;
+    bool entered_ = false;
 };
 
 // The namespaces of one test and the links between them.

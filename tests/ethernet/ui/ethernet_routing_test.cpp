@@ -1,6 +1,7 @@
 // The Ethernet routing of the main window against tk880-sim: search first, the model checks,
 // the upload's mode switch applied only with a sound answer, and the save question first.
 
+#include "DialogDriver.h"
 #include "EthernetFixtures.h"
 #include "UiSupport.h"
 
@@ -25,52 +26,6 @@ namespace tk880 {
 namespace {
 
 using namespace tk880::test;
-
-// Plays the user at the modal dialogs of one command: picks the first found gateway, presses
-// the transfer button once and closes when it is done.
-class DialogDriver : public QObject {
-public:
-    DialogDriver()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        timer_.start(10);
-    }
-    QStringList seen;
-    bool pressTransfer = true;
-
-private:
-    void step()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* search = qobject_cast<CSearch*>(w)) {
-            note(QStringLiteral("search"));
-            if (!search->searching() && search->list()->rowCount() > 0) {
-                search->chooseRow(0);
-                search->accept();
-            } else if (!search->searching() && search->refreshButton()->isEnabled()) {
-                search->reject();
-            }
-        } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
-            note(QStringLiteral("upload"));
-            if (up->uploadButton()->isEnabled() && pressTransfer)
-                up->uploadButton()->click();
-            else if (!up->busy())
-                up->reject();
-        } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
-            note(QStringLiteral("download"));
-            if (down->downloadButton()->isEnabled() && pressTransfer)
-                down->downloadButton()->click();
-            else if (!down->busy())
-                down->reject();
-        }
-    }
-    void note(const QString& name)
-    {
-        if (seen.isEmpty() || seen.back() != name)
-            seen << name;
-    }
-    QTimer timer_;
-};
 
 class EthernetRouting : public ::testing::Test {
 protected:
