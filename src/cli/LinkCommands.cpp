@@ -167,10 +167,22 @@ int runSearch(const Args& args)
         fail("--direct \"" + *direct + "\" is not a dotted IPv4 address");
         return 2;
     }
-    SteadyClock clock;
-    PosixNetwork net;
-    SearchSession search(net, clock, settings, hostFirewallActive);
-    const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
+    SearchOutcome out;
+    {
+        SteadyClock clock;
+        PosixNetwork net;
+        SearchSession search(net, clock, settings, hostFirewallActive);
+        out = search.run(direct.has_value(), direct.value_or(""));
+    }
+    // No route to an address outside this machine's subnets: it may still answer the broadcast.
+    if (direct && out.found.empty()) {
+        if (auto heard = heardOutsideSubnets(settings, *direct)) {
+            heard->number = " 1";
+            printRow(*heard);
+            std::cerr << outsideSubnetsNotice(heard->ip, heard->answeredOn) << '\n';
+            return 0;
+        }
+    }
     for (const CEquipment& e : out.found)
         printRow(e);
     std::cerr << out.status << '\n';

@@ -180,6 +180,13 @@ TEST_F(NetnsLink, AGatewayOutsideTheSubnetsIsListedMarkedAndTheDownloadSaysWhyFi
     EXPECT_EQ(r.out,
               " 1\tKV-610QT\t192.168.1.10\t00-1a-2b-a8-01-0a\t2.0\t允许远程配置\t不在本机网段内(t0)\n");
 
+    // Asked directly it cannot answer (no route); the broadcast finds it, and says why.
+    r = cli({"search", "--direct", "192.168.1.10"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              " 1\tKV-610QT\t192.168.1.10\t00-1a-2b-a8-01-0a\t2.0\t允许远程配置\t不在本机网段内(t0)\n");
+    EXPECT_TRUE(has(r.err, "应答来自网卡t0")) << r.err;
+
     r = cli({"download", project("in.chg"), "--ip", "192.168.1.10", "--yes"});
     EXPECT_EQ(r.exitCode, 1);
     const size_t why = r.err.find("网关192.168.1.10的地址不在本机任何网卡的网段内（应答来自网卡t0）");

@@ -39,8 +39,8 @@ protected:
         ASSERT_TRUE(g.ip({"route", "add", "10.0.0.0/24", "dev", "g0"}));
         sim = std::make_unique<EthernetSimProcess>(
             TK880_SIM_PATH,
-            std::vector<std::string>{"--port", "18801", "--monitor-port", "18802", "--broadcast", "255.255.255.255",
-                                     "--address", "192.168.1.10", "--seconds", "60"},
+            std::vector<std::string>{"--port", "18801", "--monitor-port", "18802", "--broadcast",
+                                     "255.255.255.255", "--address", "192.168.1.10", "--seconds", "60"},
             g.launcher(90));
         ASSERT_EQ(sim->port(), 18801) << sim->text();
         inTool = std::make_unique<EnterNamespace>(*tool);
@@ -68,7 +68,8 @@ TEST_F(OutsideSubnets, TheSearchListMarksItWithTheInterfaceItAnsweredOn)
     ASSERT_EQ(list->rowCount(), 1);
     QTableWidgetItem* ip = list->item(0, 2);
     EXPECT_EQ(ip->text().toStdString(), "192.168.1.10 (不在本机网段内)");
-    EXPECT_NE(ip->toolTip().toStdString().find("应答来自网卡t0"), std::string::npos) << ip->toolTip().toStdString();
+    EXPECT_NE(ip->toolTip().toStdString().find("应答来自网卡t0"), std::string::npos)
+        << ip->toolTip().toStdString();
     search.chooseRow(0);
     EXPECT_EQ(target.targetAddress, "192.168.1.10");
     EXPECT_TRUE(target.outsideSubnets);
