@@ -1,5 +1,6 @@
 #include "CSearch.h"
 
+#include "ListColumns.h"
 #include "SessionRunner.h"
 
 #include "model/SharedFlags.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -71,6 +74,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
         list_->setHorizontalHeaderItem(c, h);
         list_->setColumnWidth(c, kColumns[c].width);
     }
+    fitColumns();
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 100);
     progress_->setValue(0);
@@ -91,7 +95,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     layout->addWidget(list_);
     layout->addWidget(progress_);
     layout->addLayout(buttons);
-    resize(620, 300);
+    resize(std::max(620, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 300);
 
     observer_ = std::make_unique<PostingObserver>(*runner_, progress_, status_);
     session_ = std::make_unique<SearchSession>(runner_->network(), runner_->clock(), settings_,
@@ -185,8 +189,29 @@ void CSearch::showOutcome(const SearchOutcome& out)
                 ip->setToolTip(QString::fromStdString(outsideSubnetsNotice(e.ip, e.answeredOn)));
             }
         }
+        fitColumns();
     }
     Q_EMIT searchEnded();
+}
+
+void CSearch::fitColumns()
+{
+    // The widest texts each column can hold, so the list does not change width row by row.
+    const QString widest[] = {QStringLiteral("99"),
+                              QStringLiteral("KVS-600QT"),
+                              QStringLiteral("255.255.255.255"),
+                              QStringLiteral("00-00-00-00-00-00"),
+                              QStringLiteral("99.99"),
+                              QStringLiteral("允许远程配置")};
+    for (int c = 0; c < 6; ++c)
+        fitColumn(*list_, c, kColumns[c].width, {widest[c]});
+    // A dialog too narrow for its columns grows, as far as the screen allows.
+    const int wanted = listWidthFor(*list_) + (width() - list_->width());
+    if (isVisible() && wanted > width()) {
+        const QScreen* s = screen();
+        const int room = s ? s->availableGeometry().width() - (frameGeometry().width() - width()) : wanted;
+        resize(std::min(wanted, room), height());
+    }
 }
 
 void CSearch::chooseRow(int row)

@@ -56,6 +56,7 @@ protected:
 private:
     void startSearch(bool first);
     void showOutcome(const SearchOutcome& out);
+    void fitColumns();
 
     EthernetSettings settings_;
     EthernetTarget& target_;

@@ -1,5 +1,6 @@
 #include "CStakeout.h"
 
+#include "ListColumns.h"
 #include "SessionRunner.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,13 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
         list_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kColumns[c].header)));
         list_->setColumnWidth(c, kColumns[c].width);
     }
+    // Number, time and direction hold texts known in advance: their columns fit those in the
+    // list's font. The data column takes the rest of the width.
+    fitColumn(*list_, 0, kColumns[0].width, {QStringLiteral("152")});
+    fitColumn(*list_, 1, kColumns[1].width, {QStringLiteral("00:00:00")});
+    fitColumn(*list_, 2, kColumns[2].width, {QString::fromUtf8(kToProfibus), QString::fromUtf8(kToEthernet)});
+    fitColumn(*list_, 3, kColumns[3].width);
+    list_->horizontalHeader()->setStretchLastSection(true);
     save_ = new QPushButton(QStringLiteral("保存内容"), this);
     pause_ = new QPushButton(QStringLiteral("暂停显示"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
@@ -76,7 +84,7 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addLayout(buttons);
-    resize(640, 420);
+    resize(std::max(640, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 420);
     if (!askPath_) {
         askPath_ = [this]() -> std::optional<std::string> {
             const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
@@ -149,8 +157,12 @@ void CStakeout::onSample(const MonitorSample& s)
             list_->setItem(row, c, item);
         }
     }
-    if (!u.added.empty())
+    if (!u.added.empty()) {
+        // The rows shown decide, should a text be wider than the ones measured in advance.
+        for (int c = 0; c < 3; ++c)
+            fitColumn(*list_, c, list_->columnWidth(c));
         list_->scrollToBottom();
+    }
     if (saving_ && recorder_.isOpen()) {
         if (auto message = recorder_.append(u.fileNumber, s)) {
             // Reported once; saving stops and monitoring goes on.
