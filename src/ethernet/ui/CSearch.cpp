@@ -5,7 +5,6 @@
 
 #include "model/SharedFlags.h"
 
-#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +14,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tk880 {
 
@@ -79,6 +80,8 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     progress_->setRange(0, 100);
     progress_->setValue(0);
     status_ = new QLabel(QString::fromUtf8(kSearchingText), this);
+    // The texts for a gateway that did not answer name what to check: they wrap.
+    status_->setWordWrap(true);
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     refresh_ = new QPushButton(QStringLiteral("刷新"), this);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
@@ -175,17 +178,17 @@ void CSearch::showOutcome(const SearchOutcome& out)
         for (const CEquipment& e : found_) {
             const int row = list_->rowCount();
             list_->insertRow(row);
-            const std::string texts[] = {e.number, e.model, e.ip, e.mac, e.firmware, e.state};
+            const std::string texts[] = {e.number, e.model, addressColumnText(e), e.mac, e.firmware, e.state};
             for (int c = 0; c < 6; ++c) {
                 auto* item = new QTableWidgetItem(QString::fromStdString(texts[c]));
                 item->setTextAlignment(Qt::AlignCenter);
+                item->setToolTip(item->text());
                 list_->setItem(row, c, item);
             }
             if (e.outsideSubnets) {
                 // Listed, but a connection to it will fail: the address says so, the tip says why.
                 QTableWidgetItem* ip = list_->item(row, 2);
-                ip->setText(QString::fromStdString(e.ip + " (" + kOutsideSubnetsMark + ")"));
-                ip->setForeground(QColor(0xB0, 0x00, 0x00));
+                ip->setText(QString::fromStdString(addressColumnText(e) + "（" + kOutsideSubnetsMark + "）"));
                 ip->setToolTip(QString::fromStdString(outsideSubnetsNotice(e.ip, e.answeredOn)));
             }
         }
@@ -218,7 +221,8 @@ void CSearch::chooseRow(int row)
 {
     if (row < 0 || static_cast<size_t>(row) >= found_.size())
         return;
-    chosenModel_ = chooseEquipment(target_, flags_, found_[static_cast<size_t>(row)]);
+    chosen_ = found_[static_cast<size_t>(row)];
+    chosenModel_ = chooseEquipment(target_, flags_, *chosen_);
     list_->selectRow(row);
     login_->setEnabled(true);
 }

@@ -18,21 +18,24 @@ namespace {
 
 class PostingMonitor : public MonitorObserver {
 public:
-    PostingMonitor(SessionRunner& runner, std::function<void(MonitorSample)> sample,
-                   std::function<void()> interrupted)
-        : runner_(runner), sample_(std::move(sample)), interrupted_(std::move(interrupted))
+    PostingMonitor(SessionRunner& runner, std::function<void(MonitorPoll)> polled,
+                   std::function<void(bool)> interrupted)
+        : runner_(runner), polled_(std::move(polled)), interrupted_(std::move(interrupted))
     {
     }
-    void sample(const MonitorSample& s) override
+    void polled(const MonitorPoll& p) override
     {
-        runner_.post([f = sample_, s] { f(s); });
+        runner_.post([f = polled_, p] { f(p); });
     }
-    void interrupted() override { runner_.post(interrupted_); }
+    void interrupted(bool anyData) override
+    {
+        runner_.post([f = interrupted_, anyData] { f(anyData); });
+    }
 
 private:
     SessionRunner& runner_;
-    std::function<void(MonitorSample)> sample_;
-    std::function<void()> interrupted_;
+    std::function<void(MonitorPoll)> polled_;
+    std::function<void(bool)> interrupted_;
 };
 
 struct Column {
@@ -106,7 +109,7 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
     runner_ = new SessionRunner(QCoreApplication::instance());
     session_ = std::make_shared<MonitorSession>(runner_->network(), runner_->clock(), settings_, timeOfDay);
     auto observer = std::make_shared<PostingMonitor>(
-        *runner_, [this](MonitorSample s) { onSample(s); }, [this] { onInterrupted(); });
+        *runner_, [this](MonitorPoll p) { onPoll(p); }, [this](bool anyData) { onInterrupted(anyData); });
     std::shared_ptr<MonitorSession> session = session_;
     const std::string target = targetAddress_;
     runner_->run<MonitorSession::End>(
@@ -141,9 +144,10 @@ void CStakeout::stopMonitoring()
     runner->interruptAndDeleteWhenDone();
 }
 
-void CStakeout::onSample(const MonitorSample& s)
+void CStakeout::onPoll(const MonitorPoll& p)
 {
-    const MonitorList::Update u = rows_.add(s);
+    const MonitorList::PollUpdate pu = rows_.add(p);
+    const MonitorList::Update& u = pu.listed;
     if (u.cleared)
         list_->setRowCount(0);
     for (const MonitorRow& r : u.added) {
@@ -163,8 +167,9 @@ void CStakeout::onSample(const MonitorSample& s)
             fitColumn(*list_, c, list_->columnWidth(c));
         list_->scrollToBottom();
     }
-    if (saving_ && recorder_.isOpen()) {
-        if (auto message = recorder_.append(u.fileNumber, s)) {
+    // Every datagram of the poll is saved, each with its own arrival time.
+    for (size_t i = 0; i < p.samples.size() && saving_ && recorder_.isOpen(); ++i) {
+        if (auto message = recorder_.append(pu.fileNumbers[i], p.samples[i])) {
             // Reported once; saving stops and monitoring goes on.
             saving_ = false;
             save_->setText(QStringLiteral("保存内容"));
@@ -174,10 +179,10 @@ void CStakeout::onSample(const MonitorSample& s)
     Q_EMIT sampleShown();
 }
 
-void CStakeout::onInterrupted()
+void CStakeout::onInterrupted(bool anyData)
 {
     runner_ = nullptr;
-    prompter_.inform(kInterruptedText);
+    prompter_.inform(anyData ? kInterruptedText : kNoMonitorDataText);
 }
 
 void CStakeout::togglePause()

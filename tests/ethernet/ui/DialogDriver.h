@@ -5,10 +5,13 @@
 #include "ethernet/ui/CSearch.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <string>
 
 namespace tk880::test {
 
@@ -23,6 +26,8 @@ public:
     }
     QStringList seen;
     bool pressTransfer = true;
+    std::string addressShown;  // the IP column of the chosen row
+    std::string uploadStatus;  // the upload dialog's status text when it was closed
 
 private:
     void step()
@@ -31,6 +36,7 @@ private:
         if (auto* search = qobject_cast<CSearch*>(w)) {
             note(QStringLiteral("search"));
             if (!search->searching() && search->list()->rowCount() > 0) {
+                addressShown = search->list()->item(0, 2)->text().toStdString();
                 search->chooseRow(0);
                 search->accept();
             } else if (!search->searching() && search->refreshButton()->isEnabled()) {
@@ -38,10 +44,12 @@ private:
             }
         } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
             note(QStringLiteral("upload"));
-            if (up->uploadButton()->isEnabled() && pressTransfer)
+            if (up->uploadButton()->isEnabled() && pressTransfer) {
                 up->uploadButton()->click();
-            else if (!up->busy())
+            } else if (!up->busy()) {
+                uploadStatus = up->statusText()->text().toStdString();
                 up->reject();
+            }
         } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
             note(QStringLiteral("download"));
             if (down->downloadButton()->isEnabled() && pressTransfer)

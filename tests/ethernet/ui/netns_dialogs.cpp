@@ -67,7 +67,7 @@ TEST_F(OutsideSubnets, TheSearchListMarksItWithTheInterfaceItAnsweredOn)
     QTableWidget* list = search.list();
     ASSERT_EQ(list->rowCount(), 1);
     QTableWidgetItem* ip = list->item(0, 2);
-    EXPECT_EQ(ip->text().toStdString(), "192.168.1.10 (不在本机网段内)");
+    EXPECT_EQ(ip->text().toStdString(), "192.168.1.10（不在本机网段内）");
     EXPECT_NE(ip->toolTip().toStdString().find("应答来自网卡t0"), std::string::npos)
         << ip->toolTip().toStdString();
     search.chooseRow(0);
