@@ -11,6 +11,9 @@
 #include "support/NetworkNamespace.h"
 #include "support/ScratchDir.h"
 
+#include "ethernet/MonitorSession.h"
+#include "ethernet/TransferSessions.h"
+
 #include "model/ProjectFile.h"
 
 #include <gtest/gtest.h>
@@ -270,22 +273,35 @@ TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
     RecordProperty("searches", searches);
 
     const CliResult down = cli({"download", project("in.chg"), "--ip", "10.0.0.5", "--yes"});
-    endsWithTheTruth(down, "下载配置已成功完成!");
+    endsWithTheTruth(down, kDownloadDoneText);
     RecordProperty("download", down.exitCode == 0 ? "done" : down.err);
-    if (down.exitCode == 0) {
-        EXPECT_TRUE(sim->waitFor("write ")) << sim->text();
+    // Once the gateway took the whole image, a failure never says it did not arrive.
+    if (down.exitCode != 0 && sim->count("write ") > 0) {
+        EXPECT_TRUE(has(down.err, kMayHoldImageText)) << down.err;
     }
 
     const CliResult up = cli({"upload", "--ip", "10.0.0.5", "-o", dir.at("back.chg")});
-    endsWithTheTruth(up, "上载配置已成功完成!");
+    endsWithTheTruth(up, kUploadDoneText);
     RecordProperty("upload", up.exitCode == 0 ? "done" : up.err);
     EXPECT_EQ(up.exitCode == 0, std::filesystem::exists(dir.at("back.chg"))) << up.err;
 
-    const CliResult watch = cli({"monitor", "--ip", "10.0.0.5", "--seconds", "3"});
-    ASSERT_TRUE(watch.exitCode == 0 || watch.exitCode == 1) << watch.exitCode << watch.err;
-    RecordProperty("monitor rows", static_cast<int>(std::count(watch.out.begin(), watch.out.end(), '\n')));
-    if (watch.exitCode != 0) {
-        EXPECT_FALSE(watch.err.empty());
+    // The monitor starts (its start frame is sent again while nothing comes) within a few runs;
+    // at 60 % each way a run may find nothing, and then it says so.
+    int runs = 0;
+    bool rows = false;
+    while (!rows && runs < 3) {
+        ++runs;
+        const CliResult watch = cli({"monitor", "--ip", "10.0.0.5", "--seconds", "7"});
+        rows = has(watch.out, kToProfibus);
+        ASSERT_TRUE(watch.exitCode == 0 || watch.exitCode == 1) << watch.exitCode << watch.err;
+        if (!rows) {
+            EXPECT_EQ(watch.exitCode, 1) << "a monitor run without data must say so";
+            EXPECT_FALSE(watch.err.empty());
+        }
+    }
+    RecordProperty("monitor runs", runs);
+    if (GetParam() <= 30) {
+        EXPECT_TRUE(rows) << "no monitor data in " << runs << " runs";
     }
 }
 
