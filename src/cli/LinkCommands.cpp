@@ -18,7 +18,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -99,43 +98,18 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     return true;
 }
 
-// A gateway outside every subnet of this machine cannot answer a direct question (there is no
-// route to it), but it does answer the broadcast search: that tells on which interface it is,
-// so the user hears why the transfer fails and what to change.
-std::optional<CEquipment> heardOutsideSubnets(const EthernetSettings& settings, const std::string& ip)
-{
-    SteadyClock clock;
-    PosixNetwork net;
-    const auto address = parseIpv4(ip);
-    const std::vector<NetworkInterface> interfaces = net.interfaces();
-    if (!address || interfaces.empty() ||
-        std::any_of(interfaces.begin(), interfaces.end(),
-                    [&](const NetworkInterface& i) { return i.holds(*address); }))
-        return std::nullopt;
-    SearchSession search(net, clock, settings);
-    for (const CEquipment& e : search.run(false, "").found)
-        if (e.ip == ip && e.outsideSubnets)
-            return e;
-    return std::nullopt;
-}
-
 // Asks one gateway directly, as the search dialog does in direct mode.
 std::optional<CEquipment> directSearch(const EthernetSettings& settings, const std::string& ip)
 {
-    SearchOutcome out;
-    {
-        // Closed before the broadcast below, which binds the same local port.
-        SteadyClock clock;
-        PosixNetwork net;
-        SearchSession search(net, clock, settings, hostFirewallActive);
-        out = search.run(true, ip);
+    SteadyClock clock;
+    PosixNetwork net;
+    SearchSession search(net, clock, settings, hostFirewallActive);
+    const SearchOutcome out = search.run(true, ip);
+    if (out.found.empty()) {
+        std::cerr << out.status << '\n';
+        return std::nullopt;
     }
-    if (!out.found.empty())
-        return out.found.front();
-    if (auto heard = heardOutsideSubnets(settings, ip))
-        return heard;
-    std::cerr << out.status << '\n';
-    return std::nullopt;
+    return out.found.front();
 }
 
 // The found gateway, after the notice when it lies outside this machine's subnets.
@@ -170,24 +144,15 @@ int runSearch(const Args& args)
         fail("--direct \"" + *direct + "\" is not a dotted IPv4 address");
         return 2;
     }
-    SearchOutcome out;
-    {
-        SteadyClock clock;
-        PosixNetwork net;
-        SearchSession search(net, clock, settings, hostFirewallActive);
-        out = search.run(direct.has_value(), direct.value_or(""));
-    }
-    // No route to an address outside this machine's subnets: it may still answer the broadcast.
-    if (direct && out.found.empty()) {
-        if (auto heard = heardOutsideSubnets(settings, *direct)) {
-            heard->number = " 1";
-            printRow(*heard);
-            std::cerr << outsideSubnetsNotice(heard->ip, heard->answeredOn) << '\n';
-            return 0;
-        }
-    }
+    SteadyClock clock;
+    PosixNetwork net;
+    SearchSession search(net, clock, settings, hostFirewallActive);
+    const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
     for (const CEquipment& e : out.found)
         printRow(e);
+    for (const CEquipment& e : out.found)
+        if (e.outsideSubnets)
+            std::cerr << outsideSubnetsNotice(e.ip, e.answeredOn) << '\n';
     std::cerr << out.status << '\n';
     return out.found.empty() ? 1 : 0;
 }

@@ -180,12 +180,12 @@ SearchOutcome SearchSession::refresh(SearchObserver* observer)
 }
 
 std::vector<SearchSession::Destination>
-SearchSession::destinations(const std::vector<NetworkInterface>& interfaces) const
+SearchSession::destinations(const std::vector<NetworkInterface>& interfaces, const EthernetSettings& settings)
 {
-    const uint32_t configured = parseIpv4(settings_.broadcastAddress).value_or(kLimitedBroadcast);
-    const uint16_t port = settings_.gatewayPort;
+    const uint32_t configured = parseIpv4(settings.broadcastAddress).value_or(kLimitedBroadcast);
+    const uint16_t port = settings.gatewayPort;
     // A broadcast address the user set (a loopback test's 127.255.255.255, one subnet's) goes alone.
-    if (!settings_.defaultBroadcast())
+    if (!settings.defaultBroadcast())
         return {{{configured, port}, 0}};
     // The limited broadcast leaves by one interface when routed: it goes out of each interface,
     // with each subnet's own broadcast beside it. Two interfaces in one subnet each get theirs.
@@ -280,7 +280,7 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
     const std::vector<uint8_t> request = searchRequest();
     // Read for each search: a refresh sees an address added meanwhile.
     const std::vector<NetworkInterface> interfaces = net_.interfaces();
-    const std::vector<Destination> to = destinations(interfaces);
+    const std::vector<Destination> to = destinations(interfaces, settings_);
     int attempt = 0;
     // After the first answers one more request and one more tick: a gateway whose answer or
     // request was lost is heard then.
@@ -333,6 +333,37 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
     }
 }
 
+void SearchSession::listenOutsideSubnets(Endpoint gateway)
+{
+    // No route leads outside every subnet of this machine, so such a gateway cannot answer a
+    // direct question; it still answers a broadcast on its link, which tells where it is.
+    const std::vector<NetworkInterface> interfaces = net_.interfaces();
+    if (interfaces.empty() ||
+        std::any_of(interfaces.begin(), interfaces.end(),
+                    [&](const NetworkInterface& i) { return i.holds(gateway.address); }))
+        return;
+    if (!socket_->setBroadcast(true) || !socket_->setReceiveTimeout(kSearchReceiveTimeout))
+        return;
+    EthernetSettings everyInterface = settings_;
+    everyInterface.broadcastAddress = EthernetSettings{}.broadcastAddress;
+    const std::vector<uint8_t> request = searchRequest();
+    bool sent = false;
+    for (const Destination& d : destinations(interfaces, everyInterface)) {
+        const bool ok = d.via == 0 ? socket_->sendTo(request.data(), request.size(), d.to)
+                                   : socket_->sendVia(request.data(), request.size(), d.to, d.via);
+        sent = ok || sent;
+    }
+    for (int n = 0; sent && n < kMaxAnswersPerTick; ++n) {
+        uint8_t buffer[kSearchAnswerSize] = {};
+        const Received r = socket_->receive(buffer, sizeof buffer);
+        if (r.status != IoStatus::Ok)
+            break;
+        // Only the asked gateway's answer, as for the direct question.
+        if (r.from == gateway && addFound(buffer, r))
+            placeAnswer(found_.back(), interfaces, r.interfaceIndex);
+    }
+}
+
 SearchOutcome SearchSession::directSearch(SearchObserver* observer)
 {
     SearchOutcome out;
@@ -366,6 +397,8 @@ SearchOutcome SearchSession::directSearch(SearchObserver* observer)
                     addFound(buffer, r);
             }
         }
+        if (found_.empty() && !clock_.cancelled())
+            listenOutsideSubnets(gateway);
     }
     if (clock_.cancelled()) {
         out.cancelled = true;

@@ -82,7 +82,11 @@ private:
         Endpoint to;
         unsigned via = 0;
     };
-    std::vector<Destination> destinations(const std::vector<NetworkInterface>& interfaces) const;
+    static std::vector<Destination> destinations(const std::vector<NetworkInterface>& interfaces,
+                                                 const EthernetSettings& settings);
+    // After a direct question nobody answered: one broadcast tick for the asked gateway, when
+    // it lies outside every subnet of this machine.
+    void listenOutsideSubnets(Endpoint gateway);
     // Decodes one answer into the found gateways unless it is short, foreign or already listed.
     bool addFound(const uint8_t* data, const Received& r);
     // The answers of one broadcast tick, each placed among `interfaces`.

@@ -353,6 +353,39 @@ TEST_F(InterfaceSearchTest, ABroadcastAddressTheUserSetGoesAloneAndLoopbackAlone
     EXPECT_EQ(loopbackOnly.datagramsSent()[0].interfaceIndex, 0u);
 }
 
+TEST_F(InterfaceSearchTest, ADirectQuestionOutsideEverySubnetListensForThatGatewayByBroadcast)
+{
+    // No route reaches 192.168.0.20: it hears only what eth0's link carries as a broadcast.
+    const Endpoint factory{0xC0A80014, kGatewayPort};
+    GatewayAnswer answer;
+    net.onDatagram(factory, [&](FakeNetwork& n, const FakeDatagram& d) {
+        if (d.interfaceIndex == 2 && (d.to.address & 0xFF) == 0xFF)
+            n.deliver(factory, d.from.port, answer.bytes(), Ms{10}, 2);
+    });
+    // Another gateway on that link answers the same broadcast; it was not asked for.
+    GatewayAnswer other;
+    other.ip = 0xC0A80015;
+    other.mac[5] = 0x77;
+    answerSearches(net, {0xC0A80015, kGatewayPort}, other.bytes(), Ms{20}, 2);
+
+    SearchSession search(net, clock, settings());  // even with a broadcast address the user set
+    const SearchOutcome out = search.run(true, "192.168.0.20");
+    ASSERT_EQ(out.found.size(), 1u);
+    EXPECT_EQ(out.found[0].ip, "192.168.0.20");
+    EXPECT_TRUE(out.found[0].outsideSubnets);
+    EXPECT_EQ(out.found[0].answeredOn, "eth0");
+    EXPECT_EQ(out.status, "搜索完成");
+
+    // A silent gateway inside a subnet is asked directly only.
+    FakeClock otherClock;
+    FakeNetwork inside{otherClock};
+    inside.interfaceList = net.interfaceList;
+    SearchSession quiet(inside, otherClock, settings());
+    EXPECT_TRUE(quiet.run(true, "10.0.0.99").found.empty());
+    for (const FakeDatagram& d : inside.datagramsSent())
+        EXPECT_EQ(d.to.address, 0x0A000063u);
+}
+
 TEST(PlaceAnswer, NothingIsMarkedWhenTheSystemListedNoInterface)
 {
     CEquipment e;

@@ -56,24 +56,30 @@ protected:
 
 TEST_F(OutsideSubnets, TheSearchListMarksItWithTheInterfaceItAnsweredOn)
 {
-    EthernetTarget target;
-    SharedFlags flags;
-    CSearch search(EthernetSettings{}, target, flags, nullptr, [] { return false; });
-    bool ended = false;
-    QObject::connect(&search, &CSearch::searchEnded, [&] { ended = true; });
-    search.show();
-    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    // The broadcast search, and the direct one (no route reaches the address, so it listens for
+    // that gateway's answer to a broadcast).
+    for (const bool direct : {false, true}) {
+        EthernetTarget target;
+        target.directMode = direct;
+        target.targetAddress = direct ? "192.168.1.10" : "";
+        SharedFlags flags;
+        CSearch search(EthernetSettings{}, target, flags, nullptr, [] { return false; });
+        bool ended = false;
+        QObject::connect(&search, &CSearch::searchEnded, [&] { ended = true; });
+        search.show();
+        ASSERT_TRUE(spinUntil([&] { return ended; })) << direct;
 
-    QTableWidget* list = search.list();
-    ASSERT_EQ(list->rowCount(), 1);
-    QTableWidgetItem* ip = list->item(0, 2);
-    EXPECT_EQ(ip->text().toStdString(), "192.168.1.10（不在本机网段内）");
-    EXPECT_NE(ip->toolTip().toStdString().find("应答来自网卡t0"), std::string::npos)
-        << ip->toolTip().toStdString();
-    search.chooseRow(0);
-    EXPECT_EQ(target.targetAddress, "192.168.1.10");
-    EXPECT_TRUE(target.outsideSubnets);
-    EXPECT_EQ(target.answeredOn, "t0");
+        QTableWidget* list = search.list();
+        ASSERT_EQ(list->rowCount(), 1) << direct;
+        QTableWidgetItem* ip = list->item(0, 2);
+        EXPECT_EQ(ip->text().toStdString(), "192.168.1.10（不在本机网段内）");
+        EXPECT_NE(ip->toolTip().toStdString().find("应答来自网卡t0"), std::string::npos)
+            << ip->toolTip().toStdString();
+        search.chooseRow(0);
+        EXPECT_EQ(target.targetAddress, "192.168.1.10");
+        EXPECT_TRUE(target.outsideSubnets);
+        EXPECT_EQ(target.answeredOn, "t0");
+    }
 }
 
 TEST_F(OutsideSubnets, TheDownloadSaysWhyBeforeItTries)
