@@ -8,6 +8,7 @@
 #include "CHalyardView.h"
 #include "CMainFrame.h"
 #include "GuiPrompter.h"
+#include "LinkContext.h"
 
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/LinkRoute.h"
@@ -23,23 +24,9 @@ namespace tk880 {
 
 namespace {
 
-constexpr const char* kLinkObjectName = "tk880-ethernet-link";
-
-// The run's one EthernetTarget, kept with the application for as long as it lives.
-class EthernetLink : public QObject {
-public:
-    EthernetTarget target;
-};
-
 EthernetTarget& ethernetTarget(CHalyardApp& app)
 {
-    auto* link = app.findChild<QObject*>(QLatin1String(kLinkObjectName), Qt::FindDirectChildrenOnly);
-    if (!link) {
-        link = new EthernetLink;
-        link->setObjectName(QLatin1String(kLinkObjectName));
-        link->setParent(&app);
-    }
-    return static_cast<EthernetLink*>(link)->target;
+    return app.links().ethernetTarget;
 }
 
 // The search dialog; the chosen row, or nothing for Cancel.
@@ -60,6 +47,11 @@ void warnOutsideSubnets(CHalyardApp& app)
 }
 
 }  // namespace
+
+void restoreEthernetChoice(CHalyardApp& app)
+{
+    loadEthernetTarget(app.settings(), ethernetTarget(app));
+}
 
 void ethernetDownload(CHalyardApp& app)
 {
@@ -85,6 +77,7 @@ void ethernetDownload(CHalyardApp& app)
     }
     warnOutsideSubnets(app);
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setTargetModel(*model);
     download.exec();
 }
 
@@ -112,31 +105,32 @@ void ethernetUpload(CHalyardApp& app)
     CEthernetUpload* dialog = nullptr;
     auto apply = [&app, &state, &dialog, route,
                   firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
-        std::unique_ptr<State> next = copyState(state);
+        ConfigSnapshot next = state.snapshot();
         if (route.switchTo)
-            applyModeSwitch(*next, *route.switchTo);
-        decodeUploadAnswer(*next, firmware, answer.data(), answer.size());
-        state.model = next->model;
-        state.flags = next->flags;
-        state.store() = next->store();
+            applyModeSwitch(next, *route.switchTo);
+        decodeUploadAnswer(next, firmware, answer.data(), answer.size());
+        state.restore(next);
+        // The gateway's configuration is a new, untitled document, as after a serial upload:
+        // Save must not put it over the project file that was open before. It is in no file
+        // yet, so it counts as changed and closing, New or Open ask before it is lost.
+        app.document().reset();
+        state.flags.modified = true;
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();
-        // The gateway's configuration is a new, untitled document, as after a serial upload:
-        // Save must not put it over the project file that was open before.
-        app.document().reset();
-        markUnmodified(state);
+        markModified(state);
         if (auto note = uploadCommandNote(state, answer.data(), answer.size()))
             dialog->addStatusLine(*note);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setTargetModel(*model);
     dialog = &upload;
     upload.exec();
 }
 
 void ethernetSettings(CHalyardApp& app)
 {
-    CEthernetConfig config(ethernetTarget(app), app.mainFrame());
+    CEthernetConfig config(ethernetTarget(app), &app.settings(), app.mainFrame());
     config.exec();
 }
 
@@ -150,7 +144,7 @@ void ioMonitor(CHalyardApp& app)
         address = ethernetTarget(app).targetAddress;
         warnOutsideSubnets(app);
     }
-    CStakeout monitor(address, settings, app.prompter(), app.mainFrame());
+    CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
     monitor.exec();
 }
 

@@ -9,6 +9,8 @@
 #include "model/Prompter.h"
 #include "model/State.h"
 
+#include "link/ui/UiPost.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -16,9 +18,17 @@
 
 namespace tk880::serial {
 
-SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action, int actionId,
-                           QWidget* parent)
-    : QDialog(parent), state_(state), prompter_(prompter)
+namespace {
+const char* const kRetryText = "下载未完成，请检查后点击“下载”重试";
+const char* const kUploadRetryText = "上载未完成，请检查后点击“上载”重试";
+}  // namespace
+
+SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action,
+                           int actionId, QWidget* parent)
+    : QDialog(parent),
+      state_(state),
+      prompter_(prompter),
+      runner_(std::make_unique<link::WorkerRunner>(link::uiPost()))
 {
     setWindowTitle(QString::fromUtf8(title));
     // 420 x 260 with the frame at 20, 8 and the buttons under it at the default font; laid out, so
@@ -26,7 +36,7 @@ SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("frame"));
     panel_ = std::make_unique<ProgressPanel>(frame, state.model.hasFourSubnets());
-    queued_ = std::make_unique<QueuedProgress>(this, *panel_);
+    queued_ = std::make_unique<QueuedProgress>(*runner_, *panel_);
     action_ = new QPushButton(QString::fromUtf8(action), this);
     action_->setObjectName(QStringLiteral("button%1").arg(actionId));
     action_->setMinimumSize(90, 28);
@@ -63,14 +73,21 @@ bool SerialDialog::openPort()
     return line_ != nullptr;
 }
 
+bool SerialDialog::reopenPort()
+{
+    line_.reset();
+    return openPort();
+}
+
 void SerialDialog::reject()
 {
-    if (runner_.running()) {
-        // Ends after the exchange under way; the dialog closes when the worker is back.
+    if (runner_->busy()) {
+        // The exchange under way ends at its next poll; the dialog closes when the worker is back.
         closing_ = true;
-        runner_.requestStop();
+        runner_->cancel();
         action_->setEnabled(false);
         exit_->setEnabled(false);
+        runner_->whenIdle([this] { ended(); });
         return;
     }
     line_.reset();
@@ -109,19 +126,20 @@ bool CDownload::initDialog()
 
 void CDownload::download()
 {
-    if (runner_.running())
-        return;
-    // After a device-type mismatch the port was closed: this press opens it again.
-    if (!line_ && !openPort())
+    if (runner_->busy())
         return;
     if (!downloadMayStart(state_, prompter_))
         return;
+    // Every attempt opens the port afresh: a re-plugged adapter is a new device, and the old
+    // handle would talk to nothing.
+    if (!reopenPort())
+        return;
     action_->setEnabled(false);
-    // The worker gets copies of the mode and the store; the state stays here.
-    auto session = std::make_shared<SerialDownload>(state_.model, state_.store(), *line_, runner_.clock(), *queued_,
-                                                    runner_.stopFlag());
-    runner_.start<SerialOutcome>([session] { return session->run(); },
-                                 [this](SerialOutcome outcome) { finished(std::move(outcome)); });
+    // The worker gets a snapshot of the configuration; the state stays here.
+    auto session = std::make_shared<SerialDownload>(state_.snapshot(), *line_, runner_->clock(), *queued_,
+                                                    runner_->token().flag());
+    runner_->start<SerialOutcome>([session] { return session->run(); },
+                                  [this](SerialOutcome outcome) { finished(std::move(outcome)); });
 }
 
 void CDownload::finished(SerialOutcome outcome)
@@ -129,8 +147,12 @@ void CDownload::finished(SerialOutcome outcome)
     action_->setEnabled(true);
     if (outcome.kind == SerialOutcome::Kind::Mismatch)
         line_.reset();
-    if (!closing_ && !outcome.message.empty())
+    if (!closing_ && !outcome.message.empty()) {
+        // The texts of the attempt go: the dialog says what to do next instead of "请等待...".
+        panel_->setStatus(kRetryText, "");
+        panel_->hideMarks();
         prompter_.inform(outcome.message, {}, PromptIcon::Warning);
+    }
     ended();
 }
 
@@ -159,18 +181,19 @@ bool CDUpload::initDialog()
 
 void CDUpload::upload()
 {
-    if (runner_.running())
-        return;
-    if (!line_ && !openPort())
+    if (runner_->busy())
         return;
     // The upload replaces the configuration: unsaved changes are offered for saving first.
     if (state_.flags.modified && hooks_.mayReplace && !hooks_.mayReplace())
         return;
+    if (!reopenPort())
+        return;
     action_->setEnabled(false);
-    auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_.clock(), *queued_,
-                                                  runner_.stopFlag());
-    runner_.start<SerialOutcome>([session] { return session->run(); },
-                                 [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
+    auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_->clock(), *queued_,
+                                                  runner_->token().flag());
+    runner_->start<SerialOutcome>(
+        [session] { return session->run(); },
+        [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
 }
 
 void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)
@@ -180,6 +203,8 @@ void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)
         hooks_.apply(tables);
         panel_->setStatus("", kUploadComplete);
     } else if (!closing_ && !outcome.message.empty()) {
+        panel_->setStatus(kUploadRetryText, "");
+        panel_->hideMarks();
         prompter_.inform(outcome.message, {}, PromptIcon::Warning);
     }
     ended();

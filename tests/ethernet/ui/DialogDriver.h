@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTableWidget>
@@ -26,6 +27,10 @@ public:
     }
     QStringList seen;
     bool pressTransfer = true;
+    // What the last dialog left showed as it was left.
+    QString lastStatus;
+    QString lastTarget;
+    bool retryOffered = false;
     std::string addressShown;  // the IP column of the chosen row
     std::string uploadStatus;  // the upload dialog's status text when it was closed
 
@@ -40,22 +45,30 @@ private:
                 search->chooseRow(0);
                 search->accept();
             } else if (!search->searching() && search->refreshButton()->isEnabled()) {
+                lastStatus = search->statusText()->text();
                 search->reject();
             }
         } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
             note(QStringLiteral("upload"));
-            if (up->uploadButton()->isEnabled() && pressTransfer) {
+            // One press per dialog: a failed transfer leaves the button for a retry.
+            if (up->uploadButton()->isEnabled() && pressTransfer && pressed_ != w) {
                 up->uploadButton()->click();
             } else if (!up->busy()) {
                 uploadStatus = up->statusText()->text().toStdString();
                 up->reject();
             }
+            pressed_ = w;
         } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
             note(QStringLiteral("download"));
-            if (down->downloadButton()->isEnabled() && pressTransfer)
+            if (down->downloadButton()->isEnabled() && pressTransfer && pressed_ != w) {
                 down->downloadButton()->click();
-            else if (!down->busy())
+            } else if (!down->busy()) {
+                lastStatus = down->statusText()->text();
+                lastTarget = down->targetText()->text();
+                retryOffered = down->downloadButton()->isEnabled();
                 down->reject();
+            }
+            pressed_ = w;
         }
     }
     void note(const QString& name)
@@ -64,6 +77,7 @@ private:
             seen << name;
     }
     QTimer timer_;
+    QPointer<QWidget> pressed_;  // a dialog at the same address later is another one
 };
 
 }  // namespace tk880::test
