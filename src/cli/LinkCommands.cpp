@@ -4,14 +4,15 @@
 #include "Cli.h"
 #include "CliCommands.h"
 
-#include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
+#include "ethernet/ImageEncoder.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/ProjectFile.h"
 
@@ -191,7 +192,7 @@ int runDownload(const Args& args)
 
     StderrPrompter prompter(args.flag("--yes"));
     if (auto question = otherAddressQuestion(*found);
-        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        question && !prompter.confirmYesNo(*question, kRouteCaption, PromptIcon::Question))
         return 1;
     warnOutsideSubnets(target, prompter);
     if (!state.flags.remoteConfigAllowed) {
@@ -202,16 +203,21 @@ int runDownload(const Args& args)
         prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
         return 1;
     }
-    if (!runDownloadChecks(state, prompter).go)
+    // The download's own checks, then whatever else `check` reports (--yes answers Yes).
+    if (!runDownloadChecks(state, prompter).go || !askRemainingProblems(state, prompter, target.firmwareText))
         return 1;
     SteadyClock clock;
     PosixNetwork net;
     DownloadSession session(net, clock, settings, prompter);
-    if (!session.download(state, target))
+    if (!session.connect(target))
+        return 1;
+    // Once connected, the firmware's layout with its notices and refusals, then the image.
+    const DownloadImage image = buildDownloadImage(state, target.firmwareText, prompter);
+    if (!image.go || !session.send(image.bytes))
         return 1;
     std::cerr << kDownloadDoneText << '\n';
     StderrPrompter restart(args.flag("--restart"));
-    if (restart.askOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
+    if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
         fail("the restart frame could not be sent");
         return 1;
     }
