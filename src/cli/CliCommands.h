@@ -36,6 +36,10 @@ extern const char* const kExportCellsUsage;
 int runExport(const Args& args);
 int runExportCells(const Args& args);
 
+// ImportCommand.cpp
+extern const char* const kImportUsage;
+int runImport(const Args& args);
+
 // SerialCommands.cpp
 extern const char* const kSerialPortsUsage;
 extern const char* const kSerialDownloadUsage;

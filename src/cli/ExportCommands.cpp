@@ -8,6 +8,8 @@
 
 #include "export/ExportLayout.h"
 #include "export/WorkbookExport.h"
+#include "import/CsvFormat.h"
+#include "model/FileIo.h"
 #include "model/ProjectFile.h"
 
 #include <nlohmann/json.hpp>
@@ -17,7 +19,8 @@
 
 namespace tk880::cli {
 
-const char* const kExportUsage = "export FILE.chg -o OUT.xlsx [--run-model M] [--template-dir DIR]";
+const char* const kExportUsage =
+    "export FILE.chg -o OUT.xlsx|OUT.csv [--csv] [--run-model M] [--template-dir DIR]";
 const char* const kExportCellsUsage = "export-cells FILE.chg [--run-model M]";
 
 int runExport(const Args& args)
@@ -28,6 +31,14 @@ int runExport(const Args& args)
     State state;
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
+    if (args.flag("--csv")) {
+        std::string error;
+        if (!writeFileAtomically(*out, exportCsv(state), error)) {
+            failLine(error);
+            return 1;
+        }
+        return 0;
+    }
     // --template-dir, else the user's template folder, then beside the program, as in the program.
     const TemplateFolders folders{args.option("--template-dir").value_or(defaultUserTemplateDir()),
                                   programDirectory()};

@@ -1,0 +1,66 @@
+#pragma once
+// Reads a workbook or CSV written by the export back into a configuration. The file's cells are
+// laid over a copy of the configuration they are imported into: cells the export does not write
+// keep that configuration's values, a cell that still holds what the export wrote changes
+// nothing, and every other cell must pass the checks the property grid applies to a typed or
+// chosen value. Rows added to or missing from the node and command tables add or remove nodes
+// and commands. Nothing here touches a document: the caller decides what to apply.
+
+#include "SheetData.h"
+
+#include "model/ConfigSnapshot.h"
+
+#include <string>
+#include <vector>
+
+namespace tk880 {
+
+// One refused cell: where it is, the caption of its column, the text and the rule it broke.
+struct ImportError {
+    std::string sheet;
+    int row = 0;      // workbook row; 0 for a fault of the whole sheet
+    int csvLine = 0;  // the CSV line the row came from, 0 for a workbook
+    std::string caption;
+    std::string text;
+    std::string rule;
+
+    // "工作表“以太网命令列表”第3行“数据个数”：“40”不符合规则：范围 1～36"
+    std::string line() const;
+};
+
+enum class ChangeKind { Added, Changed, Removed };
+
+// One line of the preview: a port setting, a node or a command added, changed or removed.
+struct ImportChange {
+    int port = -1;  // -1: the fieldbus side
+    ChangeKind kind = ChangeKind::Changed;
+    enum class Item { Setting, Node, Command } item = Item::Setting;
+    int number = 0;           // 1-based node or command number (after the import for added ones)
+    std::string place;        // the port's tree root, "现场总线" for the fieldbus side
+    std::string name;         // the node's label, the command's name, the setting's caption
+    std::vector<std::string> fields;  // "数据个数：1 → 2"
+
+    // "以太网：增加 节点-192.168.0.20-1"
+    std::string line() const;
+};
+
+struct ImportResult {
+    ConfigSnapshot config;  // the configuration with every accepted cell
+    std::vector<ImportError> errors;
+    std::string fileError;  // the file could not be read as an export of this model at all
+    std::string encoding;   // of a CSV: "UTF-8", "UTF-8 BOM" or "GBK"
+    std::vector<ImportChange> changes;
+
+    bool ok() const { return fileError.empty() && errors.empty(); }
+};
+
+// Imports the cells of `file` (read from a workbook or CSV of base's layout) over `base`.
+ImportResult importSheets(const ConfigSnapshot& base, const SheetFile& file);
+
+// Reads `path` as a workbook (.xlsx) or CSV (.csv) and imports it over `base`.
+ImportResult importFile(const ConfigSnapshot& base, const std::string& path);
+
+// What differs from `before` to `after`, per port, in the words of the tree and the grid.
+std::vector<ImportChange> describeChanges(const ConfigSnapshot& before, const ConfigSnapshot& after);
+
+}  // namespace tk880
