@@ -21,9 +21,12 @@ namespace {
 const char* kindName(ChangeKind kind)
 {
     switch (kind) {
-    case ChangeKind::Added: return "added";
-    case ChangeKind::Removed: return "removed";
-    case ChangeKind::Changed: break;
+    case ChangeKind::Added:
+        return "added";
+    case ChangeKind::Removed:
+        return "removed";
+    case ChangeKind::Changed:
+        break;
     }
     return "changed";
 }
@@ -31,9 +34,12 @@ const char* kindName(ChangeKind kind)
 const char* itemName(ImportChange::Item item)
 {
     switch (item) {
-    case ImportChange::Item::Node: return "node";
-    case ImportChange::Item::Command: return "command";
-    case ImportChange::Item::Setting: break;
+    case ImportChange::Item::Node:
+        return "node";
+    case ImportChange::Item::Command:
+        return "command";
+    case ImportChange::Item::Setting:
+        break;
     }
     return "setting";
 }
@@ -62,16 +68,26 @@ int runImport(const Args& args)
     try {
         if (args.flag("--json")) {
             nlohmann::ordered_json doc;
-            doc["encoding"] = r.encoding.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.encoding);
+            doc["encoding"] =
+                r.encoding.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.encoding);
             doc["changes"] = nlohmann::ordered_json::array();
             for (const ImportChange& c : r.changes)
-                doc["changes"].push_back({{"port", c.port}, {"place", c.place}, {"item", itemName(c.item)},
-                                          {"kind", kindName(c.kind)}, {"number", c.number}, {"name", c.name},
-                                          {"fields", c.fields}, {"line", c.line()}});
+                doc["changes"].push_back({{"port", c.port},
+                                          {"place", c.place},
+                                          {"item", itemName(c.item)},
+                                          {"kind", kindName(c.kind)},
+                                          {"number", c.number},
+                                          {"name", c.name},
+                                          {"fields", c.fields},
+                                          {"line", c.line()}});
             doc["errors"] = nlohmann::ordered_json::array();
             for (const ImportError& e : r.errors)
-                doc["errors"].push_back({{"sheet", e.sheet}, {"row", e.row}, {"csvLine", e.csvLine},
-                                         {"caption", e.caption}, {"text", e.text}, {"rule", e.rule},
+                doc["errors"].push_back({{"sheet", e.sheet},
+                                         {"row", e.row},
+                                         {"csvLine", e.csvLine},
+                                         {"caption", e.caption},
+                                         {"text", e.text},
+                                         {"rule", e.rule},
                                          {"line", e.line()}});
             doc["written"] = write;
             std::cout << doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict) << '\n';

@@ -98,7 +98,8 @@ private:
         return it == baseCells_.end() ? nullptr : &it->second;
     }
 
-    void refuse(std::string_view sheetName, int row, std::string_view caption, std::string text, std::string rule)
+    void refuse(std::string_view sheetName, int row, std::string_view caption, std::string text,
+                std::string rule)
     {
         ImportError e;
         e.sheet = std::string(sheetName);
@@ -194,7 +195,9 @@ private:
             if (text == base->text)
                 continue;
             const std::string_view caption = t.captions[static_cast<size_t>(column - 1)];
-            const auto no = [&](std::string rule) { refuse(t.sheet, t.firstRow, caption, text, std::move(rule)); };
+            const auto no = [&](std::string rule) {
+                refuse(t.sheet, t.firstRow, caption, text, std::move(rule));
+            };
             switch (base->source) {
             case CellSource::Fieldbus: {
                 const auto f = static_cast<FieldbusField>(base->field);
@@ -242,8 +245,8 @@ private:
     }
 
     template <typename Refuse>
-    static bool storeChoice(const std::vector<std::string_view>& choices, const std::string& text, std::string& field,
-                            Refuse no)
+    static bool storeChoice(const std::vector<std::string_view>& choices, const std::string& text,
+                            std::string& field, Refuse no)
     {
         if (std::find(choices.begin(), choices.end(), text) == choices.end()) {
             std::string rule = "须为以下之一：";
@@ -335,7 +338,9 @@ private:
                 const std::string text = textOf(sheetName, row, column);
                 if (isFormula(sheetName, row, column) || (!added && unchanged(sheetName, row, column, text)))
                     continue;
-                const auto no = [&](std::string rule) { refuse(sheetName, row, caption, text, std::move(rule)); };
+                const auto no = [&](std::string rule) {
+                    refuse(sheetName, row, caption, text, std::move(rule));
+                };
                 switch (rows[k].field) {
                 case NodeField::Address:
                     if (text.empty() && added)
@@ -387,7 +392,8 @@ private:
                 }
             }
             if (renamed && node.address != "-1")
-                node.name = nodeLabel(node.address, port == 0 ? std::string_view(node.serverIp) : std::string_view());
+                node.name =
+                    nodeLabel(node.address, port == 0 ? std::string_view(node.serverIp) : std::string_view());
             // The identity rules of the grid, against the nodes above this one.
             for (int k = 0; k < i; ++k) {
                 const NodeEntry& other = c.nodes[static_cast<size_t>(k)];
@@ -395,7 +401,8 @@ private:
                     continue;
                 if (port == 0 && !node.serverIp.empty()) {
                     if (other.serverIp == node.serverIp)
-                        refuse(sheetName, row, t.captions[1], node.address, std::string(kDuplicateAddressAndIp));
+                        refuse(sheetName, row, t.captions[1], node.address,
+                               std::string(kDuplicateAddressAndIp));
                 } else if (port != 0) {
                     refuse(sheetName, row, t.captions[1], node.address, std::string(kDuplicateNodeAddress));
                 }
@@ -422,13 +429,16 @@ private:
             checkNumber(t, row, j + 1);
             CommandEntry& cmd = c.commands[static_cast<size_t>(j)];
             const bool added = j >= before.commandsInUse();
-            const auto cellText = [&](int column) { return column < 0 ? std::string() : textOf(sheetName, row, column); };
+            const auto cellText = [&](int column) {
+                return column < 0 ? std::string() : textOf(sheetName, row, column);
+            };
             const auto same = [&](int column) {
                 return column < 0 || isFormula(sheetName, row, column) ||
                        (!added && unchanged(sheetName, row, column, cellText(column)));
             };
             const auto no = [&](int column, std::string rule) {
-                refuse(sheetName, row, t.captions[static_cast<size_t>(column - 1)], cellText(column), std::move(rule));
+                refuse(sheetName, row, t.captions[static_cast<size_t>(column - 1)], cellText(column),
+                       std::move(rule));
             };
 
             // The function code decides every other rule of the row.
@@ -447,7 +457,8 @@ private:
                         cmd.mapAddress.clear();
                         cmd.mapBit.clear();
                         cmd.byteCount.clear();
-                        cmd.byteSwap = work_.model.deviceType == 3 ? std::string(kWholeWord) : std::string(kNoSwap);
+                        cmd.byteSwap =
+                            work_.model.deviceType == 3 ? std::string(kWholeWord) : std::string(kNoSwap);
                         cmd.scanMode = std::string(kFastScan);
                     }
                 }
@@ -516,7 +527,8 @@ private:
             if (!same(mapColumn)) {
                 const std::string text = cellText(mapColumn);
                 const std::optional<HexAddress> hex = parseTypedHexAddress(text);
-                const std::optional<bool> inside = hex ? mapAddressInWindow(work_.model, fc, hex->value) : std::nullopt;
+                const std::optional<bool> inside =
+                    hex ? mapAddressInWindow(work_.model, fc, hex->value) : std::nullopt;
                 if (hex && inside && *inside)
                     cmd.mapAddress = hex->text;
                 else if (!(added && text.empty()))
@@ -538,42 +550,38 @@ private:
                     no(bytesColumn, std::string(kNotEditable));
                 }
             }
-            const int swapColumn = columnOf(CommandField::ByteSwap);
-            if (!same(swapColumn)) {
-                const std::string text = cellText(swapColumn);
-                const CommandRow* r = commandRow(7);
-                if (!r || !commandRowEditable(*r, work_.model, port, fc)) {
-                    if (!(added && (text.empty() || text == cmd.byteSwap)))
-                        no(swapColumn, std::string(kNotEditable));
-                } else {
-                    // The list of the grid's row for a command of this code.
-                    c.commandCount = std::max(c.commandCount, j + 1);
-                    const auto list = choiceList(work_, CellTarget{ItemKind::Command, port, j + 1, false}, 7);
-                    storeChoice(list, text, cmd.byteSwap, [&](std::string rule) { no(swapColumn, std::move(rule)); });
+            // Chosen rows: the grid's list; a row the grid locks for this command takes a listed
+            // text only on a new command (the file then holds what the project it came from had).
+            const auto chosen = [&](CommandField field, std::string& value) {
+                const int column = columnOf(field);
+                if (same(column))
+                    return;
+                const std::string text = cellText(column);
+                const int gridRow = field == CommandField::ByteSwap ? 7 : 9;
+                const CommandRow* r = commandRow(gridRow);
+                if (added && text.empty())
+                    return;
+                if (!added && (!r || !commandRowEditable(*r, work_.model, port, fc))) {
+                    no(column, std::string(kNotEditable));
+                    return;
                 }
-            }
+                const auto list =
+                    choiceList(work_, CellTarget{ItemKind::Command, port, j + 1, false}, gridRow);
+                storeChoice(list, text, value, [&](std::string rule) { no(column, std::move(rule)); });
+            };
+            chosen(CommandField::ByteSwap, cmd.byteSwap);
+            chosen(CommandField::ScanMode, cmd.scanMode);
+            // The grid shows the check type of the port's transfer mode; a command keeps what its
+            // slot holds until it is shown.
             const int checkColumn = columnOf(CommandField::CheckType);
             if (!same(checkColumn)) {
                 const std::string text = cellText(checkColumn);
                 const std::string& mode = c[Slot::MasterTransferMode];
                 const std::string derived = mode == "RTU" ? "CRC" : mode == "ASCII" ? "LRC" : cmd.checkType;
-                if (text == derived || (added && text.empty()))
-                    cmd.checkType = derived;
-                else
+                if (text == derived || text == cmd.checkType)
+                    cmd.checkType = text;
+                else if (!(added && text.empty()))
                     no(checkColumn, "校验类型随通讯传输模式，应为 " + derived);
-            }
-            const int scanColumn = columnOf(CommandField::ScanMode);
-            if (!same(scanColumn)) {
-                const std::string text = cellText(scanColumn);
-                const CommandRow* r = commandRow(9);
-                if (!r || !commandRowEditable(*r, work_.model, port, fc)) {
-                    if (!(added && (text.empty() || text == cmd.scanMode)))
-                        no(scanColumn, std::string(kNotEditable));
-                } else {
-                    c.commandCount = std::max(c.commandCount, j + 1);
-                    const auto list = choiceList(work_, CellTarget{ItemKind::Command, port, j + 1, false}, 9);
-                    storeChoice(list, text, cmd.scanMode, [&](std::string rule) { no(scanColumn, std::move(rule)); });
-                }
             }
         }
         c.commandCount = n;
@@ -634,10 +642,13 @@ std::vector<ImportChange> describeChanges(const ConfigSnapshot& before, const Co
         return std::string(what) + "：" + shown(a) + " → " + shown(b);
     };
     {
-        ImportChange c{-1, ChangeKind::Changed, ImportChange::Item::Setting, 0, std::string(kSheetFieldbus), "设置", {}};
+        ImportChange c{
+            -1, ChangeKind::Changed, ImportChange::Item::Setting, 0, std::string(kSheetFieldbus), "设置", {}};
         for (int f = 0; f < kFieldbusFieldCount; ++f)
-            if (before.store().fieldbus.fields[static_cast<size_t>(f)] != after.store().fieldbus.fields[static_cast<size_t>(f)])
-                c.fields.push_back(change(fieldbusFieldName(f), before.store().fieldbus.fields[static_cast<size_t>(f)],
+            if (before.store().fieldbus.fields[static_cast<size_t>(f)] !=
+                after.store().fieldbus.fields[static_cast<size_t>(f)])
+                c.fields.push_back(change(fieldbusFieldName(f),
+                                          before.store().fieldbus.fields[static_cast<size_t>(f)],
                                           after.store().fieldbus.fields[static_cast<size_t>(f)]));
         if (!c.fields.empty())
             out.push_back(std::move(c));
@@ -649,7 +660,8 @@ std::vector<ImportChange> describeChanges(const ConfigSnapshot& before, const Co
         ImportChange settings{p, ChangeKind::Changed, ImportChange::Item::Setting, 0, place, "设置", {}};
         for (int s = 0; s < kSlotCount; ++s)
             if (a.slots[static_cast<size_t>(s)] != b.slots[static_cast<size_t>(s)])
-                settings.fields.push_back(change(slotName(s), a.slots[static_cast<size_t>(s)], b.slots[static_cast<size_t>(s)]));
+                settings.fields.push_back(
+                    change(slotName(s), a.slots[static_cast<size_t>(s)], b.slots[static_cast<size_t>(s)]));
         if (!settings.fields.empty())
             out.push_back(std::move(settings));
         const int nodesBefore = a.nodesInUse();
@@ -666,7 +678,8 @@ std::vector<ImportChange> describeChanges(const ConfigSnapshot& before, const Co
                 c.name = nodeName(b, i + 1);
                 for (int f = 0; f < NodeEntry::kFieldCount; ++f)
                     if (a.nodes[static_cast<size_t>(i)].field(f) != b.nodes[static_cast<size_t>(i)].field(f))
-                        c.fields.push_back(change(NodeEntry::fieldName(f), a.nodes[static_cast<size_t>(i)].field(f),
+                        c.fields.push_back(change(NodeEntry::fieldName(f),
+                                                  a.nodes[static_cast<size_t>(i)].field(f),
                                                   b.nodes[static_cast<size_t>(i)].field(f)));
                 if (c.fields.empty())
                     continue;
@@ -691,7 +704,8 @@ std::vector<ImportChange> describeChanges(const ConfigSnapshot& before, const Co
                     if (x.field(f) != y.field(f))
                         c.fields.push_back(change(CommandEntry::fieldName(f), x.field(f), y.field(f)));
                 if (x.nodeNumber != y.nodeNumber)
-                    c.fields.push_back(change("NodeNumber", std::to_string(x.nodeNumber), std::to_string(y.nodeNumber)));
+                    c.fields.push_back(
+                        change("NodeNumber", std::to_string(x.nodeNumber), std::to_string(y.nodeNumber)));
                 if (c.fields.empty())
                     continue;
             }
@@ -725,7 +739,8 @@ ImportResult importFile(const ConfigSnapshot& base, const std::string& path)
         if (path.size() < tail.size())
             return false;
         std::string end = path.substr(path.size() - tail.size());
-        std::transform(end.begin(), end.end(), end.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        std::transform(end.begin(), end.end(), end.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
         return end == tail;
     };
     SheetFile file;

@@ -35,9 +35,9 @@ struct ImportChange {
     int port = -1;  // -1: the fieldbus side
     ChangeKind kind = ChangeKind::Changed;
     enum class Item { Setting, Node, Command } item = Item::Setting;
-    int number = 0;           // 1-based node or command number (after the import for added ones)
-    std::string place;        // the port's tree root, "现场总线" for the fieldbus side
-    std::string name;         // the node's label, the command's name, the setting's caption
+    int number = 0;                   // 1-based node or command number (after the import for added ones)
+    std::string place;                // the port's tree root, "现场总线" for the fieldbus side
+    std::string name;                 // the node's label, the command's name, the setting's caption
     std::vector<std::string> fields;  // "数据个数：1 → 2"
 
     // "以太网：增加 节点-192.168.0.20-1"

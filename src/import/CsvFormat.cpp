@@ -159,13 +159,15 @@ std::vector<CsvTable> csvTables(ExportLayout layout)
     out.push_back({kSheetEthernet, kValueRow, true, ethernetColumnCaptions(layout)});
     if (layout == ExportLayout::Kvs600en)
         return out;
-    out.push_back({kSheetEthernet, kFirstNodeRow, false, withNumber(kNodeNumberCaption, nodeColumnCaptions(false))});
+    out.push_back(
+        {kSheetEthernet, kFirstNodeRow, false, withNumber(kNodeNumberCaption, nodeColumnCaptions(false))});
     out.push_back({kSheetEthernetCommands, kFirstCommandRow, false,
                    withNumber(kCommandNumberCaption, commandColumnCaptions(false))});
     if (layout == ExportLayout::Kv610qt)
         return out;
     out.push_back({kSheetSerial, kValueRow, true, serialColumnCaptions()});
-    out.push_back({kSheetSerial, kFirstNodeRow, false, withNumber(kNodeNumberCaption, nodeColumnCaptions(true))});
+    out.push_back(
+        {kSheetSerial, kFirstNodeRow, false, withNumber(kNodeNumberCaption, nodeColumnCaptions(true))});
     out.push_back({kSheetSerialCommands, kFirstCommandRow, false,
                    withNumber(kCommandNumberCaption, commandColumnCaptions(true))});
     return out;
@@ -190,7 +192,8 @@ std::string exportCsv(const State& state)
             std::vector<std::string_view> line{t.sheet};
             for (int column = 1; column <= static_cast<int>(t.captions.size()); ++column) {
                 const auto cell = it == rows.end() ? it->second.end() : it->second.find(column);
-                line.push_back(it == rows.end() || cell == it->second.end() ? std::string_view() : cell->second);
+                line.push_back(it == rows.end() || cell == it->second.end() ? std::string_view()
+                                                                            : cell->second);
             }
             putLine(out, line);
             if (t.singleRow)
@@ -229,7 +232,7 @@ bool readCsv(std::string_view bytes, ExportLayout layout, SheetFile& out, std::s
         return nullptr;
     };
 
-    size_t next = 0;          // the table whose header comes next
+    size_t next = 0;  // the table whose header comes next
     const CsvTable* current = nullptr;
     int row = 0;
     int pendingBlank = 0;
@@ -246,16 +249,17 @@ bool readCsv(std::string_view bytes, ExportLayout layout, SheetFile& out, std::s
             return false;
         }
         // A header line: the sheet and the captions of the next table.
-        const bool header =
-            next < tables.size() && sheetName == tables[next].sheet && rec.cells.size() >= 2 &&
-            std::string_view(rec.cells[1]) == tables[next].captions.front();
+        const bool header = next < tables.size() && sheetName == tables[next].sheet &&
+                            rec.cells.size() >= 2 &&
+                            std::string_view(rec.cells[1]) == tables[next].captions.front();
         if (header) {
             const CsvTable& t = tables[next];
             for (size_t i = 0; i < t.captions.size(); ++i) {
                 const std::string found = i + 1 < rec.cells.size() ? rec.cells[i + 1] : std::string();
                 if (found != t.captions[i]) {
-                    error = lineText(rec.line) + "：工作表“" + sheetName + "”的表头第" + std::to_string(i + 1) +
-                            "列应为“" + std::string(t.captions[i]) + "”，实为“" + found + "”";
+                    error = lineText(rec.line) + "：工作表“" + sheetName + "”的表头第" +
+                            std::to_string(i + 1) + "列应为“" + std::string(t.captions[i]) + "”，实为“" +
+                            found + "”";
                     return false;
                 }
             }
@@ -266,16 +270,17 @@ bool readCsv(std::string_view bytes, ExportLayout layout, SheetFile& out, std::s
             continue;
         }
         if (!current || sheetName != current->sheet) {
-            const std::string expected =
-                next < tables.size() ? std::string(tables[next].sheet) + "," + std::string(tables[next].captions.front())
-                                     : std::string();
-            error = lineText(rec.line) + "：这里应是表头" + (expected.empty() ? "" : "“" + expected + ",...”") +
-                    "，实为工作表“" + sheetName + "”的一行";
+            const std::string expected = next < tables.size() ? std::string(tables[next].sheet) + "," +
+                                                                    std::string(tables[next].captions.front())
+                                                              : std::string();
+            error = lineText(rec.line) + "：这里应是表头" +
+                    (expected.empty() ? "" : "“" + expected + ",...”") + "，实为工作表“" + sheetName +
+                    "”的一行";
             return false;
         }
         if (current->singleRow && row > current->firstRow) {
-            error = lineText(rec.line) + "：工作表“" + sheetName + "”的“" + std::string(current->captions.front()) +
-                    "”表只有一行";
+            error = lineText(rec.line) + "：工作表“" + sheetName + "”的“" +
+                    std::string(current->captions.front()) + "”表只有一行";
             return false;
         }
         // Blank lines inside a table are rows the import refuses as gaps.
@@ -288,8 +293,9 @@ bool readCsv(std::string_view bytes, ExportLayout layout, SheetFile& out, std::s
             if (!rec.cells[i].empty())
                 sheet.cells[{row, static_cast<int>(i)}] = SheetCell{std::move(rec.cells[i]), false};
         if (rec.cells.size() > current->captions.size() + 1) {
-            error = lineText(rec.line) + "：工作表“" + sheetName + "”的一行有" + std::to_string(rec.cells.size() - 1) +
-                    "列，表头只有" + std::to_string(current->captions.size()) + "列";
+            error = lineText(rec.line) + "：工作表“" + sheetName + "”的一行有" +
+                    std::to_string(rec.cells.size() - 1) + "列，表头只有" +
+                    std::to_string(current->captions.size()) + "列";
             return false;
         }
         ++row;

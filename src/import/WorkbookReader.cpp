@@ -105,7 +105,7 @@ bool parseReference(std::string_view ref, int& row, int& column)
 std::string resolvePart(const std::string& fromFolder, std::string_view target)
 {
     std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                               : fromFolder + std::string(target);
+                                                                : fromFolder + std::string(target);
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= path.size()) {
@@ -151,7 +151,8 @@ struct Reader {
         const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
         std::string bytes;
         pugi::xml_document doc;
-        if (!zip.contains(folder + "_rels/" + file + ".rels") || !load(folder + "_rels/" + file + ".rels", bytes, doc))
+        if (!zip.contains(folder + "_rels/" + file + ".rels") ||
+            !load(folder + "_rels/" + file + ".rels", bytes, doc))
             return out;
         forEachChild(doc.document_element(), "Relationship", [&](const pugi::xml_node& r) {
             if (std::string_view(r.attribute("TargetMode").value()) == "External")
@@ -197,7 +198,8 @@ bool readWorkbook(std::string_view bytes, SheetFile& out, std::string& error)
             error = "工作簿已损坏：" + reader.error;
             return false;
         }
-        forEachChild(doc.document_element(), "si", [&](const pugi::xml_node& si) { shared.push_back(stringItemText(si)); });
+        forEachChild(doc.document_element(), "si",
+                     [&](const pugi::xml_node& si) { shared.push_back(stringItemText(si)); });
     }
 
     std::string workbookBytes;
