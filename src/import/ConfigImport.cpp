@@ -259,7 +259,7 @@ private:
         return true;
     }
 
-    // Rows of a table from `first`: how many, refusing a gap (an empty row followed by more).
+    // Rows of a table from `first`: how many; -1 after refusing a gap (an empty row followed by more).
     int tableRows(const CsvTable& t, int limit, std::string_view what)
     {
         std::set<int> rows;
@@ -273,9 +273,14 @@ private:
         if (rows.empty())
             return 0;
         const int last = *rows.rbegin();
+        bool gap = false;
         for (int row = t.firstRow; row < last; ++row)
-            if (!rows.count(row) || rowBlank(t, row))
+            if (!rows.count(row) || rowBlank(t, row)) {
                 refuse(t.sheet, row, {}, {}, std::string(kGapRule));
+                gap = true;
+            }
+        if (gap)
+            return -1;  // which rows were meant is unknown: the table stays as it was
         int n = last - t.firstRow + 1;
         if (n > limit) {
             refuse(t.sheet, t.firstRow + limit, {}, {},
@@ -321,6 +326,8 @@ private:
         const CONFIG& before = base_.store().ports[static_cast<size_t>(port)];
         CONFIG& c = work_.store().ports[static_cast<size_t>(port)];
         const int n = tableRows(t, kNodeLimit, "节点");
+        if (n < 0)
+            return;
         const std::vector<NodeRow>& rows = serialSheet ? serialNodeTable() : networkNodeTable();
         for (int i = 0; i < n; ++i) {
             const int row = kFirstNodeRow + i;
@@ -394,18 +401,27 @@ private:
             if (renamed && node.address != "-1")
                 node.name =
                     nodeLabel(node.address, port == 0 ? std::string_view(node.serverIp) : std::string_view());
-            // The identity rules of the grid, against the nodes above this one.
+            // The identity rules of the grid, against the nodes above this one; a refused address
+            // leaves the node as it was.
             for (int k = 0; k < i; ++k) {
                 const NodeEntry& other = c.nodes[static_cast<size_t>(k)];
                 if (node.address == "-1" || other.address != node.address)
                     continue;
-                if (port == 0 && !node.serverIp.empty()) {
-                    if (other.serverIp == node.serverIp)
-                        refuse(sheetName, row, t.captions[1], node.address,
-                               std::string(kDuplicateAddressAndIp));
-                } else if (port != 0) {
-                    refuse(sheetName, row, t.captions[1], node.address, std::string(kDuplicateNodeAddress));
+                std::string_view rule;
+                if (port == 0 && !node.serverIp.empty() && other.serverIp == node.serverIp)
+                    rule = kDuplicateAddressAndIp;
+                else if (port != 0)
+                    rule = kDuplicateNodeAddress;
+                if (rule.empty())
+                    continue;
+                refuse(sheetName, row, t.captions[1], node.address, std::string(rule));
+                if (added) {
+                    node.address = "-1";
+                    node.name = "新节点";
+                } else {
+                    node = before.nodes[static_cast<size_t>(i)];
                 }
+                break;
             }
         }
         c.nodeCount = n;
@@ -417,6 +433,8 @@ private:
         const CONFIG& before = base_.store().ports[static_cast<size_t>(port)];
         CONFIG& c = work_.store().ports[static_cast<size_t>(port)];
         const int n = tableRows(t, kCommandLimit, "命令");
+        if (n < 0)
+            return;
         const std::vector<std::optional<CommandField>> fields = commandColumnFields(serialSheet);
         const auto columnOf = [&](std::optional<CommandField> f) {
             for (size_t k = 0; k < fields.size(); ++k)
@@ -534,19 +552,21 @@ private:
                 else if (!(added && text.empty()))
                     no(mapColumn, mapWindowRule(work_.model, fc));
             }
-            // The byte count follows the layout's rule; where none applies it is not editable.
+            // The byte count follows the layout's rule as the grid's does when the count or bit
+            // changes; a count typed into the file must be the one the rule gives.
             const int bytesColumn = columnOf(CommandField::ByteCount);
             {
                 const std::string text = cellText(bytesColumn);
                 const std::optional<int64_t> derived = followingByteCount(fc, cmd.dataCount, cmd.mapBit);
                 const bool inputsSame = same(fcColumn) && same(countColumn) && same(bitColumn);
-                if (same(bytesColumn) && inputsSame) {
-                    // as exported
+                if (same(bytesColumn)) {
+                    if (derived && !inputsSame)
+                        cmd.byteCount = decimalText(*derived);
                 } else if (derived && (text.empty() || text == decimalText(*derived))) {
                     cmd.byteCount = decimalText(*derived);
                 } else if (derived) {
                     no(bytesColumn, "字节个数由数据个数计算，应为 " + decimalText(*derived));
-                } else if (!same(bytesColumn) && !(added && text.empty())) {
+                } else if (!(added && text.empty())) {
                     no(bytesColumn, std::string(kNotEditable));
                 }
             }
@@ -620,7 +640,7 @@ std::string ImportError::line() const
     if (!caption.empty())
         out += quotedText(caption);
     out += "：";
-    if (row > 0)
+    if (!caption.empty())
         out += quotedText(text) + "不符合规则：";
     return out + rule;
 }

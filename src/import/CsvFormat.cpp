@@ -284,10 +284,11 @@ bool readCsv(std::string_view bytes, ExportLayout layout, SheetFile& out, std::s
             return false;
         }
         // Blank lines inside a table are rows the import refuses as gaps.
-        if (!current->singleRow)
-            row += pendingBlank;
-        pendingBlank = 0;
         SheetData& sheet = *sheetOf(sheetName);
+        if (!current->singleRow)
+            for (; pendingBlank > 0; --pendingBlank)
+                sheet.csvLine[row++] = rec.line - pendingBlank;
+        pendingBlank = 0;
         sheet.csvLine[row] = rec.line;
         for (size_t i = 1; i < rec.cells.size(); ++i)
             if (!rec.cells[i].empty())

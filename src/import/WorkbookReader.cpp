@@ -252,7 +252,9 @@ bool readWorkbook(std::string_view bytes, SheetFile& out, std::string& error)
                     // stored without a fraction, a 1.0 keeps it and the checks refuse it.
                     cell.text = unescape(value);
                 }
-                if (cell.text.empty() && !cell.formula)
+                if (cell.formula)
+                    cell.text = "=" + std::string(child(c, "f").text().get());
+                else if (cell.text.empty())
                     return;  // a formatted empty cell
                 sheet.cells[{r, col}] = std::move(cell);
             });

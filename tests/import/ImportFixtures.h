@@ -72,10 +72,12 @@ inline State randomConfig(ModelChoice model, unsigned seed)
             const std::string fc = codes[pick(0, 7)];
             const bool read = commandDirection(fc) == CommandDirection::Input;
             const int64_t limit = dataCountLimit(s.model, fc).value_or(1);
-            const std::string count = fc == "5" || fc == "6" ? "1" : std::to_string(pick(1, static_cast<int>(limit)));
-            const int address = read ? pick(0, 0x1FF) : (pick(0, 1) ? pick(0, 0x1FF) : 0x4000 + pick(0, 0x1FF));
-            test::putCommand(s, p, pick(1, nodes), fc, count, test::lowerHexText(address), std::to_string(pick(0, 7)),
-                             pick(0, 1) ? "不交换" : "二字节交换");
+            const std::string count =
+                fc == "5" || fc == "6" ? "1" : std::to_string(pick(1, static_cast<int>(limit)));
+            const int address =
+                read ? pick(0, 0x1FF) : (pick(0, 1) ? pick(0, 0x1FF) : 0x4000 + pick(0, 0x1FF));
+            test::putCommand(s, p, pick(1, nodes), fc, count, test::lowerHexText(address),
+                             std::to_string(pick(0, 7)), pick(0, 1) ? "不交换" : "二字节交换");
             CommandEntry& c = s.store().ports[static_cast<size_t>(p)].commands[static_cast<size_t>(j)];
             c.registerStart = std::to_string(pick(0, 65535));
             if (auto bytes = followingByteCount(c.functionCode, c.dataCount, c.mapBit))
@@ -95,8 +97,9 @@ inline std::vector<NamedConfig> roundTripConfigs()
     using tk880::ModelChoice;
     std::vector<NamedConfig> out;
     const ConfigSize sizes[] = {ConfigSize::New, ConfigSize::Small, ConfigSize::Typical, ConfigSize::Max};
-    const std::pair<ModelChoice, const char*> models[] = {
-        {ModelChoice::Kv610qt, "KV610QT"}, {ModelChoice::Kvs600qt, "KVS600QT"}, {ModelChoice::Kvs600en, "KVS600EN"}};
+    const std::pair<ModelChoice, const char*> models[] = {{ModelChoice::Kv610qt, "KV610QT"},
+                                                          {ModelChoice::Kvs600qt, "KVS600QT"},
+                                                          {ModelChoice::Kvs600en, "KVS600EN"}};
     for (const auto& [model, name] : models)
         for (ConfigSize size : sizes)
             for (const char* firmware : {"1.0", "2.0"}) {
@@ -111,7 +114,8 @@ inline std::vector<NamedConfig> roundTripConfigs()
                            shared(test::serialConfig(type, size))});
     for (unsigned seed = 1; seed <= 4; ++seed)
         for (const auto& [model, name] : models)
-            out.push_back({std::string("Random") + name + "_" + std::to_string(seed), shared(randomConfig(model, seed))});
+            out.push_back({std::string("Random") + name + "_" + std::to_string(seed),
+                           shared(randomConfig(model, seed))});
     return out;
 }
 
@@ -123,6 +127,17 @@ inline void exportTo(const State& state, const std::string& path, bool csv)
         ASSERT_TRUE(writeFileAtomically(path, exportCsv(state), error)) << error;
     else
         ASSERT_TRUE(exportWorkbook(state, TemplateFolders{"", TK880_TEMPLATE_DIR}, path, error)) << error;
+}
+
+// The cells of `a` that `b` does not have, as "sheet!row:column=text", to show a difference.
+inline std::vector<std::string> cellsNotIn(const std::vector<ExportCell>& a, const std::vector<ExportCell>& b)
+{
+    std::vector<std::string> out;
+    for (const ExportCell& c : a)
+        if (std::find(b.begin(), b.end(), c) == b.end())
+            out.push_back(std::string(c.sheet) + "!" + std::to_string(c.row) + ":" +
+                          std::to_string(c.column) + "=" + c.text);
+    return out;
 }
 
 inline std::vector<std::string> errorLines(const ImportResult& r)

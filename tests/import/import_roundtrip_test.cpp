@@ -47,7 +47,8 @@ TEST_P(RoundTrip, GivesTheConfigurationBack)
     ASSERT_TRUE(filled.ok()) << ::testing::PrintToString(errorLines(filled));
     State back;
     back.restore(filled.config);
-    EXPECT_EQ(exportCells(back), exportCells(original));
+    EXPECT_EQ(cellsNotIn(exportCells(back), exportCells(original)), std::vector<std::string>());
+    EXPECT_EQ(exportCells(back).size(), exportCells(original).size());
     const ExportLayout layout = exportLayoutOf(original.model);
     const int ports = layout == ExportLayout::Kvs600en ? 0 : layout == ExportLayout::Kv610qt ? 1 : 2;
     for (int p = 0; p < ports; ++p) {
@@ -56,9 +57,11 @@ TEST_P(RoundTrip, GivesTheConfigurationBack)
         ASSERT_EQ(b.nodeCount, a.nodeCount) << "port " << p;
         ASSERT_EQ(b.commandCount, a.commandCount) << "port " << p;
         for (int i = 0; i < a.nodeCount; ++i)
-            EXPECT_EQ(b.nodes[static_cast<size_t>(i)].name, a.nodes[static_cast<size_t>(i)].name) << "node " << i + 1;
+            EXPECT_EQ(b.nodes[static_cast<size_t>(i)].name, a.nodes[static_cast<size_t>(i)].name)
+                << "node " << i + 1;
         for (int j = 0; j < a.commandCount; ++j)
-            EXPECT_EQ(b.commands[static_cast<size_t>(j)].nodeNumber, a.commands[static_cast<size_t>(j)].nodeNumber)
+            EXPECT_EQ(b.commands[static_cast<size_t>(j)].nodeNumber,
+                      a.commands[static_cast<size_t>(j)].nodeNumber)
                 << "command " << j + 1;
     }
     int added = 0;
