@@ -618,41 +618,12 @@ private:
     std::set<Key> formulas_;
 };
 
-std::string quotedText(std::string_view text)
-{
-    return "“" + std::string(text) + "”";
-}
-
 std::string shown(std::string_view text)
 {
     return text.empty() ? std::string("（空）") : std::string(text);
 }
 
 }  // namespace
-
-std::string ImportError::line() const
-{
-    std::string out = "工作表" + quotedText(sheet);
-    if (csvLine > 0)
-        out += "（CSV第" + std::to_string(csvLine) + "行）";
-    else if (row > 0)
-        out += "第" + std::to_string(row) + "行";
-    if (!caption.empty())
-        out += quotedText(caption);
-    out += "：";
-    if (!caption.empty())
-        out += quotedText(text) + "不符合规则：";
-    return out + rule;
-}
-
-std::string ImportChange::line() const
-{
-    const char* verb = kind == ChangeKind::Added ? "增加" : kind == ChangeKind::Removed ? "删除" : "修改";
-    std::string out = place + "：" + verb + " " + name;
-    for (size_t i = 0; i < fields.size(); ++i)
-        out += (i ? "；" : "：") + fields[i];
-    return out;
-}
 
 std::vector<ImportChange> describeChanges(const ConfigSnapshot& before, const ConfigSnapshot& after)
 {

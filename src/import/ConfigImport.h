@@ -54,6 +54,32 @@ struct ImportResult {
     bool ok() const { return fileError.empty() && errors.empty(); }
 };
 
+// Inline, so the program's windows show the lines without linking the readers.
+inline std::string ImportError::line() const
+{
+    const auto quoted = [](const std::string& t) { return "“" + t + "”"; };
+    std::string out = "工作表" + quoted(sheet);
+    if (csvLine > 0)
+        out += "（CSV第" + std::to_string(csvLine) + "行）";
+    else if (row > 0)
+        out += "第" + std::to_string(row) + "行";
+    if (!caption.empty())
+        out += quoted(caption);
+    out += "：";
+    if (!caption.empty())
+        out += quoted(text) + "不符合规则：";
+    return out + rule;
+}
+
+inline std::string ImportChange::line() const
+{
+    const char* verb = kind == ChangeKind::Added ? "增加" : kind == ChangeKind::Removed ? "删除" : "修改";
+    std::string out = place + "：" + verb + " " + name;
+    for (size_t i = 0; i < fields.size(); ++i)
+        out += (i ? "；" : "：") + fields[i];
+    return out;
+}
+
 // Imports the cells of `file` (read from a workbook or CSV of base's layout) over `base`.
 ImportResult importSheets(const ConfigSnapshot& base, const SheetFile& file);
 

@@ -52,10 +52,12 @@ TEST_F(ImportCli, RoundTripIsToJsonEqualAndPreviewsTheChange)
     }
 
     // The first Ethernet command's data count 1 becomes 3.
-    writeCsv("c.csv", edited("以太网命令列表,1,1,192.168.0.20,3,100,1,2,", "以太网命令列表,1,1,192.168.0.20,3,100,3,2,"));
+    writeCsv("c.csv", edited("以太网命令列表,1,1,192.168.0.20,3,100,1,2,",
+                             "以太网命令列表,1,1,192.168.0.20,3,100,3,2,"));
     const test::CliResult r = run({"import", "a.chg", "--from", "c.csv", "-o", "c.chg"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "编码：UTF-8 BOM\n以太网：修改 命令1 03 读保持寄存器 映射地址0H：DataCount：1 → 3；ByteCount：2 → 6\n");
+    EXPECT_EQ(r.out, "编码：UTF-8 BOM\n以太网：修改 命令1 03 读保持寄存器 映射地址0H：DataCount：1 → "
+                     "3；ByteCount：2 → 6\n");
     EXPECT_EQ(r.err, "");
     const auto json = nlohmann::json::parse(run({"to-json", "c.chg"}).out);
     EXPECT_EQ(json["ports"][0]["commands"][0]["DataCount"], "3");
@@ -65,11 +67,14 @@ TEST_F(ImportCli, RoundTripIsToJsonEqualAndPreviewsTheChange)
 TEST_F(ImportCli, RefusedCellExitsOneAndWritesNothingUnlessPartial)
 {
     // One refused cell and one good one.
-    std::string text = edited("以太网命令列表,1,1,192.168.0.20,3,100,1,2,", "以太网命令列表,1,1,192.168.0.20,3,100,200,2,");
-    text.replace(text.find("以太网命令列表,2,2,192.168.0.20,4,107,2,4,"), std::string("以太网命令列表,2,2,192.168.0.20,4,107,2,4,").size(),
+    std::string text =
+        edited("以太网命令列表,1,1,192.168.0.20,3,100,1,2,", "以太网命令列表,1,1,192.168.0.20,3,100,200,2,");
+    text.replace(text.find("以太网命令列表,2,2,192.168.0.20,4,107,2,4,"),
+                 std::string("以太网命令列表,2,2,192.168.0.20,4,107,2,4,").size(),
                  "以太网命令列表,2,2,192.168.0.20,4,107,3,6,");
     writeCsv("bad.csv", text);
-    const std::string line = "tk880-cli: 工作表“以太网命令列表”（CSV第10行）“数据个数”：“200”不符合规则：范围 1～112\n";
+    const std::string line =
+        "tk880-cli: 工作表“以太网命令列表”（CSV第10行）“数据个数”：“200”不符合规则：范围 1～112\n";
 
     const test::CliResult r = run({"import", "a.chg", "--from", "bad.csv", "-o", "out.chg"});
     EXPECT_EQ(r.exitCode, 1);
@@ -88,7 +93,8 @@ TEST_F(ImportCli, RefusedCellExitsOneAndWritesNothingUnlessPartial)
     EXPECT_EQ(doc["changes"][0]["item"], "command");
     EXPECT_EQ(doc["changes"][0]["number"], 2);
 
-    const test::CliResult partial = run({"import", "a.chg", "--from", "bad.csv", "-o", "out.chg", "--partial"});
+    const test::CliResult partial =
+        run({"import", "a.chg", "--from", "bad.csv", "-o", "out.chg", "--partial"});
     EXPECT_EQ(partial.exitCode, 1);
     EXPECT_EQ(partial.err, line);
     const auto json = nlohmann::json::parse(run({"to-json", "out.chg"}).out);
