@@ -21,7 +21,8 @@ namespace tk880 {
 
 bool exportCsvDocument(CHalyardApp& app)
 {
-    const std::optional<QString> path = app.prompter().askSaveFile(QString::fromUtf8(kCsvFilter), QStringLiteral("csv"));
+    const std::optional<QString> path =
+        app.prompter().askSaveFile(QString::fromUtf8(kCsvFilter), QStringLiteral("csv"));
     if (!path)
         return false;
     std::string csv;
@@ -51,7 +52,8 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportResult& result, const QStri
     for (const ImportError& e : result.errors)
         errors_->addItem(QString::fromStdString(e.line()));
     if (!result.errors.empty()) {
-        layout->addWidget(new QLabel(QStringLiteral("以下 %1 个单元格不能导入：").arg(result.errors.size()), this));
+        layout->addWidget(
+            new QLabel(QStringLiteral("以下 %1 个单元格不能导入：").arg(result.errors.size()), this));
         layout->addWidget(errors_);
     } else {
         errors_->hide();
@@ -61,8 +63,9 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportResult& result, const QStri
     changes_->setAccessibleName(QStringLiteral("导入的改动"));
     for (const ImportChange& c : result.changes)
         changes_->addItem(QString::fromStdString(c.line()));
-    layout->addWidget(new QLabel(result.changes.empty() ? QStringLiteral("导入不改变配置。")
-                                                        : QStringLiteral("导入将做以下 %1 处改动：").arg(result.changes.size()),
+    layout->addWidget(new QLabel(result.changes.empty()
+                                     ? QStringLiteral("导入不改变配置。")
+                                     : QStringLiteral("导入将做以下 %1 处改动：").arg(result.changes.size()),
                                  this));
     layout->addWidget(changes_);
 
@@ -77,7 +80,8 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportResult& result, const QStri
     const bool clean = result.errors.empty();
     const bool anything = !result.changes.empty();
     import_->setEnabled(clean && anything);
-    connect(partial_, &QCheckBox::toggled, this, [this, anything](bool on) { import_->setEnabled(on && anything); });
+    connect(partial_, &QCheckBox::toggled, this,
+            [this, anything](bool on) { import_->setEnabled(on && anything); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     resize(760, 480);
@@ -93,7 +97,8 @@ bool importDocument(CHalyardApp& app, const std::function<int(ImportPreviewDialo
     const std::optional<QString> path = app.prompter().askOpenFile(QString::fromUtf8(kImportFilter));
     if (!path)
         return false;
-    const ImportResult result = importFileInModule(app.state().snapshot(), QFile::encodeName(*path).toStdString());
+    const ImportResult result =
+        importFileInModule(app.state().snapshot(), QFile::encodeName(*path).toStdString());
     if (!result.fileError.empty()) {
         app.prompter().inform("导入失败：" + result.fileError, kAppTitle, PromptIcon::Warning);
         return false;

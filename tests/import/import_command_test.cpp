@@ -55,7 +55,8 @@ protected:
     void writeCsv(const std::string& text)
     {
         std::string error;
-        ASSERT_TRUE(writeFileAtomically(QFile::encodeName(path("b.csv")).toStdString(), text, error)) << error;
+        ASSERT_TRUE(writeFileAtomically(QFile::encodeName(path("b.csv")).toStdString(), text, error))
+            << error;
     }
 
     test::AppHarness h;
@@ -65,7 +66,8 @@ protected:
 std::string editedCount(std::string csv, const char* count)
 {
     const std::string from = "以太网命令列表,1,1,192.168.0.20,3,100,1,2,";
-    csv.replace(csv.find(from), from.size(), std::string("以太网命令列表,1,1,192.168.0.20,3,100,") + count + ",2,");
+    csv.replace(csv.find(from), from.size(),
+                std::string("以太网命令列表,1,1,192.168.0.20,3,100,") + count + ",2,");
     return csv;
 }
 
@@ -88,7 +90,9 @@ TEST_F(ImportCommand, CancelChangesNothingAndImportIsOneUndoStep)
         d.cancelButton()->click();
         return d.result();
     }));
-    EXPECT_EQ(listed, QStringList{QStringLiteral("以太网：修改 命令1 03 读保持寄存器 映射地址0H：DataCount：1 → 3；ByteCount：2 → 6")});
+    EXPECT_EQ(listed,
+              QStringList{QStringLiteral(
+                  "以太网：修改 命令1 03 读保持寄存器 映射地址0H：DataCount：1 → 3；ByteCount：2 → 6")});
     EXPECT_TRUE(h.state().store() == before);
     EXPECT_FALSE(h.state().flags.modified);
     EXPECT_EQ(h.editor().history().stepCount(), steps);
@@ -118,8 +122,9 @@ TEST_F(ImportCommand, RefusedCellsAboveAndImportOnlyWhenAsked)
     const ConfigStore before = h.state().store();
     const auto preview = [](ImportPreviewDialog& d, bool partial) {
         EXPECT_EQ(d.errorList()->count(), 1);
-        EXPECT_EQ(d.errorList()->item(0)->text(),
-                  QStringLiteral("工作表“以太网命令列表”（CSV第10行）“数据个数”：“200”不符合规则：范围 1～112"));
+        EXPECT_EQ(
+            d.errorList()->item(0)->text(),
+            QStringLiteral("工作表“以太网命令列表”（CSV第10行）“数据个数”：“200”不符合规则：范围 1～112"));
         EXPECT_EQ(d.changeList()->count(), 1);
         EXPECT_FALSE(d.partialBox()->isHidden());
         EXPECT_FALSE(d.importButton()->isEnabled());
