@@ -51,7 +51,8 @@ struct Files {
         csv = dir + "/in.csv";
         std::string error;
         const TemplateFolders folders{{}, fs::read_symlink("/proc/self/exe").parent_path().string()};
-        if (!exportWorkbook(largest(), folders, xlsx, error) || !writeFileAtomically(csv, exportCsv(largest()), error))
+        if (!exportWorkbook(largest(), folders, xlsx, error) ||
+            !writeFileAtomically(csv, exportCsv(largest()), error))
             std::abort();
     }
     ~Files() { fs::remove_all(dir); }
