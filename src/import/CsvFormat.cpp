@@ -191,9 +191,11 @@ std::string exportCsv(const State& state)
                 break;
             std::vector<std::string_view> line{t.sheet};
             for (int column = 1; column <= static_cast<int>(t.captions.size()); ++column) {
-                const auto cell = it == rows.end() ? it->second.end() : it->second.find(column);
-                line.push_back(it == rows.end() || cell == it->second.end() ? std::string_view()
-                                                                            : cell->second);
+                std::string_view text;
+                if (it != rows.end())
+                    if (const auto cell = it->second.find(column); cell != it->second.end())
+                        text = cell->second;
+                line.push_back(text);
             }
             putLine(out, line);
             if (t.singleRow)

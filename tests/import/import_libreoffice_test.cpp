@@ -21,12 +21,14 @@ std::string soffice()
 }
 
 // Runs LibreOffice headless in its own profile, bounded in time; the converted file's path.
-std::string convert(const test::ScratchDir& dir, const std::string& in, const std::string& to, const std::string& outDir)
+std::string convert(const test::ScratchDir& dir, const std::string& in, const std::string& to,
+                    const std::string& outDir)
 {
     std::filesystem::create_directories(outDir);
     const test::CliResult r =
-        test::runCli("/usr/bin/timeout", {"120", soffice(), "-env:UserInstallation=file://" + dir.at("profile"),
-                                          "--headless", "--norestore", "--convert-to", to, "--outdir", outDir, in},
+        test::runCli("/usr/bin/timeout",
+                     {"120", soffice(), "-env:UserInstallation=file://" + dir.at("profile"), "--headless",
+                      "--norestore", "--convert-to", to, "--outdir", outDir, in},
                      dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::string ext = to.substr(0, to.find(':'));
@@ -73,8 +75,9 @@ protected:
     void SetUp() override
     {
         if (soffice().empty())
-            GTEST_SKIP() << "LibreOffice (soffice) is not installed here: the files a spreadsheet program writes "
-                            "are not tested (.ci/run installs libreoffice-calc-nogui)";
+            GTEST_SKIP()
+                << "LibreOffice (soffice) is not installed here: the files a spreadsheet program writes "
+                   "are not tested (.ci/run installs libreoffice-calc-nogui)";
     }
 };
 
@@ -88,21 +91,25 @@ TEST_P(LibreOffice, SavedWorkbookAndCsvThroughAWorkbookImportBack)
     exportTo(original, dir.at("table.csv"), true);
     // The CSV's import filter is named on the way in through the infilter option.
     std::filesystem::create_directories(dir.at("sheet"));
-    const test::CliResult r = test::runCli(
-        "/usr/bin/timeout",
-        {"120", soffice(), "-env:UserInstallation=file://" + dir.at("profile"), "--headless", "--norestore",
-         "--infilter=" + csvFilter(true), "--convert-to", "xlsx", "--outdir", dir.at("sheet"), dir.at("table.csv")},
-        dir.path());
+    const test::CliResult r =
+        test::runCli("/usr/bin/timeout",
+                     {"120", soffice(), "-env:UserInstallation=file://" + dir.at("profile"), "--headless",
+                      "--norestore", "--infilter=" + csvFilter(true), "--convert-to", "xlsx", "--outdir",
+                      dir.at("sheet"), dir.at("table.csv")},
+                     dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    const std::string csv = convert(dir, dir.at("sheet") + "/table.xlsx", "csv:" + csvFilter(false), dir.at("back"));
+    const std::string csv =
+        convert(dir, dir.at("sheet") + "/table.xlsx", "csv:" + csvFilter(false), dir.at("back"));
     expectSameConfiguration(original, csv);
 }
 
 std::vector<NamedConfig> configs()
 {
-    return {{"KVS600QT_Typical", shared(test::ethernetConfig(ModelChoice::Kvs600qt, "2.0", test::ConfigSize::Typical))},
+    return {{"KVS600QT_Typical",
+             shared(test::ethernetConfig(ModelChoice::Kvs600qt, "2.0", test::ConfigSize::Typical))},
             {"KV610QT_Max", shared(test::ethernetConfig(ModelChoice::Kv610qt, "2.0", test::ConfigSize::Max))},
-            {"KVS600EN_Typical", shared(test::ethernetConfig(ModelChoice::Kvs600en, "2.0", test::ConfigSize::Typical))},
+            {"KVS600EN_Typical",
+             shared(test::ethernetConfig(ModelChoice::Kvs600en, "2.0", test::ConfigSize::Typical))},
             {"Type2_Typical", shared(test::serialConfig(2, test::ConfigSize::Typical))},
             {"RandomKVS600QT", shared(randomConfig(ModelChoice::Kvs600qt, 7))}};
 }
