@@ -13,6 +13,9 @@
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
 
+#include "editor/TagCsv.h"
+#include "editor/TagMap.h"
+
 #include "model/ProjectFile.h"
 
 #include <pthread.h>
@@ -35,8 +38,10 @@ const std::string kDownloadUsage =
     std::string("download FILE.chg --ip IP [--yes] [--restart] ") + kSettingOptions;
 const std::string kUploadUsage =
     std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions;
-const std::string kMonitorUsage = std::string("monitor --ip IP [--seconds N] [--save FILE.txt] "
-                                              "[--run-model M] [--monitor-port M] ") + kSettingOptions;
+const std::string kMonitorUsage = std::string("monitor [FILE.chg --by-command [--csv OUT.csv]] --ip IP "
+                                              "[--seconds N] [--save FILE.txt] [--run-model M] "
+                                              "[--monitor-port M] ") +
+                                  kSettingOptions;
 
 const std::set<std::string> kSettingValueOptions = {"--gateway-port", "--local-port", "--monitor-port",
                                                     "--broadcast", "--connect-wait-ms",
@@ -271,12 +276,14 @@ std::string localTimeOfDay()
 
 class MonitorPrinter : public MonitorObserver {
 public:
-    explicit MonitorPrinter(MonitorRecorder* recorder) : recorder_(recorder) {}
+    // `rows`: print the monitor's list (the by-command printer prints values instead).
+    MonitorPrinter(MonitorRecorder* recorder, bool rows) : recorder_(recorder), rows_(rows) {}
     void polled(const MonitorPoll& p) override
     {
         const MonitorList::PollUpdate u = list_.add(p);
         for (const MonitorRow& r : u.listed.added)
-            std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
+            if (rows_)
+                std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
         std::cout.flush();
         for (size_t i = 0; i < p.samples.size() && recorder_ && recorder_->isOpen(); ++i)
             if (auto message = recorder_->append(u.fileNumbers[i], p.samples[i]))
@@ -290,12 +297,51 @@ public:
 private:
     MonitorList list_;
     MonitorRecorder* recorder_;
+    bool rows_;
+};
+
+// With the project's tag map: every datagram's values by command, and optionally the CSV.
+class TagPrinter : public MonitorObserver {
+public:
+    TagPrinter(MonitorObserver& plain, const TagMap& map, TagCsv* csv) : plain_(plain), map_(map), csv_(csv)
+    {}
+    void polled(const MonitorPoll& p) override
+    {
+        plain_.polled(p);
+        for (const MonitorSample& s : p.samples) {
+            const AreaData data{s.toProfibusBytes.data(), s.toProfibusBytes.size(), s.toEthernetBytes.data(),
+                                s.toEthernetBytes.size()};
+            for (const TagElement& e : map_.elements()) {
+                const TagCsv::Column c = *TagCsv::parseTitle(TagCsv::columnTitle(map_, e));
+                std::cout << s.time << '\t' << c.name << '\t' << c.modbusAddress << '\t' << c.mapAddress
+                          << '\t' << c.type << '\t' << map_.text(e, data) << '\n';
+            }
+            for (const int32_t a : map_.unclaimed(data)) {
+                char line[48];
+                std::snprintf(line, sizeof line, "\t-\t%04XH\tbyte\t%02x\n", static_cast<unsigned>(a),
+                              static_cast<unsigned>(*data.byteAt(a)));
+                std::cout << s.time << '\t' << kUnmappedText << line;
+            }
+            if (csv_ && csv_->isOpen())
+                if (auto message = csv_->append(s.time, data))
+                    std::cerr << *message << '\n';
+        }
+        std::cout.flush();
+    }
+    void interrupted(bool anyData) override { plain_.interrupted(anyData); }
+
+private:
+    MonitorObserver& plain_;
+    const TagMap& map_;
+    TagCsv* csv_;
 };
 
 int runMonitor(const Args& args)
 {
     const auto ip = ipOption(args);
-    if (!ip || !args.positional.empty())
+    const bool byCommand = args.flag("--by-command");
+    const auto csvPath = args.option("--csv");
+    if (!ip || args.positional.size() != (byCommand ? 1u : 0u) || (csvPath && !byCommand))
         return usageError(kMonitorUsage.c_str());
     EthernetSettings settings;
     if (ip->empty() || !settingsFrom(args, settings))
@@ -306,8 +352,29 @@ int runMonitor(const Args& args)
         return 2;
     }
     State state;
-    if (!initRunState(state, args))
+    if (byCommand) {
+        if (const int rc = loadRunProject(state, args, args.positional[0]))
+            return rc;
+    } else if (!initRunState(state, args)) {
         return 2;
+    }
+    TagSettings tagSettings;
+    TagMap tags;
+    TagCsv csv;
+    if (byCommand) {
+        if (auto error = tagSettings.load(TagSettings::pathFor(args.positional[0]))) {
+            failLine(*error);
+            return 1;
+        }
+        tags.build(state.snapshot(), tagSettings);
+        std::vector<size_t> columns(tags.elements().size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i] = i;
+        if (csvPath && !csv.open(*csvPath, tags, std::move(columns))) {
+            fail("cannot create \"" + *csvPath + "\"");
+            return 1;
+        }
+    }
     MonitorRecorder recorder;
     if (auto path = args.option("--save"); path && !recorder.open(*path)) {
         fail("cannot create \"" + *path + "\"");
@@ -337,10 +404,12 @@ int runMonitor(const Args& args)
             session.requestStop();
     });
     session.start(target.targetAddress);
-    MonitorPrinter printer(&recorder);
+    MonitorPrinter printer(&recorder, !byCommand);
+    TagPrinter tagPrinter(printer, tags, csvPath ? &csv : nullptr);
     const auto until = seconds > 0 ? std::optional<Clock::Ms>(clock.now() + Clock::Ms{seconds * 1000})
                                    : std::nullopt;
-    const MonitorSession::End end = session.run(printer, until);
+    const MonitorSession::End end =
+        session.run(byCommand ? static_cast<MonitorObserver&>(tagPrinter) : printer, until);
     session.stop();
     if (session.foreignDatagrams() != 0)
         std::cerr << "忽略了" << session.foreignDatagrams() << "个来自其他地址或端口的数据报\n";
@@ -355,14 +424,34 @@ int runMonitor(const Args& args)
 std::vector<Command> linkCommands()
 {
     return {
-        {"search", kSearchUsage, withSettings({"--direct"}), {}, runSearch,
-         "list the gateways that answer a search, as the search dialog does", {}},
-        {"download", kDownloadUsage, withSettings({"--ip", "--run-model"}), {"--yes", "--restart"},
-         runDownload, "download a project to an Ethernet gateway", {"--ip"}},
-        {"upload", kUploadUsage, withSettings({"--ip", "-o", "--run-model"}), {"--yes"}, runUpload,
-         "upload an Ethernet gateway's configuration into a project file", {"--ip", "-o"}},
-        {"monitor", kMonitorUsage, withSettings({"--ip", "--seconds", "--save", "--run-model"}), {},
-         runMonitor, "show the I/O data a gateway exchanges, as the monitor lists it", {"--ip"}},
+        {"search",
+         kSearchUsage,
+         withSettings({"--direct"}),
+         {},
+         runSearch,
+         "list the gateways that answer a search, as the search dialog does",
+         {}},
+        {"download",
+         kDownloadUsage,
+         withSettings({"--ip", "--run-model"}),
+         {"--yes", "--restart"},
+         runDownload,
+         "download a project to an Ethernet gateway",
+         {"--ip"}},
+        {"upload",
+         kUploadUsage,
+         withSettings({"--ip", "-o", "--run-model"}),
+         {"--yes"},
+         runUpload,
+         "upload an Ethernet gateway's configuration into a project file",
+         {"--ip", "-o"}},
+        {"monitor",
+         kMonitorUsage,
+         withSettings({"--ip", "--seconds", "--save", "--run-model", "--csv"}),
+         {"--by-command"},
+         runMonitor,
+         "show the I/O data a gateway exchanges, as the monitor lists it",
+         {"--ip"}},
     };
 }
 

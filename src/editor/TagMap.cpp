@@ -63,13 +63,14 @@ std::pair<int64_t, int64_t> wordBytes(SwapMode swap, int64_t k, int64_t n)
 
 constexpr std::pair<WordForm, std::string_view> kForms[] = {
     {WordForm::Unsigned, "unsigned"}, {WordForm::Signed, "signed"}, {WordForm::Hex, "hex"}};
-constexpr std::pair<WideType, std::string_view> kWides[] = {
-    {WideType::None, "none"}, {WideType::Int32, "int32"}, {WideType::Uint32, "uint32"}, {WideType::Float, "float"}};
-constexpr std::pair<WordOrder, std::string_view> kOrders[] = {
-    {WordOrder::HighFirst, "high-first"}, {WordOrder::LowFirst, "low-first"}};
+constexpr std::pair<WideType, std::string_view> kWides[] = {{WideType::None, "none"},
+                                                            {WideType::Int32, "int32"},
+                                                            {WideType::Uint32, "uint32"},
+                                                            {WideType::Float, "float"}};
+constexpr std::pair<WordOrder, std::string_view> kOrders[] = {{WordOrder::HighFirst, "high-first"},
+                                                              {WordOrder::LowFirst, "low-first"}};
 
-template <typename E, size_t N>
-std::string_view nameOf(const std::pair<E, std::string_view> (&table)[N], E v)
+template <typename E, size_t N> std::string_view nameOf(const std::pair<E, std::string_view> (&table)[N], E v)
 {
     for (const auto& [e, name] : table)
         if (e == v)
@@ -88,12 +89,30 @@ std::optional<E> fromName(const std::pair<E, std::string_view> (&table)[N], std:
 
 }  // namespace
 
-std::string_view wordFormName(WordForm f) { return nameOf(kForms, f); }
-std::string_view wideTypeName(WideType t) { return nameOf(kWides, t); }
-std::string_view wordOrderName(WordOrder o) { return nameOf(kOrders, o); }
-std::optional<WordForm> wordFormFromName(std::string_view n) { return fromName(kForms, n); }
-std::optional<WideType> wideTypeFromName(std::string_view n) { return fromName(kWides, n); }
-std::optional<WordOrder> wordOrderFromName(std::string_view n) { return fromName(kOrders, n); }
+std::string_view wordFormName(WordForm f)
+{
+    return nameOf(kForms, f);
+}
+std::string_view wideTypeName(WideType t)
+{
+    return nameOf(kWides, t);
+}
+std::string_view wordOrderName(WordOrder o)
+{
+    return nameOf(kOrders, o);
+}
+std::optional<WordForm> wordFormFromName(std::string_view n)
+{
+    return fromName(kForms, n);
+}
+std::optional<WideType> wideTypeFromName(std::string_view n)
+{
+    return fromName(kWides, n);
+}
+std::optional<WordOrder> wordOrderFromName(std::string_view n)
+{
+    return fromName(kOrders, n);
+}
 
 CommandDecode TagSettings::decode(int port, int command) const
 {
@@ -214,9 +233,12 @@ bool TagSettings::save(const std::string& path) const
 int TagElement::byteCount() const
 {
     switch (kind) {
-    case TagKind::Word: return 2;
-    case TagKind::Wide: return 4;
-    default: return 1;
+    case TagKind::Word:
+        return 2;
+    case TagKind::Wide:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -298,8 +320,8 @@ void TagMap::addCommand(const ConfigSnapshot& config, const TagSettings& setting
         return;
     const bool write = code == 5 || code == 6 || code == 15 || code == 16;
     const bool bits = code == 1 || code == 2 || code == 5 || code == 15;
-    const bool halfWord = (code == 3 || code == 4) && wordByteMapping &&
-                          (c.byteSwap == "高字节" || c.byteSwap == "低字节");
+    const bool halfWord =
+        (code == 3 || code == 4) && wordByteMapping && (c.byteSwap == "高字节" || c.byteSwap == "低字节");
     // Reads claim the input area, writes the whole map (a write below 0x4000 is a local exchange).
     const int64_t limit = write ? kMapBytes : kOutputBase;
     const int64_t address = hexOf(c.mapAddress);
@@ -310,7 +332,8 @@ void TagMap::addCommand(const ConfigSnapshot& config, const TagSettings& setting
     tag.functionCode = code;
     tag.port = port;
     tag.number = number;
-    tag.name = portName(config.model, port) + " / " + nodeName(p, c.nodeNumber) + " / " + commandLabel(c, number);
+    tag.name =
+        portName(config.model, port) + " / " + nodeName(p, c.nodeNumber) + " / " + commandLabel(c, number);
     tag.swapText = bits ? std::string() : (c.byteSwap.empty() ? std::string(text::kNoSwap) : c.byteSwap);
     tag.swap = bits ? SwapMode::None : swapOf(c.byteSwap, halfWord);
     tag.decode = bits ? CommandDecode{} : settings.decode(port, number);
@@ -352,7 +375,8 @@ void TagMap::addCommand(const ConfigSnapshot& config, const TagSettings& setting
         // out, its byte still marked as claimed as the conflict map counts it.
         const int64_t kFrom = std::max<int64_t>(0, (-address + 1) / 2);
         const int64_t kTo = std::min<int64_t>(count, (limit - address + 1) / 2);
-        for (int64_t b = std::max<int64_t>(0, -address); b < std::min<int64_t>(2 * count, limit - address); ++b)
+        for (int64_t b = std::max<int64_t>(0, -address); b < std::min<int64_t>(2 * count, limit - address);
+             ++b)
             claimed_[static_cast<size_t>(address + b)] = 1;
         const bool wide = tag.decode.wide != WideType::None;
         for (int64_t k = kFrom; k < kTo; ++k) {
@@ -367,8 +391,8 @@ void TagMap::addCommand(const ConfigSnapshot& config, const TagSettings& setting
                 if (inside(address + hi2) && inside(address + lo2)) {
                     const bool highFirst = tag.decode.order == WordOrder::HighFirst;
                     e.kind = TagKind::Wide;
-                    const int64_t order[4] = {highFirst ? hi : hi2, highFirst ? lo : lo2, highFirst ? hi2 : hi,
-                                              highFirst ? lo2 : lo};
+                    const int64_t order[4] = {highFirst ? hi : hi2, highFirst ? lo : lo2,
+                                              highFirst ? hi2 : hi, highFirst ? lo2 : lo};
                     for (size_t i = 0; i < 4; ++i)
                         e.bytes[i] = static_cast<int32_t>(address + order[i]);
                     elements_.push_back(e);
@@ -389,6 +413,20 @@ void TagMap::addCommand(const ConfigSnapshot& config, const TagSettings& setting
 bool TagMap::claimed(int32_t address) const
 {
     return address >= 0 && address < kMapBytes && claimed_[static_cast<size_t>(address)] != 0;
+}
+
+std::vector<int32_t> TagMap::unclaimed(const AreaData& data) const
+{
+    std::vector<int32_t> out;
+    const size_t in = std::min<size_t>(data.inputSize, kOutputBase);
+    const size_t outSize = std::min<size_t>(data.outputSize, kMapBytes - kOutputBase);
+    for (size_t i = 0; i < in; ++i)
+        if (!claimed_[i])
+            out.push_back(static_cast<int32_t>(i));
+    for (size_t i = 0; i < outSize; ++i)
+        if (!claimed_[kOutputBase + i])
+            out.push_back(static_cast<int32_t>(kOutputBase + i));
+    return out;
 }
 
 std::optional<uint32_t> TagMap::raw(const TagElement& e, const AreaData& data)

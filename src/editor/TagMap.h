@@ -18,6 +18,9 @@ namespace tk880 {
 
 struct ConfigSnapshot;
 
+// Name of the bytes of a datagram that no command or status bit claims.
+inline constexpr std::string_view kUnmappedText = "未映射";
+
 enum class TagKind : uint8_t { Bit, Byte, Word, Wide };
 enum class WordForm : uint8_t { Unsigned, Signed, Hex };
 enum class WideType : uint8_t { None, Int32, Uint32, Float };
@@ -69,20 +72,20 @@ private:
 };
 
 struct Tag {
-    bool status = false;  // a node's device-status bit
-    int functionCode = 0; // 1..16, or 20 for a status bit
+    bool status = false;   // a node's device-status bit
+    int functionCode = 0;  // 1..16, or 20 for a status bit
     int port = 0;
-    int number = 0;       // 1-based command (or node, for a status bit) number in its port
-    std::string name;     // "以太网 / 节点-3 / 命令2 03 读保持寄存器"
+    int number = 0;    // 1-based command (or node, for a status bit) number in its port
+    std::string name;  // "以太网 / 节点-3 / 命令2 03 读保持寄存器"
     SwapMode swap = SwapMode::None;
-    std::string swapText; // the command's ByteSwap as stored
+    std::string swapText;  // the command's ByteSwap as stored
     CommandDecode decode;
     size_t firstElement = 0;
     size_t elementCount = 0;
 };
 
 struct TagElement {
-    uint32_t tag = 0;           // index into TagMap::tags()
+    uint32_t tag = 0;  // index into TagMap::tags()
     TagKind kind = TagKind::Bit;
     int bit = 0;                // Bit: the bit in bytes[0]
     int64_t modbusAddress = 0;  // register start + k, or the coil / input number
@@ -116,6 +119,8 @@ public:
     const std::vector<TagElement>& elements() const { return elements_; }
     // Whether any element claims a bit of the byte at `address` (0..0x7FFF).
     bool claimed(int32_t address) const;
+    // Addresses of the bytes that arrived in `data` and that nothing claims, input area first.
+    std::vector<int32_t> unclaimed(const AreaData& data) const;
 
     // The element's raw bits (a bit, a byte, a word or 32 bits); nothing when a byte is missing.
     static std::optional<uint32_t> raw(const TagElement& e, const AreaData& data);

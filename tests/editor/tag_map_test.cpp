@@ -41,17 +41,18 @@ State everyKind(Mode mode)
             bool bits;
         };
         const bool dt3 = mode == Mode::Type3;
-        const Kind kinds[] = {{"1", "不交换", 11, false, true},   {"2", "不交换", 3, false, true},
-                              {"3", "不交换", 3, false, false},  {"3", "二字节交换", 2, false, false},
-                              {"4", "四字节交换", 3, false, false}, {"3", dt3 ? "高字节" : "不交换", 3, false, false},
-                              {"5", "不交换", 1, true, true},    {"15", "不交换", 10, true, true},
-                              {"6", "不交换", 1, true, false},   {"16", "四字节交换", 4, true, false},
-                              {"16", "二字节交换", 2, false, false}};  // a local exchange below 0x4000
+        const Kind kinds[] = {
+            {"1", "不交换", 11, false, true},     {"2", "不交换", 3, false, true},
+            {"3", "不交换", 3, false, false},     {"3", "二字节交换", 2, false, false},
+            {"4", "四字节交换", 3, false, false}, {"3", dt3 ? "高字节" : "不交换", 3, false, false},
+            {"5", "不交换", 1, true, true},       {"15", "不交换", 10, true, true},
+            {"6", "不交换", 1, true, false},      {"16", "四字节交换", 4, true, false},
+            {"16", "二字节交换", 2, false, false}};  // a local exchange below 0x4000
         for (const Kind& k : kinds) {
             int& at = k.write ? out : in;
-            const int bytes = k.bits ? (k.count + 2 + 7) / 8
+            const int bytes = k.bits                                   ? (k.count + 2 + 7) / 8
                               : dt3 && std::string(k.swap) == "高字节" ? k.count
-                                                                      : 2 * k.count;
+                                                                       : 2 * k.count;
             putCommand(s, port, node, k.code, std::to_string(k.count), hex(at), k.bits ? "2" : "0", k.swap);
             at += bytes + 1;
         }
@@ -127,7 +128,8 @@ TEST(TagMap, NamesAddressesAndElements)
         const TagElement& e = tags.elements()[tags.tags()[1].firstElement + i];
         bits.emplace_back(e.modbusAddress, e.bytes[0], e.bit);
     }
-    EXPECT_EQ(bits, (std::vector<std::tuple<int64_t, int32_t, int>>{{100, 1, 6}, {101, 1, 7}, {102, 2, 0}, {103, 2, 1}}));
+    EXPECT_EQ(bits, (std::vector<std::tuple<int64_t, int32_t, int>>{
+                        {100, 1, 6}, {101, 1, 7}, {102, 2, 0}, {103, 2, 1}}));
     const TagElement& w1 = tags.elements()[tags.tags()[2].firstElement + 1];
     EXPECT_EQ(w1.modbusAddress, 13);
     EXPECT_EQ(w1.lowestAddress(), 6);
@@ -162,24 +164,88 @@ TEST(TagMap, DecodesEverySwapAndWideType)
         {Mode::Kvs600en, "4", "双字节交换", 2, {F::Hex}, d1234, {"0x3412", "0x7856"}, "hex16", "双字节交换"},
         {Mode::Kv610qt, "4", "四字节交换", 2, {F::Hex}, d1234, {"0x7856", "0x3412"}, "hex16", "四字节交换"},
         // The last register of an odd count has no partner: only its own two bytes turn.
-        {Mode::Kv610qt, "3", "四字节交换", 3, {F::Hex}, {1, 2, 3, 4, 5, 6}, {"0x0403", "0x0201", "0x0605"}, "hex16",
+        {Mode::Kv610qt,
+         "3",
+         "四字节交换",
+         3,
+         {F::Hex},
+         {1, 2, 3, 4, 5, 6},
+         {"0x0403", "0x0201", "0x0605"},
+         "hex16",
          "四字节交换"},
-        {Mode::Kv610qt, "3", "不交换", 2, {F::Signed}, {0xFF, 0xFE, 0x80, 0x00}, {"-2", "-32768"}, "int16", "不交换"},
+        {Mode::Kv610qt,
+         "3",
+         "不交换",
+         2,
+         {F::Signed},
+         {0xFF, 0xFE, 0x80, 0x00},
+         {"-2", "-32768"},
+         "int16",
+         "不交换"},
         {Mode::Type3, "3", "高字节", 2, {F::Signed}, {0x12, 0xFF}, {"18", "-1"}, "int8", "高字节"},
         {Mode::Type3, "4", "低字节", 2, {F::Hex}, {0x12, 0xFF}, {"0x12", "0xFF"}, "hex8", "低字节"},
-        {Mode::Kv610qt, "3", "不交换", 2, {F::Unsigned, W::Int32, O::HighFirst}, {0xFF, 0xFF, 0xFF, 0xFE}, {"-2"}, "int32",
+        {Mode::Kv610qt,
+         "3",
+         "不交换",
+         2,
+         {F::Unsigned, W::Int32, O::HighFirst},
+         {0xFF, 0xFF, 0xFF, 0xFE},
+         {"-2"},
+         "int32",
          "不交换/high-first"},
-        {Mode::Kv610qt, "3", "不交换", 2, {F::Unsigned, W::Uint32, O::HighFirst}, {0xFF, 0xFF, 0xFF, 0xFE},
-         {"4294967294"}, "uint32", "不交换/high-first"},
-        {Mode::Kv610qt, "3", "不交换", 2, {F::Unsigned, W::Int32, O::LowFirst}, d1234, {"1450709556"}, "int32",
+        {Mode::Kv610qt,
+         "3",
+         "不交换",
+         2,
+         {F::Unsigned, W::Uint32, O::HighFirst},
+         {0xFF, 0xFF, 0xFF, 0xFE},
+         {"4294967294"},
+         "uint32",
+         "不交换/high-first"},
+        {Mode::Kv610qt,
+         "3",
+         "不交换",
+         2,
+         {F::Unsigned, W::Int32, O::LowFirst},
+         d1234,
+         {"1450709556"},
+         "int32",
          "不交换/low-first"},  // 0x56781234
-        {Mode::Kv610qt, "3", "不交换", 3, {F::Unsigned, W::Float, O::HighFirst}, {0x3F, 0x80, 0, 0, 0, 7},
-         {"1", "7"}, "float", "不交换/high-first"},  // a third register stays a word
-        {Mode::Kv610qt, "16", "不交换", 2, {F::Unsigned, W::Float, O::LowFirst}, {0, 0, 0xC0, 0x49}, {"-3.140625"},
-         "float", "不交换/low-first"},
-        {Mode::Kv610qt, "16", "二字节交换", 2, {F::Unsigned, W::Float, O::HighFirst}, {0x80, 0x3F, 0, 0}, {"1"}, "float",
+        {Mode::Kv610qt,
+         "3",
+         "不交换",
+         3,
+         {F::Unsigned, W::Float, O::HighFirst},
+         {0x3F, 0x80, 0, 0, 0, 7},
+         {"1", "7"},
+         "float",
+         "不交换/high-first"},  // a third register stays a word
+        {Mode::Kv610qt,
+         "16",
+         "不交换",
+         2,
+         {F::Unsigned, W::Float, O::LowFirst},
+         {0, 0, 0xC0, 0x49},
+         {"-3.140625"},
+         "float",
+         "不交换/low-first"},
+        {Mode::Kv610qt,
+         "16",
+         "二字节交换",
+         2,
+         {F::Unsigned, W::Float, O::HighFirst},
+         {0x80, 0x3F, 0, 0},
+         {"1"},
+         "float",
          "二字节交换/high-first"},
-        {Mode::Kv610qt, "3", "四字节交换", 2, {F::Unsigned, W::Float, O::HighFirst}, {0, 0, 0x80, 0x3F}, {"1"}, "float",
+        {Mode::Kv610qt,
+         "3",
+         "四字节交换",
+         2,
+         {F::Unsigned, W::Float, O::HighFirst},
+         {0, 0, 0x80, 0x3F},
+         {"1"},
+         "float",
          "四字节交换/high-first"},
         // Too few bytes arrived for the second register.
         {Mode::Kv610qt, "3", "不交换", 2, {}, {0, 9, 1}, {"9", "--"}, "uint16", "不交换"},
@@ -188,7 +254,8 @@ TEST(TagMap, DecodesEverySwapAndWideType)
         SCOPED_TRACE(std::string(c.code) + " " + c.swap + " " + c.type);
         State s = makeState(c.mode);
         const bool write = std::string(c.code) == "16";
-        putCommand(s, 0, putNode(s, 0, "1"), c.code, std::to_string(c.count), write ? "4000" : "0", "0", c.swap);
+        putCommand(s, 0, putNode(s, 0, "1"), c.code, std::to_string(c.count), write ? "4000" : "0", "0",
+                   c.swap);
         TagSettings settings;
         settings.set(0, 1, c.decode);
         TagMap tags;
@@ -210,7 +277,7 @@ TEST(TagMap, BitsReadFromTheirArea)
 {
     State s = freshState(ModelChoice::Kv610qt);
     const int n = putNode(s, 0, "1", {}, true, "3", "7");
-    putCommand(s, 0, n, "2", "3", "1", "6");   // bits 6, 7 of byte 1, bit 0 of byte 2
+    putCommand(s, 0, n, "2", "3", "1", "6");      // bits 6, 7 of byte 1, bit 0 of byte 2
     putCommand(s, 0, n, "15", "2", "4001", "1");  // bits 1, 2 of output byte 1
     TagMap tags;
     tags.build(s.snapshot());
@@ -241,8 +308,8 @@ TEST(TagSettings, SideFileRoundTripAndErrors)
     EXPECT_EQ(back.load(dir.at("missing.tags")), std::nullopt);
     EXPECT_TRUE(back.entries().empty());
 
-    for (const char* bad : {"port=0 command=1 type=double", "port=4 command=1", "command=1", "port=0 command=1 x",
-                            "port=0 command=1 colour=red"}) {
+    for (const char* bad : {"port=0 command=1 type=double", "port=4 command=1", "command=1",
+                            "port=0 command=1 x", "port=0 command=1 colour=red"}) {
         TagSettings kept = t;
         const auto error = kept.fromText(std::string("# ok\n") + bad + "\n");
         ASSERT_TRUE(error.has_value()) << bad;
