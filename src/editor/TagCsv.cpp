@@ -138,13 +138,15 @@ std::optional<uint32_t> TagCsv::rawOf(std::string_view type, std::string_view va
 {
     long long n = 0;
     if (type == "bit")
-        return parseInteger(value, 10, 0, 1, n) ? std::optional<uint32_t>(static_cast<uint32_t>(n)) : std::nullopt;
+        return parseInteger(value, 10, 0, 1, n) ? std::optional<uint32_t>(static_cast<uint32_t>(n))
+                                                : std::nullopt;
     if (type == "hex8" || type == "hex16") {
         if (value.substr(0, 2) != "0x")
             return std::nullopt;
         const long long max = type == "hex8" ? 0xFF : 0xFFFF;
-        return parseInteger(value.substr(2), 16, 0, max, n) ? std::optional<uint32_t>(static_cast<uint32_t>(n))
-                                                            : std::nullopt;
+        return parseInteger(value.substr(2), 16, 0, max, n)
+                   ? std::optional<uint32_t>(static_cast<uint32_t>(n))
+                   : std::nullopt;
     }
     struct Range {
         std::string_view type;

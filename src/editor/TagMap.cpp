@@ -283,6 +283,7 @@ void TagMap::build(const ConfigSnapshot& config, const TagSettings& settings)
             tag.functionCode = kStatusFunctionCode;
             tag.port = port;
             tag.number = i + 1;
+            tag.node = i + 1;
             tag.name = portName(model, port) + " / " + nodeName(p, i + 1) + " / 设备状态";
             tag.firstElement = elements_.size();
             // Status bits count in the input area only.
@@ -332,6 +333,7 @@ void TagMap::addCommand(const ConfigSnapshot& config, const TagSettings& setting
     tag.functionCode = code;
     tag.port = port;
     tag.number = number;
+    tag.node = c.nodeNumber;
     tag.name =
         portName(config.model, port) + " / " + nodeName(p, c.nodeNumber) + " / " + commandLabel(c, number);
     tag.swapText = bits ? std::string() : (c.byteSwap.empty() ? std::string(text::kNoSwap) : c.byteSwap);

@@ -76,6 +76,7 @@ struct Tag {
     int functionCode = 0;  // 1..16, or 20 for a status bit
     int port = 0;
     int number = 0;    // 1-based command (or node, for a status bit) number in its port
+    int node = 0;      // 1-based number of the node it belongs to
     std::string name;  // "以太网 / 节点-3 / 命令2 03 读保持寄存器"
     SwapMode swap = SwapMode::None;
     std::string swapText;  // the command's ByteSwap as stored

@@ -3,6 +3,7 @@
 
 #include "editor/ConflictMap.h"
 #include "editor/TagMap.h"
+#include "editor/TagWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +289,54 @@ TEST(TagMap, BitsReadFromTheirArea)
     for (const TagElement& e : tags.elements())
         texts.push_back(tags.text(e, data));
     EXPECT_EQ(texts, (std::vector<std::string>{"1", "0", "1", "1", "0", "1"}));
+}
+
+TEST(TagWatch, KeepsValuesChangeTimesAndTheBytesNothingClaims)
+{
+    State s = freshState(ModelChoice::Kvs600qt);
+    const int n1 = putNode(s, 0, "1", {}, true, "0", "0");
+    putCommand(s, 0, n1, "3", "1", "2");
+    const int n2 = putNode(s, 1, "2");
+    putCommand(s, 1, n2, "16", "1", "4000");
+    TagMap tags;
+    tags.build(s.snapshot());
+    TagWatch watch;
+    watch.reset(tags);
+    ASSERT_EQ(watch.rows().size(), 3u);
+
+    const uint8_t in1[] = {1, 9, 0, 5};
+    const uint8_t out1[] = {0, 7};
+    EXPECT_EQ(watch.update({in1, 4, out1, 2}, "10:00:00"), (std::vector<size_t>{0, 1, 2, 3}));
+    ASSERT_EQ(watch.rows().size(), 4u);  // byte 1 is nobody's
+    EXPECT_EQ(watch.name(3), "未映射");
+    EXPECT_EQ(watch.mapAddress(3), "0001H");
+    EXPECT_EQ(watch.rows()[3].value, "09");
+    EXPECT_EQ(watch.rows()[1].value, "5");
+
+    // Only the register changes; the others keep the time they last changed.
+    const uint8_t in2[] = {1, 9, 1, 5};
+    EXPECT_EQ(watch.update({in2, 4, out1, 2}, "10:00:01"), (std::vector<size_t>{1}));
+    EXPECT_EQ(watch.rows()[1].value, "261");
+    EXPECT_EQ(watch.rows()[1].changedAt, "10:00:01");
+    EXPECT_EQ(watch.rows()[0].changedAt, "10:00:00");
+    EXPECT_TRUE(watch.fresh(1));
+    EXPECT_FALSE(watch.fresh(0));
+    // A shorter datagram: the register's bytes are missing.
+    EXPECT_EQ(watch.update({in2, 2, out1, 2}, "10:00:02"), (std::vector<size_t>{1}));
+    EXPECT_EQ(watch.rows()[1].value, "--");
+
+    const auto shown = [&](TagFilter f) {
+        std::vector<size_t> rows;
+        for (size_t r = 0; r < watch.rows().size(); ++r)
+            if (watch.matches(r, f))
+                rows.push_back(r);
+        return rows;
+    };
+    EXPECT_EQ(shown({}), (std::vector<size_t>{0, 1, 2, 3}));
+    EXPECT_EQ(shown({0, -1, -1, true}), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(shown({1, -1, -1, true}), (std::vector<size_t>{2}));
+    EXPECT_EQ(shown({0, 1, 1, true}), (std::vector<size_t>{1}));  // the status bit has no command
+    EXPECT_EQ(shown({-1, -1, -1, false}), (std::vector<size_t>{0, 1, 2}));
 }
 
 TEST(TagSettings, SideFileRoundTripAndErrors)

@@ -43,8 +43,8 @@ TEST(MonitorByCommand, ADatagramGivesTheNamedValues)
     // count1 6 (input bytes 0..5), count2 3 from byte 18: -1.5f with its four bytes reversed,
     // inputs 1, 0, 1 with the status bit (bit 1 of byte 5) set; output -2 with its bytes turned
     // and a byte nothing claims.
-    const Bytes d = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0, 6, 0, 3,
-                     0x00, 0x00, 0xC0, 0xBF, 0x40, 0x03, 0xFE, 0xFF, 0x77};
+    const Bytes d = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0,    6,   0,
+                     3,    0x00, 0x00, 0xC0, 0xBF, 0x40, 0x03, 0xFE, 0xFF, 0x77};
     net.deliver({0x7F000002, es.monitorPort}, es.localPort, d, Clock::Ms{300});
     MonitorSession m(net, clock, es, [] { return "08:15:00"; });
     Collect seen;
