@@ -184,7 +184,7 @@ bool TagCsv::open(const std::string& path, const TagMap& map, std::vector<size_t
     file_ = std::fopen(path.c_str(), "w");
     if (!file_)
         return false;
-    map_ = &map;
+    map_ = map;
     columns_ = std::move(columns);
     const std::string header = headerLine(map, columns_) + "\n";
     if (std::fputs(header.c_str(), file_) < 0 || std::fflush(file_) != 0) {
@@ -198,7 +198,7 @@ std::optional<std::string> TagCsv::append(const std::string& time, const AreaDat
 {
     if (!file_)
         return std::nullopt;
-    const std::string line = rowLine(*map_, columns_, time, data) + "\n";
+    const std::string line = rowLine(map_, columns_, time, data) + "\n";
     if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0 || std::ferror(file_)) {
         close();
         return std::string(kTagCsvFailedText);

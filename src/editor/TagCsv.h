@@ -46,7 +46,8 @@ public:
     // The element's raw bits from a cell of the given type; nothing for a cell that is no value of it.
     static std::optional<uint32_t> rawOf(std::string_view type, std::string_view value);
 
-    // Creates (truncates) the file and writes the header; false when it cannot be created.
+    // Creates (truncates) the file and writes the header; false when it cannot be created. The
+    // recording keeps its own copy of the map, so its columns stay as they began.
     bool open(const std::string& path, const TagMap& map, std::vector<size_t> columns);
     // Nothing, or the message to show once: the file is then closed.
     std::optional<std::string> append(const std::string& time, const AreaData& data);
@@ -55,7 +56,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    const TagMap* map_ = nullptr;
+    TagMap map_;
     std::vector<size_t> columns_;
 };
 

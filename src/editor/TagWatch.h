@@ -14,18 +14,18 @@ namespace tk880 {
 
 struct TagRow {
     bool unmapped = false;
-    size_t element = 0;     // index into the tag map's elements (mapped rows)
-    int32_t address = 0;    // the byte's address (unmapped rows)
-    std::string value;      // as shown; empty before the first datagram that carries it
+    size_t element = 0;   // index into the tag map's elements (mapped rows)
+    int32_t address = 0;  // the byte's address (unmapped rows)
+    std::string value;    // as shown; empty before the first datagram that carries it
     std::optional<double> number;
-    std::string changedAt;  // arrival time of the datagram that last changed it
-    uint64_t changedIn = 0; // number of the update that last changed it (1-based; 0 never)
+    std::string changedAt;   // arrival time of the datagram that last changed it
+    uint64_t changedIn = 0;  // number of the update that last changed it (1-based; 0 never)
 };
 
 struct TagFilter {
-    int port = -1;    // -1: any
-    int node = -1;    // 1-based, -1: any
-    int command = -1; // 1-based, -1: any; a status bit has none
+    int port = -1;         // -1: any
+    int node = -1;         // 1-based, -1: any
+    int command = -1;      // 1-based, -1: any; a status bit has none
     bool unmapped = true;  // show the bytes nothing claims (only while no port is chosen)
 };
 

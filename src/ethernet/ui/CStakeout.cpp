@@ -2,6 +2,7 @@
 
 #include "EthernetRunner.h"
 #include "ListColumns.h"
+#include "TagView.h"
 
 #include "link/JobKeeper.h"
 
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTime>
 #include <QVBoxLayout>
@@ -88,16 +90,25 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
     buttons->addWidget(pause_);
     buttons->addStretch(1);
     buttons->addWidget(exit_);
+    // The list stays the monitor's own; the reading by command is a tab beside it.
+    tabs_ = new QTabWidget(this);
+    tabs_->addTab(list_, QStringLiteral("数据列表"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_);
+    layout->addWidget(tabs_);
     layout->addLayout(buttons);
     resize(std::max(640, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 420);
     if (!askPath_) {
         askPath_ = [this]() -> std::optional<std::string> {
-            const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                              QStringLiteral("文本文件 (*.txt)"));
+            const QString text = QStringLiteral("文本文件 (*.txt)");
+            const QString csv = QStringLiteral("按命令的CSV文件 (*.csv)");
+            QString filter = text;
+            const QString path = QFileDialog::getSaveFileName(
+                this, QString(), QString(), tagView_ ? text + QStringLiteral(";;") + csv : text, &filter);
             if (path.isEmpty())
                 return std::nullopt;
+            if (tagView_ && (filter == csv || path.endsWith(QStringLiteral(".csv"))))
+                return path.endsWith(QStringLiteral(".csv")) ? path.toStdString()
+                                                             : (path + QStringLiteral(".csv")).toStdString();
             return path.endsWith(QStringLiteral(".txt")) ? path.toStdString()
                                                           : (path + QStringLiteral(".txt")).toStdString();
         };
@@ -151,6 +162,15 @@ void CStakeout::stopMonitoring()
     runner_.reset();
 }
 
+void CStakeout::showByCommand(const ConfigSnapshot& config, const TagSettings& settings,
+                              const std::string& tagFile)
+{
+    if (tagView_)
+        return;
+    tagView_ = new TagView(config, settings, tagFile, this);
+    tabs_->addTab(tagView_, QString::fromUtf8(TagView::kCaption));
+}
+
 void CStakeout::onPoll(const MonitorPoll& p)
 {
     const MonitorList::PollUpdate pu = rows_.add(p);
@@ -173,6 +193,21 @@ void CStakeout::onPoll(const MonitorPoll& p)
         for (int c = 0; c < 3; ++c)
             fitColumn(*list_, c, list_->columnWidth(c));
         list_->scrollToBottom();
+    }
+    if (tagView_ && !p.samples.empty()) {
+        const MonitorSample& s = p.samples.back();
+        tagView_->showData({s.toProfibusBytes.data(), s.toProfibusBytes.size(), s.toEthernetBytes.data(),
+                            s.toEthernetBytes.size()},
+                           s.time);
+    }
+    for (size_t i = 0; i < p.samples.size() && saving_ && csv_.isOpen(); ++i) {
+        const MonitorSample& s = p.samples[i];
+        if (auto message = csv_.append(s.time, {s.toProfibusBytes.data(), s.toProfibusBytes.size(),
+                                                s.toEthernetBytes.data(), s.toEthernetBytes.size()})) {
+            saving_ = false;
+            save_->setText(QStringLiteral("保存内容"));
+            prompter_.inform(*message);
+        }
     }
     // Every datagram of the poll is saved, each with its own arrival time.
     for (size_t i = 0; i < p.samples.size() && saving_ && recorder_.isOpen(); ++i) {
@@ -208,6 +243,7 @@ void CStakeout::toggleSave()
 {
     if (saving_) {
         recorder_.close();
+        csv_.close();
         saving_ = false;
         save_->setText(QStringLiteral("保存内容"));
         return;
@@ -218,7 +254,9 @@ void CStakeout::toggleSave()
     }
     saving_ = true;
     if (auto path = askPath_()) {
-        if (recorder_.open(*path))
+        const bool byCommand =
+            tagView_ && path->size() >= 4 && path->compare(path->size() - 4, 4, ".csv") == 0;
+        if (byCommand ? csv_.open(*path, tagView_->map(), tagView_->shownElements()) : recorder_.open(*path))
             save_->setText(QStringLiteral("停止保存"));
         else
             prompter_.inform(kMonitorSaveFailedText);
@@ -229,6 +267,7 @@ void CStakeout::reject()
 {
     stopMonitoring();
     recorder_.close();
+    csv_.close();
     QDialog::reject();
 }
 
