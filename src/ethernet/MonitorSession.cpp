@@ -145,6 +145,7 @@ bool MonitorSession::collectUntil(Clock::Ms due)
         }
         MonitorSample sample = parseMonitorDatagram(buffer, r.size);
         sample.time = timeOfDay_ ? timeOfDay_() : std::string();
+        sample.at = clock_.now();
         pending_.samples.push_back(std::move(sample));
     }
     return true;

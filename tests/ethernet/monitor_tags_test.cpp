@@ -5,6 +5,7 @@
 
 #include "editor/TagMap.h"
 #include "ethernet/MonitorSession.h"
+#include "ethernet/MonitorTrend.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,31 @@ TEST(MonitorByCommand, ADatagramGivesTheNamedValues)
                          "以太网 / 节点-3 / 命令3 06 预置单个寄存器 = -2",
                      }));
     EXPECT_EQ(tags.unclaimed(data), (std::vector<int32_t>{0x4002}));
+}
+
+TEST(MonitorTrend, MinAndMaxPerColumnOfTheWindow)
+{
+    TrendSeries t;
+    for (int i = 0; i < 1000; ++i)
+        t.add(i, i % 100 == 50 ? -5.0 : i);  // one dip in each tenth
+    std::vector<TrendColumn> cols;
+    t.decimate(0, 1000, 10, cols);
+    ASSERT_EQ(cols.size(), 10u);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_TRUE(cols[static_cast<size_t>(k)].any);
+        EXPECT_EQ(cols[static_cast<size_t>(k)].min, -5.0f) << k;
+        EXPECT_EQ(cols[static_cast<size_t>(k)].max, static_cast<float>(100 * k + 99)) << k;
+    }
+    // A window past some of the points: columns without points stay empty.
+    t.decimate(900, 1100, 4, cols);
+    EXPECT_TRUE(cols[0].any && cols[1].any);
+    EXPECT_EQ(cols[0].max, 949.0f);
+    EXPECT_FALSE(cols[2].any || cols[3].any);
+    // Only a day is kept; a point from the past is placed at the newest time.
+    t.add(kTrendKeepMs + 500, 1.0);
+    EXPECT_EQ(t.size(), 501u);  // 0..499 are more than a day older than it: 500..999 and itself stay
+    t.add(10, 2.0);
+    EXPECT_EQ(t.newest(), kTrendKeepMs + 500);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "EthernetRunner.h"
 #include "ListColumns.h"
 #include "TagView.h"
+#include "TrendPlot.h"
 
 #include "link/JobKeeper.h"
 
@@ -169,6 +170,21 @@ void CStakeout::showByCommand(const ConfigSnapshot& config, const TagSettings& s
         return;
     tagView_ = new TagView(config, settings, tagFile, this);
     tabs_->addTab(tagView_, QString::fromUtf8(TagView::kCaption));
+    trendView_ = new TrendView(this);
+    tabs_->addTab(trendView_, QString::fromUtf8(TrendView::kCaption));
+    connect(tagView_, &TagView::trendRequested, this, [this](const std::vector<size_t>& elements) {
+        const TagMap& map = tagView_->map();
+        for (size_t e : elements) {
+            const TagElement& el = map.elements()[e];
+            const auto title = TagCsv::parseTitle(TagCsv::columnTitle(map, el));
+            trendView_->plot()->addSeries(e, title->name + " " + title->mapAddress + " " + title->type);
+        }
+        tabs_->setCurrentWidget(trendView_);
+    });
+    // The series name elements of the old map.
+    connect(tagView_, &TagView::mapRebuilt, trendView_->plot(), &TrendPlot::clearSeries);
+    connect(trendView_, &TrendView::saveFailed, this,
+            [this](const std::string& path) { prompter_.inform("无法保存图像到 " + path); });
 }
 
 void CStakeout::onPoll(const MonitorPoll& p)
@@ -193,6 +209,18 @@ void CStakeout::onPoll(const MonitorPoll& p)
         for (int c = 0; c < 3; ++c)
             fitColumn(*list_, c, list_->columnWidth(c));
         list_->scrollToBottom();
+    }
+    if (trendView_ && trendView_->plot()->seriesCount() > 0) {
+        // Every datagram is a point of the trend, at its own arrival time.
+        TrendPlot& plot = *trendView_->plot();
+        const std::vector<size_t> keys = plot.keys();
+        for (const MonitorSample& s : p.samples) {
+            const AreaData area{s.toProfibusBytes.data(), s.toProfibusBytes.size(), s.toEthernetBytes.data(),
+                                s.toEthernetBytes.size()};
+            for (size_t key : keys)
+                if (auto v = tagView_->map().number(tagView_->map().elements()[key], area))
+                    plot.addPoint(key, s.at.count(), *v);
+        }
     }
     if (tagView_ && !p.samples.empty()) {
         const MonitorSample& s = p.samples.back();

@@ -21,6 +21,7 @@ struct ConfigSnapshot;
 class PosixNetwork;
 class TagSettings;
 class TagView;
+class TrendView;
 class Prompter;
 namespace link {
 class JobKeeper;
@@ -52,6 +53,7 @@ public:
     QTableWidget* list() const { return list_; }
     QTabWidget* tabs() const { return tabs_; }
     TagView* tagView() const { return tagView_; }
+    TrendView* trendView() const { return trendView_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* pauseButton() const { return pause_; }
     QPushButton* exitButton() const { return exit_; }
@@ -87,6 +89,7 @@ private:
     QTableWidget* list_;
     QTabWidget* tabs_;
     TagView* tagView_ = nullptr;
+    TrendView* trendView_ = nullptr;
     QPushButton* save_;
     QPushButton* pause_;
     QPushButton* exit_;

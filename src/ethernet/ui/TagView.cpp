@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -66,6 +67,8 @@ TagView::TagView(const ConfigSnapshot& config, TagSettings settings, std::string
     decode->addWidget(wide_);
     decode->addWidget(order_);
     decode->addStretch(1);
+    trend_ = new QPushButton(QStringLiteral("加入趋势"), this);
+    decode->addWidget(trend_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(filters);
@@ -87,6 +90,17 @@ TagView::TagView(const ConfigSnapshot& config, TagSettings settings, std::string
     for (QComboBox* box : {form_, wide_, order_})
         connect(box, &QComboBox::activated, this, &TagView::decodeChosen);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &TagView::selectionChanged);
+    connect(trend_, &QPushButton::clicked, this, [this] {
+        std::vector<size_t> chosen;
+        std::set<int> rows;
+        for (const QTableWidgetItem* item : table_->selectedItems())
+            rows.insert(item->row());
+        for (int r : rows)
+            if (!watch_.rows()[static_cast<size_t>(r)].unmapped && rowShown(r))
+                chosen.push_back(watch_.rows()[static_cast<size_t>(r)].element);
+        if (!chosen.empty())
+            Q_EMIT trendRequested(chosen);
+    });
     rebuild();
     fillFilters();
     selectionChanged();
@@ -114,9 +128,13 @@ void TagView::addRow(size_t row)
     const int r = static_cast<int>(row);
     table_->insertRow(r);
     const TagRow& t = watch_.rows()[row];
-    const QString texts[ColumnCount] = {
-        qs(watch_.name(row)), qs(watch_.modbusAddress(row)), qs(watch_.mapAddress(row)), QString(),
-        t.unmapped ? QStringLiteral("byte") : qs(map_.typeName(map_.elements()[t.element])), QString()};
+    const QString texts[ColumnCount] = {qs(watch_.name(row)),
+                                        qs(watch_.modbusAddress(row)),
+                                        qs(watch_.mapAddress(row)),
+                                        QString(),
+                                        t.unmapped ? QStringLiteral("byte")
+                                                   : qs(map_.typeName(map_.elements()[t.element])),
+                                        QString()};
     for (int c = 0; c < ColumnCount; ++c) {
         auto* item = new QTableWidgetItem(texts[c]);
         if (t.unmapped)
@@ -202,7 +220,8 @@ void TagView::fillFilters()
         const int node = node_->currentData().isValid() ? node_->currentData().toInt() : -1;
         for (const Tag& t : map_.tags())
             if (t.port == f.port && !t.status && (node < 0 || t.node == node))
-                command_->addItem(qs(commandLabel(p.commands[static_cast<size_t>(t.number - 1)], t.number)), t.number);
+                command_->addItem(qs(commandLabel(p.commands[static_cast<size_t>(t.number - 1)], t.number)),
+                                  t.number);
         const int commandIndex = command_->findData(f.command);
         command_->setCurrentIndex(commandIndex < 0 ? 0 : commandIndex);
     }
@@ -235,9 +254,12 @@ void TagView::selectionChanged()
 {
     // The decode choices apply to the command of the current row, when it has registers.
     const int row = table_->currentRow();
-    const TagRow* t = row >= 0 && static_cast<size_t>(row) < watch_.rows().size() ? &watch_.rows()[static_cast<size_t>(row)] : nullptr;
+    const TagRow* t = row >= 0 && static_cast<size_t>(row) < watch_.rows().size()
+                          ? &watch_.rows()[static_cast<size_t>(row)]
+                          : nullptr;
     const TagElement* e = t && !t->unmapped ? &map_.elements()[t->element] : nullptr;
-    const bool words = e && (e->kind == TagKind::Word || e->kind == TagKind::Wide || e->kind == TagKind::Byte);
+    const bool words =
+        e && (e->kind == TagKind::Word || e->kind == TagKind::Wide || e->kind == TagKind::Byte);
     for (QComboBox* box : {form_, wide_, order_})
         box->setEnabled(words);
     if (!words)
@@ -253,7 +275,8 @@ void TagView::selectionChanged()
 void TagView::decodeChosen()
 {
     const int row = table_->currentRow();
-    if (row < 0 || static_cast<size_t>(row) >= watch_.rows().size() || watch_.rows()[static_cast<size_t>(row)].unmapped)
+    if (row < 0 || static_cast<size_t>(row) >= watch_.rows().size() ||
+        watch_.rows()[static_cast<size_t>(row)].unmapped)
         return;
     const Tag& tag = map_.tags()[map_.elements()[watch_.rows()[static_cast<size_t>(row)].element].tag];
     const int port = tag.port;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QComboBox;
+class QPushButton;
 class QTableWidget;
 
 namespace tk880 {
@@ -29,7 +30,8 @@ public:
     enum Column { Name, Modbus, Address, Value, Type, Changed, ColumnCount };
 
     // `tagFile`: the side file the decode choices are kept in; empty keeps them for this run only.
-    TagView(const ConfigSnapshot& config, TagSettings settings, std::string tagFile, QWidget* parent = nullptr);
+    TagView(const ConfigSnapshot& config, TagSettings settings, std::string tagFile,
+            QWidget* parent = nullptr);
 
     // One datagram's data.
     void showData(const AreaData& area, const std::string& time);
@@ -43,6 +45,7 @@ public:
     QComboBox* formChoice() const { return form_; }
     QComboBox* wideChoice() const { return wide_; }
     QComboBox* orderChoice() const { return order_; }
+    QPushButton* trendButton() const { return trend_; }
     const TagSettings& settings() const { return settings_; }
 
     // The mapped elements the filter shows, for the CSV.
@@ -53,6 +56,8 @@ public:
 Q_SIGNALS:
     // The tag map was rebuilt (a decode choice changed): recordings by command must restart.
     void mapRebuilt();
+    // "加入趋势": the mapped elements of the selected rows.
+    void trendRequested(const std::vector<size_t>& elements);
 
 private:
     void rebuild();
@@ -81,6 +86,7 @@ private:
     QComboBox* form_;
     QComboBox* wide_;
     QComboBox* order_;
+    QPushButton* trend_;
 };
 
 }  // namespace tk880

@@ -10,11 +10,13 @@
 #include "editor/TagCsv.h"
 #include "ethernet/ui/CStakeout.h"
 #include "ethernet/ui/TagView.h"
+#include "ethernet/ui/TrendPlot.h"
 
 #include "link/JobKeeper.h"
 #include "link/ui/UiPost.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -64,7 +66,7 @@ TEST(MonitorByCommandTab, FollowsTheDatagramsFiltersDecodesAndRecordsCsv)
         int samples = 0;
         QObject::connect(&monitor, &CStakeout::sampleShown, [&] { ++samples; });
         monitor.show();
-        ASSERT_EQ(monitor.tabs()->count(), 2);
+        ASSERT_EQ(monitor.tabs()->count(), 3);
         EXPECT_EQ(monitor.tabs()->tabText(1).toStdString(), "按命令");
         TagView& view = *monitor.tagView();
         monitor.tabs()->setCurrentIndex(1);
@@ -97,12 +99,47 @@ TEST(MonitorByCommandTab, FollowsTheDatagramsFiltersDecodesAndRecordsCsv)
         EXPECT_EQ(shown, std::vector<int>{3});
         view.portFilter()->setCurrentIndex(0);
 
+        // Two rows into the trend: every datagram becomes a point while the window keeps answering.
+        table->clearSelection();
+        table->selectRow(1);
+        table->setSelectionMode(QAbstractItemView::MultiSelection);
+        table->selectRow(3);
+        table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view.trendButton()->click();
+        TrendPlot& plot = *monitor.trendView()->plot();
+        EXPECT_EQ(monitor.tabs()->currentWidget(), monitor.trendView());
+        ASSERT_EQ(plot.keys(), (std::vector<size_t>{1, 3}));
+        const int atTrend = samples;
+        ASSERT_TRUE(spinUntil([&] { return samples >= atTrend + 2; }));
+        EXPECT_GE(plot.series(1)->size(), 5u);  // about five datagrams a poll
+        EXPECT_EQ(plot.series(1)->size(), plot.series(3)->size());
+        EXPECT_FALSE(monitor.grab().isNull());
+        monitor.trendView()->pauseButton()->click();
+        const int64_t frozen = plot.viewEnd();
+        const size_t points = plot.series(1)->size();
+        const int atPause = samples;
+        ASSERT_TRUE(spinUntil([&] { return samples >= atPause + 1; }));
+        EXPECT_EQ(plot.viewEnd(), frozen);
+        EXPECT_GT(plot.series(1)->size(), points) << "paused: the data still comes";
+        EXPECT_EQ(monitor.trendView()->pauseButton()->text().toStdString(), "继续");
+        monitor.trendView()->windowChoice()->setCurrentIndex(5);
+        EXPECT_EQ(plot.windowMs(), 24LL * 3600 * 1000);
+        const std::string png = dir.at("trend.png");
+        const std::string pdf = dir.at("trend.pdf");
+        ASSERT_TRUE(plot.savePng(png));
+        ASSERT_TRUE(plot.savePdf(pdf));
+        QImage image(QString::fromStdString(png));
+        EXPECT_GE(image.width(), 800);
+        EXPECT_EQ(readFile(pdf).rfind("%PDF", 0), 0u);
+        monitor.tabs()->setCurrentIndex(1);
+
         // The first command's registers as one float: one row less, and kept in the side file.
         table->setCurrentCell(1, 0);
         view.wideChoice()->setCurrentIndex(3);
         Q_EMIT view.wideChoice()->activated(3);
         EXPECT_EQ(cell(table, 1, TagView::Type), "float");
         EXPECT_EQ(table->rowCount(), 5);
+        EXPECT_EQ(plot.seriesCount(), 0u) << "the series named elements of the old map";
         EXPECT_NE(readFile(tagFile).find("port=0 command=1 form=unsigned type=float order=high-first"),
                   std::string::npos);
 
