@@ -482,16 +482,29 @@ std::string TagMap::text(const TagElement& e, const AreaData& data) const
         return "--";
     const CommandDecode& d = tags_[e.tag].decode;
     char out[32];
-    if (d.form == WordForm::Hex && (e.kind == TagKind::Byte || e.kind == TagKind::Word)) {
-        std::snprintf(out, sizeof out, e.kind == TagKind::Byte ? "0x%02X" : "0x%04X", *r);
-        return out;
+    switch (e.kind) {
+    case TagKind::Bit:
+        return *r ? "1" : "0";
+    case TagKind::Byte:
+    case TagKind::Word:
+        if (d.form == WordForm::Hex) {
+            std::snprintf(out, sizeof out, e.kind == TagKind::Byte ? "0x%02X" : "0x%04X", *r);
+            return out;
+        }
+        if (d.form == WordForm::Signed)
+            return std::to_string(e.kind == TagKind::Byte ? static_cast<int>(static_cast<int8_t>(*r))
+                                                          : static_cast<int>(static_cast<int16_t>(*r)));
+        return std::to_string(*r);
+    case TagKind::Wide:
+        if (d.wide == WideType::Float) {
+            std::snprintf(out, sizeof out, "%.7g", *number(e, data));
+            return out;
+        }
+        if (d.wide == WideType::Int32)
+            return std::to_string(static_cast<int32_t>(*r));
+        return std::to_string(*r);
     }
-    if (e.kind == TagKind::Wide && d.wide == WideType::Float) {
-        std::snprintf(out, sizeof out, "%.7g", *number(e, data));
-        return out;
-    }
-    std::snprintf(out, sizeof out, "%.0f", *number(e, data));
-    return out;
+    return {};
 }
 
 std::string TagMap::typeName(const TagElement& e) const

@@ -24,12 +24,12 @@ std::vector<size_t> TagWatch::update(const AreaData& data, const std::string& ti
 {
     ++updates_;
     std::vector<size_t> changed;
-    const auto set = [&](size_t row, std::string value, std::optional<double> number) {
+    const auto set = [&](size_t row, std::string value, auto number) {
         TagRow& r = rows_[row];
         if (r.value == value)
             return;
         r.value = std::move(value);
-        r.number = number;
+        r.number = number();
         r.changedAt = time;
         r.changedIn = updates_;
         changed.push_back(row);
@@ -37,7 +37,7 @@ std::vector<size_t> TagWatch::update(const AreaData& data, const std::string& ti
     const size_t mapped = map_->elements().size();
     for (size_t i = 0; i < mapped; ++i) {
         const TagElement& e = map_->elements()[i];
-        set(i, map_->text(e, data), map_->number(e, data));
+        set(i, map_->text(e, data), [&] { return map_->number(e, data); });
     }
     for (const int32_t a : map_->unclaimed(data)) {
         int32_t& row = unmappedRow_[static_cast<size_t>(a)];
@@ -51,7 +51,7 @@ std::vector<size_t> TagWatch::update(const AreaData& data, const std::string& ti
         const uint8_t b = *data.byteAt(a);
         char text[8];
         std::snprintf(text, sizeof text, "%02x", b);
-        set(static_cast<size_t>(row), text, b);
+        set(static_cast<size_t>(row), text, [b] { return std::optional<double>(b); });
     }
     return changed;
 }

@@ -33,7 +33,8 @@ void TrendSeries::decimate(int64_t t0, int64_t t1, int width, std::vector<TrendC
     out.assign(static_cast<size_t>(std::max(width, 0)), TrendColumn{});
     if (width <= 0 || t1 <= t0)
         return;
-    const auto begin = std::lower_bound(times_.begin() + static_cast<std::ptrdiff_t>(first_), times_.end(), t0);
+    const auto begin =
+        std::lower_bound(times_.begin() + static_cast<std::ptrdiff_t>(first_), times_.end(), t0);
     const int64_t span = t1 - t0;
     for (auto it = begin; it != times_.end() && *it < t1; ++it) {
         const auto col = static_cast<size_t>((*it - t0) * width / span);

@@ -2,17 +2,73 @@
 
 #include "editor/ItemNames.h"
 
+#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace tk880 {
+
+// The rows of the watch as a table: a datagram changes the data of a few rows, announced as one
+// range per column band instead of cell by cell.
+class TagTableModel : public QAbstractTableModel {
+public:
+    explicit TagTableModel(const TagWatch& watch, QObject* parent)
+        : QAbstractTableModel(parent), watch_(watch)
+    {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : TagView::ColumnCount;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The watch was reset: every row anew.
+    void resetRows()
+    {
+        beginResetModel();
+        rows_ = static_cast<int>(watch_.rows().size());
+        endResetModel();
+    }
+    // Rows the watch has added.
+    void addRows()
+    {
+        const int now = static_cast<int>(watch_.rows().size());
+        if (now <= rows_)
+            return;
+        beginInsertRows({}, rows_, now - 1);
+        rows_ = now;
+        endInsertRows();
+    }
+    // Rows whose value or highlight changed, as sorted row numbers.
+    void changed(const std::vector<size_t>& rows)
+    {
+        size_t i = 0;
+        while (i < rows.size()) {
+            size_t j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+                ++j;
+            Q_EMIT dataChanged(index(static_cast<int>(rows[i]), 0),
+                               index(static_cast<int>(rows[j]), TagView::ColumnCount - 1));
+            i = j + 1;
+        }
+    }
+
+private:
+    const TagWatch& watch_;
+    int rows_ = 0;
+};
 
 namespace {
 
@@ -27,17 +83,57 @@ QString qs(const std::string& s)
 
 }  // namespace
 
+QVariant TagTableModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < TagView::ColumnCount)
+        return QString::fromUtf8(kHeaders[section]);
+    return {};
+}
+
+QVariant TagTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_)
+        return {};
+    const auto row = static_cast<size_t>(index.row());
+    const TagRow& r = watch_.rows()[row];
+    if (role == Qt::BackgroundRole) {
+        // A change since the datagram before is news; the first datagram fills every row.
+        if (watch_.fresh(row) && watch_.updates() > 1)
+            return kFresh;
+        return r.unmapped ? QVariant(kUnmapped) : QVariant();
+    }
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    switch (index.column()) {
+    case TagView::Name:
+        return qs(watch_.name(row));
+    case TagView::Modbus:
+        return qs(watch_.modbusAddress(row));
+    case TagView::Address:
+        return qs(watch_.mapAddress(row));
+    case TagView::Value:
+        return qs(r.value);
+    case TagView::Type:
+        return r.unmapped ? QStringLiteral("byte")
+                          : qs(watch_.map().typeName(watch_.map().elements()[r.element]));
+    case TagView::Changed:
+        return qs(r.changedAt);
+    default:
+        return {};
+    }
+}
+
 TagView::TagView(const ConfigSnapshot& config, TagSettings settings, std::string tagFile, QWidget* parent)
     : QWidget(parent), config_(config), settings_(std::move(settings)), tagFile_(std::move(tagFile))
 {
-    table_ = new QTableWidget(0, ColumnCount, this);
+    model_ = new TagTableModel(watch_, this);
+    table_ = new QTableView(this);
+    table_->setModel(model_);
     table_->setObjectName(QStringLiteral("tags"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
-    for (int c = 0; c < ColumnCount; ++c)
-        table_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kHeaders[c])));
     table_->setColumnWidth(Name, 300);
     table_->horizontalHeader()->setStretchLastSection(true);
 
@@ -89,12 +185,13 @@ TagView::TagView(const ConfigSnapshot& config, TagSettings settings, std::string
     });
     for (QComboBox* box : {form_, wide_, order_})
         connect(box, &QComboBox::activated, this, &TagView::decodeChosen);
-    connect(table_, &QTableWidget::itemSelectionChanged, this, &TagView::selectionChanged);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TagView::selectionChanged);
     connect(trend_, &QPushButton::clicked, this, [this] {
         std::vector<size_t> chosen;
         std::set<int> rows;
-        for (const QTableWidgetItem* item : table_->selectedItems())
-            rows.insert(item->row());
+        for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+            rows.insert(index.row());
         for (int r : rows)
             if (!watch_.rows()[static_cast<size_t>(r)].unmapped && rowShown(r))
                 chosen.push_back(watch_.rows()[static_cast<size_t>(r)].element);
@@ -110,10 +207,7 @@ void TagView::rebuild()
 {
     map_.build(config_, settings_);
     watch_.reset(map_);
-    highlighted_.clear();
-    table_->setRowCount(0);
-    for (size_t r = 0; r < watch_.rows().size(); ++r)
-        addRow(r);
+    model_->resetRows();
     if (lastInput_) {
         // The newest datagram again, read the new way.
         const std::vector<uint8_t> input = *lastInput_;
@@ -123,61 +217,35 @@ void TagView::rebuild()
     applyFilter();
 }
 
-void TagView::addRow(size_t row)
-{
-    const int r = static_cast<int>(row);
-    table_->insertRow(r);
-    const TagRow& t = watch_.rows()[row];
-    const QString texts[ColumnCount] = {qs(watch_.name(row)),
-                                        qs(watch_.modbusAddress(row)),
-                                        qs(watch_.mapAddress(row)),
-                                        QString(),
-                                        t.unmapped ? QStringLiteral("byte")
-                                                   : qs(map_.typeName(map_.elements()[t.element])),
-                                        QString()};
-    for (int c = 0; c < ColumnCount; ++c) {
-        auto* item = new QTableWidgetItem(texts[c]);
-        if (t.unmapped)
-            item->setBackground(kUnmapped);
-        table_->setItem(r, c, item);
-    }
-}
-
-void TagView::paintRow(size_t row)
-{
-    const TagRow& t = watch_.rows()[row];
-    const int r = static_cast<int>(row);
-    table_->item(r, Value)->setText(qs(t.value));
-    table_->item(r, Changed)->setText(qs(t.changedAt));
-}
-
 void TagView::showData(const AreaData& area, const std::string& time)
 {
     lastInput_.emplace(area.input, area.input + area.inputSize);
     lastOutput_.assign(area.output, area.output + area.outputSize);
     lastTime_ = time;
     const size_t before = watch_.rows().size();
+    const uint64_t previous = watch_.updates();
+    // The rows fresh until now lose their highlight, the changed ones get it.
+    std::vector<size_t> repaint;
+    for (size_t r = 0; r < before; ++r)
+        if (watch_.rows()[r].changedIn == previous && previous != 0)
+            repaint.push_back(r);
     const std::vector<size_t> changed = watch_.update(area, time);
     if (watch_.rows().size() != before) {
+        model_->addRows();
         const TagFilter f = filter();
-        for (size_t r = before; r < watch_.rows().size(); ++r) {
-            addRow(r);
+        for (size_t r = before; r < watch_.rows().size(); ++r)
             table_->setRowHidden(static_cast<int>(r), !watch_.matches(r, f));
-        }
     }
-    for (size_t r : highlighted_) {
-        const QColor back = watch_.rows()[r].unmapped ? kUnmapped : QColor();
-        for (int c = 0; c < ColumnCount; ++c)
-            table_->item(static_cast<int>(r), c)->setBackground(back.isValid() ? QBrush(back) : QBrush());
-    }
-    for (size_t r : changed) {
-        paintRow(r);
-        // The first datagram fills every row: only later changes are news.
-        if (watch_.updates() > 1)
-            for (int c = 0; c < ColumnCount; ++c)
-                table_->item(static_cast<int>(r), c)->setBackground(kFresh);
-    }
-    highlighted_ = watch_.updates() > 1 ? changed : std::vector<size_t>{};
+    std::vector<size_t> all;
+    all.reserve(repaint.size() + changed.size());
+    std::merge(repaint.begin(), repaint.end(), changed.begin(), changed.end(), std::back_inserter(all));
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    model_->changed(all);
+}
+
+QString TagView::cellText(int row, int column) const
+{
+    return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
 }
 
 TagFilter TagView::filter() const
@@ -253,7 +321,7 @@ std::vector<size_t> TagView::shownElements() const
 void TagView::selectionChanged()
 {
     // The decode choices apply to the command of the current row, when it has registers.
-    const int row = table_->currentRow();
+    const int row = table_->currentIndex().row();
     const TagRow* t = row >= 0 && static_cast<size_t>(row) < watch_.rows().size()
                           ? &watch_.rows()[static_cast<size_t>(row)]
                           : nullptr;
@@ -274,7 +342,7 @@ void TagView::selectionChanged()
 
 void TagView::decodeChosen()
 {
-    const int row = table_->currentRow();
+    const int row = table_->currentIndex().row();
     if (row < 0 || static_cast<size_t>(row) >= watch_.rows().size() ||
         watch_.rows()[static_cast<size_t>(row)].unmapped)
         return;
@@ -295,7 +363,7 @@ void TagView::decodeChosen()
             continue;
         const Tag& t = map_.tags()[map_.elements()[watch_.rows()[r].element].tag];
         if (!t.status && t.port == port && t.number == number) {
-            table_->setCurrentCell(static_cast<int>(r), 0);
+            table_->setCurrentIndex(model_->index(static_cast<int>(r), 0));
             break;
         }
     }

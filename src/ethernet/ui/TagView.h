@@ -18,9 +18,11 @@
 
 class QComboBox;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace tk880 {
+
+class TagTableModel;
 
 class TagView : public QWidget {
     Q_OBJECT
@@ -38,7 +40,9 @@ public:
 
     const TagMap& map() const { return map_; }
     const TagWatch& watch() const { return watch_; }
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
+    // The text of a cell as the table shows it.
+    QString cellText(int row, int column) const;
     QComboBox* portFilter() const { return port_; }
     QComboBox* nodeFilter() const { return node_; }
     QComboBox* commandFilter() const { return command_; }
@@ -63,8 +67,6 @@ private:
     void rebuild();
     void fillFilters();
     void applyFilter();
-    void addRow(size_t row);
-    void paintRow(size_t row);
     void selectionChanged();
     void decodeChosen();
     TagFilter filter() const;
@@ -74,12 +76,12 @@ private:
     std::string tagFile_;
     TagMap map_;
     TagWatch watch_;
-    std::vector<size_t> highlighted_;
     std::optional<std::vector<uint8_t>> lastInput_;
     std::vector<uint8_t> lastOutput_;
     std::string lastTime_;
     bool filling_ = false;
-    QTableWidget* table_;
+    TagTableModel* model_;
+    QTableView* table_;
     QComboBox* port_;
     QComboBox* node_;
     QComboBox* command_;

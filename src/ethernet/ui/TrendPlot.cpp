@@ -18,16 +18,16 @@ namespace tk880 {
 
 namespace {
 
-const QColor kColours[TrendPlot::kMaxSeries] = {QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),
-                                                QColor(148, 103, 189), QColor(255, 127, 14), QColor(23, 190, 207),
-                                                QColor(140, 86, 75),   QColor(227, 119, 194)};
+const QColor kColours[TrendPlot::kMaxSeries] = {
+    QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44), QColor(148, 103, 189),
+    QColor(255, 127, 14), QColor(23, 190, 207), QColor(140, 86, 75), QColor(227, 119, 194)};
 
 struct WindowChoice {
     const char* text;
     int64_t ms;
 };
-constexpr WindowChoice kWindows[] = {{"1分钟", 60'000},        {"5分钟", 300'000},     {"15分钟", 900'000},
-                                     {"1小时", 3'600'000},     {"6小时", 21'600'000}, {"24小时", 86'400'000}};
+constexpr WindowChoice kWindows[] = {{"1分钟", 60'000},    {"5分钟", 300'000},    {"15分钟", 900'000},
+                                     {"1小时", 3'600'000}, {"6小时", 21'600'000}, {"24小时", 86'400'000}};
 constexpr int64_t kMinWindowMs = 1000;
 
 QString spanText(int64_t ms)
@@ -209,8 +209,8 @@ void TrendPlot::render(QPainter& p, const QRect& area) const
     for (const Series& s : series_) {
         p.fillRect(QRect(plot.left(), y + 2, 14, fm.height() - 4), s.colour);
         p.setPen(Qt::black);
-        p.drawText(QRect(plot.left() + 20, y, plot.width() - 20, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::fromStdString(s.name));
+        p.drawText(QRect(plot.left() + 20, y, plot.width() - 20, fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(s.name));
         y += fm.height() + 2;
     }
     p.restore();
@@ -283,8 +283,8 @@ TrendView::TrendView(QWidget* parent, PathAsker askPath) : QWidget(parent), askP
     connect(save_, &QPushButton::clicked, this, &TrendView::saveImage);
     if (!askPath_) {
         askPath_ = [this]() -> std::optional<std::string> {
-            const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                              QStringLiteral("PNG图像 (*.png);;PDF文件 (*.pdf)"));
+            const QString path = QFileDialog::getSaveFileName(
+                this, QString(), QString(), QStringLiteral("PNG图像 (*.png);;PDF文件 (*.pdf)"));
             if (path.isEmpty())
                 return std::nullopt;
             return path.toStdString();

@@ -19,7 +19,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,14 @@ namespace {
 
 using namespace tk880::test;
 
-std::string cell(QTableWidget* t, int row, int column)
+std::string cell(const TagView& view, int row, int column)
 {
-    auto* item = t->item(row, column);
-    return item ? item->text().toStdString() : std::string("<none>");
+    return view.cellText(row, column).toStdString();
 }
 
 uint32_t valueAt(const TagView& view, int row)
 {
-    return static_cast<uint32_t>(std::stoul(cell(view.table(), row, TagView::Value)));
+    return static_cast<uint32_t>(std::stoul(cell(view, row, TagView::Value)));
 }
 
 TEST(MonitorByCommandTab, FollowsTheDatagramsFiltersDecodesAndRecordsCsv)
@@ -71,13 +70,14 @@ TEST(MonitorByCommandTab, FollowsTheDatagramsFiltersDecodesAndRecordsCsv)
         TagView& view = *monitor.tagView();
         monitor.tabs()->setCurrentIndex(1);
         ASSERT_TRUE(spinUntil([&] { return samples >= 2; }));
-        QTableWidget* table = view.table();
+        QTableView* table = view.table();
+        const auto rowCount = [&] { return table->model()->rowCount(); };
         // Status bit, two registers, the output register, then the two output bytes nobody claims.
-        ASSERT_EQ(table->rowCount(), 6);
-        EXPECT_EQ(cell(table, 1, TagView::Name), "以太网 / 节点-3 / 命令1 03 读保持寄存器");
-        EXPECT_EQ(cell(table, 2, TagView::Modbus), "13");
-        EXPECT_EQ(cell(table, 4, TagView::Name), "未映射");
-        EXPECT_EQ(cell(table, 5, TagView::Address), "4003H");
+        ASSERT_EQ(rowCount(), 6);
+        EXPECT_EQ(cell(view, 1, TagView::Name), "以太网 / 节点-3 / 命令1 03 读保持寄存器");
+        EXPECT_EQ(cell(view, 2, TagView::Modbus), "13");
+        EXPECT_EQ(cell(view, 4, TagView::Name), "未映射");
+        EXPECT_EQ(cell(view, 5, TagView::Address), "4003H");
         // All values come from the newest datagram.
         const uint32_t n = valueAt(view, 1) >> 8;
         EXPECT_EQ(valueAt(view, 1), (n << 8) | ((n + 1) & 0xFF));
@@ -85,7 +85,7 @@ TEST(MonitorByCommandTab, FollowsTheDatagramsFiltersDecodesAndRecordsCsv)
         EXPECT_EQ(valueAt(view, 3), (((0x80 + n) & 0xFF) << 8) | ((0x81 + n) & 0xFF));
         // Every register moves with each datagram: the row is highlighted as fresh.
         EXPECT_TRUE(view.watch().fresh(1));
-        EXPECT_NE(table->item(1, TagView::Value)->background(), QBrush());
+        EXPECT_TRUE(table->model()->index(1, TagView::Value).data(Qt::BackgroundRole).isValid());
 
         // Port 0 hides the bytes nobody claims; command 2 leaves its own row only.
         view.portFilter()->setCurrentIndex(1);
@@ -93,7 +93,7 @@ TEST(MonitorByCommandTab, FollowsTheDatagramsFiltersDecodesAndRecordsCsv)
         EXPECT_FALSE(table->isRowHidden(1));
         view.commandFilter()->setCurrentIndex(view.commandFilter()->findData(2));
         std::vector<int> shown;
-        for (int r = 0; r < table->rowCount(); ++r)
+        for (int r = 0; r < rowCount(); ++r)
             if (!table->isRowHidden(r))
                 shown.push_back(r);
         EXPECT_EQ(shown, std::vector<int>{3});
@@ -134,11 +134,11 @@ TEST(MonitorByCommandTab, FollowsTheDatagramsFiltersDecodesAndRecordsCsv)
         monitor.tabs()->setCurrentIndex(1);
 
         // The first command's registers as one float: one row less, and kept in the side file.
-        table->setCurrentCell(1, 0);
+        table->setCurrentIndex(table->model()->index(1, 0));
         view.wideChoice()->setCurrentIndex(3);
         Q_EMIT view.wideChoice()->activated(3);
-        EXPECT_EQ(cell(table, 1, TagView::Type), "float");
-        EXPECT_EQ(table->rowCount(), 5);
+        EXPECT_EQ(cell(view, 1, TagView::Type), "float");
+        EXPECT_EQ(rowCount(), 5);
         EXPECT_EQ(plot.seriesCount(), 0u) << "the series named elements of the old map";
         EXPECT_NE(readFile(tagFile).find("port=0 command=1 form=unsigned type=float order=high-first"),
                   std::string::npos);
