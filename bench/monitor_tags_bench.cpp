@@ -32,7 +32,8 @@ State largest(ModelChoice model)
     State s = test::freshState(model);
     CONFIG& p = s.store().ports[0];
     for (int n = 0; n < kNodeLimit; ++n)
-        test::putNode(s, 0, std::to_string(n + 1), "192.168.0.10", true, std::to_string(n / 8), std::to_string(n % 8));
+        test::putNode(s, 0, std::to_string(n + 1), "192.168.0.10", true, std::to_string(n / 8),
+                      std::to_string(n % 8));
     const int statusBytes = (kNodeLimit + 7) / 8 + 1;
     const int commands = test::ethernetCommandLimit(model, "2");
     const int perArea = commands / 2;
@@ -63,8 +64,14 @@ void tagMap(benchmark::State& run, ModelChoice model)
     run.counters["elements"] = static_cast<double>(map.elements().size());
 }
 
-void BM_TagMap_Kv610qtMax(benchmark::State& run) { tagMap(run, ModelChoice::Kv610qt); }
-void BM_TagMap_Kvs600qtMax(benchmark::State& run) { tagMap(run, ModelChoice::Kvs600qt); }
+void BM_TagMap_Kv610qtMax(benchmark::State& run)
+{
+    tagMap(run, ModelChoice::Kv610qt);
+}
+void BM_TagMap_Kvs600qtMax(benchmark::State& run)
+{
+    tagMap(run, ModelChoice::Kvs600qt);
+}
 
 // Both areas full (244 bytes each), every byte changed from one datagram to the next.
 void BM_DatagramThroughView(benchmark::State& run)
@@ -95,7 +102,8 @@ void BM_TrendRedraw_8x100k(benchmark::State& run)
     for (size_t k = 0; k < 8; ++k) {
         plot.addSeries(k, "series " + std::to_string(k));
         for (int i = 0; i < 100'000; ++i)
-            plot.addPoint(k, i * 50, std::sin(i * 0.001 + static_cast<double>(k)) * 1000 + static_cast<double>(k));
+            plot.addPoint(k, i * 50,
+                          std::sin(i * 0.001 + static_cast<double>(k)) * 1000 + static_cast<double>(k));
     }
     plot.setWindowMs(100'000LL * 50);  // every point in the window
     QImage image(1600, 800, QImage::Format_RGB32);
