@@ -154,8 +154,10 @@ void ioMonitor(CHalyardApp& app)
         TagSettings tags;
         if (!app.document().path().isEmpty()) {
             tagFile = TagSettings::pathFor(app.document().path().toStdString());
-            if (tags.load(tagFile))
+            if (auto error = tags.load(tagFile)) {
+                app.prompter().inform(*error + "\n显示方式只在本次监视中有效，该文件保持不变");
                 tagFile.clear();
+            }
         }
         monitor.showByCommand(app.state().snapshot(), tags, tagFile);
     }

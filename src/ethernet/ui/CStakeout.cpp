@@ -183,6 +183,9 @@ void CStakeout::showByCommand(const ConfigSnapshot& config, const TagSettings& s
     });
     // The series name elements of the old map.
     connect(tagView_, &TagView::mapRebuilt, trendView_->plot(), &TrendPlot::clearSeries);
+    connect(tagView_, &TagView::sideFileFailed, this, [this](const std::string& path) {
+        prompter_.inform("无法写入 " + path + "，显示方式只在本次监视中有效");
+    });
     connect(trendView_, &TrendView::saveFailed, this,
             [this](const std::string& path) { prompter_.inform("无法保存图像到 " + path); });
 }

@@ -354,8 +354,8 @@ void TagView::decodeChosen()
     d.wide = static_cast<WideType>(wide_->currentIndex());
     d.order = static_cast<WordOrder>(order_->currentIndex());
     settings_.set(port, number, d);
-    if (!tagFile_.empty())
-        settings_.save(tagFile_);
+    if (!tagFile_.empty() && !settings_.save(tagFile_))
+        Q_EMIT sideFileFailed(tagFile_);
     rebuild();
     // Back on the same command's first row.
     for (size_t r = 0; r < watch_.rows().size(); ++r) {

@@ -62,6 +62,8 @@ Q_SIGNALS:
     void mapRebuilt();
     // "加入趋势": the mapped elements of the selected rows.
     void trendRequested(const std::vector<size_t>& elements);
+    // The side file could not be written: the choices hold for this run only.
+    void sideFileFailed(const std::string& path);
 
 private:
     void rebuild();
