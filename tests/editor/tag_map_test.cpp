@@ -2,6 +2,7 @@
 #include "support/StateBuilders.h"
 
 #include "editor/ConflictMap.h"
+#include "editor/TagCsv.h"
 #include "editor/TagMap.h"
 #include "editor/TagWatch.h"
 
@@ -337,6 +338,49 @@ TEST(TagWatch, KeepsValuesChangeTimesAndTheBytesNothingClaims)
     EXPECT_EQ(shown({1, -1, -1, true}), (std::vector<size_t>{2}));
     EXPECT_EQ(shown({0, 1, 1, true}), (std::vector<size_t>{1}));  // the status bit has no command
     EXPECT_EQ(shown({-1, -1, -1, false}), (std::vector<size_t>{0, 1, 2}));
+}
+
+TEST(TagCsv, TitlesAndValuesReadBackToTheBytes)
+{
+    State s = freshState(ModelChoice::Kv610qt);
+    const int n = putNode(s, 0, "1");
+    s.store().ports[0].nodes[0].name = "泵, \"A\" | 1";  // a name with a comma, quotes and the separator
+    putCommand(s, 0, n, "3", "4", "0", "0", "二字节交换");
+    putCommand(s, 0, n, "1", "2", "8", "0");
+    TagSettings settings;
+    settings.set(0, 1, {WordForm::Unsigned, WideType::Float, WordOrder::LowFirst});
+    TagMap tags;
+    tags.build(s.snapshot(), settings);
+    ASSERT_EQ(tags.elements().size(), 4u);  // two floats, two coils
+    const std::vector<size_t> columns = {0, 1, 2, 3};
+    const uint8_t in[] = {0x00, 0x00, 0xC0, 0x3F, 0xAB, 0xAA, 0xAA, 0x3E, 0x02};
+    const AreaData data{in, sizeof in, nullptr, 0};
+
+    const auto header = TagCsv::splitLine(TagCsv::headerLine(tags, columns));
+    const auto row = TagCsv::splitLine(TagCsv::rowLine(tags, columns, "10:00:00", data));
+    ASSERT_EQ(header.size(), 5u);
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row[0], "10:00:00");
+    EXPECT_EQ(row[1], "1.5");
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const auto title = TagCsv::parseTitle(header[c + 1]);
+        ASSERT_TRUE(title) << header[c + 1];
+        EXPECT_EQ(title->name, tags.tags()[tags.elements()[c].tag].name);
+        EXPECT_EQ(TagCsv::rawOf(title->type, row[c + 1]), TagMap::raw(tags.elements()[c], data))
+            << header[c + 1];
+    }
+    EXPECT_EQ(TagCsv::parseTitle(header[1])->order, "二字节交换/low-first");
+    EXPECT_EQ(TagCsv::parseTitle(header[3])->mapAddress, "0008H.0");
+    // Values that are none of their type's.
+    for (const auto& [type, value] : std::vector<std::pair<std::string, std::string>>{{"bit", "2"},
+                                                                                      {"int16", "40000"},
+                                                                                      {"uint8", "-1"},
+                                                                                      {"hex16", "1234"},
+                                                                                      {"float", "x"},
+                                                                                      {"int24", "1"}})
+        EXPECT_FALSE(TagCsv::rawOf(type, value)) << type << " " << value;
+    EXPECT_EQ(TagCsv::rawOf("int16", "-2"), 0xFFFEu);
+    EXPECT_EQ(TagCsv::rawOf("hex8", "0x7F"), 0x7Fu);
 }
 
 TEST(TagSettings, SideFileRoundTripAndErrors)
