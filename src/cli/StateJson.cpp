@@ -401,10 +401,10 @@ bool stateFromJson(const json& doc, State& state, std::string& error)
     try {
         expectKeys(doc, "", topKeys);
         ModelState model;
-        // Only values a project of one of the models can hold: anything else would be written
-        // as a file no model reads back as given.
-        const int32_t formatVersion = integer(doc["formatVersion"], "formatVersion", 1, kFormatVersion);
-        model.deviceType = integer(doc["deviceType"], "deviceType", 0, 5);
+        // The same ranges the project-file reader accepts, so what to-json prints reads back.
+        const int32_t formatVersion =
+            integer(doc["formatVersion"], "formatVersion", kMinFormatVersion, kFormatVersion);
+        model.deviceType = integer(doc["deviceType"], "deviceType", kMinDeviceType, kMaxDeviceType);
         model.modelVariant = integer(doc["modelVariant"], "modelVariant", 0, 1);
         model.modelFlag = integer(doc["modelFlag"], "modelFlag", 0, 1);
 

@@ -260,6 +260,21 @@ TEST_F(FileCommands, ToJsonRefusesBadFiles)
         SCOPED_TRACE(file);
         expectRefused({"to-json", file}, file);
     }
+    // Model values that from-json would refuse are refused when the file is read, field named.
+    ok({"new", "--model", "KVS-600EN", "-o", "en.chg"});
+    const std::string en = slurp(at("en.chg"));  // ends with ModelVariant
+    const struct {
+        size_t at;
+        char value;
+        const char* field;
+    } patches[] = {{0, '\xFF', "FormatVersion"}, {4, 6, "DeviceType"}, {en.size() - 4, 2, "ModelVariant"}};
+    for (const auto& p : patches) {
+        SCOPED_TRACE(p.field);
+        std::string b = en;
+        b.replace(p.at, 4, p.value == '\xFF' ? std::string(4, '\xFF') : std::string({p.value, 0, 0, 0}));
+        spit(at("model-value.chg"), b);
+        expectRefused({"to-json", "model-value.chg"}, std::string(p.field) + "）为 ");
+    }
     expectRefused({"to-json"}, "usage");
 }
 
