@@ -296,14 +296,22 @@ int runMonitor(const Args& args)
     State state;
     if (!initRunState(state, args))
         return 2;
-    MonitorRecorder recorder;
-    if (auto path = args.option("--save"); path && !recorder.open(*path)) {
-        fail("cannot create \"" + *path + "\"");
+    // The save file is checked before anything is sent and opened only once the gateway is
+    // found; an existing file keeps its content until the first record is written.
+    const auto savePath = args.option("--save");
+    std::string saveError;
+    if (savePath && !checkRecordTarget(*savePath, saveError)) {
+        failLine(saveError);
         return 1;
     }
     const auto found = directSearch(settings, *ip);
     if (!found)
         return 1;
+    MonitorRecorder recorder;
+    if (savePath && !recorder.open(*savePath, saveError)) {
+        failLine(saveError);
+        return 1;
+    }
     EthernetTarget target;
     chooseEquipment(target, state.flags, *found);
 

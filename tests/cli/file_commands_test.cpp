@@ -6,6 +6,8 @@
 #include "model/State.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -502,6 +505,73 @@ TEST_F(FileCommands, ToJsonFromJsonRoundTripOverEveryFormatVersion)
         EXPECT_EQ(toJson("back.chg", run), first);
         EXPECT_EQ(slurp(at("back.chg")), bytes);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every command that reads a file gives up on a FIFO that nobody writes to, saying why, instead of
+// waiting for ever; the test bounds each run and the wait is shortened through the environment.
+TEST_F(FileCommands, ReadingCommandsGiveUpOnAFifoWithoutAWriter)
+{
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    ok({"new", "--model", "KVS-600EN", "-o", "p.chg"});
+    ASSERT_EQ(setenv("TK880_INPUT_WAIT_MS", "300", 1), 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"to-json", "fifo"},
+        {"from-json", "fifo", "-o", "out.chg"},
+        {"layout", "fifo", "-o", "out.chg"},
+        {"conflicts", "fifo"},
+        {"check", "fifo"},
+        {"image", "fifo", "--firmware", "2.0", "-o", "out.bin"},
+        {"decode-image", "fifo", "--into", "p.chg", "--firmware", "2.0", "-o", "out.chg"},
+        {"decode-image", "p.chg", "--into", "fifo", "--firmware", "2.0", "-o", "out.chg"},
+        {"export", "fifo", "-o", "out.xlsx"},
+        {"export-cells", "fifo"},
+        {"download", "fifo", "--ip", "127.0.0.1"},
+        {"serial-download", "fifo", "--port", at("no-such-port").string()},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const std::string errPath = (io_ / "fifo-stderr").string();
+        tk880::test::SpawnActions actions;
+        actions.chdir(work_);
+        actions.writeTo(1, "/dev/null");
+        actions.writeTo(2, errPath);
+        const pid_t pid = tk880::test::spawnChild(TK880_CLI, args, actions);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 500 && done == 0; ++i) {  // 10 s at most
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                usleep(20000);
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still waiting after 10 s";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        const std::string err = slurp(errPath);
+        EXPECT_NE(err.find("无法读取文件“fifo”：等待 300 毫秒仍未收到数据"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(at("out.chg")) || fs::exists(at("out.bin")) || fs::exists(at("out.xlsx")));
+    }
+    unsetenv("TK880_INPUT_WAIT_MS");
+
+    // A writer that shows up within the wait is read to its end, as a pipe from a script is.
+    const std::string expected = ok({"to-json", "p.chg"});
+    const std::string bytes = slurp(at("p.chg"));
+    std::thread writer([&] {
+        usleep(100000);
+        std::ofstream(at("fifo"), std::ios::binary) << bytes;
+    });
+    const Result fromFifo = run({"to-json", "fifo"});
+    writer.join();
+    EXPECT_EQ(fromFifo.exitCode, 0) << fromFifo.err;
+    EXPECT_EQ(fromFifo.out, expected);
 }
 
 }  // namespace
