@@ -121,7 +121,7 @@ bool CHalyardApp::onFileOpen()
 bool CHalyardApp::openDocumentFile(const QString& path)
 {
     std::string error;
-    if (!loadProjectFile(state_, localPath(path), error)) {
+    if (!loadProjectFile(state_, localPath(path), error, true)) {
         prompter_.inform(error, kAppTitle, PromptIcon::Warning);
         return false;
     }

@@ -490,10 +490,10 @@ bool loadProject(State& state, std::string_view bytes, std::string& error)
     }
 }
 
-bool loadProjectFile(State& state, const std::string& path, std::string& error)
+bool loadProjectFile(State& state, const std::string& path, std::string& error, bool regularOnly)
 {
     std::string bytes;
-    if (!readWholeFile(path, bytes, error))
+    if (!readWholeFile(path, bytes, error, kMaxInputFileSize, regularOnly))
         return false;
     if (!loadProject(state, bytes, error)) {
         error = fileMessage("无法打开文件", path, error);
