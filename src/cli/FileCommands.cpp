@@ -91,16 +91,24 @@ int runFromJson(const Args& args)
     State state;
     if (!initRunState(state, args))
         return 2;
-    std::string text;
     std::string error;
-    if (!readFile(path, text, error)) {
-        failLine(error);
-        return 1;
-    }
-    nlohmann::json doc;
-    if (!parseJson(text, doc, error) || !stateFromJson(doc, state, error)) {
-        failLine(path + ": " + error);
-        return 1;
+    {
+        // The text and its tree go as soon as the state holds them.
+        std::string text;
+        if (!readFile(path, text, error)) {
+            failLine(error);
+            return 1;
+        }
+        nlohmann::json doc;
+        if (!parseJson(text, doc, error)) {
+            failLine(path + ": " + error);
+            return 1;
+        }
+        text = std::string();
+        if (!stateFromJson(doc, state, error)) {
+            failLine(path + ": " + error);
+            return 1;
+        }
     }
     // The reader tells the two DeviceType 4 models apart by ModelVariant and sets ModelFlag from
     // it; a state whose flag says otherwise belongs to no model and would not read back as given
@@ -127,10 +135,11 @@ int runFromJson(const Args& args)
         failLine(path + ": the project file would not open again: " + error);
         return 1;
     }
-    const nlohmann::ordered_json given = stateToJson(state);
-    const nlohmann::ordered_json readBack = stateToJson(check);
-    const std::string where = firstDifference(given, readBack);
-    if (!where.empty()) {
+    // The documents are printed only to name the place where the two differ.
+    if (!sameDocument(state, check)) {
+        const nlohmann::ordered_json given = stateToJson(state);
+        const nlohmann::ordered_json readBack = stateToJson(check);
+        const std::string where = firstDifference(given, readBack);
         fail(path + ": " + where + ": a format-" + std::to_string(state.formatVersion) +
              " project file does not keep this value; it would read back as " +
              shownText(valueAt(readBack, where)) + ", not " + shownText(valueAt(given, where)));

@@ -220,34 +220,115 @@ void readPort(const json& v, const std::string& path, CONFIG& port)
 // Parsing: the library's event interface builds the document, so every refusal (syntax, a number
 // that does not fit, a fraction, a duplicate key) can name the place it happened.
 
+// What the document may hold at each place. The parser checks every value against it as it
+// reads, so an unknown key, an extra entry or a container where a text belongs is refused before
+// it costs memory: what is kept is the document's own shape, never more than its input.
+struct Shape {
+    enum class Kind { Text, Integer, Object, Array };
+    Kind kind;
+    std::vector<std::pair<std::string, const Shape*>> fields{};  // Object: the keys it allows
+    const Shape* element = nullptr;                              // Array: each entry
+    size_t maxEntries = 0;                                       // Array: at most this many
+
+    const Shape* field(const std::string& key) const
+    {
+        for (const auto& [name, shape] : fields)
+            if (name == key)
+                return shape;
+        return nullptr;
+    }
+    const char* expected() const
+    {
+        switch (kind) {
+        case Kind::Text:
+            return "a string";
+        case Kind::Integer:
+            return "an integer";
+        case Kind::Object:
+            return "an object";
+        case Kind::Array:
+            return "an array";
+        }
+        return "";
+    }
+};
+
+const Shape& documentShape()
+{
+    static const Shape text{Shape::Kind::Text};
+    static const Shape integer{Shape::Kind::Integer};
+    const auto textFields = [](int count, std::string_view (*name)(int)) {
+        Shape object{Shape::Kind::Object};
+        for (int i = 0; i < count; ++i)
+            object.fields.emplace_back(std::string(name(i)), &text);
+        return object;
+    };
+    static const Shape fieldbus = textFields(kFieldbusFieldCount, fieldbusFieldName);
+    static const Shape node = textFields(NodeEntry::kFieldCount, NodeEntry::fieldName);
+    static const Shape command = [&] {
+        Shape object = textFields(CommandEntry::kTextFieldCount, CommandEntry::fieldName);
+        object.fields.emplace_back(kNodeNumber, &integer);
+        return object;
+    }();
+    static const Shape slots = [] {
+        Shape object{Shape::Kind::Object};
+        for (int s = 0; s < kSlotCount; ++s)
+            if (!isReservedSlot(s))
+                object.fields.emplace_back(std::string(slotName(s)), &text);
+        return object;
+    }();
+    static const Shape nodes{Shape::Kind::Array, {}, &node, static_cast<size_t>(kMaxNodes)};
+    static const Shape commands{Shape::Kind::Array, {}, &command, static_cast<size_t>(kMaxCommands)};
+    static const Shape port{Shape::Kind::Object,
+                            {{"slots", &slots},
+                             {"NodeCount", &integer},
+                             {"CommandCount", &integer},
+                             {"nodes", &nodes},
+                             {"commands", &commands}}};
+    static const Shape ports{Shape::Kind::Array, {}, &port, static_cast<size_t>(kPortCount)};
+    static const Shape top{Shape::Kind::Object,
+                           {{"formatVersion", &integer},
+                            {"deviceType", &integer},
+                            {"modelVariant", &integer},
+                            {"modelFlag", &integer},
+                            {"fieldbus", &fieldbus},
+                            {"ports", &ports}}};
+    return top;
+}
+
 struct Frame {
     json* value = nullptr;
     bool isArray = false;
     size_t index = 0;
     std::string key;
     std::set<std::string> keys;
+    const Shape* shape = nullptr;
 };
 
 class Builder : public nlohmann::json_sax<json> {
 public:
     explicit Builder(json& root) : root_(root) {}
 
-    bool null() override { return add(json(nullptr)); }
-    bool boolean(bool v) override { return add(json(v)); }
-    bool number_integer(number_integer_t v) override { return add(json(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return add(json(v)); }
+    bool null() override { return scalar() && add(json(nullptr)); }
+    bool boolean(bool v) override { return scalar() && add(json(v)); }
+    bool number_integer(number_integer_t v) override { return scalar() && add(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return scalar() && add(json(v)); }
     bool number_float(number_float_t, const string_t& given) override
     {
         // The document's numbers are all integers; a fraction is refused as given, not as
         // whatever double it would become.
-        return refuse(valuePath() + ": expected an integer, found number " + shownText(given));
+        return scalar() && refuse(valuePath() + ": expected an integer, found number " + shownText(given));
     }
-    bool string(string_t& v) override { return add(json(std::move(v))); }
+    bool string(string_t& v) override { return scalar() && add(json(std::move(v))); }
     bool binary(binary_t&) override { return refuse(valuePath() + ": unexpected binary value"); }
     bool start_object(std::size_t) override { return open(json::object(), false); }
     bool key(string_t& k) override
     {
         Frame& f = frames_.back();
+        if (!f.shape->field(k)) {
+            const std::string where = valuePath(frames_.size() - 1);
+            return refuse(where + ": unknown key \"" + shownText(k) + "\"");
+        }
         f.key = k;
         if (!f.keys.insert(k).second)
             return refuse(valuePath() + ": duplicate key");
@@ -275,14 +356,36 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    // The path of the value that comes next.
-    std::string valuePath() const
+    // The path of the value that comes next (with `depth`, of the container at that depth).
+    std::string valuePath(size_t depth = std::numeric_limits<size_t>::max()) const
     {
         std::string path;
-        for (const Frame& f : frames_)
+        for (size_t i = 0; i < frames_.size() && i < depth; ++i) {
+            const Frame& f = frames_[i];
             path = f.isArray ? indexed(path, f.index) : join(path, f.key);
+        }
         return path.empty() ? "top level" : path;
     }
+
+    // The shape of the value that comes next; refuses an entry beyond what its array holds.
+    const Shape* nextShape()
+    {
+        if (frames_.empty())
+            return &documentShape();
+        const Frame& f = frames_.back();
+        if (!f.isArray)
+            return f.shape->field(f.key);
+        if (f.index >= f.shape->maxEntries) {
+            refuse(valuePath(frames_.size() - 1) + ": more than " + std::to_string(f.shape->maxEntries) +
+                   " entries");
+            return nullptr;
+        }
+        return f.shape->element;
+    }
+
+    // A text, number, boolean or null is refused here only past the end of an array; a wrong
+    // type is named by the reader of the document, which knows the ranges too.
+    bool scalar() { return nextShape() != nullptr; }
 
     bool refuse(std::string message)
     {
@@ -316,15 +419,19 @@ private:
 
     bool open(json&& container, bool isArray)
     {
-        // The document is five levels deep; a deeper one is refused before it costs memory.
-        constexpr size_t kMaxDepth = 64;
-        if (frames_.size() >= kMaxDepth)
-            return refuse(valuePath() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        // Nothing nests deeper than the document's shape, and each container only where it has one.
+        const Shape* shape = nextShape();
+        if (!shape)
+            return false;
+        const bool fits = isArray ? shape->kind == Shape::Kind::Array : shape->kind == Shape::Kind::Object;
+        if (!fits)
+            return refuse(valuePath() + ": expected " + shape->expected() + ", found " +
+                          (isArray ? "an array" : "an object"));
         json* at = place(std::move(container));
         // Array indexes count values once they are complete; place() already counted this one.
         if (!frames_.empty() && frames_.back().isArray)
             --frames_.back().index;
-        frames_.push_back(Frame{at, isArray, 0, {}, {}});
+        frames_.push_back(Frame{at, isArray, 0, {}, {}, shape});
         return true;
     }
 
@@ -463,6 +570,26 @@ std::string differenceAt(const ordered_json& a, const ordered_json& b, const std
     return a == b ? std::string() : path;
 }
 }  // namespace
+
+bool sameDocument(const State& a, const State& b)
+{
+    if (a.formatVersion != b.formatVersion || a.model.deviceType != b.model.deviceType ||
+        a.model.modelVariant != b.model.modelVariant || a.model.modelFlag != b.model.modelFlag ||
+        !(a.store().fieldbus == b.store().fieldbus))
+        return false;
+    for (size_t p = 0; p < static_cast<size_t>(kPortCount); ++p) {
+        const CONFIG& x = a.store().ports[p];
+        const CONFIG& y = b.store().ports[p];
+        for (int s = 0; s < kSlotCount; ++s)
+            if (!isReservedSlot(s) && x.slots[static_cast<size_t>(s)] != y.slots[static_cast<size_t>(s)])
+                return false;
+        if (x.nodeCount != y.nodeCount || x.commandCount != y.commandCount ||
+            !std::equal(x.nodes.begin(), x.nodes.begin() + x.nodesInUse(), y.nodes.begin()) ||
+            !std::equal(x.commands.begin(), x.commands.begin() + x.commandsInUse(), y.commands.begin()))
+            return false;
+    }
+    return true;
+}
 
 std::string firstDifference(const ordered_json& a, const ordered_json& b)
 {

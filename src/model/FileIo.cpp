@@ -2,8 +2,8 @@
 
 #include "TextCodec.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +14,9 @@
 #include <limits>
 #include <new>
 #include <poll.h>
-#include <stdexcept>
 #include <random>
 #include <signal.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,10 +284,10 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
     }
     const bool stream = !S_ISREG(st.st_mode);
     const int waitMs = stream ? inputWaitMs() : 0;
-    const std::string silent = "等待 " +
-                               (waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " 秒"
-                                                   : std::to_string(waitMs) + " 毫秒") +
-                               "仍未收到数据（没有写入方的管道或设备？）";
+    const std::string silent =
+        "等待 " +
+        (waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " 秒" : std::to_string(waitMs) + " 毫秒") +
+        "仍未收到数据（没有写入方的管道或设备？）";
     if (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > limit) {
         error = fileMessage(kRead, path, tooLarge);
         return false;

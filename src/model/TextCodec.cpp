@@ -165,8 +165,7 @@ std::string gbkToUtf8(std::string_view gbk)
             ++i;
             continue;
         }
-        const char32_t u =
-            i + 1 < gbk.size() ? decodePair(c, static_cast<unsigned char>(gbk[i + 1])) : kNone;
+        const char32_t u = i + 1 < gbk.size() ? decodePair(c, static_cast<unsigned char>(gbk[i + 1])) : kNone;
         if (u == kNone) {
             out += '?';
             ++i;

@@ -229,11 +229,10 @@ TEST(MonitorRecorderTest, WritesTheTextRecordsAndKeepsAnOldFileUntilTheFirstOne)
         EXPECT_FALSE(r.append(0, {"01:02:03", "0a 0b ", "c0 "}));
         EXPECT_FALSE(r.append(2, {"01:02:04", "", ""}));
     }
-    EXPECT_EQ(fileText(path),
-              "序号\t0\n时间\t01:02:03\n数据方向\tEtherNet->Profibus\n数据/异常代码\t0a 0b \n"
-              "序号\t1\n时间\t01:02:03\n数据方向\tProfibus->EtherNet\n数据/异常代码\tc0 \n\n"
-              "序号\t2\n时间\t01:02:04\n数据方向\tEtherNet->Profibus\n数据/异常代码\t\n"
-              "序号\t3\n时间\t01:02:04\n数据方向\tProfibus->EtherNet\n数据/异常代码\t\n\n");
+    EXPECT_EQ(fileText(path), "序号\t0\n时间\t01:02:03\n数据方向\tEtherNet->Profibus\n数据/异常代码\t0a 0b \n"
+                              "序号\t1\n时间\t01:02:03\n数据方向\tProfibus->EtherNet\n数据/异常代码\tc0 \n\n"
+                              "序号\t2\n时间\t01:02:04\n数据方向\tEtherNet->Profibus\n数据/异常代码\t\n"
+                              "序号\t3\n时间\t01:02:04\n数据方向\tProfibus->EtherNet\n数据/异常代码\t\n\n");
 
     // Through a link to a regular file, and to a name that does not exist yet.
     std::filesystem::create_symlink("log.txt", dir.at("to-log"));
@@ -260,8 +259,10 @@ TEST(MonitorRecorderTest, RefusesWhatIsNoRegularFile)
     const struct {
         std::string path;
         const char* reason;
-    } cases[] = {{dir.at("fifo"), "管道"},          {dir.at("to-fifo"), "管道"},
-                 {dir.at("folder"), "Is a directory"}, {dir.at("loop1"), "Too many levels"},
+    } cases[] = {{dir.at("fifo"), "管道"},
+                 {dir.at("to-fifo"), "管道"},
+                 {dir.at("folder"), "Is a directory"},
+                 {dir.at("loop1"), "Too many levels"},
                  {"/dev/null", "设备"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

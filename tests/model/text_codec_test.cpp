@@ -114,7 +114,8 @@ TEST(TextCodec, TwoByteCodesAreWhatIconvSays)
     for (const std::string& bytes : gaps) {
         const std::string want = viaIconv(gb18030, bytes);
         const bool taken = want.empty() || want == "\uFFFD" || want == "€" || fromCp936.count(want);
-        ASSERT_EQ(gbkToUtf8(bytes), taken ? "??" : want) << std::hex << (bytes[0] & 0xFF) << (bytes[1] & 0xFF);
+        ASSERT_EQ(gbkToUtf8(bytes), taken ? "??" : want)
+            << std::hex << (bytes[0] & 0xFF) << (bytes[1] & 0xFF);
         ++checked;
     }
     iconv_close(cp936);

@@ -84,7 +84,8 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
                                                               QStringLiteral("文本文件 (*.txt)"));
             if (path.isEmpty())
                 return std::nullopt;
-            const QString named = path.endsWith(QStringLiteral(".txt")) ? path : path + QStringLiteral(".txt");
+            const QString named =
+                path.endsWith(QStringLiteral(".txt")) ? path : path + QStringLiteral(".txt");
             return QFile::encodeName(named).toStdString();
         };
     }

@@ -80,9 +80,10 @@ int main(int argc, char** argv)
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(out, "// Generated at build time by tk880_gbk_table_gen from iconv; not edited by hand.\n"
-                      "// The character of each two-byte code (lead 81..FE, trail 40..FE), 0 where none.\n"
-                      "constexpr char32_t kGbkToUnicode[%zu] = {\n",
+    std::fprintf(out,
+                 "// Generated at build time by tk880_gbk_table_gen from iconv; not edited by hand.\n"
+                 "// The character of each two-byte code (lead 81..FE, trail 40..FE), 0 where none.\n"
+                 "constexpr char32_t kGbkToUnicode[%zu] = {\n",
                  t.toUnicode.size());
     for (size_t i = 0; i < t.toUnicode.size(); ++i)
         std::fprintf(out, "0x%X,%s", static_cast<unsigned>(t.toUnicode[i]), i % 12 == 11 ? "\n" : "");
