@@ -25,7 +25,7 @@ int runNew(const Args& args)
         return usageError(kNewUsage);
     const auto choice = modelFromName(*model);
     if (!choice) {
-        fail("unknown model \"" + *model + "\" (expected KV-610QT, KVS-600EN or KVS-600QT)");
+        fail("没有型号“" + *model + "”（应为 KV-610QT、KVS-600EN 或 KVS-600QT）");
         return 2;
     }
     State state;

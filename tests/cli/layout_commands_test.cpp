@@ -134,7 +134,8 @@ TEST_F(LayoutCommands, ConflictsOfAnEmptyProject)
     State s = freshState(ModelChoice::Kvs600qt);
     const Result r = run({"conflicts", save(s, "in.chg")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(json::parse(r.out), json::parse(R"({"conflictPresent": false, "input": [], "output": [], "outsideMap": []})"));
+    EXPECT_EQ(json::parse(r.out),
+              json::parse(R"({"conflictPresent": false, "input": [], "output": [], "outsideMap": []})"));
 }
 
 }  // namespace
