@@ -3,8 +3,9 @@
 #include "CHalyardDoc.h"
 #include "CHalyardView.h"
 #include "CMainFrame.h"
-#include "LinkRouting.h"
 #include "DesktopOpen.h"
+#include "LinkRouting.h"
+#include "PathBytes.h"
 #include "RecentFiles.h"
 
 #include "model/DataPaths.h"
@@ -19,9 +20,10 @@ namespace tk880 {
 
 namespace {
 
+// The path's own bytes, also where they are not UTF-8 (PathBytes.h).
 std::string localPath(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return localBytesOfPath(path).toStdString();
 }
 
 // The manual's file `name` beside the program living in `programDir` (the running one when empty).
@@ -32,7 +34,7 @@ std::optional<QString> findManual(QString programDir, const char* name)
     const std::optional<std::string> found = findDataFile(localPath(programDir), name);
     if (!found)
         return std::nullopt;
-    return QFile::decodeName(QByteArray::fromStdString(*found));
+    return pathFromLocalBytes(QByteArray::fromStdString(*found));
 }
 
 }  // namespace
@@ -135,7 +137,7 @@ bool CHalyardApp::openDocumentFile(const QString& path)
     recent_->add(path);
     frame_->updateRecentFiles();
     view()->onInitialUpdate();
-    frame_->showStatus(QStringLiteral("已打开 ") + QDir::toNativeSeparators(doc_->path()));
+    frame_->showStatus(QStringLiteral("已打开 ") + shownPath(QDir::toNativeSeparators(doc_->path())));
     return true;
 }
 
@@ -180,7 +182,7 @@ bool CHalyardApp::saveTo(const QString& path)
     doc_->setPath(path);
     recent_->add(path);
     frame_->updateRecentFiles();
-    frame_->showStatus(QStringLiteral("已保存 ") + QDir::toNativeSeparators(doc_->path()));
+    frame_->showStatus(QStringLiteral("已保存 ") + shownPath(QDir::toNativeSeparators(doc_->path())));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "EditWiring.h"
 #include "ExportCommand.h"
 #include "LinkRouting.h"
+#include "PathBytes.h"
 #include "RecentFiles.h"
 #include "UndoActions.h"
 
@@ -250,7 +251,8 @@ void CMainFrame::updateRecentFiles()
     recentPlaceholder_->setVisible(paths.isEmpty());
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)), this);
+        auto* a = new QAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(shownPath(QDir::toNativeSeparators(path))), this);
         connect(a, &QAction::triggered, &app_, [this, path] { app_.openRecentFile(path); });
         fileMenu_->insertAction(recentSeparator_, a);
         recentActions_.append(a);

@@ -1,5 +1,7 @@
 #include "RecentFiles.h"
 
+#include "PathBytes.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -23,7 +25,10 @@ RecentFiles::RecentFiles(QSettings& settings) : settings_(settings)
 {
     settings_.beginGroup(kGroup);
     for (int i = 0; i < kSize; ++i) {
-        const QString path = settings_.value(key(i)).toString();
+        // A name that is not UTF-8 is kept as its bytes (see save()).
+        const QVariant value = settings_.value(key(i));
+        const QString path = value.typeId() == QMetaType::QByteArray ? pathFromLocalBytes(value.toByteArray())
+                                                                     : value.toString();
         if (!path.isEmpty() && !paths_.contains(path))
             paths_.append(path);
     }
@@ -51,7 +56,8 @@ void RecentFiles::save()
     settings_.beginGroup(kGroup);
     settings_.remove(QString());
     for (int i = 0; i < paths_.size(); ++i)
-        settings_.setValue(key(i), paths_[i]);
+        settings_.setValue(key(i), pathHasRawBytes(paths_[i]) ? QVariant(localBytesOfPath(paths_[i]))
+                                                              : QVariant(paths_[i]));
     settings_.endGroup();
     settings_.sync();
 }
