@@ -52,12 +52,12 @@ int runExportCells(const Args& args)
             std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict) << '\n';
         }
     } catch (const nlohmann::json::exception& e) {
-        failLine(args.positional[0] + ": cannot convert to JSON: " + e.what());
+        failLine(args.positional[0] + "：无法转换为 JSON：" + e.what());
         return 1;
     }
     std::cout.flush();
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     return 0;

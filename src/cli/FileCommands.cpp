@@ -52,13 +52,13 @@ int runToJson(const Args& args)
     try {
         text = stateToJson(state).dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& e) {
-        failLine(args.positional[0] + ": cannot convert to JSON: " + e.what());
+        failLine(args.positional[0] + "：无法转换为 JSON：" + e.what());
         return 1;
     }
     std::cout << text << '\n';
     std::cout.flush();
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     return 0;
@@ -79,7 +79,7 @@ std::string valueAt(const nlohmann::ordered_json& doc, const std::string& where)
         i = end == std::string::npos ? where.size() : end;
     }
     const nlohmann::ordered_json::json_pointer p(pointer);
-    return doc.contains(p) ? doc[p].dump() : std::string("nothing");
+    return doc.contains(p) ? doc[p].dump() : std::string("（无）");
 }
 
 int runFromJson(const Args& args)
@@ -101,12 +101,12 @@ int runFromJson(const Args& args)
         }
         nlohmann::json doc;
         if (!parseJson(text, doc, error)) {
-            failLine(path + ": " + error);
+            failLine(path + "：" + error);
             return 1;
         }
         text = std::string();
         if (!stateFromJson(doc, state, error)) {
-            failLine(path + ": " + error);
+            failLine(path + "：" + error);
             return 1;
         }
     }
@@ -116,23 +116,23 @@ int runFromJson(const Args& args)
     const int32_t flagOnReading = modelFlagAfterLoad(state.model, state.formatVersion);
     if (flagOnReading != state.model.modelFlag) {
         const bool kv610qt = state.model.modelVariant == 0;
-        fail(path + ": modelFlag: deviceType 4 with modelVariant " + std::to_string(state.model.modelVariant) +
-             " is a " + (kv610qt ? "KV-610QT" : "KVS-600QT") + " project and needs modelFlag " +
-             std::to_string(flagOnReading) + "; with modelFlag " + std::to_string(state.model.modelFlag) +
-             " the file would not read back as given");
+        fail(path + "：modelFlag：deviceType 4、modelVariant " + std::to_string(state.model.modelVariant) +
+             " 是 " + (kv610qt ? "KV-610QT" : "KVS-600QT") + " 的项目，须 modelFlag " +
+             std::to_string(flagOnReading) + "；modelFlag 为 " + std::to_string(state.model.modelFlag) +
+             " 时文件读回与所给不同");
         return 1;
     }
     // The file keeps the document's format version, so a document printed from an older file
     // converts back to that file; then it must read back, in a run like this one, as given.
     std::string bytes;
     if (!encodeProjectVersion(state, state.formatVersion, bytes, error)) {
-        failLine(path + ": " + error);
+        failLine(path + "：" + error);
         return 1;
     }
     State check;
     initRunState(check, args);
     if (!loadProject(check, bytes, error)) {
-        failLine(path + ": the project file would not open again: " + error);
+        failLine(path + "：写出的项目文件无法再次打开：" + error);
         return 1;
     }
     // The documents are printed only to name the place where the two differ.
@@ -140,9 +140,9 @@ int runFromJson(const Args& args)
         const nlohmann::ordered_json given = stateToJson(state);
         const nlohmann::ordered_json readBack = stateToJson(check);
         const std::string where = firstDifference(given, readBack);
-        fail(path + ": " + where + ": a format-" + std::to_string(state.formatVersion) +
-             " project file does not keep this value; it would read back as " +
-             shownText(valueAt(readBack, where)) + ", not " + shownText(valueAt(given, where)));
+        fail(path + "：" + where + "：格式 " + std::to_string(state.formatVersion) +
+             " 的项目文件保存不了这个值，读回为 " + shownText(valueAt(readBack, where)) + "，而不是 " +
+             shownText(valueAt(given, where)));
         return 1;
     }
     if (!writeFileAtomically(*out, bytes, error)) {

@@ -110,7 +110,7 @@ int runConflicts(const Args& args)
     std::cout << doc.dump() << '\n';
     std::cout.flush();
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     return 0;

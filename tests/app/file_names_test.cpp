@@ -55,10 +55,12 @@ void FileNamesTest::pathsKeepTheirBytes_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("ascii") << QByteArray("/tmp/a.chg") << QStringLiteral("/tmp/a.chg");
     QTest::newRow("utf-8") << QByteArray("项目.chg") << QStringLiteral("项目.chg");
-    QTest::newRow("gbk") << QByteArray("\xC5\xE4\xD6\xC3.chg") << kReplacement.repeated(4) + QStringLiteral(".chg");
+    QTest::newRow("gbk") << QByteArray("\xC5\xE4\xD6\xC3.chg")
+                         << kReplacement.repeated(4) + QStringLiteral(".chg");
     QTest::newRow("cut utf-8") << QByteArray("a\xE9\x80") << QStringLiteral("a") + kReplacement.repeated(2);
     QTest::newRow("utf-8 surrogate") << QByteArray("\xED\xA0\x80") << kReplacement.repeated(3);
-    QTest::newRow("mixed") << QByteArray("项\xFF目") << QStringLiteral("项") + kReplacement + QStringLiteral("目");
+    QTest::newRow("mixed") << QByteArray("项\xFF目")
+                           << QStringLiteral("项") + kReplacement + QStringLiteral("目");
 }
 
 void FileNamesTest::pathsKeepTheirBytes()
@@ -88,7 +90,8 @@ void FileNamesTest::nonUtf8NameOpensEditsAndSavesToTheSameBytes()
         QVERIFY2(shown.kind != "inform", shown.text.c_str());
     QCOMPARE(h.state().model.deviceType, 5);
     QCOMPARE(h.app->document().title(), kReplacement.repeated(4) + QStringLiteral(".chg"));
-    QVERIFY(h.frame().recentActions().front()->text().endsWith(kReplacement.repeated(4) + QStringLiteral(".chg")));
+    QVERIFY(h.frame().recentActions().front()->text().endsWith(kReplacement.repeated(4) +
+                                                               QStringLiteral(".chg")));
 
     h.state().store().fieldbus[FieldbusField::BusAddress] = "9";
     h.state().flags.modified = true;
