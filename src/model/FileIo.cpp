@@ -382,7 +382,14 @@ bool checkedTarget(const std::string& path, Target& target, std::string& error)
 bool checkRecordTarget(const std::string& path, std::string& error)
 {
     Target target;
-    return checkedTarget(path, target, error);
+    if (!checkedTarget(path, target, error))
+        return false;
+    // A new file needs a folder that exists and takes it.
+    if (!target.exists && faccessat(AT_FDCWD, dirName(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = fileMessage(kSave, path, reasonOf(errno));
+        return false;
+    }
+    return true;
 }
 
 int openForRecords(const std::string& path, std::string& error)

@@ -285,7 +285,10 @@ TEST_F(LinkCli, MonitorSaveLeavesFilesAloneUntilTheFirstRecord)
     const CliResult fifo = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--save", dir.at("fifo")});
     EXPECT_EQ(fifo.exitCode, 1);
     EXPECT_NE(fifo.err.find("无法保存文件“" + dir.at("fifo") + "”：它是管道"), std::string::npos) << fifo.err;
-    EXPECT_EQ(sim->count("from"), asked);  // refused before anything was sent
+    const CliResult noFolder = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--save", dir.at("none/io.txt")});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_NE(noFolder.err.find("No such file or directory"), std::string::npos) << noFolder.err;
+    EXPECT_EQ(sim->count("from"), asked);  // both refused before anything was sent
 }
 
 TEST_F(LinkCli, SilentMonitorIsInterruptedWithOneStopFrame)
