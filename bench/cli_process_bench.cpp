@@ -1,7 +1,9 @@
 // Whole tk880-cli processes, as a script runs them: start, work, exit, measured from spawn to
 // reaped. Goals: `--version` within 2 ms, `to-json` of the largest project (four subnets of 36
-// nodes and 128 commands) within 5 ms, and `from-json` of its document.
-// Run: cli_process_bench (each figure is the mean wall time of one process).
+// nodes and 128 commands) within 5 ms, and `from-json` of its document; and the peak memory of
+// `from-json` on a 64 MB document (one huge text, and 64 MB of values where entries belong)
+// within a small multiple of the input (goal: 5x).
+// Run: cli_process_bench (each time is the mean wall time of one process).
 
 #include "model/ConfigStore.h"
 #include "model/ProjectFile.h"
@@ -11,11 +13,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,8 +39,9 @@ std::string scratch()
     return dir;
 }
 
-// Runs tk880-cli with `args`, stdout to `out` (or /dev/null); the exit code.
-int runCli(std::vector<std::string> args, const std::string& out = "/dev/null")
+// Runs tk880-cli with `args`, stdout to `out` (or /dev/null); the exit code. `peakKb` receives
+// the process's peak resident memory.
+int runCli(std::vector<std::string> args, const std::string& out = "/dev/null", long* peakKb = nullptr)
 {
     args.insert(args.begin(), TK880_CLI);
     std::vector<char*> argv;
@@ -53,7 +58,10 @@ int runCli(std::vector<std::string> args, const std::string& out = "/dev/null")
     if (rc != 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (peakKb)
+        *peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -123,8 +131,61 @@ void BM_FromJsonLargest(benchmark::State& state)
     report(state, 0);
 }
 
+// A 64 MB document from the largest one: `from` replaced by `head`, `chunk` written `count` times,
+// then `tail`. Written piece by piece, so this process stays small: a spawned child starts with
+// its parent's peak as its own.
+std::string bigDocument(const std::string& name, const std::string& from, const std::string& head,
+                        const std::string& chunk, size_t count, const std::string& tail)
+{
+    largestProject();
+    std::ifstream in(scratch() + "/largest.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(from);
+    const std::string path = scratch() + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out << text.substr(0, at) << head;
+    for (size_t i = 0; i < count; ++i)
+        out << chunk;
+    out << tail << (at == std::string::npos ? std::string() : text.substr(at + from.size()));
+    return path;
+}
+
+void peakOf(benchmark::State& state, const std::string& document, bool accepted)
+{
+    long peakKb = 0;
+    const double inputMb =
+        static_cast<double>(std::ifstream(document, std::ios::ate | std::ios::binary).tellg()) / (1 << 20);
+    for (auto _ : state)
+        if ((runCli({"from-json", document, "-o", scratch() + "/big.chg"}, "/dev/null", &peakKb) == 0) !=
+            accepted)
+            state.SkipWithError("from-json did not answer as expected");
+    state.counters["input_mb"] = inputMb;
+    state.counters["peak_mb"] = static_cast<double>(peakKb) / 1024;
+    state.counters["peak_per_input"] = static_cast<double>(peakKb) / 1024 / inputMb;
+    state.counters["goal_per_input"] = 5;
+}
+
+void BM_FromJson64MbText(benchmark::State& state)
+{
+    // A slot holding one 63 MB text: a valid document, written as a project file.
+    static const std::string doc =
+        bigDocument("big-text.json", "\"MasterBaud\": \"19200\"", "\"MasterBaud\": \"",
+                    std::string(size_t{1} << 20, 'x'), 63, "\"");
+    peakOf(state, doc, true);
+}
+
+void BM_FromJson64MbOfEntries(benchmark::State& state)
+{
+    // 62 MB of small values where command entries belong: refused at the 129th.
+    static const std::string doc = bigDocument("many-values.json", "\"commands\": [", "\"commands\": [",
+                                               "0," + std::string(), size_t{31} << 20, "0],\"x\": [");
+    peakOf(state, doc, false);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FromJson64MbText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FromJson64MbOfEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Version)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ToJsonLargest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_FromJsonLargest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
