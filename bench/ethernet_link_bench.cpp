@@ -2,12 +2,15 @@
 // thread of this process): wall time of search, download and upload beside the floor that the
 // link's own pauses and timers set, and the longest UI-thread stall while the real dialogs run
 // them, measured by a 10 ms heartbeat timer.
-//   search    floor  650 ms: the first 300 ms tick, then its 350 ms receive timeout ends the tick
+//   search    floor 1000 ms: the first 300 ms tick and its 350 ms receive timeout, then the one
+//                            more tick after the first answers (due already) and its 350 ms
 //   download  floor  700 ms: the 200 ms and 500 ms status pauses
 //   upload    floor 1700 ms: the 1000 ms pause before the receive, then 200 ms and 500 ms
+//   monitor   lag_ms: the age of the values each poll shows (gateway at 20 datagrams a second)
 // Run: ethernet_link_bench (QT_QPA_PLATFORM=offscreen for no display). Counters: ratio (wall /
 // floor, goal <= 1.05) and ui_stall_ms (goal <= 50; dialog runs only).
 
+#include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
@@ -27,8 +30,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace tk880;
@@ -39,7 +44,7 @@ using WallClock = std::chrono::steady_clock;
 
 class Gateway {
 public:
-    Gateway() : sim_(options())
+    explicit Gateway(long monitorIntervalMs = 1000) : sim_(options(monitorIntervalMs))
     {
         std::string error;
         if (!sim_.setup(error))
@@ -62,9 +67,10 @@ public:
     }
 
 private:
-    static sim::SimOptions options()
+    static sim::SimOptions options(long monitorIntervalMs)
     {
         sim::SimOptions o;
+        o.monitorIntervalMs = monitorIntervalMs;
         o.addresses = {"127.0.0.1"};
         o.port = 0;
         o.monitorPort = 0;
@@ -80,6 +86,13 @@ private:
 Gateway& gateway()
 {
     static Gateway g;
+    return g;
+}
+
+// A gateway streaming 20 monitor datagrams a second.
+Gateway& fastMonitorGateway()
+{
+    static Gateway g(50);
     return g;
 }
 
@@ -132,7 +145,7 @@ void searchSession(benchmark::State& state)
             state.SkipWithError("no gateway found");
         total += msSince(t);
     }
-    report(state, 650, total);
+    report(state, 1000, total);
 }
 
 void downloadSession(benchmark::State& state)
@@ -197,7 +210,7 @@ void searchDialog(benchmark::State& state)
         stall = std::max(stall, spinMeasuringStall([&] { return ended; }));
         total += msSince(t);
     }
-    report(state, 650, total, stall);
+    report(state, 1000, total, stall);
 }
 
 void downloadDialog(benchmark::State& state)
@@ -240,12 +253,47 @@ void uploadDialog(benchmark::State& state)
 
 }  // namespace
 
+// How old the values a monitor poll shows are when it shows them, against a gateway sending 20
+// datagrams a second (goal: lag_ms <= 100, the send interval and one receive step; taking one
+// datagram a poll the lag grew by 0.95 s every second), and how many datagrams a poll took.
+void monitorFreshness(benchmark::State& state)
+{
+    struct Ages : MonitorObserver {
+        SteadyClock* clock = nullptr;
+        double worstMs = 0;
+        size_t polls = 0, taken = 0;
+        void polled(const MonitorPoll& p) override
+        {
+            const double arrived = std::stod(p.samples.back().time);
+            worstMs = std::max(worstMs, static_cast<double>(clock->now().count()) - arrived);
+            ++polls;
+            taken += p.samples.size();
+        }
+        void interrupted(bool) override {}
+    };
+    Ages ages;
+    for (auto _ : state) {
+        SteadyClock clock;
+        PosixNetwork net;
+        ages.clock = &clock;
+        MonitorSession m(net, clock, fastMonitorGateway().settings(),
+                         [&clock] { return std::to_string(clock.now().count()); });
+        m.start("127.0.0.1");
+        m.run(ages, clock.now() + Clock::Ms{5000});
+        m.stop();
+    }
+    state.counters["lag_ms"] = ages.worstMs;
+    state.counters["per_poll"] =
+        ages.polls ? static_cast<double>(ages.taken) / static_cast<double>(ages.polls) : 0;
+}
+
 BENCHMARK(searchSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloadSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(uploadSession)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(searchDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloadDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(uploadDialog)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(monitorFreshness)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

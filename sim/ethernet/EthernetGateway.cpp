@@ -4,6 +4,8 @@
 
 #include "GatewaySim.h"
 
+#include "ethernet/Transport.h"
+
 #include "sim/SimMain.h"
 #include "sim/SimSupport.h"
 
@@ -21,7 +23,8 @@ constexpr const char* kUsage =
     "usage: tk880-sim [--address 127.0.0.N]... [--port P] [--monitor-port M]\n"
     "         [--broadcast 127.255.255.255] [--model KV-610QT|KVS-600QT|KVS-600EN]\n"
     "         [--firmware X.Y] [--mac aa-bb-cc-dd-ee-ff] [--forbid-remote] [--answer FILE]\n"
-    "         [--restart-signature XXXXXXXX] [--fault silent|wrong-code|short|split|late|closed]\n"
+    "         [--answer-ip A.B.C.D (the address written inside search answers)]\n"
+    "         [--restart-signature XXXXXXXX] [--fault silent|wrong-code|short|split|late|closed|lost]\n"
     "         [--fault-on search|download|upload|restart|monitor|all] [--late-ms N]\n"
     "         [--monitor-interval-ms N] [--count1 N] [--count2 N] [--seconds N]\n"
     "Ports 0 pick free ones; the line \"ready port=P monitor=M\" names them.\n";
@@ -50,8 +53,9 @@ int runEthernetGateway(int argc, char** argv)
             o.remoteAllowed = false;
         } else if (a == "--address" || a == "--port" || a == "--monitor-port" || a == "--broadcast" ||
                    a == "--model" || a == "--firmware" || a == "--mac" || a == "--answer" ||
-                   a == "--restart-signature" || a == "--fault" || a == "--fault-on" || a == "--late-ms" ||
-                   a == "--monitor-interval-ms" || a == "--count1" || a == "--count2" || a == "--seconds") {
+                   a == "--answer-ip" || a == "--restart-signature" || a == "--fault" || a == "--fault-on" ||
+                   a == "--late-ms" || a == "--monitor-interval-ms" || a == "--count1" || a == "--count2" ||
+                   a == "--seconds") {
             if (!needValue())
                 return 2;
             bool ok = true;
@@ -71,6 +75,8 @@ int runEthernetGateway(int argc, char** argv)
                 o.mac = v;
             else if (a == "--answer")
                 o.answerFile = v;
+            else if (a == "--answer-ip")
+                ok = (o.answerIp = parseIpv4(v)).has_value();
             else if (a == "--restart-signature")
                 o.restartSignature = v;
             else if (a == "--fault")

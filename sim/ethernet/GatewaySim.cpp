@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace tk880::sim {
@@ -142,6 +143,9 @@ struct GatewaySim::Impl {
         return !o.fault.empty() && (o.faultOn == "all" || o.faultOn == exchange);
     }
     bool fault(const char* exchange, const char* kind) const { return faulty(exchange) && o.fault == kind; }
+    // The "lost" fault: the first request of the exchange is dropped, as a lossy link would.
+    bool loseFirst(const char* exchange) { return fault(exchange, "lost") && lost.insert(exchange).second; }
+    std::set<std::string> lost;
 
     void later(long ms, std::function<void()> action)
     {
@@ -282,7 +286,7 @@ struct GatewaySim::Impl {
         b[26] = static_cast<uint8_t>(minor >> 8);
         b[27] = static_cast<uint8_t>(minor);
         std::memcpy(&b[28], g.mac, 6);
-        put32(b, 36, g.address);
+        put32(b, 36, o.answerIp.value_or(g.address));
         put32(b, 64, o.remoteAllowed ? 1 : 0);
         if (fault("search", "short"))
             b.resize(12);
@@ -291,7 +295,7 @@ struct GatewaySim::Impl {
 
     void answerSearch(size_t gi, const sockaddr_in& to)
     {
-        if (fault("search", "silent") || fault("search", "closed"))
+        if (fault("search", "silent") || fault("search", "closed") || loseFirst("search"))
             return;
         const Bytes answer = searchAnswer(gateways[gi]);
         const int fd = gateways[gi].search;
@@ -351,7 +355,9 @@ struct GatewaySim::Impl {
         if (fault(exchange, "late")) {
             later(o.lateMs, [send, bytes] { send(bytes); });
         } else if (fault(exchange, "split")) {
-            const size_t half = std::min<size_t>(5, bytes.size());
+            // A short answer is cut inside its code, so that a reader that takes the first piece
+            // alone sees a wrong code.
+            const size_t half = std::min<size_t>(bytes.size() > 16 ? 5 : 2, bytes.size());
             send(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half)));
             later(100, [send, bytes, half] {
                 send(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(half), bytes.end()));
@@ -432,7 +438,7 @@ struct GatewaySim::Impl {
             if (len >= 12 && get32(buf) == kCodeMonitor && get32(buf + 8) == 0xEAEAEAEA) {
                 say("monitor start from " + formatIpv4(ntohl(from.sin_addr.s_addr)) + ":" +
                     std::to_string(ntohs(from.sin_port)));
-                if (!fault("monitor", "silent")) {
+                if (!fault("monitor", "silent") && !loseFirst("monitor")) {
                     g.streaming = true;
                     g.client = from;
                     g.streamed = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct SimOptions {
     std::string mac;                     // derived from the address when empty
     bool remoteAllowed = true;
     std::string answerFile;              // the first upload answer; the default image otherwise
+    std::optional<uint32_t> answerIp;    // written inside search answers; the own address otherwise
     std::string restartSignature = "TK880RST";
     std::string fault;                   // empty: none
     std::string faultOn = "all";

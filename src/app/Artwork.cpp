@@ -55,9 +55,19 @@ QIcon commandIcon(int commandId)
     return savedIcon(QStringLiteral("command-%1").arg(commandId));
 }
 
-QPixmap deviceBanner()
+QPixmap deviceBanner(qreal devicePixelRatio)
 {
-    return savedPicture(QStringLiteral("banner"));
+    // The copy with at least the screen's pixels (the largest one beyond), shown at 400 x 110.
+    int scale = 1;
+    for (int s : artwork::kBannerScales) {
+        scale = s;
+        if (s >= devicePixelRatio - 0.01)
+            break;
+    }
+    QPixmap banner =
+        savedPicture(scale == 1 ? QStringLiteral("banner") : QStringLiteral("banner@%1x").arg(scale));
+    banner.setDevicePixelRatio(scale);
+    return banner;
 }
 
 QPixmap productLogo()

@@ -4,6 +4,8 @@
 #include "CHalyardApp.h"
 #include "CHyperLink.h"
 
+#include "editor/ui/Contrast.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +51,12 @@ CAboutDlg::CAboutDlg(QSettings& settings, QWidget* parent) : QDialog(parent)
     visit_ = line(website.isEmpty() ? QString() : QString::fromUtf8(kVisit), "visit", this);
     link_ = new CHyperLink(website, website, this);
     link_->setObjectName(QStringLiteral("link"));
+    // The usual link colours are made for a light window: on a dark scheme the same hues,
+    // lightened as far as they must be to read on it (the hover colour, the scheme's highlight,
+    // likewise on a light one).
+    const QColor window = palette().color(QPalette::Window);
+    link_->setColours(readableOn(link_->linkColour(), window), readableOn(link_->visitedColour(), window),
+                      readableOn(link_->hoverColour(), window));
     link_->setVisible(!website.isEmpty());
 
     close_ = new QPushButton(QStringLiteral("关闭"), this);

@@ -17,7 +17,7 @@ CDlgSelectDevice::CDlgSelectDevice(QWidget* parent) : QDialog(parent)
     setModal(true);
 
     picture_ = new QLabel(this);
-    picture_->setPixmap(deviceBanner());
+    picture_->setPixmap(deviceBanner(devicePixelRatioF()));
     picture_->setAlignment(Qt::AlignCenter);
     picture_->setAccessibleName(QStringLiteral("TK-880"));
 

@@ -79,8 +79,7 @@ bool CHalyardApp::initInstance(const QStringList& arguments)
     if (files.isEmpty() || !openDocumentFile(files.front()))
         onFileNew();
 
-    frame_->show();
-    frame_->centreOnScreen();
+    frame_->placeOnScreen();
     frame_->setDocumentTitle(QString::fromUtf8(kStartTitle));
     return true;
 }
@@ -137,7 +136,7 @@ bool CHalyardApp::openDocumentFile(const QString& path)
     recent_->add(path);
     frame_->updateRecentFiles();
     view()->onInitialUpdate();
-    frame_->showStatus(QStringLiteral("已打开 ") + shownPath(QDir::toNativeSeparators(doc_->path())));
+    frame_->showPathStatus(QStringLiteral("已打开 "), shownPath(QDir::toNativeSeparators(doc_->path())));
     return true;
 }
 
@@ -182,7 +181,7 @@ bool CHalyardApp::saveTo(const QString& path)
     doc_->setPath(path);
     recent_->add(path);
     frame_->updateRecentFiles();
-    frame_->showStatus(QStringLiteral("已保存 ") + shownPath(QDir::toNativeSeparators(doc_->path())));
+    frame_->showPathStatus(QStringLiteral("已保存 "), shownPath(QDir::toNativeSeparators(doc_->path())));
     return true;
 }
 

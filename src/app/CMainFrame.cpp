@@ -19,17 +19,25 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace tk880 {
 
 namespace {
+
+const QString kGeometryKey = QStringLiteral("MainWindow/Geometry");
+const QString kTreeWidthKey = QStringLiteral("MainWindow/TreeWidth");
+const QString kMaximizedKey = QStringLiteral("MainWindow/Maximized");
 
 QString text(std::string_view s)
 {
@@ -131,6 +139,7 @@ void CMainFrame::createActions()
 void CMainFrame::createMenus()
 {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    fileMenu_->setToolTipsVisible(true);  // a recent entry shows its whole path
     fileMenu_->addAction(action(cmd::FileNew));
     fileMenu_->addAction(action(cmd::FileOpen));
     fileMenu_->addAction(action(cmd::FileSave));
@@ -206,11 +215,33 @@ void CMainFrame::createStatusBar()
     modelText_ = new QLabel(this);
     modelText_->setAccessibleName(QStringLiteral("设备型号"));
     statusBar()->addPermanentWidget(modelText_);
+    // A message is drawn where the idle text is: the idle text goes while it shows. (The bar does
+    // this itself only for widgets visible at the time, so a message given before the window was
+    // shown was drawn over it.)
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        statusText_->setVisible(message.isEmpty());
+        if (message.isEmpty())
+            statusBar()->setToolTip(QString());
+    });
 }
 
 void CMainFrame::showStatus(const QString& message, int milliseconds)
 {
+    statusText_->hide();
+    statusBar()->setToolTip(QString());
     statusBar()->showMessage(message, milliseconds);
+}
+
+void CMainFrame::showPathStatus(const QString& prefix, const QString& path, int milliseconds)
+{
+    // The room left of the model's name, less the bar's margins (the bar spans the window, which
+    // has its width before it is first shown and laid out).
+    const QFontMetrics fm(statusBar()->font());
+    const int room = width() - modelText_->sizeHint().width() - fm.horizontalAdvance(prefix) -
+                     3 * fm.averageCharWidth() - 24;
+    const QString shown = fm.elidedText(path, Qt::ElideMiddle, std::max(room, 8 * fm.averageCharWidth()));
+    showStatus(prefix + shown, milliseconds);
+    statusBar()->setToolTip(prefix + path);
 }
 
 void CMainFrame::setDocumentTitle(const QString& title)
@@ -249,14 +280,79 @@ void CMainFrame::updateRecentFiles()
     recentActions_.clear();
     const QStringList& paths = app_.recentFiles().paths();
     recentPlaceholder_->setVisible(paths.isEmpty());
+    const QFontMetrics fm(fileMenu_->font());
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        auto* a = new QAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(shownPath(QDir::toNativeSeparators(path))), this);
+        const QString native = shownPath(QDir::toNativeSeparators(path));
+        const QString shown = fm.elidedText(native, Qt::ElideMiddle, recentEntryWidth());
+        // An "&" in a path is a letter, not the entry's access key.
+        QString label = shown;
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(label), this);
+        a->setToolTip(native);
+        a->setStatusTip(QString());
         connect(a, &QAction::triggered, &app_, [this, path] { app_.openRecentFile(path); });
         fileMenu_->insertAction(recentSeparator_, a);
         recentActions_.append(a);
     }
+}
+
+int CMainFrame::recentEntryWidth() const
+{
+    // About sixty characters of the menu's font, and never more than half the screen.
+    const QFontMetrics fm(fileMenu_->font());
+    int width = 60 * fm.averageCharWidth();
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+        width = std::min(width, s->availableGeometry().width() / 2);
+    return width;
+}
+
+QRect CMainFrame::fitAndCentre(const QRect& available, const QSize& client, const QMargins& frame)
+{
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    const QSize size = client.boundedTo(room).expandedTo(QSize(1, 1));
+    QRect outer(QPoint(0, 0), QSize(size.width() + frame.left() + frame.right(),
+                                    size.height() + frame.top() + frame.bottom()));
+    outer.moveCenter(available.center());
+    // A frame larger than the area anyway (a minimum size) keeps its title bar on the screen.
+    outer.moveTopLeft(
+        QPoint(std::max(outer.left(), available.left()), std::max(outer.top(), available.top())));
+    return QRect(outer.left() + frame.left(), outer.top() + frame.top(), size.width(), size.height());
+}
+
+void CMainFrame::placeOnScreen()
+{
+    QSettings& settings = app_.settings();
+    // The divider the user left, once the view has its size to keep it inside.
+    const int tree = settings.value(kTreeWidthKey, 0).toInt();
+    auto restoreDivider = [this, tree] {
+        if (tree > 0)
+            view_->setTreeWidth(tree);
+    };
+    // The last run's place, when a screen still shows enough of it to grab the title bar.
+    const QRect saved = settings.value(kGeometryKey).toRect();
+    const QScreen* target =
+        saved.isValid() ? QGuiApplication::screenAt(saved.topLeft() + QPoint(40, 10)) : nullptr;
+    if (target) {
+        const QRect available = target->availableGeometry();
+        QRect r = saved;
+        r.setSize(r.size().boundedTo(available.size()));
+        r.moveRight(std::min(r.right(), available.right()));
+        r.moveBottom(std::min(r.bottom(), available.bottom()));
+        r.moveTopLeft(QPoint(std::max(r.left(), available.left()), std::max(r.top(), available.top())));
+        setGeometry(r);
+        show();
+        if (settings.value(kMaximizedKey, false).toBool())
+            showMaximized();
+        restoreDivider();
+        return;
+    }
+    resize(kWidth, kHeight);
+    centreOnScreen();
+    show();
+    centreOnScreen();
+    restoreDivider();
 }
 
 void CMainFrame::centreOnScreen()
@@ -264,9 +360,37 @@ void CMainFrame::centreOnScreen()
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    // Until the window system has framed the window its frame is not known: centre again then.
+    centrePending_ = isVisible() && frame.isNull();
+    const QRect placed = fitAndCentre(screen->availableGeometry(), size(), frame);
+    if (placed.size() != size())
+        resize(placed.size());
+    move(placed.left() - frame.left(), placed.top() - frame.top());
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    const bool result = QMainWindow::event(event);
+    if (centrePending_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                           event->type() == QEvent::WindowActivate)) {
+        if (frameGeometry() != geometry())
+            centreOnScreen();
+    }
+    return result;
+}
+
+void CMainFrame::saveLayout()
+{
+    QSettings& settings = app_.settings();
+    settings.setValue(kGeometryKey, isMaximized() || isFullScreen() ? normalGeometry() : geometry());
+    settings.setValue(kMaximizedKey, isMaximized());
+    if (view_->treeWidthSetByUser())
+        settings.setValue(kTreeWidthKey, view_->treeWidth());
+    settings.sync();
 }
 
 void CMainFrame::commitOpenEditor()
@@ -278,10 +402,12 @@ void CMainFrame::commitOpenEditor()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     commitOpenEditor();
-    if (app_.queryClose())
+    if (app_.queryClose()) {
+        saveLayout();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 }  // namespace tk880

@@ -4,6 +4,7 @@
 // action(id) for the commands this window does not carry out itself.
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include <map>
 
@@ -49,10 +50,26 @@ public:
     // Applies every command's enable rule; runs on idle too, as the flags change from many places.
     void updateCommandUi();
     void updateRecentFiles();
+    // The first placement: the size and position of the last run when the settings hold them
+    // (and they are on a screen), otherwise 1000 x 600 made to fit the screen's available area and
+    // centred on it, again once the window system tells the frame's size.
+    void placeOnScreen();
     void centreOnScreen();
+    // Where a window of client size `client` with `frame` around it goes inside `available`:
+    // shrunk to fit when it is larger, centred, its title bar never above the area. Returns the
+    // client rectangle.
+    static QRect fitAndCentre(const QRect& available, const QSize& client, const QMargins& frame);
+    // Keeps the window's size, position and divider in the settings for the next run.
+    void saveLayout();
+    // A status message with a path in it, the path elided in the middle to the room there is; the
+    // whole text is the tooltip.
+    void showPathStatus(const QString& prefix, const QString& path, int milliseconds = kStatusMilliseconds);
+    // The longest a recent-file entry may be drawn; longer paths are elided in the middle.
+    int recentEntryWidth() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void createActions();
@@ -79,6 +96,7 @@ private:
     QString documentTitle_;
     int stateListener_ = 0;
     InPlaceEditors* editors_ = nullptr;
+    bool centrePending_ = false;  // centre again once the frame's size is known
 };
 
 }  // namespace tk880

@@ -42,13 +42,13 @@ EthernetTarget& ethernetTarget(CHalyardApp& app)
     return static_cast<EthernetLink*>(link)->target;
 }
 
-// The search dialog; the chosen model, or nothing for Cancel.
-std::optional<std::string> searchGateway(CHalyardApp& app, const EthernetSettings& settings)
+// The search dialog; the chosen row, or nothing for Cancel.
+std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings& settings)
 {
     CSearch search(settings, ethernetTarget(app), app.state().flags, app.mainFrame());
-    if (search.exec() != QDialog::Accepted)
+    if (search.exec() != QDialog::Accepted || !search.chosen())
         return std::nullopt;
-    return search.chosenModel();
+    return search.chosen();
 }
 
 }  // namespace
@@ -56,11 +56,17 @@ std::optional<std::string> searchGateway(CHalyardApp& app, const EthernetSetting
 void ethernetDownload(CHalyardApp& app)
 {
     const EthernetSettings settings = loadEthernetSettings(app.settings());
-    const auto model = searchGateway(app, settings);
-    if (!model)
+    const auto row = searchGateway(app, settings);
+    if (!row)
         return;
+    const std::string* model = &row->model;
     State& state = app.state();
     GuiPrompter& prompter = app.prompter();
+    // The configuration goes where the answer came from; a gateway that names another address
+    // is asked about first.
+    if (auto question = otherAddressQuestion(*row);
+        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        return;
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
         return;
@@ -79,9 +85,10 @@ void ethernetUpload(CHalyardApp& app)
     if (!app.saveModified())
         return;
     const EthernetSettings settings = loadEthernetSettings(app.settings());
-    const auto model = searchGateway(app, settings);
-    if (!model)
+    const auto row = searchGateway(app, settings);
+    if (!row)
         return;
+    const std::string* model = &row->model;
     State& state = app.state();
     GuiPrompter& prompter = app.prompter();
     const UploadRoute route = uploadRoute(state.model, *model);
@@ -92,7 +99,9 @@ void ethernetUpload(CHalyardApp& app)
     const EthernetTarget target = ethernetTarget(app);
     // The mode switch, the store reset and the decoded answer are applied together, and only
     // once the answer passed its checks: a failed or closed upload changes nothing.
-    auto apply = [&app, &state, route, firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
+    CEthernetUpload* dialog = nullptr;
+    auto apply = [&app, &state, &dialog, route,
+                  firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
         std::unique_ptr<State> next = copyState(state);
         if (route.switchTo)
             applyModeSwitch(*next, *route.switchTo);
@@ -107,8 +116,11 @@ void ethernetUpload(CHalyardApp& app)
         // Save must not put it over the project file that was open before.
         app.document().reset();
         markUnmodified(state);
+        if (auto note = uploadCommandNote(state, answer.data(), answer.size()))
+            dialog->addStatusLine(*note);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    dialog = &upload;
     upload.exec();
 }
 

@@ -114,8 +114,12 @@ std::optional<CEquipment> directSearch(const EthernetSettings& settings, const s
 
 void printRow(const CEquipment& e)
 {
-    std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware
-              << '\t' << e.state << '\n';
+    std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware << '\t'
+              << e.state;
+    // A seventh column only where the answer names another address than it came from.
+    if (e.reportsOtherAddress())
+        std::cout << '\t' << "（应答地址" << e.reportedIp << "）";
+    std::cout << '\n';
 }
 
 int runSearch(const Args& args)
@@ -173,6 +177,9 @@ int runDownload(const Args& args)
     const std::string model = chooseEquipment(target, state.flags, *found);
 
     StderrPrompter prompter(args.flag("--yes"));
+    if (auto question = otherAddressQuestion(*found);
+        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        return 1;
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
         return 1;
@@ -247,6 +254,8 @@ int runUpload(const Args& args)
         return 1;
     }
     std::cerr << kUploadDoneText << '\n';
+    if (auto note = uploadCommandNote(state, result.answer.data(), result.answer.size()))
+        std::cerr << *note << '\n';
     return 0;
 }
 
@@ -263,17 +272,20 @@ std::string localTimeOfDay()
 class MonitorPrinter : public MonitorObserver {
 public:
     explicit MonitorPrinter(MonitorRecorder* recorder) : recorder_(recorder) {}
-    void sample(const MonitorSample& s) override
+    void polled(const MonitorPoll& p) override
     {
-        const MonitorList::Update u = list_.add(s);
-        for (const MonitorRow& r : u.added)
+        const MonitorList::PollUpdate u = list_.add(p);
+        for (const MonitorRow& r : u.listed.added)
             std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
         std::cout.flush();
-        if (recorder_ && recorder_->isOpen())
-            if (auto message = recorder_->append(u.fileNumber, s))
+        for (size_t i = 0; i < p.samples.size() && recorder_ && recorder_->isOpen(); ++i)
+            if (auto message = recorder_->append(u.fileNumbers[i], p.samples[i]))
                 std::cerr << *message << '\n';
     }
-    void interrupted() override { std::cerr << kInterruptedText << '\n'; }
+    void interrupted(bool anyData) override
+    {
+        std::cerr << (anyData ? kInterruptedText : kNoMonitorDataText) << '\n';
+    }
 
 private:
     MonitorList list_;
@@ -338,6 +350,8 @@ int runMonitor(const Args& args)
                                    : std::nullopt;
     const MonitorSession::End end = session.run(printer, until);
     session.stop();
+    if (session.foreignDatagrams() != 0)
+        std::cerr << "忽略了" << session.foreignDatagrams() << "个来自其他地址或端口的数据报\n";
     pthread_kill(waiter.native_handle(), SIGUSR1);
     waiter.join();
     return end == MonitorSession::End::Interrupted ? 1 : 0;

@@ -22,6 +22,25 @@ inline constexpr int kCaptionHeight = 20;
 inline constexpr int kDescriptionHeight = 130;
 inline constexpr int kGridRowHeight = 20;  // 300 twips at 96 dpi
 
+// The sizes that follow the font: the fixed sizes above are those of the default font, and a larger
+// font (or a higher DPI) makes rows, captions and the description box as much taller, and the
+// tree as much wider, as its text needs. Never smaller than the fixed sizes.
+struct FormMetrics {
+    int rowHeight = kGridRowHeight;  // grid rows, and the in-place editors over them
+    int captionHeight = kCaptionHeight;
+    int descriptionHeight = kDescriptionHeight;
+    int treeWidth = kTreeWidth;  // where the divider stands until the user moves it
+    bool operator==(const FormMetrics& o) const
+    {
+        return rowHeight == o.rowHeight && captionHeight == o.captionHeight &&
+               descriptionHeight == o.descriptionHeight && treeWidth == o.treeWidth;
+    }
+};
+
+// `textHeight`: the height the grid's texts take in the font, Chinese glyphs included (17 pixels
+// for the default 9-point font at 96 dpi, which gives exactly the fixed sizes).
+FormMetrics formMetricsFor(int textHeight);
+
 struct FormLayout {
     LayoutRect tree;
     LayoutRect deviceCaption;
@@ -34,8 +53,10 @@ struct FormLayout {
     int rowHeight = kGridRowHeight;
 };
 
-// `treeWidth` is where the splitter between tree and grid stands (230 until the user moves it).
-FormLayout computeFormLayout(int clientWidth, int clientHeight, int treeWidth = kTreeWidth);
+// `treeWidth` is where the splitter between tree and grid stands (metrics.treeWidth until the user
+// moves it).
+FormLayout computeFormLayout(int clientWidth, int clientHeight, int treeWidth = kTreeWidth,
+                             const FormMetrics& metrics = {});
 
 // Keeps a splitter position the user asks for inside the window: at least 40 pixels for the tree
 // and for the grid.

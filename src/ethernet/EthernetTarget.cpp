@@ -38,6 +38,21 @@ std::string chooseEquipment(EthernetTarget& target, SharedFlags& flags, const CE
     return row.model;
 }
 
+std::string addressColumnText(const CEquipment& row)
+{
+    if (!row.reportsOtherAddress())
+        return row.ip;
+    return row.ip + "（应答地址" + row.reportedIp + "）";
+}
+
+std::optional<std::string> otherAddressQuestion(const CEquipment& row)
+{
+    if (!row.reportsOtherAddress())
+        return std::nullopt;
+    return "该网关从" + row.ip + "应答,但应答中的IP地址为" + row.reportedIp + "。\r\n配置将下载到" + row.ip +
+           ",是否继续?";
+}
+
 EthernetConfigView openEthernetConfig(EthernetTarget& target)
 {
     EthernetConfigView view;

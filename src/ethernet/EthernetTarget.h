@@ -22,18 +22,27 @@ struct EthernetTarget {
 struct CEquipment {
     std::string number;    // "%2d"
     std::string model;
-    std::string ip;
+    std::string ip;  // where the answer came from: the address the link talks to
     std::string mac;
     std::string firmware;
     std::string state;
     bool remoteAllowed = false;
+    // The address written inside the answer; it only informs, and may differ from `ip`.
+    std::string reportedIp;
 
     bool operator==(const CEquipment& o) const
     {
         return number == o.number && model == o.model && ip == o.ip && mac == o.mac &&
-               firmware == o.firmware && state == o.state && remoteAllowed == o.remoteAllowed;
+               firmware == o.firmware && state == o.state && remoteAllowed == o.remoteAllowed &&
+               reportedIp == o.reportedIp;
     }
+    bool reportsOtherAddress() const { return !reportedIp.empty() && reportedIp != ip; }
 };
+
+// The IP column of a found row: the answering address, and the answer's own when it differs.
+std::string addressColumnText(const CEquipment& row);
+// The question asked before a download to a row whose answer names another address, or nothing.
+std::optional<std::string> otherAddressQuestion(const CEquipment& row);
 
 constexpr const char* kRemoteAllowedText = "允许远程配置";
 constexpr const char* kRemoteForbiddenText = "禁止远程配置";

@@ -8,12 +8,17 @@ namespace tk880 {
 void FakeConnection::reply(std::vector<uint8_t> bytes, Clock::Ms delay)
 {
     if (!bytes.empty())
-        toClient_.push_back({net_.clock().now() + delay, std::move(bytes)});
+        toClient_.push_back({base() + delay, std::move(bytes)});
+}
+
+Clock::Ms FakeConnection::base() const
+{
+    return std::max(net_.clock().now(), servedAt_);
 }
 
 void FakeConnection::close(Clock::Ms delay)
 {
-    toClient_.push_back({net_.clock().now() + delay, {}});
+    toClient_.push_back({base() + delay, {}});
 }
 
 class FakeDatagramSocket : public DatagramSocket {
@@ -134,7 +139,23 @@ public:
             return false;
         std::vector<uint8_t> bytes(data, data + size);
         conn_->received_.push_back(bytes);
+        // The peer takes the bytes when they have left the queue: it is served at that moment.
+        drainedAt_ = std::max(drainedAt_, net_.clock().now()) + net_.sendDrain;
+        conn_->servedAt_ = drainedAt_;
         peer_(*conn_, bytes);
+        return true;
+    }
+    bool waitSent(Clock::Ms limit) override
+    {
+        if (!conn_ || net_.cancelled_)
+            return false;
+        const Clock::Ms now = net_.clock().now();
+        if (drainedAt_ > now + limit) {
+            net_.clock().advance(limit);
+            return false;
+        }
+        if (drainedAt_ > now)
+            net_.clock().advance(drainedAt_ - now);
         return true;
     }
     Received receive(uint8_t* buffer, size_t capacity) override
@@ -179,6 +200,7 @@ private:
     std::shared_ptr<FakeConnection> conn_;
     FakeNetwork::StreamPeer peer_;
     Clock::Ms timeout_{3600 * 1000};
+    Clock::Ms drainedAt_{0};
 };
 
 std::unique_ptr<DatagramSocket> FakeNetwork::openDatagram()

@@ -27,7 +27,8 @@ struct FakeDatagram {
 class FakeConnection {
 public:
     explicit FakeConnection(FakeNetwork& net) : net_(net) {}
-    // Bytes for the client, arriving `delay` after now.
+    // Bytes for the client, arriving `delay` after now (or after the moment the client's last
+    // send left its queue, when that is later).
     void reply(std::vector<uint8_t> bytes, Clock::Ms delay = Clock::Ms{0});
     // The peer closes, `delay` after now.
     void close(Clock::Ms delay = Clock::Ms{0});
@@ -41,7 +42,9 @@ private:
         Clock::Ms at;
         std::vector<uint8_t> bytes;  // empty: the peer closed
     };
+    Clock::Ms base() const;
     FakeNetwork& net_;
+    Clock::Ms servedAt_{0};
     std::deque<Chunk> toClient_;
     std::vector<std::vector<uint8_t>> received_;
     bool clientClosed_ = false;
@@ -87,6 +90,9 @@ public:
     bool failOptions = false;
     bool failBind = false;
     bool failSend = false;
+    // How long the bytes of each stream send take to leave the send queue; the peer sees them
+    // only then, so its reply delays count from that moment.
+    Clock::Ms sendDrain{0};
     // Timeouts the program set, most recent last (receive, send), for tests of the options.
     std::vector<Clock::Ms> receiveTimeouts;
     std::vector<Clock::Ms> sendTimeouts;

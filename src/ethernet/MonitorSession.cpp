@@ -87,30 +87,82 @@ MonitorSession::MonitorSession(Network& net, Clock& clock, EthernetSettings sett
 void MonitorSession::start(const std::string& targetAddress)
 {
     silence_ = 0;
+    anyData_ = false;
+    pending_ = {};
     target_ = {parseIpv4(targetAddress).value_or(0), settings_.monitorPort};
     auto s = net_.openDatagram();
-    if (s && s->setReceiveTimeout(kMonitorReceiveTimeout) && s->bind(settings_.localPort) == BindResult::Ok)
+    if (s && s->setReceiveTimeout(kMonitorReceiveTimeout) && s->bind(settings_.localPort) == BindResult::Ok) {
         socket_ = std::move(s);
+        receiveTimeout_ = kMonitorReceiveTimeout;
+    }
+    sendStart();
+}
+
+void MonitorSession::sendStart()
+{
     if (socket_) {
         const auto f = monitorStartFrame();
         socket_->sendTo(f.data(), f.size(), target_);
     }
 }
 
+bool MonitorSession::collectUntil(Clock::Ms due)
+{
+    while (clock_.now() < due && !stopRequested_) {
+        const Clock::Ms wait = std::min(kStopCheck, due - clock_.now());
+        if (!socket_) {
+            if (!clock_.sleepFor(wait))
+                return false;
+            continue;
+        }
+        // Short receives, so that a stop request is seen soon and each datagram is stamped
+        // when it comes.
+        if (wait != receiveTimeout_ && socket_->setReceiveTimeout(wait))
+            receiveTimeout_ = wait;
+        uint8_t buffer[kMonitorBufferSize] = {};
+        const Received r = socket_->receive(buffer, sizeof buffer);
+        if (clock_.cancelled())
+            return false;
+        if (r.status == IoStatus::Timeout)
+            continue;
+        if (r.status != IoStatus::Ok) {
+            // Interrupted or broken: nothing more will come; wait out the step.
+            if (clock_.now() < due && !clock_.sleepFor(wait))
+                return false;
+            continue;
+        }
+        if (r.from != target_) {
+            ++foreign_;
+            continue;
+        }
+        if (r.size == 0)
+            continue;
+        if (pending_.samples.size() >= kMonitorMaxPerPoll) {
+            ++pending_.dropped;
+            continue;
+        }
+        MonitorSample sample = parseMonitorDatagram(buffer, r.size);
+        sample.time = timeOfDay_ ? timeOfDay_() : std::string();
+        pending_.samples.push_back(std::move(sample));
+    }
+    return true;
+}
+
 void MonitorSession::poll(MonitorObserver& observer)
 {
-    uint8_t buffer[kMonitorBufferSize] = {};
-    Received r;
-    if (socket_)
-        r = socket_->receive(buffer, sizeof buffer);
-    if (r.status != IoStatus::Ok || r.size == 0) {
+    if (pending_.samples.empty() && pending_.dropped == 0) {
         ++silence_;
+        // A lost start frame would leave the gateway silent for ever: ask again until it talks.
+        if (!anyData_)
+            sendStart();
         return;
     }
     silence_ = 0;
-    MonitorSample s = parseMonitorDatagram(buffer, r.size);
-    s.time = timeOfDay_ ? timeOfDay_() : std::string();
-    observer.sample(s);
+    anyData_ = true;
+    MonitorPoll taken = std::move(pending_);
+    pending_ = {};
+    if (!taken.samples.empty())
+        observer.polled(taken);
 }
 
 MonitorSession::End MonitorSession::run(MonitorObserver& observer, std::optional<Clock::Ms> until)
@@ -121,26 +173,23 @@ MonitorSession::End MonitorSession::run(MonitorObserver& observer, std::optional
         const bool pollFirst = nextPoll <= nextKeepAlive;
         const Clock::Ms due = pollFirst ? nextPoll : nextKeepAlive;
         if (until && due > *until) {
-            if (*until > clock_.now() && !clock_.sleepFor(*until - clock_.now()))
+            if (!collectUntil(*until))
                 return End::Cancelled;
             return End::Stopped;
         }
-        // Waits in short steps, so that a stop request from the dialog is seen soon.
-        while (clock_.now() < due && !stopRequested_)
-            if (!clock_.sleepFor(std::min(kStopCheck, due - clock_.now())))
-                return End::Cancelled;
+        if (!collectUntil(due))
+            return End::Cancelled;
         if (stopRequested_)
             return End::Stopped;
         if (clock_.cancelled())
             return End::Cancelled;
-        // A timer that fell due during a poll runs at once, and then counts from there.
         if (pollFirst)
             nextPoll = clock_.now() + kMonitorPoll;
         else
             nextKeepAlive = clock_.now() + kMonitorKeepAlive;
         if (silence_ >= kMonitorSilentPolls) {
             stop();
-            observer.interrupted();
+            observer.interrupted(anyData_);
             return End::Interrupted;
         }
         if (pollFirst) {
@@ -169,14 +218,16 @@ MonitorList::Update MonitorList::add(const MonitorSample& sample)
     Update u;
     if (rowCounter_ > kMonitorListLimit) {
         rowCounter_ = 0;
+        nextFileNumber_ = 0;
         u.cleared = true;
     }
     if (!paused_) {
         u.added.push_back({rowCounter_ + 1, sample.time, kToProfibus, sample.toProfibus});
         u.added.push_back({rowCounter_ + 2, sample.time, kToEthernet, sample.toEthernet});
         rowCounter_ += 2;
-        // The file counts from 0: rows listed as 1 and 2 are saved as 0 and 1.
-        u.fileNumber = rowCounter_ - 2;
+        // The file counts from 0: rows listed as 1 and 2 are saved as 0 and 1, unless records
+        // that were not listed have taken those numbers already.
+        u.fileNumber = std::max(rowCounter_ - 2, nextFileNumber_);
     } else {
         // Records saved while paused continue the file's own numbering instead of repeating
         // the numbers of the last listed pair.
@@ -186,12 +237,36 @@ MonitorList::Update MonitorList::add(const MonitorSample& sample)
     return u;
 }
 
+MonitorList::PollUpdate MonitorList::add(const MonitorPoll& poll)
+{
+    PollUpdate u;
+    if (poll.samples.empty())
+        return u;
+    // A full list is cleared before the poll, so its records restart the numbers with it.
+    const bool cleared = rowCounter_ > kMonitorListLimit;
+    if (cleared) {
+        rowCounter_ = 0;
+        nextFileNumber_ = 0;
+    }
+    for (size_t i = 0; i + 1 < poll.samples.size(); ++i) {
+        const int n = std::max(nextFileNumber_, rowCounter_);
+        u.fileNumbers.push_back(n);
+        nextFileNumber_ = n + 2;
+    }
+    u.listed = add(poll.samples.back());
+    u.listed.cleared = u.listed.cleared || cleared;
+    u.fileNumbers.push_back(u.listed.fileNumber);
+    return u;
+}
+
 bool MonitorList::setPaused(bool paused)
 {
     const bool resumed = paused_ && !paused;
     paused_ = paused;
-    if (resumed)
+    if (resumed) {
         rowCounter_ = 0;
+        nextFileNumber_ = 0;
+    }
     return resumed;
 }
 

@@ -22,10 +22,14 @@ constexpr Clock::Ms kMonitorStopPause{100};
 constexpr int kMonitorSilentPolls = 6;
 constexpr size_t kMonitorBufferSize = 600;
 constexpr int kMonitorListLimit = 150;
+// Datagrams kept for one poll; a flood beyond this is counted, not kept.
+constexpr size_t kMonitorMaxPerPoll = 1000;
 
 constexpr const char* kToProfibus = "EtherNet->Profibus";
 constexpr const char* kToEthernet = "Profibus->EtherNet";
 constexpr const char* kInterruptedText = "连接已中断!";
+// The run ended without a single datagram from the gateway: nothing was ever connected.
+constexpr const char* kNoMonitorDataText = "未收到网关的监视数据,请确认IP地址和端口号是否正确!";
 
 std::vector<uint8_t> monitorStartFrame();
 std::vector<uint8_t> monitorStopFrame();
@@ -39,11 +43,21 @@ struct MonitorSample {
 };
 MonitorSample parseMonitorDatagram(const uint8_t* data, size_t size);
 
+// What one poll took: every datagram from the gateway since the last poll, in arrival order,
+// each with its arrival time. The newest holds the current values.
+struct MonitorPoll {
+    std::vector<MonitorSample> samples;
+    size_t dropped = 0;  // beyond kMonitorMaxPerPoll
+};
+
 class MonitorObserver {
 public:
     virtual ~MonitorObserver() = default;
-    virtual void sample(const MonitorSample& s) = 0;
-    virtual void interrupted() = 0;
+    // Only for a poll that took at least one datagram.
+    virtual void polled(const MonitorPoll& p) = 0;
+    // The gateway fell silent (the stop frame has been sent). `anyData`: whether it ever sent
+    // anything; a run that never heard from it says so apart from a broken connection.
+    virtual void interrupted(bool anyData) = 0;
 };
 
 class MonitorSession {
@@ -66,9 +80,14 @@ public:
     // Closing: when a socket exists, pause 100 ms, send the stop frame and close it.
     void stop();
     bool hasSocket() const { return socket_ != nullptr; }
+    // Datagrams from any other address or port than the gateway's: not its data, not shown.
+    size_t foreignDatagrams() const { return foreign_; }
 
 private:
     void poll(MonitorObserver& observer);
+    // Takes the datagrams that arrive until `due` (or a stop request); false when cancelled.
+    bool collectUntil(Clock::Ms due);
+    void sendStart();
 
     Network& net_;
     Clock& clock_;
@@ -77,6 +96,10 @@ private:
     std::unique_ptr<DatagramSocket> socket_;
     Endpoint target_{};
     int silence_ = 0;
+    bool anyData_ = false;
+    MonitorPoll pending_;
+    size_t foreign_ = 0;
+    Clock::Ms receiveTimeout_{0};
     std::atomic<bool> stopRequested_{false};
 };
 
@@ -96,6 +119,13 @@ public:
         int fileNumber = 0;             // number of the first of the two saved records
     };
     Update add(const MonitorSample& sample);
+    // One poll: the newest datagram is listed (add()), the earlier ones are only numbered for
+    // the file, as records saved while paused are. File numbers in arrival order.
+    struct PollUpdate {
+        Update listed;
+        std::vector<int> fileNumbers;
+    };
+    PollUpdate add(const MonitorPoll& poll);
     // Resuming empties the list.
     bool setPaused(bool paused);
     bool paused() const { return paused_; }

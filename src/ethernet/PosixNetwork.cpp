@@ -3,13 +3,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -228,6 +231,30 @@ public:
     Received receive(uint8_t* buffer, size_t capacity) override
     {
         return receiveFrom(buffer, capacity, true);
+    }
+    // SIOCOUTQ counts the bytes the peer has not acknowledged yet; polled until none are left.
+    bool waitSent(Clock::Ms limit) override
+    {
+        using std::chrono::steady_clock;
+        const auto deadline = steady_clock::now() + limit;
+        for (;;) {
+            if (net_.isCancelled())
+                return false;
+            int queued = 0;
+            if (::ioctl(fd_, SIOCOUTQ, &queued) != 0)
+                return false;
+            if (queued == 0)
+                return true;
+            const auto now = steady_clock::now();
+            if (now >= deadline)
+                return false;
+            // Errors and hang-ups wake the poll: a reset connection never drains.
+            const auto left = std::chrono::duration_cast<Clock::Ms>(deadline - now);
+            pollfd p{fd_, 0, 0};
+            if (::poll(&p, 1, static_cast<int>(std::min<Clock::Ms::rep>(left.count() + 1, 10))) > 0 &&
+                (p.revents & (POLLERR | POLLHUP)) != 0)
+                return false;
+        }
     }
 };
 

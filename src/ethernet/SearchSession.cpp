@@ -111,10 +111,20 @@ SearchSession::SearchSession(Network& net, Clock& clock, EthernetSettings settin
 
 std::string SearchSession::nothingFoundText() const
 {
+    // With local port 0 the answers come back to the port the system picked.
+    const uint16_t port = socket_ && socket_->localPort() != 0 ? socket_->localPort() : settings_.localPort;
+    if (direct_) {
+        std::string text = "地址" + directAddress_ +
+                           "的网关没有应答。请确认网关已上电并接入网络，与本机在同一网段" +
+                           "（或有路由可达）；网关的应答发往本机UDP端口" + std::to_string(port);
+        if (firewall_ && firewall_())
+            text += "，本机防火墙已启用，请在防火墙中放行该端口";
+        return text;
+    }
     std::string text = kSearchDoneText;
     if (firewall_ && firewall_())
-        text += "：未找到网关。本机防火墙已启用，网关的应答发往本机UDP端口" +
-                std::to_string(settings_.localPort) + "，请在防火墙中放行该端口后刷新";
+        text += "：未找到网关。本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(port) +
+                "，请在防火墙中放行该端口后刷新";
     return text;
 }
 
@@ -195,6 +205,36 @@ SearchOutcome SearchSession::finish(SearchOutcome out, SearchObserver* observer)
     return out;
 }
 
+bool SearchSession::addFound(const uint8_t* data, const Received& r)
+{
+    if (r.size < kSearchAnswerMinimum)
+        return false;
+    auto e = parseSearchAnswer(data, r.size);
+    if (!e)
+        return false;
+    // The link talks to where the answer came from; the address inside it only informs.
+    e->reportedIp = e->ip;
+    e->ip = formatIpv4(r.from.address);
+    // A gateway reached by several broadcasts, or by a repeated request, answers each of them.
+    if (std::any_of(found_.begin(), found_.end(),
+                    [&](const CEquipment& f) { return f.ip == e->ip && f.mac == e->mac; }))
+        return false;
+    e->number = numberText(found_.size() + 1);
+    found_.push_back(*e);
+    return true;
+}
+
+void SearchSession::listen()
+{
+    for (int n = 0; n < kMaxAnswersPerTick; ++n) {
+        uint8_t buffer[kSearchAnswerSize] = {};
+        const Received r = socket_->receive(buffer, sizeof buffer);
+        if (r.status != IoStatus::Ok || r.size == 0)
+            break;
+        addFound(buffer, r);
+    }
+}
+
 SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
 {
     SearchOutcome out;
@@ -211,8 +251,10 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
     }
     const std::vector<uint8_t> request = searchRequest();
     const std::vector<Endpoint> to = destinations();
-    const bool mergeDuplicates = to.size() > 1;
     int attempt = 0;
+    // After the first answers one more request and one more tick: a gateway whose answer or
+    // request was lost is heard then.
+    bool lastTick = false;
     Clock::Ms nextTick = clock_.now() + kSearchTick;
     for (;;) {
         // Ticks that fell due while the last one was receiving run at once, as window timers do.
@@ -226,50 +268,35 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
             return out;
         }
         nextTick = clock_.now() + kSearchTick;
-        if (++attempt > kSearchAttempts) {
-            out.status = nothingFoundText();
-            out.refreshEnabled = true;
-            return finish(out, observer);
+        if (!lastTick) {
+            if (++attempt > kSearchAttempts) {
+                out.status = nothingFoundText();
+                out.refreshEnabled = true;
+                return finish(out, observer);
+            }
+            out.progress += kSearchProgressStep;
+            if (observer)
+                observer->progress(out.progress);
         }
-        out.progress += kSearchProgressStep;
-        if (observer)
-            observer->progress(out.progress);
         if (!socket_)
             continue;
         bool sent = false;
         for (const Endpoint& e : to)
             sent = socket_->sendTo(request.data(), request.size(), e) || sent;
-        if (!sent)
-            continue;
-        for (int n = 0; n < kMaxAnswersPerTick; ++n) {
-            uint8_t buffer[kSearchAnswerSize] = {};
-            const Received r = socket_->receive(buffer, sizeof buffer);
-            if (r.status != IoStatus::Ok || r.size == 0)
-                break;
-            if (r.size < kSearchAnswerMinimum)
-                continue;
-            auto e = parseSearchAnswer(buffer, r.size);
-            if (!e)
-                continue;
-            // One gateway reached by several of this tick's broadcasts answers each of them.
-            if (mergeDuplicates && std::any_of(found_.begin(), found_.end(), [&](const CEquipment& f) {
-                    return f.ip == e->ip && f.mac == e->mac;
-                }))
-                continue;
-            e->number = numberText(found_.size() + 1);
-            found_.push_back(*e);
-        }
+        if (sent)
+            listen();
         if (clock_.cancelled()) {
             out.cancelled = true;
             return out;
         }
-        if (!found_.empty()) {
+        if (lastTick || (!found_.empty() && !sent)) {
             out.found = found_;
             out.status = kSearchDoneText;
             out.progress = 100;
             out.refreshEnabled = true;
             return finish(out, observer);
         }
+        lastTick = !found_.empty();
     }
 }
 
@@ -286,15 +313,24 @@ SearchOutcome SearchSession::directSearch(SearchObserver* observer)
     }
     const auto address = parseIpv4(directAddress_);
     if (socket_ && address) {
+        // Only the asked gateway's own answer counts, from its address and the gateway port.
+        const Endpoint gateway{*address, settings_.gatewayPort};
         const std::vector<uint8_t> request = searchRequest();
-        if (socket_->sendTo(request.data(), request.size(), {*address, settings_.gatewayPort})) {
-            uint8_t buffer[kSearchAnswerSize] = {};
-            const Received r = socket_->receive(buffer, sizeof buffer);
-            if (r.status == IoStatus::Ok) {
-                if (auto e = parseSearchAnswer(buffer, r.size)) {
-                    e->number = numberText(1);
-                    found_.push_back(*e);
-                }
+        const Clock::Ms end = clock_.now() + kDirectReceiveTimeout;
+        for (int k = 0; k < kDirectRequests && found_.empty() && !clock_.cancelled(); ++k) {
+            const Clock::Ms sliceEnd = clock_.now() + (end - clock_.now()) / (kDirectRequests - k);
+            if (!socket_->sendTo(request.data(), request.size(), gateway))
+                break;
+            for (int n = 0; n < kMaxAnswersPerTick && found_.empty(); ++n) {
+                const Clock::Ms now = clock_.now();
+                if (now >= sliceEnd || !socket_->setReceiveTimeout(sliceEnd - now))
+                    break;
+                uint8_t buffer[kSearchAnswerSize] = {};
+                const Received r = socket_->receive(buffer, sizeof buffer);
+                if (r.status != IoStatus::Ok)
+                    break;
+                if (r.from == gateway)
+                    addFound(buffer, r);
             }
         }
     }

@@ -15,10 +15,12 @@
 namespace tk880 {
 
 constexpr size_t kSearchAnswerSize = 68;
-constexpr size_t kSearchAnswerMinimum = 16;  // broadcast answers shorter than this are dropped
+constexpr size_t kSearchAnswerMinimum = 16;  // answers shorter than this are dropped
 constexpr Clock::Ms kSearchTick{300};
 constexpr Clock::Ms kSearchReceiveTimeout{350};
 constexpr Clock::Ms kDirectReceiveTimeout{1000};
+// A direct search sends its request up to this many times within that one wait.
+constexpr int kDirectRequests = 3;
 constexpr int kSearchAttempts = 5;
 constexpr int kSearchProgressStep = 20;
 
@@ -62,7 +64,8 @@ public:
     // gateways already found and sends nothing.
     SearchOutcome refresh(SearchObserver* observer = nullptr);
 
-    // The status text for a search that found nothing while the local port was free.
+    // The status text for a search that found nothing while the local port was free; in direct
+    // mode it names the address that did not answer and what to check.
     std::string nothingFoundText() const;
     std::string portInUseText() const;
 
@@ -71,6 +74,10 @@ private:
     SearchOutcome broadcastSearch(SearchObserver* observer);
     SearchOutcome directSearch(SearchObserver* observer);
     std::vector<Endpoint> destinations();
+    // Decodes one answer into the found gateways unless it is short, foreign or already listed.
+    bool addFound(const uint8_t* data, const Received& r);
+    // The answers of one broadcast tick.
+    void listen();
     SearchOutcome finish(SearchOutcome out, SearchObserver* observer);
 
     Network& net_;

@@ -66,20 +66,25 @@ bool DownloadSession::download(const State& state, const EthernetTarget& target)
         socket_.reset();
         return false;
     }
+    const Clock::Ms limit = clock_.now() + kExchangeLimit;
     if (!socket_->send(image.bytes.data(), image.bytes.size())) {
         if (!clock_.cancelled())
             prompter_.inform(kWriteFailedText);
         socket_.reset();
         return false;
     }
+    // The answer's wait starts once the image has left; a slow link must not eat it.
     uint8_t answer[kWriteAnswerSize] = {};
-    const Received r = socket_->receive(answer, sizeof answer);
+    size_t size = 0;
+    if (socket_->waitSent(limit - clock_.now()))
+        size = receiveWriteAnswer(answer, std::min(clock_.now() + kDownloadTimeout, limit));
     if (clock_.cancelled()) {
         socket_.reset();
         return false;
     }
-    if (r.status != IoStatus::Ok) {
-        prompter_.inform(kWriteFailedText);
+    if (size == 0) {
+        // The whole image was handed over: the gateway may hold it though it never said so.
+        prompter_.inform(std::string(kWriteFailedText) + "\n" + kMayHoldImageText);
         socket_.reset();
         return false;
     }
@@ -98,6 +103,27 @@ bool DownloadSession::download(const State& state, const EthernetTarget& target)
     downloaded_ = true;
     clock_.sleepFor(kStatusShown);
     return true;
+}
+
+size_t DownloadSession::receiveWriteAnswer(uint8_t (&answer)[kWriteAnswerSize], Clock::Ms deadline)
+{
+    // TCP may split the answer: read until its length (the header's, at most 16 bytes) is in or
+    // the answer's wait has passed, and judge what came.
+    size_t size = 0;
+    for (;;) {
+        const Clock::Ms now = clock_.now();
+        if (now >= deadline || !socket_->setReceiveTimeout(deadline - now))
+            return size;
+        const Received r = socket_->receive(answer + size, sizeof answer - size);
+        if (r.status != IoStatus::Ok || r.size == 0 || clock_.cancelled())
+            return size;
+        size += r.size;
+        size_t expected = kWriteAnswerSize;
+        if (size >= kFrameHeaderSize)
+            expected = std::min<size_t>(kWriteAnswerSize, kFrameHeaderSize + be32(answer + 4));
+        if (size >= expected)
+            return size;
+    }
 }
 
 bool DownloadSession::sendRestart()
@@ -124,9 +150,18 @@ UploadResult UploadSession::upload(const EthernetTarget& target)
     auto socket = connectToGateway(net_, settings_, target.targetAddress, kUploadTimeout, prompter_);
     if (!socket)
         return result;
+    const Clock::Ms limit = clock_.now() + kExchangeLimit;
     const std::vector<uint8_t> request = readConfigRequest();
     if (!socket->send(request.data(), request.size()))
         return result;
+    // The pause and the answer's wait count from when the request has left.
+    if (!socket->waitSent(limit - clock_.now())) {
+        if (clock_.cancelled())
+            result.cancelled = true;
+        else
+            prompter_.inform(kReadFailedText);
+        return result;
+    }
     if (!clock_.sleepFor(kUploadPause)) {
         result.cancelled = true;
         return result;
@@ -137,7 +172,7 @@ UploadResult UploadSession::upload(const EthernetTarget& target)
     // taken exactly as that receive would.
     std::vector<uint8_t> buffer(kImageBufferSize, 0);
     size_t size = 0;
-    const Clock::Ms deadline = clock_.now() + kUploadTimeout;
+    const Clock::Ms deadline = std::min(clock_.now() + kUploadTimeout, limit);
     bool failed = false;
     for (;;) {
         const Received r = socket->receive(buffer.data() + size, buffer.size() - size);
@@ -186,6 +221,22 @@ UploadResult UploadSession::upload(const EthernetTarget& target)
     result.ok = true;
     result.answer = std::move(buffer);
     return result;
+}
+
+std::optional<std::string> commandLimitNote(int reported, int read)
+{
+    if (reported <= read)
+        return std::nullopt;
+    return "网关报告了" + std::to_string(reported) + "条命令,只读取了前" + std::to_string(read) + "条";
+}
+
+std::optional<std::string> uploadCommandNote(const State& decoded, const uint8_t* answer, size_t size)
+{
+    if (!decoded.model.isModbusTcpGateway() || size < kOffCommandCount + 4)
+        return std::nullopt;
+    const uint32_t reported = be32(answer + kOffCommandCount);
+    const int read = decoded.store().ports[0].commandCount;
+    return commandLimitNote(static_cast<int>(std::min<uint32_t>(reported, 1u << 30)), read);
 }
 
 }  // namespace tk880

@@ -6,6 +6,7 @@
 #include "Transport.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,16 @@ constexpr Clock::Ms kUploadTimeout{1000};
 constexpr Clock::Ms kUploadPause{1000};
 constexpr Clock::Ms kStatusBlank{200};
 constexpr Clock::Ms kStatusShown{500};
+// No exchange (the send leaving, the pause and the answer) takes longer than this in all.
+constexpr Clock::Ms kExchangeLimit{10000};
 constexpr size_t kWriteAnswerSize = 16;
 constexpr size_t kRestartFrameSize = 16;
 
 constexpr const char* kConnectFailedText = "连接失败,请确认IP地址和端口号是否正确!";
 constexpr const char* kWriteFailedText = "写入配置失败,请确认IP地址和端口号是否正确!";
 constexpr const char* kWriteRefusedText = "写入失败!";
+// Added when the whole image was handed over but no answer came: it may have arrived all the same.
+constexpr const char* kMayHoldImageText = "网关可能已经收到了该配置,请上载配置进行核对。";
 constexpr const char* kDownloadDoneText = "下载配置已成功完成!";
 constexpr const char* kReadFailedText = "读取配置失败,请确认IP地址和端口号是否正确!";
 constexpr const char* kUploadDoneText = "上载配置已成功完成!";
@@ -65,6 +70,9 @@ public:
     bool connected() const { return socket_ != nullptr; }
 
 private:
+    // The write answer's bytes as they came (0: none), received until `deadline`.
+    size_t receiveWriteAnswer(uint8_t (&answer)[kWriteAnswerSize], Clock::Ms deadline);
+
     Network& net_;
     Clock& clock_;
     EthernetSettings settings_;
@@ -79,6 +87,13 @@ struct UploadResult {
     bool cancelled = false;
     std::vector<uint8_t> answer;  // the checked read answer, header included
 };
+
+// The second line of "上载配置已成功完成!" when the gateway reported more commands than its
+// layout carries and only `read` of them were taken, or nothing.
+std::optional<std::string> commandLimitNote(int reported, int read);
+// That note for an answer just decoded into `decoded` (a DeviceType 4 answer names its port 0
+// command count at byte 64).
+std::optional<std::string> uploadCommandNote(const State& decoded, const uint8_t* answer, size_t size);
 
 class UploadSession {
 public:

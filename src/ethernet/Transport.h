@@ -70,6 +70,10 @@ public:
     virtual bool send(const uint8_t* data, size_t size) = 0;
     // One receive call.
     virtual Received receive(uint8_t* buffer, size_t capacity) = 0;
+    // Waits at most `limit` until every byte sent so far has left this machine and been taken
+    // by the peer (the send queue is empty); true when it has. A send returns as soon as the
+    // bytes are queued, so an answer's wait is counted from here.
+    virtual bool waitSent(Clock::Ms limit) = 0;
 };
 
 // An up IPv4 interface that can broadcast, with its directed broadcast address.

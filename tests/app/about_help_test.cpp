@@ -8,6 +8,7 @@
 #include "app/CommandTable.h"
 #include "app/DesktopOpen.h"
 #include "app/GuiPrompter.h"
+#include "editor/ui/Contrast.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -361,6 +362,29 @@ void AboutHelpTest::aboutBox()
     QCOMPARE(d.link()->text(), kUrl);
     // The link fits its text rather than the dialog's width.
     QCOMPARE(d.link()->size(), d.link()->sizeHint());
+    // The link's colours read on the dialog: the usual blue and purple on a light scheme, and
+    // lighter ones on a dark scheme.
+    const QColor window = d.palette().color(QPalette::Window);
+    QCOMPARE(d.link()->linkColour(), QColor(0, 0, 238));
+    QCOMPARE(d.link()->visitedColour(), QColor(85, 26, 139));
+    for (const QColor& c : {d.link()->linkColour(), d.link()->visitedColour(), d.link()->hoverColour()})
+        QVERIFY(contrastRatio(c, window) >= kMinimumTextContrast);
+    {
+        const QPalette before = QApplication::palette();
+        QPalette dark = before;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+        QApplication::setPalette(dark);
+        CAboutDlg darkBox(settings);
+        const QColor darkWindow = darkBox.palette().color(QPalette::Window);
+        for (const QColor& c :
+             {darkBox.link()->linkColour(), darkBox.link()->visitedColour(), darkBox.link()->hoverColour()})
+            QVERIFY2(contrastRatio(c, darkWindow) >= kMinimumTextContrast, qPrintable(c.name()));
+        // Still a blue link.
+        QVERIFY(darkBox.link()->linkColour().blue() > darkBox.link()->linkColour().red());
+        QApplication::setPalette(before);
+    }
     // By hand: TK880_SCREENSHOT_DIR=/tmp/shots app_about_help_tests aboutBox
     const QString shots = qEnvironmentVariable("TK880_SCREENSHOT_DIR");
     if (!shots.isEmpty() && QDir().mkpath(shots))

@@ -17,6 +17,14 @@ private Q_SLOTS:
     void shownPicturesAreTheDrawnOnes()
     {
         QCOMPARE(deviceBanner().toImage(), artwork::drawDeviceBanner().toImage());
+        // Screens with more pixels get the copy drawn with them, shown at the same size.
+        for (const auto& [ratio, scale] :
+             {std::pair{1.25, 2}, std::pair{2.0, 2}, std::pair{2.5, 3}, std::pair{4.0, 3}}) {
+            const QPixmap banner = deviceBanner(ratio);
+            QCOMPARE(banner.toImage(), artwork::drawDeviceBanner(scale).toImage());
+            QCOMPARE(banner.size(), QSize(400, 110) * scale);
+            QCOMPARE(banner.deviceIndependentSize().toSize(), QSize(400, 110));
+        }
         QCOMPARE(productLogo().toImage(), artwork::drawProductLogo().toImage());
         const QIcon app = applicationIcon();
         for (int size : artwork::kIconSizes)

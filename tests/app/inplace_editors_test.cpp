@@ -173,6 +173,34 @@ private Q_SLOTS:
         QVERIFY(!choice()->isVisible());
     }
 
+    // At 14 points the rows are as tall as the editors need: the drop-down and the edit box open
+    // at full height over their cells, and the longest choice shows in the box's field.
+    void editorsFitTheirRowsAtALargerFont()
+    {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSize(14);
+        QApplication::setFont(large);
+        make(test::Mode::Kv610qt, 1);
+        editor_->selectItem(editor_->tree().findCommand(0, 1));
+        clickCell(7, 1);  // the byte-swap list: "不交换", ...
+        QVERIFY(choice()->isVisible());
+        const QRect box = choice()->geometry();
+        QCOMPARE(box, editors_->editorGeometry(7, 1));
+        QVERIFY(box.height() >= choice()->minimumSizeHint().height());
+        QVERIFY(box.height() >= QFontMetrics(choice()->font()).height());
+        choice()->hidePopup();
+        QTRY_VERIFY(!choice()->isVisible());
+        clickCell(2, 1);  // the register start: an edit box
+        QVERIFY(edit()->isVisible());
+        QVERIFY(edit()->geometry().height() >= edit()->minimumSizeHint().height());
+        QVERIFY(edit()->geometry().height() >= FormView::textHeight(edit()->font()));
+        view_.reset();
+        QFont back = before;
+        back.setPointSizeF(before.pointSizeF());
+        QApplication::setFont(back);
+    }
+
     void aPickOfARowOnlyTheFocusCommitStores()
     {
         make(test::Mode::Kv610qt);

@@ -550,5 +550,29 @@ TEST(FormLayoutTest, PlacesTheFiveChildrenAndSizesTheColumns)
     EXPECT_EQ(computeFormLayout(233, 300).columnWidth, 1);
 }
 
+// The sizes that follow the font: the fixed ones at the default font's 17-pixel text and below,
+// larger ones for larger text, and a layout that uses them.
+TEST(FormLayoutTest, SizesFollowTheTextHeight)
+{
+    struct Case {
+        int text;
+        FormMetrics expected;
+    };
+    for (const Case& c : {Case{10, {20, 20, 130, 230}}, Case{17, {20, 20, 130, 230}},
+                          Case{19, {22, 22, 142, 253}}, Case{28, {31, 31, 196, 356}}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(formMetricsFor(c.text), c.expected);
+    }
+    const FormMetrics large = formMetricsFor(28);
+    const FormLayout layout = computeFormLayout(1000, 600, large.treeWidth, large);
+    EXPECT_EQ(layout.deviceCaption, (LayoutRect{0, 0, 356, 31}));
+    EXPECT_EQ(layout.configCaption, (LayoutRect{356, 0, 1000, 31}));
+    EXPECT_EQ(layout.tree, (LayoutRect{0, 31, 356, 600}));
+    EXPECT_EQ(layout.grid, (LayoutRect{356, 31, 1000, 404}));
+    EXPECT_EQ(layout.description, (LayoutRect{356, 404, 1000, 600}));
+    EXPECT_EQ(layout.rowHeight, 31);
+    EXPECT_EQ(layout.columnWidth, 322);
+}
+
 }  // namespace
 }  // namespace tk880

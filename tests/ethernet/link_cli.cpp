@@ -6,6 +6,9 @@
 #include "support/CliRunner.h"
 #include "support/EthernetSimProcess.h"
 
+#include "ethernet/MonitorSession.h"
+#include "ethernet/TransferSessions.h"
+
 #include "model/ProjectFile.h"
 
 #include <arpa/inet.h>
@@ -85,10 +88,15 @@ TEST_F(LinkCli, DirectSearchAndItsFaults)
         std::string out;
     };
     const std::vector<Case> cases = {
-        {{"--model", "KVS-600EN", "--forbid-remote"}, 0,
+        {{"--model", "KVS-600EN", "--forbid-remote"},
+         0,
          " 1\tKVS-600EN\t127.0.0.1\t00-1a-2b-00-00-01\t2.0\t禁止远程配置\n"},
-        // A direct answer is taken even when short: the missing address reads as zero.
-        {{"--fault", "short"}, 0, " 1\tKV-610QT\t0.0.0.0\t00-00-00-00-00-00\t0.0\t禁止远程配置\n"},
+        // The row has the address the answer came from; another one written inside it is noted.
+        {{"--answer-ip", "10.1.2.3"},
+         0,
+         " 1\tKV-610QT\t127.0.0.1\t00-1a-2b-00-00-01\t2.0\t允许远程配置\t（应答地址10.1.2.3）\n"},
+        // Short answers are dropped as the broadcast search drops them.
+        {{"--fault", "short"}, 1, ""},
         {{"--fault", "silent"}, 1, ""},
         {{"--fault", "wrong-code"}, 1, ""},
     };
@@ -98,9 +106,20 @@ TEST_F(LinkCli, DirectSearchAndItsFaults)
         EXPECT_EQ(r.exitCode, c.exit) << c.sim.back() << r.err;
         EXPECT_EQ(r.out, c.out) << c.sim.back();
         if (c.exit != 0) {
-            EXPECT_NE(r.err.find("搜索完成"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("搜索完成"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.rfind("地址127.0.0.1的网关没有应答", 0), 0u) << r.err;
+            // The port the answers were awaited on, not the "any free port" asked for.
+            EXPECT_EQ(r.err.find("UDP端口0"), std::string::npos) << r.err;
         }
     }
+    // The request goes up to three times within the one second; a lost first one is made good.
+    auto silent = startSim({"--fault", "silent"});
+    cli(*silent, {"search", "--direct", "127.0.0.1"});
+    EXPECT_TRUE(silent->waitFor("search from 127.0.0.1", 3));
+    auto lossy = startSim({"--fault", "lost"});
+    const CliResult r = cli(*lossy, {"search", "--direct", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(" 1\tKV-610QT\t127.0.0.1\t", 0), 0u) << r.out;
 }
 
 TEST_F(LinkCli, SearchSaysWhenTheLocalPortIsHeld)
@@ -172,21 +191,47 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
         bool connects;
     };
     const std::vector<Case> cases = {
-        {"mismatch", {"--model", "KV-610QT"}, ModelChoice::Kvs600qt,
-         "选择的设备类型不匹配(当前配置模式为KVS-600QT配置模式)", false},
-        {"forbidden", {"--model", "KVS-600QT", "--forbid-remote"}, ModelChoice::Kvs600qt,
-         "远程配置被禁止，请检查本地拨码开关的状态!", false},
-        {"wrong code", {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"},
-         ModelChoice::Kvs600qt, "写入失败!", true},
-        {"silent", {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"},
-         ModelChoice::Kvs600qt, "写入配置失败,请确认IP地址和端口号是否正确!", true},
-        {"closed", {"--model", "KVS-600QT", "--fault", "closed", "--fault-on", "download"},
-         ModelChoice::Kvs600qt, "写入配置失败,请确认IP地址和端口号是否正确!", true},
+        {"mismatch",
+         {"--model", "KV-610QT"},
+         ModelChoice::Kvs600qt,
+         "选择的设备类型不匹配(当前配置模式为KVS-600QT配置模式)",
+         false},
+        {"forbidden",
+         {"--model", "KVS-600QT", "--forbid-remote"},
+         ModelChoice::Kvs600qt,
+         "远程配置被禁止，请检查本地拨码开关的状态!",
+         false},
+        {"wrong code",
+         {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"},
+         ModelChoice::Kvs600qt,
+         "写入失败!",
+         true},
+        // The image went out whole: the gateway may hold it though it never said so.
+        {"silent",
+         {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"},
+         ModelChoice::Kvs600qt,
+         std::string(kWriteFailedText) + "\n" + kMayHoldImageText,
+         true},
+        {"closed",
+         {"--model", "KVS-600QT", "--fault", "closed", "--fault-on", "download"},
+         ModelChoice::Kvs600qt,
+         std::string(kWriteFailedText) + "\n" + kMayHoldImageText,
+         true},
+        {"split answer",
+         {"--model", "KVS-600QT", "--fault", "split", "--fault-on", "download"},
+         ModelChoice::Kvs600qt,
+         "",
+         true},
     };
     for (const Case& c : cases) {
         auto sim = startSim(c.sim);
         const std::string in = project(c.file, std::string("in-") + c.name + ".chg");
         const CliResult r = cli(*sim, {"download", in, "--ip", "127.0.0.1", "--yes", "--restart"});
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+            EXPECT_TRUE(sim->waitFor("restart accepted")) << c.name;
+            continue;
+        }
         EXPECT_EQ(r.exitCode, 1) << c.name;
         EXPECT_EQ(r.err, c.message + "\n") << c.name;
         // The log comes through a pipe: wait for a line that must be there, count one that must not.
@@ -196,6 +241,21 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
             EXPECT_EQ(sim->count("connection accepted"), 0u) << c.name;
         EXPECT_EQ(sim->count("restart"), 0u) << c.name;
     }
+}
+
+TEST_F(LinkCli, ADownloadGoesWhereTheAnswerCameFromAndAsksWhenItNamesAnother)
+{
+    auto sim = startSim({"--model", "KVS-600QT", "--answer-ip", "10.9.9.9"});
+    const std::string in = project(ModelChoice::Kvs600qt, "in.chg");
+    CliResult r = cli(*sim, {"download", in, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("10.9.9.9"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[否]"), std::string::npos) << r.err;
+    EXPECT_EQ(sim->count("connection accepted"), 0u);
+
+    r = cli(*sim, {"download", in, "--ip", "127.0.0.1", "--yes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(sim->waitFor("write 1844 bytes"));
 }
 
 TEST_F(LinkCli, UploadWritesTheFileOnlyAfterASoundAnswer)
@@ -223,6 +283,35 @@ TEST_F(LinkCli, UploadWritesTheFileOnlyAfterASoundAnswer)
     }
 }
 
+TEST_F(LinkCli, AnUploadOfMoreThan128CommandsSaysHowManyTheGatewayReported)
+{
+    std::vector<uint8_t> a(kCompactImageBaseSize + kCompactMaxCommands * kEthernetCommandSize, 0);
+    putBe32(a, 0, kCodeReadConfig);
+    putBe32(a, 4, static_cast<uint32_t>(a.size() - kFrameHeaderSize));
+    putBe32(a, kOffCommandCount, 200);
+    for (size_t k = 0; k < kCompactMaxCommands; ++k) {
+        const size_t at = kOffCommands + k * kEthernetCommandSize;
+        putBe32(a, at, 0x7F000005);
+        a[at + 4] = 1;
+        a[at + 5] = 3;
+        a[at + 9] = 1;
+    }
+    const std::string answer = dir.at("answer.bin");
+    {
+        std::ofstream f(answer, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size()));
+    }
+    auto sim = startSim({"--model", "KV-610QT", "--firmware", "2.0", "--answer", answer});
+    const std::string out = dir.at("many.chg");
+    const CliResult r = cli(*sim, {"upload", "--ip", "127.0.0.1", "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "上载配置已成功完成!\n网关报告了200条命令,只读取了前128条\n");
+    State back;
+    std::string error;
+    ASSERT_TRUE(loadProjectFile(back, out, error)) << error;
+    EXPECT_EQ(back.store().ports[0].commandCount, 128);
+}
+
 TEST_F(LinkCli, UploadModeSwitchNeedsYes)
 {
     auto sim = startSim({"--model", "KV-610QT"});
@@ -248,16 +337,22 @@ TEST_F(LinkCli, MonitorListsRowsSavesRecordsAndSendsOneStopFrame)
     const std::string saved = dir.at("io.txt");
     const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "3", "--save", saved});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    // Polls at 1 and 2 s (the run ends at 3 s before its third poll), one datagram each.
+    // Each poll lists the newest of the five datagrams a second; the file keeps every one.
     const std::string rows = r.out;
-    ASSERT_GE(std::count(rows.begin(), rows.end(), '\n'), 4) << rows;
+    const auto listed = std::count(rows.begin(), rows.end(), '\n');
+    ASSERT_GE(listed, 4) << rows;
     EXPECT_EQ(rows.rfind("1\t", 0), 0u);
-    EXPECT_NE(rows.find("\tEtherNet->Profibus\t00 01 \n"), std::string::npos) << rows;
     EXPECT_NE(rows.find("2\t"), std::string::npos);
-    EXPECT_NE(rows.find("\tProfibus->EtherNet\t80 81 82 \n"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("\tProfibus->EtherNet\t"), std::string::npos) << rows;
     const std::string file = readFile(saved);
     EXPECT_EQ(file.rfind("序号\t0\n时间\t", 0), 0u) << file;
     EXPECT_NE(file.find("数据/异常代码\t00 01 \n序号\t1\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("数据/异常代码\t80 81 82 \n\n"), std::string::npos) << file;
+    size_t records = 0;
+    for (size_t at = file.find("EtherNet->Profibus"); at != std::string::npos;
+         at = file.find("EtherNet->Profibus", at + 1))
+        ++records;
+    EXPECT_GT(records, static_cast<size_t>(listed / 2)) << file;
     syncMonitor(*sim);
     EXPECT_EQ(sim->count("monitor start"), 1u);
     EXPECT_EQ(sim->count("monitor stop"), 1u);
@@ -291,15 +386,27 @@ TEST_F(LinkCli, MonitorSaveLeavesFilesAloneUntilTheFirstRecord)
     EXPECT_EQ(sim->count("from"), asked);  // both refused before anything was sent
 }
 
+TEST_F(LinkCli, AMonitorWhoseStartFrameWasLostAsksAgainAndShowsTheData)
+{
+    auto sim = startSim({"--fault", "lost", "--fault-on", "monitor", "--monitor-interval-ms", "200"});
+    const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\tEtherNet->Profibus\t"), std::string::npos) << r.out;
+    syncMonitor(*sim);
+    EXPECT_EQ(sim->count("monitor start"), 2u);
+}
+
 TEST_F(LinkCli, SilentMonitorIsInterruptedWithOneStopFrame)
 {
     auto sim = startSim({"--fault", "silent", "--fault-on", "monitor"});
     const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "60"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.empty());
-    EXPECT_EQ(r.err, "连接已中断!\n");
+    // Nothing ever came: said apart from a connection that broke; the start frame was repeated.
+    EXPECT_EQ(r.err, std::string(kNoMonitorDataText) + "\n");
     syncMonitor(*sim);
     EXPECT_EQ(sim->count("monitor stop"), 1u);
+    EXPECT_GE(sim->count("monitor start"), 2u);
 }
 
 }  // namespace

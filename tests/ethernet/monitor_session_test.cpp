@@ -10,9 +10,10 @@
 #include <sys/stat.h>
 
 #include <csignal>
-
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace tk880 {
@@ -64,16 +65,21 @@ TEST(MonitorDatagram, DataTextsFollowTheCountsButOnlyBytesThatArrived)
 }
 
 struct Samples : MonitorObserver {
-    std::vector<MonitorSample> got;
+    std::vector<MonitorPoll> polls;
     std::vector<Ms> at;
-    int interruptions = 0;
+    std::vector<bool> interruptions;  // anyData of each
+    Ms interruptedAt{-1};
     Clock* clock = nullptr;
-    void sample(const MonitorSample& s) override
+    void polled(const MonitorPoll& p) override
     {
-        got.push_back(s);
+        polls.push_back(p);
         at.push_back(clock->now());
     }
-    void interrupted() override { ++interruptions; }
+    void interrupted(bool anyData) override
+    {
+        interruptions.push_back(anyData);
+        interruptedAt = clock->now();
+    }
 };
 
 class MonitorTest : public ::testing::Test {
@@ -96,6 +102,18 @@ protected:
         }
         return out;
     }
+    // The gateway streaming datagram 0, 1, ... every `period` from `first` on, `count` of them.
+    void stream(Ms first, Ms period, int count, Endpoint from = kGateway)
+    {
+        for (int i = 0; i < count; ++i)
+            net.deliver(from, kLocal, datagram({0, 1, 0, 1, static_cast<uint8_t>(i), 0, 0, 0}),
+                        first + period * i);
+    }
+    // The arrival time stamped on a sample: the fake clock in milliseconds.
+    std::function<std::string()> clockText()
+    {
+        return [this] { return std::to_string(clock.now().count()); };
+    }
 
     FakeClock clock;
     FakeNetwork net{clock};
@@ -106,42 +124,105 @@ const std::string kStart = "00 00 00 0E 00 00 00 08 EA EA EA EA 00 00 00 00";
 const std::string kStop = "00 00 00 0E 00 00 00 08 F0 F0 F0 F0 00 00 00 00";
 const std::string kKeepAlive = "00 00 00 10 00 00 00 08 00 00 00 FF";
 
-TEST_F(MonitorTest, NoGatewayEndsAfterSixEmptyPollsWithOneStopFrame)
+TEST_F(MonitorTest, NoGatewayAsksAgainEachPollAndEndsSayingNothingCame)
 {
     MonitorSession m(net, clock, settings(), [] { return "12:00:00"; });
     m.start("127.0.0.2");
     EXPECT_EQ(m.run(seen), MonitorSession::End::Interrupted);
-    EXPECT_EQ(seen.interruptions, 1);
-    EXPECT_TRUE(seen.got.empty());
-    EXPECT_EQ(net.receiveTimeouts, std::vector<Ms>{Ms{500}});
-    // Polls at 1..6 s, each receive holding 500 ms; the keep-alive due at 3 s waits for that
-    // poll. The tick after the sixth empty poll (the keep-alive at 6.5 s) stops after 100 ms.
-    EXPECT_EQ(framesSent(), (std::vector<std::string>{kStart + " @0", kKeepAlive + " @3500",
-                                                      kStop + " @6600"}));
+    EXPECT_EQ(seen.interruptions, std::vector<bool>{false});
+    EXPECT_TRUE(seen.polls.empty());
+    // The start frame goes again with every empty poll while the gateway has never answered;
+    // the tick after the sixth (the keep-alive due at 6 s) stops after 100 ms.
+    EXPECT_EQ(framesSent(),
+              (std::vector<std::string>{kStart + " @0", kStart + " @1000", kStart + " @2000",
+                                        kStart + " @3000", kKeepAlive + " @3000", kStart + " @4000",
+                                        kStart + " @5000", kStart + " @6000", kStop + " @6100"}));
     EXPECT_FALSE(m.hasSocket());
     m.stop();  // "退出" afterwards sends nothing
-    EXPECT_EQ(net.datagramsSent().size(), 3u);
+    EXPECT_EQ(net.datagramsSent().size(), 9u);
 }
 
-TEST_F(MonitorTest, DatagramsArePolledOnceASecondAndStoppingSendsTheStopFrame)
+TEST_F(MonitorTest, EachPollTakesEverythingThatArrivedAndShowsTheNewest)
 {
-    // The gateway streams faster than the program polls: one datagram per poll, the rest queue.
-    for (int i = 0; i < 5; ++i)
-        net.deliver(kGateway, kLocal, datagram({0, 1, 0, 1, static_cast<uint8_t>(i), 0, 0, 0}),
-                    Ms{200 * i});
-    MonitorSession m(net, clock, settings(), [] { return "08:09:10"; });
+    // 20 datagrams a second: every poll has the whole second's, each stamped when it came, and
+    // the newest one (not one a second old) is what the list shows.
+    stream(Ms{25}, Ms{50}, 60);
+    MonitorSession m(net, clock, settings(), clockText());
     m.start("127.0.0.2");
     EXPECT_EQ(m.run(seen, Ms{3500}), MonitorSession::End::Stopped);
-    ASSERT_EQ(seen.got.size(), 3u);
     EXPECT_EQ(seen.at, (std::vector<Ms>{Ms{1000}, Ms{2000}, Ms{3000}}));
-    EXPECT_EQ(seen.got[2].toProfibus, "02 ");
-    EXPECT_EQ(seen.got[0].time, "08:09:10");
+    ASSERT_EQ(seen.polls.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        const auto& samples = seen.polls[k].samples;
+        ASSERT_EQ(samples.size(), 20u);
+        EXPECT_EQ(samples.front().time, std::to_string(1000 * k + 25));
+        EXPECT_EQ(samples.back().time, std::to_string(1000 * k + 975));
+        char newest[8];
+        std::snprintf(newest, sizeof newest, "%02x ", static_cast<unsigned>(20 * k + 19));
+        EXPECT_EQ(samples.back().toProfibus, newest);
+    }
+    // Once data flows the start frame is not repeated.
     m.stop();
-    m.stop();
-    const auto frames = framesSent();
-    ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[1], kKeepAlive + " @3000");
-    EXPECT_EQ(frames[2], kStop + " @3600");
+    EXPECT_EQ(framesSent(),
+              (std::vector<std::string>{kStart + " @0", kKeepAlive + " @3000", kStop + " @3600"}));
+}
+
+TEST_F(MonitorTest, DatagramsFromAnyOtherAddressOrPortAreCountedNotShown)
+{
+    stream(Ms{100}, Ms{300}, 3, Endpoint{0x7F000003, kMonitorPort});  // another host
+    stream(Ms{150}, Ms{300}, 3, Endpoint{0x7F000002, 40000});         // the gateway's host, other port
+    MonitorSession m(net, clock, settings(), clockText());
+    m.start("127.0.0.2");
+    EXPECT_EQ(m.run(seen, Ms{1500}), MonitorSession::End::Stopped);
+    EXPECT_TRUE(seen.polls.empty());
+    EXPECT_EQ(m.foreignDatagrams(), 6u);
+}
+
+TEST_F(MonitorTest, ALostStartFrameIsSentAgainUntilTheGatewayTalks)
+{
+    int starts = 0;
+    net.onDatagram(kGateway, [&](FakeNetwork& n, const FakeDatagram& d) {
+        // The first start frame is lost; the second one starts the stream.
+        if (d.bytes.size() == 16 && d.bytes[8] == 0xEA && ++starts == 2)
+            for (int i = 0; i < 10; ++i)
+                n.deliver(kGateway, kLocal, datagram({0, 1, 0, 0, static_cast<uint8_t>(i)}), Ms{300 * i});
+    });
+    MonitorSession m(net, clock, settings(), clockText());
+    m.start("127.0.0.2");
+    EXPECT_EQ(m.run(seen, Ms{3500}), MonitorSession::End::Stopped);
+    EXPECT_EQ(starts, 2);
+    ASSERT_EQ(seen.polls.size(), 2u);
+    EXPECT_EQ(seen.at.front(), Ms{2000});
+    EXPECT_TRUE(seen.interruptions.empty());
+}
+
+TEST_F(MonitorTest, AGatewayFallingSilentIsReportedWithinTheWaitWhateverItsRate)
+{
+    // From the last datagram: the poll that takes it, six silent polls, the tick after them and
+    // the goodbye's pause. (Draining one datagram a poll, a 20/s gateway took minutes.)
+    const Ms bound = kMonitorPoll * (kMonitorSilentPolls + 2) + kMonitorStopPause;
+    for (int perSecond : {1, 20, 200}) {
+        SCOPED_TRACE(perSecond);
+        FakeClock c;
+        FakeNetwork n{c};
+        const Ms period{1000 / perSecond};
+        const int count = 5 * perSecond;
+        for (int i = 0; i < count; ++i)
+            n.deliver(kGateway, kLocal, datagram({0, 1, 0, 0, 7}), period * i);
+        const Ms last = period * (count - 1);
+        Samples s;
+        s.clock = &c;
+        MonitorSession m(n, c, settings(), [] { return ""; });
+        m.start("127.0.0.2");
+        EXPECT_EQ(m.run(s), MonitorSession::End::Interrupted);
+        EXPECT_EQ(s.interruptions, std::vector<bool>{true});
+        EXPECT_GT(s.interruptedAt, last + kMonitorPoll * (kMonitorSilentPolls - 1));
+        EXPECT_LE(s.interruptedAt, last + bound);
+        size_t taken = 0;
+        for (const auto& p : s.polls)
+            taken += p.samples.size();
+        EXPECT_EQ(taken, static_cast<size_t>(count));
+    }
 }
 
 TEST_F(MonitorTest, AStopRequestEndsTheRunAtItsNextStepAndStopSaysGoodbye)
@@ -162,6 +243,24 @@ TEST_F(MonitorTest, ABindFailureMakesEveryPollEmptyAndSendsNothing)
     m.start("127.0.0.2");
     EXPECT_EQ(m.run(seen), MonitorSession::End::Interrupted);
     EXPECT_TRUE(net.datagramsSent().empty());
+}
+
+TEST(MonitorListTest, APollListsItsNewestAndNumbersTheOthersForTheFile)
+{
+    MonitorList list;
+    MonitorPoll p;
+    p.samples = {{"1", "a ", ""}, {"2", "b ", ""}, {"3", "c ", ""}};
+    const MonitorList::PollUpdate u = list.add(p);
+    ASSERT_EQ(u.listed.added.size(), 2u);
+    EXPECT_EQ(u.listed.added[0].data, "c ");
+    EXPECT_EQ(u.listed.added[0].number, 1);
+    // Every record of the file gets its own numbers, in arrival order.
+    EXPECT_EQ(u.fileNumbers, (std::vector<int>{0, 2, 4}));
+    p.samples = {{"4", "d ", ""}};
+    const MonitorList::PollUpdate next = list.add(p);
+    EXPECT_EQ(next.listed.added[0].number, 3);
+    EXPECT_EQ(next.fileNumbers, std::vector<int>{6});
+    EXPECT_TRUE(list.add(MonitorPoll{}).fileNumbers.empty());
 }
 
 TEST(MonitorListTest, NumbersRowsClearsPast150AndEmptiesOnResume)

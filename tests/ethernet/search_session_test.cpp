@@ -95,25 +95,30 @@ TEST_F(SearchTest, TwoGatewaysOnTheFirstTickAreListedInArrivalOrderAndEndTheSear
     SearchSession search(net, clock, settings());
     const SearchOutcome out = search.run(false, "", &seen);
 
+    // Each row has the address its answer came from; the one written inside it only informs.
     ASSERT_EQ(out.found.size(), 2u);
     EXPECT_EQ(out.found[0].number, " 1");
-    EXPECT_EQ(out.found[0].ip, "192.168.0.20");
+    EXPECT_EQ(out.found[0].ip, "127.0.0.2");
+    EXPECT_EQ(out.found[0].reportedIp, "192.168.0.20");
     EXPECT_EQ(out.found[1].number, " 2");
     EXPECT_EQ(out.found[1].model, "KVS-600QT");
     EXPECT_EQ(out.status, "搜索完成");
     EXPECT_EQ(out.progress, 100);
     EXPECT_TRUE(out.refreshEnabled);
-    // One request, at the first tick, to the configured broadcast address alone.
-    ASSERT_EQ(net.datagramsSent().size(), 1u);
+    // The first tick's request, and once answers came one more, to the configured broadcast
+    // address alone; the repeated answers are merged.
+    ASSERT_EQ(net.datagramsSent().size(), 2u);
     const FakeDatagram& request = net.datagramsSent()[0];
     EXPECT_EQ(request.at, Ms{300});
+    EXPECT_EQ(net.datagramsSent()[1].at, Ms{300 + 20 + 350});
     EXPECT_EQ(request.to, (Endpoint{kLoopbackBroadcast, kGatewayPort}));
     EXPECT_EQ(request.from.port, kLocalPort);
     EXPECT_EQ(hex(request.bytes, 8), "00 00 00 03 00 00 00 00");
+    EXPECT_EQ(net.datagramsSent()[1].bytes, request.bytes);
     EXPECT_TRUE(net.broadcastEnabled);
     EXPECT_EQ(net.receiveTimeouts, std::vector<Ms>{Ms{350}});
-    // The tick receives until its receive times out.
-    EXPECT_EQ(clock.now(), Ms{300 + 20 + 350});
+    // Each tick receives until its receive times out: one tick longer than the first answers.
+    EXPECT_EQ(clock.now(), Ms{2 * (300 + 20 + 350) - 300});
     EXPECT_EQ(seen.statusSeen.front(), "正在搜索");
     EXPECT_EQ(seen.progressSeen, (std::vector<int>{0, 20, 100}));
 
@@ -121,23 +126,44 @@ TEST_F(SearchTest, TwoGatewaysOnTheFirstTickAreListedInArrivalOrderAndEndTheSear
     EthernetTarget target;
     SharedFlags flags;
     EXPECT_EQ(chooseEquipment(target, flags, out.found[1]), "KVS-600QT");
-    EXPECT_EQ(target.targetAddress, "192.168.0.21");
+    EXPECT_EQ(target.targetAddress, "127.0.0.3");
     EXPECT_EQ(target.firmwareText, "2.1");
     EXPECT_TRUE(flags.remoteConfigAllowed);
 }
 
-TEST_F(SearchTest, AnExplicitBroadcastListsEveryAnswerEvenDuplicates)
+TEST_F(SearchTest, AnswersAreMergedByAddressAndMac)
 {
+    // Twice the same gateway, then one that shares its MAC from another address (two rows).
     GatewayAnswer a;
     net.onDatagram({0x7F000002, kGatewayPort}, [&](FakeNetwork& n, const FakeDatagram& d) {
         n.deliver({0x7F000002, kGatewayPort}, d.from.port, a.bytes());
         n.deliver({0x7F000002, kGatewayPort}, d.from.port, a.bytes(), Ms{5});
+        n.deliver({0x7F000004, kGatewayPort}, d.from.port, a.bytes(), Ms{6});
     });
     SearchSession search(net, clock, settings());
     const SearchOutcome out = search.run(false, "");
     ASSERT_EQ(out.found.size(), 2u);
-    EXPECT_EQ(out.found[0].ip, out.found[1].ip);
+    EXPECT_EQ(out.found[0].ip, "127.0.0.2");
+    EXPECT_EQ(out.found[1].ip, "127.0.0.4");
     EXPECT_EQ(out.found[1].number, " 2");
+}
+
+TEST_F(SearchTest, AGatewayWhoseFirstAnswerWasLostIsHeardOnTheExtraTick)
+{
+    GatewayAnswer clean, lossy;
+    lossy.mac[5] = 0x77;
+    answerSearches(net, {0x7F000002, kGatewayPort}, clean.bytes());
+    int requests = 0;
+    net.onDatagram({0x7F000003, kGatewayPort}, [&](FakeNetwork& n, const FakeDatagram& d) {
+        if (++requests == 2)
+            n.deliver({0x7F000003, kGatewayPort}, d.from.port, lossy.bytes(), Ms{10});
+    });
+    SearchSession search(net, clock, settings());
+    const SearchOutcome out = search.run(false, "");
+    ASSERT_EQ(out.found.size(), 2u);
+    EXPECT_EQ(out.found[0].ip, "127.0.0.2");
+    EXPECT_EQ(out.found[1].ip, "127.0.0.3");
+    EXPECT_EQ(requests, 2);
 }
 
 TEST_F(SearchTest, IgnoredAnswersDoNotEndTheTickAndShortOnesAreDropped)
@@ -146,7 +172,7 @@ TEST_F(SearchTest, IgnoredAnswersDoNotEndTheTickAndShortOnesAreDropped)
     wrongModel.model = 12345;
     shortOne.size = 15;
     partial.size = 40;  // past the 16-byte minimum: the missing bytes read as zero
-    partial.ip = 0x7F000009;
+    partial.ip = 0x7F000009;  // the answer names another address than it came from
     net.onDatagram({0x7F000002, kGatewayPort}, [&](FakeNetwork& n, const FakeDatagram& d) {
         const Endpoint g{0x7F000002, kGatewayPort};
         n.deliver(g, d.from.port, wrongModel.bytes(), Ms{1});
@@ -157,7 +183,9 @@ TEST_F(SearchTest, IgnoredAnswersDoNotEndTheTickAndShortOnesAreDropped)
     const SearchOutcome out = search.run(false, "");
     ASSERT_EQ(out.found.size(), 1u);
     EXPECT_EQ(out.found[0].number, " 1");
-    EXPECT_EQ(out.found[0].ip, "127.0.0.9");
+    EXPECT_EQ(out.found[0].ip, "127.0.0.2");
+    EXPECT_EQ(out.found[0].reportedIp, "127.0.0.9");
+    EXPECT_EQ(addressColumnText(out.found[0]), "127.0.0.2（应答地址127.0.0.9）");
     EXPECT_EQ(out.found[0].state, "禁止远程配置");
 }
 
@@ -176,7 +204,7 @@ TEST_F(SearchTest, NobodyAnsweringEndsAfterFiveTicksWithOnlyRefresh)
     EXPECT_EQ(clock.now(), Ms{300 + 5 * 350});
 }
 
-TEST_F(SearchTest, TheSearchEndsAtTheFirstTickThatFoundSomething)
+TEST_F(SearchTest, TheSearchEndsOneTickAfterTheFirstThatFoundSomething)
 {
     GatewayAnswer a;
     int requests = 0;
@@ -187,13 +215,13 @@ TEST_F(SearchTest, TheSearchEndsAtTheFirstTickThatFoundSomething)
     SearchSession search(net, clock, settings());
     const SearchOutcome out = search.run(false, "", &seen);
     EXPECT_EQ(out.found.size(), 1u);
-    EXPECT_EQ(requests, 3);
+    EXPECT_EQ(requests, 4);
     EXPECT_EQ(seen.progressSeen, (std::vector<int>{0, 20, 40, 60, 100}));
 
     // Refresh searches again from scratch on the same socket.
     const SearchOutcome again = search.refresh(&seen);
     EXPECT_TRUE(again.found.empty());
-    EXPECT_EQ(requests, 8);
+    EXPECT_EQ(requests, 9);
 }
 
 TEST_F(SearchTest, TheDefaultBroadcastAlsoGoesToEveryInterfaceAndListsAGatewayOnce)
@@ -215,9 +243,11 @@ TEST_F(SearchTest, TheDefaultBroadcastAlsoGoesToEveryInterfaceAndListsAGatewayOn
     std::vector<uint32_t> to;
     for (const auto& d : net.datagramsSent())
         to.push_back(d.to.address);
-    EXPECT_EQ(to, (std::vector<uint32_t>{0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF}));
+    // The first tick's destinations, then the same again on the extra tick.
+    EXPECT_EQ(
+        to, (std::vector<uint32_t>{0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF, 0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF}));
     ASSERT_EQ(out.found.size(), 2u);
-    EXPECT_EQ(out.found[0].ip, "192.168.0.20");
+    EXPECT_EQ(out.found[0].ip, "192.168.1.20");
     EXPECT_EQ(out.found[1].ip, "10.0.0.99");
     EXPECT_EQ(out.found[1].number, " 2");
 }
@@ -274,34 +304,85 @@ TEST_F(SearchTest, AnEmptySearchBehindAFirewallNamesThePortToOpen)
     EXPECT_EQ(search.refresh().status, "搜索完成");
 }
 
-TEST_F(SearchTest, DirectModeAsksOnceAndTakesEvenAShortAnswer)
+TEST_F(SearchTest, DirectModeTakesOnlyTheAskedGatewaysOwnAnswer)
 {
-    GatewayAnswer a;
-    a.size = 12;  // header and model code only
-    answerSearches(net, {0x7F000005, kGatewayPort}, a.bytes());
+    // Whatever else answers first, only a full answer from 127.0.0.5 and the gateway port counts.
+    const Endpoint asked{0x7F000005, kGatewayPort};
+    GatewayAnswer impostor, shortOne, real;
+    impostor.model = 60001;
+    shortOne.size = 12;    // header and model code only: dropped as the broadcast drops it
+    real.ip = 0x0A000005;  // it names another address than it answers from
+    net.onDatagram(asked, [&](FakeNetwork& n, const FakeDatagram& d) {
+        n.deliver({0x7F000006, kGatewayPort}, d.from.port, impostor.bytes(), Ms{1});
+        n.deliver({0x7F000005, 40001}, d.from.port, impostor.bytes(), Ms{2});
+        n.deliver(asked, d.from.port, shortOne.bytes(), Ms{3});
+        n.deliver(asked, d.from.port, real.bytes(), Ms{20});
+    });
     SearchSession search(net, clock, settings());
     const SearchOutcome out = search.run(true, "127.0.0.5");
     ASSERT_EQ(out.found.size(), 1u);
     EXPECT_EQ(out.found[0].model, "KV-610QT");
-    EXPECT_EQ(out.found[0].ip, "0.0.0.0");
+    EXPECT_EQ(out.found[0].ip, "127.0.0.5");
+    EXPECT_EQ(out.found[0].reportedIp, "10.0.0.5");
     EXPECT_EQ(out.status, "搜索完成");
     EXPECT_EQ(out.progress, 100);
     ASSERT_EQ(net.datagramsSent().size(), 1u);
-    EXPECT_EQ(net.datagramsSent()[0].to, (Endpoint{0x7F000005, kGatewayPort}));
+    EXPECT_EQ(net.datagramsSent()[0].to, asked);
     EXPECT_FALSE(net.broadcastEnabled);
-    EXPECT_EQ(net.receiveTimeouts, std::vector<Ms>{Ms{1000}});
+    EXPECT_EQ(clock.now(), Ms{20});
+    // The transfer goes where the answer came from, and a download to it asks first.
+    EthernetTarget target;
+    SharedFlags flags;
+    chooseEquipment(target, flags, out.found[0]);
+    EXPECT_EQ(target.targetAddress, "127.0.0.5");
+    const auto question = otherAddressQuestion(out.found[0]);
+    ASSERT_TRUE(question);
+    EXPECT_NE(question->find("10.0.0.5"), std::string::npos);
+    CEquipment same = out.found[0];
+    same.reportedIp = same.ip;
+    EXPECT_FALSE(otherAddressQuestion(same));
+    EXPECT_EQ(addressColumnText(same), "127.0.0.5");
 }
 
-TEST_F(SearchTest, DirectModeWithNobodyThereWaitsOneSecondAndRefreshSendsNothing)
+TEST_F(SearchTest, DirectModeAsksAgainWithinItsOneSecondWhenNothingCame)
 {
-    SearchSession search(net, clock, settings(), [] { return false; });
-    const SearchOutcome out = search.run(true, "127.0.0.7");
-    EXPECT_TRUE(out.found.empty());
-    EXPECT_EQ(out.status, "搜索完成");
-    EXPECT_EQ(clock.now(), Ms{1000});
-    search.refresh();
-    EXPECT_EQ(net.datagramsSent().size(), 1u);
-    EXPECT_EQ(clock.now(), Ms{1000});
+    int requests = 0;
+    net.onDatagram({0x7F000005, kGatewayPort}, [&](FakeNetwork& n, const FakeDatagram& d) {
+        if (++requests == 2)  // the first request or its answer was lost
+            n.deliver({0x7F000005, kGatewayPort}, d.from.port, GatewayAnswer{}.bytes(), Ms{10});
+    });
+    SearchSession search(net, clock, settings());
+    const SearchOutcome out = search.run(true, "127.0.0.5");
+    ASSERT_EQ(out.found.size(), 1u);
+    ASSERT_EQ(net.datagramsSent().size(), 2u);
+    EXPECT_EQ(net.datagramsSent()[1].at, Ms{333});
+    EXPECT_EQ(clock.now(), Ms{343});
+}
+
+TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshSendsNothing)
+{
+    for (bool firewall : {false, true}) {
+        FakeClock c;
+        FakeNetwork n{c};
+        SearchSession search(n, c, settings(), [firewall] { return firewall; });
+        const SearchOutcome out = search.run(true, "127.0.0.7");
+        EXPECT_TRUE(out.found.empty());
+        EXPECT_EQ(out.status.find("搜索完成"), std::string::npos) << out.status;
+        EXPECT_NE(out.status.find("127.0.0.7"), std::string::npos);
+        EXPECT_NE(out.status.find("没有应答"), std::string::npos);
+        EXPECT_NE(out.status.find("同一网段"), std::string::npos);
+        EXPECT_NE(out.status.find("UDP端口20002"), std::string::npos);
+        EXPECT_EQ(out.status.find("防火墙") != std::string::npos, firewall);
+        // Three requests within the one second the single request had.
+        std::vector<Ms> at;
+        for (const auto& d : n.datagramsSent())
+            at.push_back(d.at);
+        EXPECT_EQ(at, (std::vector<Ms>{Ms{0}, Ms{333}, Ms{666}}));
+        EXPECT_EQ(c.now(), Ms{1000});
+        EXPECT_EQ(search.refresh().status, out.status);
+        EXPECT_EQ(n.datagramsSent().size(), 3u);
+        EXPECT_EQ(c.now(), Ms{1000});
+    }
 }
 
 TEST_F(SearchTest, ACancelledClockEndsTheSearchWithoutAVerdict)

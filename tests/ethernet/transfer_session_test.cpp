@@ -1,6 +1,7 @@
 #include "EthernetFixtures.h"
 #include "LinkFixtures.h"
 
+#include "ethernet/ImageDecoder.h"
 #include "ethernet/TransferSessions.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST_F(TransferTest, AcceptedDownloadSendsTheImageOnceAndKeepsTheConnectionForTh
     ASSERT_TRUE(session.download(*state, target()));
     EXPECT_TRUE(session.downloaded());
     EXPECT_TRUE(prompter.shown.empty());
-    EXPECT_EQ(net.receiveTimeouts, std::vector<Ms>{Ms{1500}});
+    EXPECT_EQ(net.receiveTimeouts.front(), Ms{1500});
     EXPECT_EQ(net.sendTimeouts, std::vector<Ms>{Ms{1500}});
     const auto& conn = *net.connections().at(0);
     ASSERT_EQ(conn.received().size(), 1u);
@@ -102,25 +103,57 @@ TEST_F(TransferTest, DownloadFailuresShowTheirMessageAndCloseTheConnection)
         const char* message;  // nullptr: nothing shown
         Ms took;
     };
+    const std::string unanswered = std::string(kWriteFailedText) + "\n" + kMayHoldImageText;
     const std::vector<Case> cases = {
         {"silent", [](FakeNetwork& n) { n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {}); },
-         "写入配置失败,请确认IP地址和端口号是否正确!", Ms{1500}},
-        {"wrong code", [](FakeNetwork& n) {
+         unanswered.c_str(), Ms{1500}},
+        {"wrong code",
+         [](FakeNetwork& n) {
              n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(writeAnswer(5)); });
-         }, "写入失败!", Ms{0}},
-        {"closes", [](FakeNetwork& n) {
+         },
+         "写入失败!", Ms{0}},
+        {"closes",
+         [](FakeNetwork& n) {
              n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.close(Ms{10}); });
-         }, "写入配置失败,请确认IP地址和端口号是否正确!", Ms{10}},
-        {"refused", [](FakeNetwork& n) { n.refuseOn(kGateway); }, "连接失败,请确认IP地址和端口号是否正确!", Ms{0}},
+         },
+         unanswered.c_str(), Ms{10}},
+        {"split refusal",
+         [](FakeNetwork& n) {
+             n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) {
+                 const Bytes a = writeAnswer(5);
+                 c.reply(Bytes(a.begin(), a.begin() + 2), Ms{10});
+                 c.reply(Bytes(a.begin() + 2, a.end()), Ms{30});
+             });
+         },
+         "写入失败!", Ms{30}},
+        // The answer would come after the whole exchange's limit: it is not waited for.
+        {"drained just before the limit",
+         [](FakeNetwork& n) {
+             n.sendDrain = kExchangeLimit - Ms{100};
+             n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(writeAnswer(6), Ms{500}); });
+         },
+         unanswered.c_str(), kExchangeLimit},
+        {"send queue never drains",
+         [](FakeNetwork& n) {
+             n.sendDrain = Ms{60000};
+             n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(writeAnswer(6)); });
+         },
+         unanswered.c_str(), kExchangeLimit},
+        {"refused", [](FakeNetwork& n) { n.refuseOn(kGateway); }, "连接失败,请确认IP地址和端口号是否正确!",
+         Ms{0}},
         {"unreachable", [](FakeNetwork&) {}, "连接失败,请确认IP地址和端口号是否正确!", Ms{3000}},
-        {"options", [](FakeNetwork& n) {
+        {"options",
+         [](FakeNetwork& n) {
              n.failOptions = true;
              n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {});
-         }, nullptr, Ms{0}},
-        {"send", [](FakeNetwork& n) {
+         },
+         nullptr, Ms{0}},
+        {"send",
+         [](FakeNetwork& n) {
              n.failSend = true;
              n.acceptOn(kGateway, [](FakeConnection&, const Bytes&) {});
-         }, "写入配置失败,请确认IP地址和端口号是否正确!", Ms{0}},
+         },
+         "写入配置失败,请确认IP地址和端口号是否正确!", Ms{0}},
     };
     for (const Case& c : cases) {
         FakeClock clk;
@@ -139,6 +172,111 @@ TEST_F(TransferTest, DownloadFailuresShowTheirMessageAndCloseTheConnection)
             EXPECT_TRUE(conn->clientClosed()) << c.name;
         EXPECT_FALSE(session.sendRestart()) << c.name;
     }
+}
+
+TEST_F(TransferTest, AWriteAnswerInPiecesIsReadToItsLengthAndAccepted)
+{
+    // TCP may deliver the 16 bytes in any cut; an answer whose header says it has no body is
+    // whole at 8 bytes and is not waited on.
+    struct Case {
+        const char* name;
+        std::vector<size_t> cuts;
+        Bytes answer;
+        Ms done;  // when the success text shows
+    };
+    Bytes bare(8, 0);
+    put32(bare, 0, 6);
+    const std::vector<Case> cases = {
+        {"3 + 13", {3}, writeAnswer(6), Ms{200 + 2 * 50}},
+        {"4 + 4 + 8", {4, 8}, writeAnswer(6), Ms{200 + 3 * 50}},
+        {"one byte at a time",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         writeAnswer(6),
+         Ms{200 + 16 * 50}},
+        {"header only", {}, bare, Ms{200 + 50}},
+    };
+    for (const Case& c : cases) {
+        FakeClock clk;
+        FakeNetwork n{clk};
+        n.acceptOn(kGateway, [&](FakeConnection& conn, const Bytes&) {
+            size_t from = 0;
+            Ms at{0};
+            for (size_t cut : c.cuts) {
+                conn.reply(Bytes(c.answer.begin() + static_cast<std::ptrdiff_t>(from),
+                                 c.answer.begin() + static_cast<std::ptrdiff_t>(cut)),
+                           at += Ms{50});
+                from = cut;
+            }
+            conn.reply(Bytes(c.answer.begin() + static_cast<std::ptrdiff_t>(from), c.answer.end()),
+                       at += Ms{50});
+        });
+        ScriptedPrompter p;
+        StatusLog l;
+        l.clock = &clk;
+        auto state = downloadState(ModelChoice::Kvs600qt);
+        DownloadSession session(n, clk, settings(), p, &l);
+        EXPECT_TRUE(session.download(*state, target())) << c.name;
+        EXPECT_TRUE(p.shown.empty()) << c.name;
+        ASSERT_EQ(l.seen.size(), 2u) << c.name;
+        EXPECT_EQ(l.seen[1].second, c.done) << c.name;
+    }
+}
+
+TEST_F(TransferTest, AnswerWaitsCountFromWhenTheSendQueueHasDrained)
+{
+    // A slow link: the bytes take 2.5 s to leave, the gateway answers 100 ms after it has them.
+    // Counted from the send call, the 1500 ms (download) and 1000 ms (upload) waits would end
+    // before the answer.
+    net.sendDrain = Ms{2500};
+    net.acceptOn(kGateway, [](FakeConnection& c, const Bytes& sent) {
+        if (sent.size() == 8)
+            c.reply(fixedReadAnswer(), Ms{100});
+        else
+            c.reply(writeAnswer(6), Ms{100});
+    });
+    auto state = downloadState(ModelChoice::Kvs600qt);
+    DownloadSession download(net, clock, settings(), prompter, &log);
+    ASSERT_TRUE(download.download(*state, target()));
+    EXPECT_EQ(log.seen.at(0).second, Ms{2600});
+    download.close();
+
+    FakeClock clk;
+    FakeNetwork n{clk};
+    n.sendDrain = Ms{2500};
+    n.acceptOn(kGateway, [](FakeConnection& c, const Bytes&) { c.reply(fixedReadAnswer(), Ms{100}); });
+    StatusLog l;
+    l.clock = &clk;
+    UploadSession upload(n, clk, settings(), prompter, &l);
+    const UploadResult r = upload.upload(target());
+    ASSERT_TRUE(r.ok);
+    // The one-second pause starts once the request has left.
+    EXPECT_EQ(l.seen.at(0).second, Ms{3500});
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TransferTest, AnUploadOfMoreCommandsThanTheLayoutCarriesSaysSo)
+{
+    EXPECT_EQ(commandLimitNote(128, 128), std::nullopt);
+    EXPECT_EQ(commandLimitNote(130, 128), "网关报告了130条命令,只读取了前128条");
+
+    // A KV-610QT compact answer announcing 130 commands, with room for 128.
+    State s = freshState(ModelChoice::Kv610qt);
+    Bytes a(kCompactImageBaseSize + kCompactMaxCommands * kEthernetCommandSize, 0);
+    put32(a, 0, 5);
+    put32(a, 4, static_cast<uint32_t>(a.size() - 8));
+    put32(a, kOffCommandCount, 130);
+    for (size_t k = 0; k < kCompactMaxCommands; ++k) {
+        const size_t at = kOffCommands + k * kEthernetCommandSize;
+        put32(a, at, 0x7F000005);
+        a[at + 4] = 1;  // unit
+        a[at + 5] = 3;  // function code
+        a[at + 9] = 1;  // data count
+    }
+    decodeUploadAnswer(s, "2.0", a.data(), a.size());
+    EXPECT_EQ(s.store().ports[0].commandCount, 128);
+    EXPECT_EQ(uploadCommandNote(s, a.data(), a.size()), "网关报告了130条命令,只读取了前128条");
+    put32(a, kOffCommandCount, 128);
+    EXPECT_EQ(uploadCommandNote(s, a.data(), a.size()), std::nullopt);
 }
 
 TEST_F(TransferTest, DigitCheckAfterConnectingClosesTheConnectionUnsent)

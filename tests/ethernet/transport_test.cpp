@@ -238,6 +238,18 @@ TYPED_TEST(TransportTest, StreamExchangesBytesWithThePeer)
     EXPECT_EQ(std::string(buf, buf + r.size), "read configuration");
 }
 
+TYPED_TEST(TransportTest, TheSendQueueDrainsOnceThePeerHasTheBytes)
+{
+    auto& env = this->env_;
+    const Endpoint peer = env.tcpPeer(TypeParam::Peer::Silent);
+    auto s = env.net.openStream();
+    ASSERT_TRUE(s->setSendTimeout(Ms{2000}));
+    ASSERT_TRUE(s->connect(peer, Ms{2000}));
+    const Bytes out(1844, 0x5A);
+    ASSERT_TRUE(s->send(out.data(), out.size()));
+    EXPECT_TRUE(s->waitSent(Ms{2000}));
+}
+
 TYPED_TEST(TransportTest, ConnectToAClosedPortFails)
 {
     auto& env = this->env_;

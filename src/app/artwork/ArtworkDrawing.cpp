@@ -294,16 +294,18 @@ QPixmap drawCommandIcon(int commandId, int size)
     return render(size, [commandId](QPainter& p) { drawCommandIcon(p, commandId); });
 }
 
-QPixmap drawDeviceBanner()
+QPixmap drawDeviceBanner(int scale)
 {
+    // Drawn in the banner's own units on `scale` times the pixels, for screens that have them.
     const QSize size(400, 110);
-    QPixmap pixmap(size);
+    QPixmap pixmap(size * scale);
+    pixmap.setDevicePixelRatio(scale);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, size.width(), size.height());
     sky.setColorAt(0, QColor(22, 62, 120));
     sky.setColorAt(1, QColor(40, 120, 180));
-    p.fillRect(pixmap.rect(), sky);
+    p.fillRect(QRect(QPoint(0, 0), size), sky);
     // Network lines behind the device.
     p.setPen(QPen(QColor(255, 255, 255, 60), 2));
     for (int i = 0; i < 5; ++i)

@@ -14,8 +14,11 @@ inline constexpr int kIconSizes[] = {16, 24, 32};
 QPixmap drawApplicationIcon(int size);
 // Icon of a toolbar command (by command id); a null pixmap for commands without a button.
 QPixmap drawCommandIcon(int commandId, int size);
-// The picture across the top of the model selection dialog.
-QPixmap drawDeviceBanner();
+// The sharper copies of the banner saved besides the plain one (for screens at 125 % and more).
+inline constexpr int kBannerScales[] = {1, 2, 3};
+// The picture across the top of the model selection dialog, 400 x 110, at `scale` times its
+// pixels.
+QPixmap drawDeviceBanner(int scale = 1);
 // The product logo of the about box.
 QPixmap drawProductLogo();
 

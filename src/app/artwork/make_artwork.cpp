@@ -1,6 +1,6 @@
 // Draws the program's pictures once, at build time, into FOLDER, with FOLDER/artwork.qrc listing
 // them under the prefix /artwork:
-//   banner.px, logo.px, app-SIZE.px, command-ID-SIZE.px (toolbar commands only)
+//   banner.px (and banner@2x.px, banner@3x.px), logo.px, app-SIZE.px, command-ID-SIZE.px (toolbar commands only)
 // and a PNG of each beside it to look at. A .px file holds the pixels as the program shows them
 // (ArtworkPixels.h), so reading one back needs no image decoder.
 // Usage: make_artwork FOLDER
@@ -51,7 +51,9 @@ int main(int argc, char** argv)
                 picture.save(folder.filePath(stem + QStringLiteral(".png")), "PNG");
         files.append(name);
     };
-    save(artwork::drawDeviceBanner(), QStringLiteral("banner"));
+    for (int scale : artwork::kBannerScales)
+        save(artwork::drawDeviceBanner(scale),
+             scale == 1 ? QStringLiteral("banner") : QStringLiteral("banner@%1x").arg(scale));
     save(artwork::drawProductLogo(), QStringLiteral("logo"));
     for (int size : artwork::kIconSizes) {
         save(artwork::drawApplicationIcon(size), QStringLiteral("app-%1").arg(size));

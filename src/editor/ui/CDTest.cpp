@@ -1,6 +1,7 @@
 #include "CDTest.h"
 
 #include "CDBitShow.h"
+#include "Contrast.h"
 #include "MapColours.h"
 #include "MemoryMapModel.h"
 
@@ -11,12 +12,22 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tk880 {
 
 namespace {
+
+// The map's fixed sizes at the default font; a larger font makes them larger.
+constexpr int kLabelWidth = 42;
+constexpr int kCellWidth = 17;
+constexpr int kCellHeight = 18;
+
+const QColor kWarningRed(255, 0, 0);
 
 QWidget* legendBox(const QColor& colour, const QString& text, QWidget* parent)
 {
@@ -54,7 +65,7 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(Qt::Checked);
         if (item.outsideMap) {
-            row->setForeground(QColor(255, 0, 0));
+            row->setForeground(readableOn(kWarningRed, list_->palette().color(QPalette::Base)));
             row->setToolTip(QStringLiteral("映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测"));
         } else {
             row->setToolTip(text);
@@ -69,7 +80,7 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
         outsideSummary_->setText(
             QStringLiteral("%1项的映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测").arg(outside));
         QPalette palette = outsideSummary_->palette();
-        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        palette.setColor(QPalette::WindowText, readableOn(kWarningRed, palette.color(QPalette::Window)));
         outsideSummary_->setPalette(palette);
     } else {
         outsideSummary_->hide();
@@ -112,16 +123,28 @@ QTableView* CDTest::makeGrid(MemoryMapModel* model)
     view->setShowGrid(true);
     view->horizontalHeader()->hide();
     QHeaderView* rows = view->verticalHeader();
+    // The labels and cells are sized from the labels' font: four of its widest hexadecimal digit
+    // (digits are not all as wide) with the header's margins, and rows as tall as its text.
+    const QFontMetrics fm(rows->font());
+    const int margin = rows->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows);
+    int text = 0;
+    for (const QChar c : QStringLiteral("0123456789ABCDEF"))
+        text = std::max(text, fm.horizontalAdvance(QString(4, c)));
+    const int labelWidth = std::max(kLabelWidth, text + 2 * margin + 1);  // and the grid line
+    const int cellHeight = std::max(kCellHeight, fm.height() + margin);
+    const int cellWidth = std::max(kCellWidth, cellHeight - 1);
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(18);
-    rows->setFixedWidth(42);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(cellHeight);
+    rows->setFixedWidth(labelWidth);
     rows->setDefaultAlignment(Qt::AlignCenter);
     QHeaderView* columns = view->horizontalHeader();
     columns->setMinimumSectionSize(1);
     columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setDefaultSectionSize(17);
+    columns->setDefaultSectionSize(cellWidth);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setFixedWidth(42 + 16 * 17 + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth());
+    view->setFixedWidth(labelWidth + 16 * cellWidth + view->verticalScrollBar()->sizeHint().width() +
+                        2 * view->frameWidth());
     view->setMinimumHeight(360);
     view->viewport()->installEventFilter(this);
     // The label column is part of the grid for the right-press rule.

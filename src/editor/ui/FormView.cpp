@@ -8,10 +8,14 @@
 #include "editor/FormLayout.h"
 #include "editor/GridContent.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace tk880 {
 
@@ -21,6 +25,10 @@ QColor cellColour(bool grey)
 {
     return QColor::fromRgb(grey ? kGreyCellColour : kWhiteCellColour);
 }
+
+// Latin and Chinese together: the Chinese glyphs come from a fallback font that is taller than the
+// font's own line spacing says.
+const QString kSampleText = QStringLiteral("配置不交换Modbus gy");
 
 QRect toRect(const LayoutRect& r)
 {
@@ -81,6 +89,8 @@ FormView::FormView(std::unique_ptr<ConfigEditor> editor, QWidget* parent)
 
 void FormView::build()
 {
+    metrics_ = metricsForFont();
+    treeWidth_ = metrics_.treeWidth;
     editor_.grid().addObserver(this);
     deviceCaption_ = makeCaption(QStringLiteral("设备"), this);
     configCaption_ = makeCaption(QStringLiteral("配置"), this);
@@ -151,6 +161,7 @@ void FormView::resizeEvent(QResizeEvent* event)
 
 void FormView::setTreeWidth(int width)
 {
+    treeWidthSet_ = true;
     const int clamped = clampTreeWidth(width, this->width());
     if (clamped == treeWidth_)
         return;
@@ -158,9 +169,31 @@ void FormView::setTreeWidth(int width)
     applyLayout();
 }
 
+int FormView::textHeight(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    return std::max(fm.lineSpacing(), fm.boundingRect(kSampleText).height());
+}
+
+FormMetrics FormView::metricsForFont() const
+{
+    return formMetricsFor(textHeight(font()));
+}
+
+void FormView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange || !grid_)
+        return;
+    metrics_ = metricsForFont();
+    if (!treeWidthSet_)
+        treeWidth_ = metrics_.treeWidth;
+    applyLayout();
+}
+
 void FormView::applyLayout()
 {
-    const FormLayout layout = computeFormLayout(width(), height(), treeWidth_);
+    const FormLayout layout = computeFormLayout(width(), height(), treeWidth_, metrics_);
     tree_->setGeometry(toRect(layout.tree));
     deviceCaption_->setGeometry(toRect(layout.deviceCaption));
     configCaption_->setGeometry(toRect(layout.configCaption));

@@ -3,6 +3,7 @@
 // under "配置" and the description box under the grid. It shows the editor's tree and grid and
 // forwards the user's clicks to it; it keeps no configuration of its own.
 
+#include "editor/FormLayout.h"
 #include "editor/GridObserver.h"
 
 #include <QWidget>
@@ -36,12 +37,20 @@ public:
     // The bar between tree and grid; dragging it moves the boundary.
     QWidget* splitterHandle() const { return handle_; }
     int treeWidth() const { return treeWidth_; }
+    // Moves the divider (the user's drag, or the place remembered from the last run); it then
+    // stays there when the font changes.
     void setTreeWidth(int width);
+    bool treeWidthSetByUser() const { return treeWidthSet_; }
+    // The sizes taken from the current font.
+    const FormMetrics& metrics() const { return metrics_; }
+    // How tall the grid's texts are in `font`, Chinese glyphs included.
+    static int textHeight(const QFont& font);
 
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void gridReset() override;
@@ -50,6 +59,7 @@ private:
     void showCell(int row, int column);
     void applyLayout();
     void build();
+    FormMetrics metricsForFont() const;
 
     std::unique_ptr<ConfigEditor> ownedEditor_;  // before editor_, which may refer to it
     ConfigEditor& editor_;
@@ -60,6 +70,8 @@ private:
     QLabel* configCaption_ = nullptr;
     QWidget* handle_ = nullptr;
     int treeWidth_;
+    bool treeWidthSet_ = false;
+    FormMetrics metrics_;
 };
 
 }  // namespace tk880

@@ -1,5 +1,7 @@
 #include "GridControl.h"
 
+#include "Contrast.h"
+
 #include <QHeaderView>
 #include <QFocusEvent>
 
@@ -41,6 +43,7 @@ void GridControl::fillItems()
                 auto* it = new QTableWidgetItem;
                 it->setFlags(Qt::ItemIsEnabled);
                 it->setBackground(kWhite);
+                it->setForeground(textColourOn(kWhite));
                 it->setTextAlignment(columnAlignment_[static_cast<size_t>(c)]);
                 setItem(r, c, it);
             }
@@ -81,8 +84,12 @@ void GridControl::setCellBackColor(const QColor& colour)
 
 void GridControl::setCellBackColorAt(int r, int c, const QColor& colour)
 {
-    if (QTableWidgetItem* it = cell(r, c); it && it->background().color() != colour)
+    // A forced background takes its text colour with it: the palette's text is made for the
+    // palette's base, and on a dark theme it is light, unreadable on white or grey.
+    if (QTableWidgetItem* it = cell(r, c); it && it->background().color() != colour) {
         it->setBackground(colour);
+        it->setForeground(textColourOn(colour));
+    }
 }
 
 QColor GridControl::cellBackColor(int r, int c) const

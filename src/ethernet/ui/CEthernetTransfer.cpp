@@ -184,6 +184,11 @@ void CEthernetUpload::startUpload()
                                });
 }
 
+void CEthernetUpload::addStatusLine(const std::string& line)
+{
+    status_->setText(status_->text() + QLatin1Char('\n') + QString::fromStdString(line));
+}
+
 void CEthernetUpload::reject()
 {
     // Closing in the middle of the upload drops it: nothing is applied.

@@ -85,6 +85,8 @@ public:
 
     void startUpload();
     void reject() override;
+    // A second line under the status text (what the upload could not take in).
+    void addStatusLine(const std::string& line);
 
 Q_SIGNALS:
     void stepEnded();

@@ -1,5 +1,6 @@
 #include "CSearch.h"
 
+#include "ListColumns.h"
 #include "SessionRunner.h"
 
 #include "model/SharedFlags.h"
@@ -9,8 +10,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tk880 {
 
@@ -70,10 +75,13 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
         list_->setHorizontalHeaderItem(c, h);
         list_->setColumnWidth(c, kColumns[c].width);
     }
+    fitColumns();
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 100);
     progress_->setValue(0);
     status_ = new QLabel(QString::fromUtf8(kSearchingText), this);
+    // The texts for a gateway that did not answer name what to check: they wrap.
+    status_->setWordWrap(true);
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     refresh_ = new QPushButton(QStringLiteral("刷新"), this);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
@@ -90,7 +98,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     layout->addWidget(list_);
     layout->addWidget(progress_);
     layout->addLayout(buttons);
-    resize(620, 300);
+    resize(std::max(620, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 300);
 
     observer_ = std::make_unique<PostingObserver>(*runner_, progress_, status_);
     session_ = std::make_unique<SearchSession>(runner_->network(), runner_->clock(), settings_,
@@ -170,22 +178,45 @@ void CSearch::showOutcome(const SearchOutcome& out)
         for (const CEquipment& e : found_) {
             const int row = list_->rowCount();
             list_->insertRow(row);
-            const std::string texts[] = {e.number, e.model, e.ip, e.mac, e.firmware, e.state};
+            const std::string texts[] = {e.number, e.model, addressColumnText(e), e.mac, e.firmware, e.state};
             for (int c = 0; c < 6; ++c) {
                 auto* item = new QTableWidgetItem(QString::fromStdString(texts[c]));
                 item->setTextAlignment(Qt::AlignCenter);
+                item->setToolTip(item->text());
                 list_->setItem(row, c, item);
             }
         }
+        fitColumns();
     }
     Q_EMIT searchEnded();
+}
+
+void CSearch::fitColumns()
+{
+    // The widest texts each column can hold, so the list does not change width row by row.
+    const QString widest[] = {QStringLiteral("99"),
+                              QStringLiteral("KVS-600QT"),
+                              QStringLiteral("255.255.255.255"),
+                              QStringLiteral("00-00-00-00-00-00"),
+                              QStringLiteral("99.99"),
+                              QStringLiteral("允许远程配置")};
+    for (int c = 0; c < 6; ++c)
+        fitColumn(*list_, c, kColumns[c].width, {widest[c]});
+    // A dialog too narrow for its columns grows, as far as the screen allows.
+    const int wanted = listWidthFor(*list_) + (width() - list_->width());
+    if (isVisible() && wanted > width()) {
+        const QScreen* s = screen();
+        const int room = s ? s->availableGeometry().width() - (frameGeometry().width() - width()) : wanted;
+        resize(std::min(wanted, room), height());
+    }
 }
 
 void CSearch::chooseRow(int row)
 {
     if (row < 0 || static_cast<size_t>(row) >= found_.size())
         return;
-    chosenModel_ = chooseEquipment(target_, flags_, found_[static_cast<size_t>(row)]);
+    chosen_ = found_[static_cast<size_t>(row)];
+    chosenModel_ = chooseEquipment(target_, flags_, *chosen_);
     list_->selectRow(row);
     login_->setEnabled(true);
 }

@@ -33,6 +33,8 @@ public:
 
     // The model of the chosen row, after OK.
     const std::string& chosenModel() const { return chosenModel_; }
+    // The chosen row, after OK.
+    const std::optional<CEquipment>& chosen() const { return chosen_; }
     bool searching() const;
 
     QTableWidget* list() const { return list_; }
@@ -56,6 +58,7 @@ protected:
 private:
     void startSearch(bool first);
     void showOutcome(const SearchOutcome& out);
+    void fitColumns();
 
     EthernetSettings settings_;
     EthernetTarget& target_;
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<SearchObserver> observer_;
     std::vector<CEquipment> found_;
     std::string chosenModel_;
+    std::optional<CEquipment> chosen_;
     bool started_ = false;
 
     QTableWidget* list_;

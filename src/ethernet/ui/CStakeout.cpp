@@ -1,5 +1,6 @@
 #include "CStakeout.h"
 
+#include "ListColumns.h"
 #include "SessionRunner.h"
 
 #include <QCoreApplication>
@@ -18,21 +19,24 @@ namespace {
 
 class PostingMonitor : public MonitorObserver {
 public:
-    PostingMonitor(SessionRunner& runner, std::function<void(MonitorSample)> sample,
-                   std::function<void()> interrupted)
-        : runner_(runner), sample_(std::move(sample)), interrupted_(std::move(interrupted))
+    PostingMonitor(SessionRunner& runner, std::function<void(MonitorPoll)> polled,
+                   std::function<void(bool)> interrupted)
+        : runner_(runner), polled_(std::move(polled)), interrupted_(std::move(interrupted))
     {
     }
-    void sample(const MonitorSample& s) override
+    void polled(const MonitorPoll& p) override
     {
-        runner_.post([f = sample_, s] { f(s); });
+        runner_.post([f = polled_, p] { f(p); });
     }
-    void interrupted() override { runner_.post(interrupted_); }
+    void interrupted(bool anyData) override
+    {
+        runner_.post([f = interrupted_, anyData] { f(anyData); });
+    }
 
 private:
     SessionRunner& runner_;
-    std::function<void(MonitorSample)> sample_;
-    std::function<void()> interrupted_;
+    std::function<void(MonitorPoll)> polled_;
+    std::function<void(bool)> interrupted_;
 };
 
 struct Column {
@@ -66,6 +70,13 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
         list_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kColumns[c].header)));
         list_->setColumnWidth(c, kColumns[c].width);
     }
+    // Number, time and direction hold texts known in advance: their columns fit those in the
+    // list's font. The data column takes the rest of the width.
+    fitColumn(*list_, 0, kColumns[0].width, {QStringLiteral("152")});
+    fitColumn(*list_, 1, kColumns[1].width, {QStringLiteral("00:00:00")});
+    fitColumn(*list_, 2, kColumns[2].width, {QString::fromUtf8(kToProfibus), QString::fromUtf8(kToEthernet)});
+    fitColumn(*list_, 3, kColumns[3].width);
+    list_->horizontalHeader()->setStretchLastSection(true);
     save_ = new QPushButton(QStringLiteral("保存内容"), this);
     pause_ = new QPushButton(QStringLiteral("暂停显示"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
@@ -77,7 +88,7 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addLayout(buttons);
-    resize(640, 420);
+    resize(std::max(640, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 420);
     if (!askPath_) {
         askPath_ = [this]() -> std::optional<std::string> {
             const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
@@ -100,7 +111,7 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
     runner_ = new SessionRunner(QCoreApplication::instance());
     session_ = std::make_shared<MonitorSession>(runner_->network(), runner_->clock(), settings_, timeOfDay);
     auto observer = std::make_shared<PostingMonitor>(
-        *runner_, [this](MonitorSample s) { onSample(s); }, [this] { onInterrupted(); });
+        *runner_, [this](MonitorPoll p) { onPoll(p); }, [this](bool anyData) { onInterrupted(anyData); });
     std::shared_ptr<MonitorSession> session = session_;
     const std::string target = targetAddress_;
     runner_->run<MonitorSession::End>(
@@ -135,9 +146,10 @@ void CStakeout::stopMonitoring()
     runner->interruptAndDeleteWhenDone();
 }
 
-void CStakeout::onSample(const MonitorSample& s)
+void CStakeout::onPoll(const MonitorPoll& p)
 {
-    const MonitorList::Update u = rows_.add(s);
+    const MonitorList::PollUpdate pu = rows_.add(p);
+    const MonitorList::Update& u = pu.listed;
     if (u.cleared)
         list_->setRowCount(0);
     for (const MonitorRow& r : u.added) {
@@ -151,10 +163,15 @@ void CStakeout::onSample(const MonitorSample& s)
             list_->setItem(row, c, item);
         }
     }
-    if (!u.added.empty())
+    if (!u.added.empty()) {
+        // The rows shown decide, should a text be wider than the ones measured in advance.
+        for (int c = 0; c < 3; ++c)
+            fitColumn(*list_, c, list_->columnWidth(c));
         list_->scrollToBottom();
-    if (saving_ && recorder_.isOpen()) {
-        if (auto message = recorder_.append(u.fileNumber, s)) {
+    }
+    // Every datagram of the poll is saved, each with its own arrival time.
+    for (size_t i = 0; i < p.samples.size() && saving_ && recorder_.isOpen(); ++i) {
+        if (auto message = recorder_.append(pu.fileNumbers[i], p.samples[i])) {
             // Reported once; saving stops and monitoring goes on.
             saving_ = false;
             save_->setText(QStringLiteral("保存内容"));
@@ -164,10 +181,10 @@ void CStakeout::onSample(const MonitorSample& s)
     Q_EMIT sampleShown();
 }
 
-void CStakeout::onInterrupted()
+void CStakeout::onInterrupted(bool anyData)
 {
     runner_ = nullptr;
-    prompter_.inform(kInterruptedText);
+    prompter_.inform(anyData ? kInterruptedText : kNoMonitorDataText);
 }
 
 void CStakeout::togglePause()

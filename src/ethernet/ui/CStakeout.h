@@ -47,8 +47,8 @@ Q_SIGNALS:
     void monitoringEnded();
 
 private:
-    void onSample(const MonitorSample& s);
-    void onInterrupted();
+    void onPoll(const MonitorPoll& p);
+    void onInterrupted(bool anyData);
     void togglePause();
     void toggleSave();
     void stopMonitoring();

@@ -10,7 +10,9 @@
 #include "model/State.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tk880::serial {
 
@@ -19,17 +21,37 @@ SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, 
     : QDialog(parent), state_(state), prompter_(prompter)
 {
     setWindowTitle(QString::fromUtf8(title));
-    setFixedSize(420, 260);
+    // 420 x 260 with the frame at 20, 8 and the buttons under it at the default font; laid out, so
+    // a larger font or a longer step text makes it larger instead of cutting it.
     auto* frame = new QGroupBox(this);
-    frame->setGeometry(20, 8, 380, 190);
-    panel_ = std::make_unique<ProgressPanel>(this, state.model.hasFourSubnets());
+    frame->setObjectName(QStringLiteral("frame"));
+    panel_ = std::make_unique<ProgressPanel>(frame, state.model.hasFourSubnets());
     queued_ = std::make_unique<QueuedProgress>(this, *panel_);
     action_ = new QPushButton(QString::fromUtf8(action), this);
     action_->setObjectName(QStringLiteral("button%1").arg(actionId));
-    action_->setGeometry(90, 214, 90, 28);
+    action_->setMinimumSize(90, 28);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     exit_->setObjectName(QStringLiteral("button2"));
-    exit_->setGeometry(240, 214, 90, 28);
+    exit_->setMinimumSize(90, 28);
+    auto* buttons = new QHBoxLayout;
+    buttons->addSpacing(70);
+    buttons->addWidget(action_);
+    buttons->addSpacing(60);
+    buttons->addWidget(exit_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 8, 20, 18);
+    layout->setSpacing(16);
+    // The frame is at least 380 x 190, and as large as its lines need.
+    auto* frameRow = new QHBoxLayout;
+    frameRow->addWidget(frame);
+    frameRow->addStrut(190);
+    layout->addLayout(frameRow, 1);
+    layout->addStrut(380);
+    layout->addLayout(buttons);
+    // Never smaller than what its texts need; it grows when a step text arrives that is longer.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(layout->sizeHint().expandedTo(QSize(420, 260)));
     connect(exit_, &QPushButton::clicked, this, &SerialDialog::reject);
 }
 

@@ -15,8 +15,9 @@ namespace tk880::serial {
 
 class ProgressPanel : public SerialProgress {
 public:
-    // `subnetTexts`: the four subnet texts exist only when the dialog opens on DeviceType 2.
-    ProgressPanel(QWidget* dialog, bool subnetTexts);
+    // Lays the lines out in `frame`. `subnetTexts`: the four subnet texts exist only when the
+    // dialog opens on DeviceType 2.
+    ProgressPanel(QWidget* frame, bool subnetTexts);
 
     void setStatus(const std::string& a, const std::string& b) override;
     void hideMarks() override;
@@ -44,7 +45,8 @@ private:
     QPixmap check_;
 };
 
-// The program's done mark: a green check of our own drawing.
-QPixmap checkMark();
+// The program's done mark: a green check of our own drawing, `size` pixels square on a screen of
+// `devicePixelRatio`.
+QPixmap checkMark(int size = 24, qreal devicePixelRatio = 1);
 
 }  // namespace tk880::serial

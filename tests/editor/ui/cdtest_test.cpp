@@ -6,12 +6,15 @@
 
 #include "editor/ui/CDBitShow.h"
 #include "editor/ui/CDTest.h"
+#include "editor/ui/Contrast.h"
 #include "editor/ui/MemoryMapModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QtTest>
 
@@ -166,7 +169,10 @@ private Q_SLOTS:
         QVERIFY(dialog.checkList()->item(0)->text().endsWith(QStringLiteral("（超出映射区）")));
         QVERIFY(dialog.checkList()->item(1)->text().endsWith(QStringLiteral("（超出映射区）")));
         QVERIFY(!dialog.checkList()->item(2)->text().contains(QStringLiteral("超出")));
-        QCOMPARE(dialog.checkList()->item(1)->foreground().color(), kRed);
+        // Red, as dark as it must be to read on the list's background.
+        const QColor mark = dialog.checkList()->item(1)->foreground().color();
+        QVERIFY(mark.red() > 3 * std::max(mark.green(), mark.blue()));
+        QVERIFY(contrastRatio(mark, dialog.checkList()->palette().color(QPalette::Base)) >= 4.5);
         QVERIFY(!dialog.outsideSummary()->isHidden());
         QCOMPARE(dialog.outsideSummary()->text(),
                  QStringLiteral("2项的映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测"));
@@ -254,6 +260,53 @@ private Q_SLOTS:
         QVERIFY(dialog.bitShow());
         QVERIFY(dialog.bitShow()->isVisible());
         QTest::mouseRelease(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 0));
+    }
+
+    // The row labels fit their sections at any font (the fixed 42 x 18 at the default one), and
+    // the red marks stay readable on a dark scheme.
+    void labelsFitTheFontAndMarksReadOnADarkScheme()
+    {
+        State state = test::freshState(ModelChoice::Kv610qt);
+        test::putNode(state, 0, "1", "10.0.0.1", true, "4000", "0");
+        {
+            CDTest dialog(state);
+            QCOMPARE(dialog.inputView()->verticalHeader()->width(), 42);
+            QCOMPARE(dialog.inputView()->verticalHeader()->sectionSize(0), 18);
+            QCOMPARE(dialog.inputView()->horizontalHeader()->sectionSize(0), 17);
+        }
+        const QPalette oldPalette = QApplication::palette();
+        const QFont oldFont = QApplication::font();
+        QPalette dark = oldPalette;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+        QFont large = oldFont;
+        large.setPointSize(14);
+        QApplication::setFont(large);
+        {
+            CDTest dialog(state);
+            for (QTableView* view : {dialog.inputView(), dialog.outputView()}) {
+                QHeaderView* labels = view->verticalHeader();
+                const QFontMetrics fm(labels->font());
+                const int margin = labels->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, labels);
+                for (int row = 0; row < view->model()->rowCount(); ++row) {
+                    const QString text = view->model()->headerData(row, Qt::Vertical).toString();
+                    QVERIFY2(labels->width() >= fm.horizontalAdvance(text) + 2 * margin, qPrintable(text));
+                }
+                QVERIFY(labels->sectionSize(0) >= fm.height());
+            }
+            const QColor mark = dialog.checkList()->item(0)->foreground().color();
+            QVERIFY(contrastRatio(mark, dialog.checkList()->palette().color(QPalette::Base)) >= 4.5);
+            const QLabel* summary = dialog.outsideSummary();
+            QVERIFY(contrastRatio(summary->palette().color(QPalette::WindowText),
+                                  summary->palette().color(QPalette::Window)) >= 4.5);
+        }
+        QApplication::setPalette(oldPalette);
+        QFont back = oldFont;
+        back.setPointSizeF(oldFont.pointSizeF());
+        QApplication::setFont(back);
     }
 };
 

@@ -3,15 +3,17 @@
 
 #include "editor/ConfigEditor.h"
 #include "editor/ui/ConfigTreeView.h"
+#include "editor/ui/Contrast.h"
 #include "editor/ui/DescriptionBox.h"
 #include "editor/ui/FormView.h"
 #include "editor/ui/GridControl.h"
 #include "model/State.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tk880;
@@ -57,6 +59,67 @@ QStringList labels(const QTreeWidget& tree)
     return out;
 }
 
+// A dark colour scheme as desktops ship it: light text on dark window and base.
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    p.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+// The application's palette and font for one test, put back afterwards.
+struct Look {
+    QPalette palette = QApplication::palette();
+    QFont font = QApplication::font();
+    Look(const QPalette& p, int points)
+    {
+        QApplication::setPalette(p);
+        QFont f = font;
+        f.setPointSize(points);
+        QApplication::setFont(f);
+    }
+    ~Look()
+    {
+        QApplication::setPalette(palette);
+        restoreFont();
+    }
+    // The default font again, as a font of its own size: one with nothing set is not handed on
+    // to widgets that already took another.
+    void restoreFont() const
+    {
+        QFont f = font;
+        f.setPointSizeF(font.pointSizeF());
+        QApplication::setFont(f);
+    }
+};
+
+// The contrast of every cell's text against its background, with the colours the grid hands its
+// painter (a cell without its own colour is drawn with the palette's).
+double worstCellContrast(const GridControl& grid)
+{
+    double worst = 21;
+    for (int row = 0; row < grid.rows(); ++row)
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            const QModelIndex index = grid.model()->index(row, column);
+            const QVariant fore = index.data(Qt::ForegroundRole);
+            const QVariant back = index.data(Qt::BackgroundRole);
+            const QColor text =
+                fore.isValid() ? fore.value<QBrush>().color() : grid.palette().color(QPalette::Text);
+            const QColor base =
+                back.isValid() ? back.value<QBrush>().color() : grid.palette().color(QPalette::Base);
+            worst = std::min(worst, contrastRatio(text, base));
+        }
+    return worst;
+}
+
 }  // namespace
 
 class FormViewTest : public QObject {
@@ -67,6 +130,8 @@ private Q_SLOTS:
     void clickingAnItemFillsTheGrid();
     void layoutFollowsTheSize();
     void gridControlOperations();
+    void readableOnADarkScheme();
+    void sizesFollowALargerFont();
 };
 
 void FormViewTest::treeMirrorsRebuildsAndItemChanges()
@@ -248,6 +313,70 @@ void FormViewTest::gridControlOperations()
     QCOMPARE(clicked.count(), 1);  // only the left button clicks
     QCOMPARE(down.count(), 2);
     QCOMPARE(down.last().at(0).value<Qt::MouseButton>(), Qt::RightButton);
+}
+
+// Grey and white cells keep dark text on a dark scheme, for every kind of item and after a
+// commit repaints one cell; the description box draws the palette's text on the palette's base.
+void FormViewTest::readableOnADarkScheme()
+{
+    const Look look(darkPalette(), 9);
+    State state;
+    fill(state);
+    ConfigEditor editor(state);
+    FormView view(editor);
+    view.resize(1000, 540);
+    view.show();
+    editor.rebuildAll();
+    ConfigTreeView& tree = *view.treeView();
+    const GridControl& grid = *view.propertyGrid();
+    QTreeWidgetItem* ethernet = tree.topLevelItem(1);
+    for (QTreeWidgetItem* item :
+         {tree.topLevelItem(0), ethernet, ethernet->child(0), ethernet->child(0)->child(0),
+          tree.topLevelItem(2), tree.topLevelItem(2)->child(0)}) {
+        tree.setCurrentItem(item);
+        QVERIFY2(worstCellContrast(grid) >= kMinimumTextContrast, qPrintable(item->text(0)));
+    }
+    editor.grid().setCellGrey(2, 1, true);
+    editor.grid().setCellGrey(3, 1, false);
+    QVERIFY(worstCellContrast(grid) >= kMinimumTextContrast);
+    // The Part's shading itself is unchanged.
+    QCOMPARE(grid.cellBackColor(2, 1), kGrey);
+    QCOMPARE(grid.cellBackColor(3, 1), QColor(Qt::white));
+
+    // A scheme whose window text is light but whose base stays white.
+    QPalette mixed = darkPalette();
+    mixed.setColor(QPalette::Base, Qt::white);
+    mixed.setColor(QPalette::Text, Qt::black);
+    QApplication::setPalette(mixed);
+    const DescriptionBox& box = *view.descriptionBox();
+    QVERIFY(contrastRatio(box.palette().color(box.foregroundRole()),
+                          box.palette().color(box.backgroundRole())) >= kMinimumTextContrast);
+}
+
+// At 14 points rows, captions, the description box and the tree grow with the text; at the
+// default font they are the fixed sizes (layoutFollowsTheSize).
+void FormViewTest::sizesFollowALargerFont()
+{
+    const Look look(QApplication::palette(), 14);
+    State state;
+    fill(state);
+    ConfigEditor editor(state);
+    FormView view(editor);
+    view.resize(1000, 600);
+    view.show();
+    editor.rebuildAll();
+    const QFontMetrics fm(view.propertyGrid()->font());
+    const int text = FormView::textHeight(view.propertyGrid()->font());
+    QVERIFY(text >= fm.lineSpacing());
+    for (int row = 0; row < view.propertyGrid()->rows(); ++row)
+        QVERIFY(view.propertyGrid()->rowHeightAt(row) > text);
+    QVERIFY(view.configCaption()->height() > text);
+    QVERIFY(view.configCaption()->height() >= view.configCaption()->sizeHint().height());
+    QVERIFY(view.deviceCaption()->height() >= view.deviceCaption()->sizeHint().height());
+    QCOMPARE(view.propertyGrid()->geometry().top(), view.configCaption()->height());
+    QVERIFY(view.descriptionBox()->height() >= 6 * text);
+    QVERIFY(view.treeView()->width() > 230);
+    QCOMPARE(view.treeView()->width(), view.metrics().treeWidth);
 }
 
 QTEST_MAIN(FormViewTest)

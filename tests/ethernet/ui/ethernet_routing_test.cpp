@@ -6,6 +6,7 @@
 
 #include "app/AppHarness.h"
 #include "support/EthernetSimProcess.h"
+#include "support/ScratchDir.h"
 
 #include "app/CHalyardDoc.h"
 #include "app/LinkRouting.h"
@@ -15,11 +16,14 @@
 #include "ethernet/ui/EthernetSettingsStore.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace tk880 {
 namespace {
@@ -37,6 +41,8 @@ public:
     }
     QStringList seen;
     bool pressTransfer = true;
+    std::string addressShown;  // the IP column of the chosen row
+    std::string uploadStatus;  // the upload dialog's status text when it was closed
 
 private:
     void step()
@@ -45,6 +51,7 @@ private:
         if (auto* search = qobject_cast<CSearch*>(w)) {
             note(QStringLiteral("search"));
             if (!search->searching() && search->list()->rowCount() > 0) {
+                addressShown = search->list()->item(0, 2)->text().toStdString();
                 search->chooseRow(0);
                 search->accept();
             } else if (!search->searching() && search->refreshButton()->isEnabled()) {
@@ -52,10 +59,12 @@ private:
             }
         } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
             note(QStringLiteral("upload"));
-            if (up->uploadButton()->isEnabled() && pressTransfer)
+            if (up->uploadButton()->isEnabled() && pressTransfer) {
                 up->uploadButton()->click();
-            else if (!up->busy())
+            } else if (!up->busy()) {
+                uploadStatus = up->statusText()->text().toStdString();
                 up->reject();
+            }
         } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
             note(QStringLiteral("download"));
             if (down->downloadButton()->isEnabled() && pressTransfer)
@@ -119,6 +128,32 @@ TEST_F(EthernetRouting, DownloadGoesThroughSearchChecksAndTransfer)
     EXPECT_EQ(sim.count("restart"), 0u);
 }
 
+TEST_F(EthernetRouting, ARowWhoseAnswerNamesAnotherAddressSaysSoAndTheDownloadAsksFirst)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--answer-ip", "10.9.9.9"});
+    startApp(ModelChoice::Kvs600qt, sim);
+    // No to the question: nothing is sent.
+    harness.app->prompter().setNextAnswer(false);
+    {
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        EXPECT_EQ(driver.seen, QStringList{QStringLiteral("search")});
+        EXPECT_EQ(driver.addressShown, "127.0.0.1（应答地址10.9.9.9）");
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_NE(shown()[0].find("10.9.9.9"), std::string::npos);
+    EXPECT_EQ(sim.count("connection accepted"), 0u);
+
+    // Yes: the configuration goes to where the answer came from.
+    harness.app->prompter().clearShown();
+    harness.app->prompter().setNextAnswer(true);
+    harness.app->prompter().setNextAnswer(false);  // Cancel to the restart offer
+    DialogDriver driver;
+    ethernetDownload(*harness.app);
+    EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
+    EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
+}
+
 TEST_F(EthernetRouting, UploadSwitchesModeOnlyWithASoundAnswer)
 {
     // A refused answer: the question was answered Yes, yet mode, store and flags stay as they are.
@@ -160,6 +195,33 @@ TEST_F(EthernetRouting, UploadAppliesTheSwitchAndTheAnswerTogether)
     EXPECT_EQ(state.store().ports[1][Slot::Protocol], "Modbus主站");
     EXPECT_TRUE(harness.app->document().path().isEmpty());
     EXPECT_FALSE(state.flags.modified);
+}
+
+TEST_F(EthernetRouting, AnUploadOfMoreCommandsThanTheLayoutCarriesSaysSoOnASecondLine)
+{
+    std::vector<uint8_t> a(kCompactImageBaseSize + kCompactMaxCommands * kEthernetCommandSize, 0);
+    putBe32(a, 0, kCodeReadConfig);
+    putBe32(a, 4, static_cast<uint32_t>(a.size() - kFrameHeaderSize));
+    putBe32(a, kOffCommandCount, 129);
+    for (size_t k = 0; k < kCompactMaxCommands; ++k) {
+        const size_t at = kOffCommands + k * kEthernetCommandSize;
+        putBe32(a, at, 0x7F000005);
+        a[at + 4] = 1;
+        a[at + 5] = 3;
+        a[at + 9] = 1;
+    }
+    test::ScratchDir dir("tk880-routing-many");
+    const std::string answer = dir.at("answer.bin");
+    {
+        std::ofstream f(answer, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size()));
+    }
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KV-610QT", "--firmware", "2.0", "--answer", answer});
+    startApp(ModelChoice::Kv610qt, sim);
+    DialogDriver driver;
+    ethernetUpload(*harness.app);
+    EXPECT_EQ(harness.state().store().ports[0].commandCount, 128);
+    EXPECT_EQ(driver.uploadStatus, "上载配置已成功完成!\n网关报告了129条命令,只读取了前128条");
 }
 
 TEST_F(EthernetRouting, UploadWithUnsavedChangesAsksFirstAndCancelStopsBeforeTheSearch)

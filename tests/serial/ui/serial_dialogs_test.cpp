@@ -280,6 +280,62 @@ private Q_SLOTS:
         CDUpload again(state, prompter, {});
         QVERIFY(again.initDialog());  // no modal dialog this time, or it would hang here
     }
+
+    // Each done mark stands on the middle of its step text, and a larger font or a long text
+    // makes the dialog larger instead of cutting the text (420 x 260 at the default font).
+    void progressLinesAlignAndGrowWithTheirTexts()
+    {
+        const std::vector<std::string> steps = {"下载DeviceNet参数配置", "下载Modbus参数配置",
+                                                "下载Modbus命令配置，请勿断开串口连接"};
+        const std::vector<std::string> subnets = {
+            "上载子网1Modbus配置及命令列表", "上载子网2Modbus配置及命令列表", "上载子网3Modbus配置及命令列表",
+            "上载子网4Modbus配置及命令列表"};
+        auto check = [&](int deviceType, bool atDefaultFont) {
+            State state;
+            test::deviceType0(state);
+            state.model.deviceType = deviceType;
+            test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
+            CDownload dialog(state, prompter);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            if (atDefaultFont)
+                QCOMPARE(dialog.size(), QSize(420, 260));
+            ProgressPanel& panel = dialog.progress();
+            const bool four = deviceType == 2;
+            panel.setStatus("正在下载配置信息", "请等待...");
+            panel.nameSteps(four ? subnets : steps, four);
+            for (int k = 0; k < (four ? 4 : 3); ++k)
+                panel.markDone(k);
+            // The dialog grows when its layout runs next.
+            QLabel* longest = four ? panel.subnetText(3) : panel.stepText(2);
+            QTRY_VERIFY(longest->width() >= longest->sizeHint().width());
+            for (int k = 0; k < (four ? 4 : 3); ++k) {
+                QLabel* mark = four ? panel.subnetMark(k) : panel.stepMark(k);
+                QLabel* text = four ? panel.subnetText(k) : panel.stepText(k);
+                const QPoint markCentre = mark->mapTo(&dialog, mark->rect().center());
+                const QPoint textCentre = text->mapTo(&dialog, text->rect().center());
+                QVERIFY2(std::abs(markCentre.y() - textCentre.y()) <= 1, qPrintable(text->text()));
+                QVERIFY(markCentre.x() < text->mapTo(&dialog, QPoint(0, 0)).x());
+                QVERIFY(text->width() >= text->sizeHint().width());
+                QVERIFY(dialog.rect().contains(text->mapTo(&dialog, text->rect().bottomRight())));
+            }
+            for (QLabel* status : {panel.statusA(), panel.statusB()})
+                QVERIFY(status->width() >= status->sizeHint().width());
+            QVERIFY(dialog.rect().contains(dialog.exitButton()->geometry()));
+            dialog.reject();
+        };
+        check(0, true);
+        check(2, true);
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSize(14);
+        QApplication::setFont(large);
+        check(0, false);
+        check(2, false);
+        QFont back = before;
+        back.setPointSizeF(before.pointSizeF());
+        QApplication::setFont(back);
+    }
 };
 
 QTEST_MAIN(SerialDialogsTest)
