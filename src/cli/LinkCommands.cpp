@@ -73,7 +73,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
         if (auto v = args.option(p.name)) {
             long n = 0;
             if (!parseNumber(*v, p.min, 65535, n)) {
-                fail(std::string(p.name) + " \"" + *v + "\" is not a port number");
+                fail(std::string(p.name) + " “" + *v + "”不是端口号");
                 return false;
             }
             *p.port = static_cast<uint16_t>(n);
@@ -82,7 +82,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     if (auto v = args.option("--connect-wait-ms")) {
         long n = 0;
         if (!parseNumber(*v, 1, 600000, n)) {
-            fail("--connect-wait-ms \"" + *v + "\" is not a time in milliseconds");
+            fail("--connect-wait-ms “" + *v + "”不是以毫秒计的时间（1..600000）");
             return false;
         }
         s.connectWait = Clock::Ms{n};
@@ -131,7 +131,7 @@ int runSearch(const Args& args)
         return 2;
     const auto direct = args.option("--direct");
     if (direct && !parseIpv4(*direct)) {
-        fail("--direct \"" + *direct + "\" is not a dotted IPv4 address");
+        fail("--direct “" + *direct + "”不是点分十进制的 IPv4 地址");
         return 2;
     }
     SteadyClock clock;
@@ -148,7 +148,7 @@ std::optional<std::string> ipOption(const Args& args)
 {
     auto ip = args.option("--ip");
     if (ip && !parseIpv4(*ip)) {
-        fail("--ip \"" + *ip + "\" is not a dotted IPv4 address");
+        fail("--ip “" + *ip + "”不是点分十进制的 IPv4 地址");
         return std::string();
     }
     return ip;
@@ -166,8 +166,8 @@ int runDownload(const Args& args)
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
     if (!state.model.isEthernetGateway()) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(state.model.deviceType) +
-             " is configured over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(state.model.deviceType) +
+             " 的网关通过串口配置");
         return 1;
     }
     const auto found = directSearch(settings, *ip);
@@ -198,7 +198,7 @@ int runDownload(const Args& args)
     std::cerr << kDownloadDoneText << '\n';
     StderrPrompter restart(args.flag("--restart"));
     if (restart.askOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
-        fail("the restart frame could not be sent");
+        fail("无法发送重启帧");
         return 1;
     }
     session.close();
@@ -226,7 +226,7 @@ int runUpload(const Args& args)
         // The run starts in the found gateway's mode, as if the user had picked it.
         const auto choice = modelFromName(model);
         if (!choice) {
-            fail("the gateway's model \"" + model + "\" is none of the known ones; give --run-model");
+            fail("网关的型号“" + model + "”不是已知的型号；请用 --run-model 指定");
             return 1;
         }
         chooseModel(state.model, state.flags, *choice);
@@ -302,7 +302,7 @@ int runMonitor(const Args& args)
         return 2;
     long seconds = 0;
     if (auto v = args.option("--seconds"); v && !parseNumber(*v, 1, 86400 * 365, seconds)) {
-        fail("--seconds \"" + *v + "\" is not a number of seconds");
+        fail("--seconds “" + *v + "”不是秒数");
         return 2;
     }
     State state;
