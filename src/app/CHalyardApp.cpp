@@ -4,6 +4,7 @@
 #include "CHalyardView.h"
 #include "CMainFrame.h"
 #include "DesktopOpen.h"
+#include "LinkContext.h"
 #include "LinkRouting.h"
 #include "PathBytes.h"
 #include "RecentFiles.h"
@@ -40,7 +41,7 @@ std::optional<QString> findManual(QString programDir, const char* name)
 }  // namespace
 
 CHalyardApp::CHalyardApp(std::unique_ptr<QSettings> settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings))
+    : QObject(parent), settings_(std::move(settings)), links_(std::make_unique<LinkContext>())
 {
     if (!settings_)
         settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,

@@ -101,7 +101,7 @@ int runSerialDownload(const Args& args)
         return 1;
     SteadyClock clock;
     StepPrinter progress;
-    return finish(serial::SerialDownload(state.model, state.store(), *line, clock, progress).run(), prompter);
+    return finish(serial::SerialDownload(state.snapshot(), *line, clock, progress).run(), prompter);
 }
 
 int runSerialUpload(const Args& args)
@@ -130,8 +130,17 @@ int runSerialUpload(const Args& args)
     StepPrinter progress;
     serial::SerialUpload upload(runType, *line, clock, progress);
     const serial::SerialOutcome outcome = upload.run();
-    if (!outcome.done())
-        return finish(outcome, prompter);
+    if (!outcome.done()) {
+        const int rc = finish(outcome, prompter);
+        // The frames' forms follow the mode in force: a gateway of another type answers in one
+        // this run refuses. Say which run would read it.
+        const int reported = upload.tables().deviceInfo[0] - 1;
+        if (reported >= 0 && reported <= 3 && reported != runType &&
+            outcome.kind == serial::SerialOutcome::Kind::Failed)
+            fail("the gateway reports DeviceType " + std::to_string(reported) +
+                 ": upload it with --run-type " + std::to_string(reported));
+        return rc;
+    }
     serial::decodeUpload(upload.tables(), state);
     progress.setStatus("", serial::kUploadComplete);
     std::string error;

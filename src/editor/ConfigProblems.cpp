@@ -94,7 +94,21 @@ private:
         if (type == 0 && f[FieldbusField::BusAddress] == kUnsetAddress)
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::BusAddress)),
                 f[FieldbusField::BusAddress], "the fieldbus address is not set");
-        if ((type == 1 || type == 3) && f[FieldbusField::InputBytes] != f[FieldbusField::OutputBytes])
+        // One finding per field: a size the link cannot carry comes before the equality rule.
+        bool sizesCarried = true;
+        for (FieldbusField field : {FieldbusField::InputBytes, FieldbusField::OutputBytes}) {
+            const std::vector<std::string_view> sizes = carriedFieldbusSizes(model(), field);
+            if (sizes.empty() || std::find(sizes.begin(), sizes.end(), f[field]) != sizes.end())
+                continue;
+            sizesCarried = false;
+            std::string list;
+            for (std::string_view size : sizes)
+                list += (list.empty() ? "" : ", ") + std::string(size);
+            add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(field)), f[field],
+                "this gateway's link carries only " + list + " bytes here");
+        }
+        if (sizesCarried && (type == 1 || type == 3) &&
+            f[FieldbusField::InputBytes] != f[FieldbusField::OutputBytes])
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::InputBytes)),
                 f[FieldbusField::InputBytes],
                 "Profibus input bytes (" + f[FieldbusField::InputBytes] + ") and output bytes (" +
@@ -105,8 +119,13 @@ private:
     {
         const std::string& value = store_.ports[static_cast<size_t>(port)][slot];
         SilentPrompter silent;
-        if (passesCheck(check, value, caption, silent))
+        if (passesCheck(check, value, caption, silent)) {
+            if (check.step > 1 && leadingDecimal(value) % check.step != 0)
+                add("out-of-range", port, 0, 0, slotName(static_cast<int>(slot)), value,
+                    std::string(caption) + " must be a multiple of " + std::to_string(check.step) +
+                        ": the link carries no finer value");
             return;
+        }
         std::string rule = check.kind == RowCheck::Ipv4
                                ? "an IPv4 address"
                                : std::to_string(check.low) + ".." + std::to_string(check.high);

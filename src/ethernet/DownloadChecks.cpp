@@ -4,6 +4,7 @@
 
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
+#include "model/MapAddress.h"
 #include "model/Prompter.h"
 #include "model/State.h"
 #include "model/TextNumber.h"
@@ -37,7 +38,8 @@ int64_t bounded(int64_t v)
 
 bool outOfRange(const CommandEntry& command, int64_t inputLimit, int64_t outputLimit)
 {
-    const int64_t end = bounded(leadingHex(command.mapAddress)) + bounded(leadingDecimal(command.byteCount));
+    const int64_t end =
+        bounded(MapAddress::lenient(command.mapAddress)) + bounded(leadingDecimal(command.byteCount));
     switch (commandDirection(command.functionCode)) {
     case CommandDirection::Input:
         return end > inputLimit;

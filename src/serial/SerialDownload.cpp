@@ -6,6 +6,8 @@
 
 #include "model/Clock.h"
 #include "model/CommandBytes.h"
+#include "model/CommandRecord.h"
+#include "model/MapAddress.h"
 #include "model/Prompter.h"
 #include "model/State.h"
 #include "model/TextNumber.h"
@@ -159,7 +161,8 @@ bool downloadIsComplete(State& state, Prompter& prompter)
     const int64_t out = bounded(leadingDecimal(f[FieldbusField::OutputBytes]));
     for (int j = 0; j < port0.commandsInUse(); ++j) {
         const CommandEntry& command = port0.commands[static_cast<size_t>(j)];
-        int64_t end = bounded(leadingHex(command.mapAddress)) + bounded(leadingDecimal(command.byteCount));
+        int64_t end =
+            bounded(MapAddress::lenient(command.mapAddress)) + bounded(leadingDecimal(command.byteCount));
         if (end > kAreaSize - 1)
             end -= kAreaSize;
         switch (commandDirection(command.functionCode)) {
@@ -205,9 +208,9 @@ bool downloadMayStart(const State& state, Prompter& prompter)
     return true;
 }
 
-SerialDownload::SerialDownload(const ModelState& model, const ConfigStore& store, SerialLine& line,
-                               Clock& clock, SerialProgress& progress, const std::atomic<bool>* stop)
-    : model_(model), store_(store), line_(line), clock_(clock), progress_(progress), stop_(stop)
+SerialDownload::SerialDownload(const ConfigSnapshot& config, SerialLine& line, Clock& clock,
+                               SerialProgress& progress, const std::atomic<bool>* stop)
+    : config_(config), line_(line), clock_(clock), progress_(progress), stop_(stop)
 {
 }
 
@@ -238,10 +241,27 @@ std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* ti
     return judgeDownloadReply(reply_.data(), reply_.size(), kept_);
 }
 
+std::optional<std::string> SerialDownload::unfitCommand() const
+{
+    const int ports = model_.hasFourSubnets() ? kPortCount : 1;
+    for (int p = 0; p < ports; ++p) {
+        const CONFIG& c = store_.ports[static_cast<size_t>(p)];
+        if (codeOf(kProtocols, c[Slot::Protocol]) != kProtocolMaster)
+            continue;
+        for (int j = 0; j < c.commandsInUse(); ++j)
+            if (const auto refusal = commandRecordRefusal(c.commands[static_cast<size_t>(j)]))
+                return commandRefusalText("子网" + std::to_string(p + 1), j, *refusal);
+    }
+    return std::nullopt;
+}
+
 SerialOutcome SerialDownload::run()
 {
     progress_.setStatus(kRunning, kWait);
     progress_.hideMarks();
+    // Refused before the first frame, so the gateway is not left half written.
+    if (const auto message = unfitCommand())
+        return fail(*message);
 
     const auto code = talk(readDeviceInfoRequest(), kDeviceTypeTimeout, ExchangeVariant::DeviceInfo);
     if (!code)
@@ -285,7 +305,7 @@ SerialOutcome SerialDownload::oneSubnet()
         if (*code != kClearCommands)
             return fail(kClearRefused);
         for (int j = 0; j < c.commandsInUse(); ++j) {
-            code = talk(writeCommandRequest(0, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
+            code = talk(*writeCommandRequest(0, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
             if (!code)
                 return outcome_;
             if (*code != kWriteCommand) {
@@ -321,7 +341,7 @@ SerialOutcome SerialDownload::fourSubnets()
             if (*code != kClearCommands)
                 return fail(format(kClearSubnetRefused, p + 1));
             for (int j = 0; j < c.commandsInUse(); ++j) {
-                code = talk(writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
+                code = talk(*writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]), kCommandTimeout);
                 if (!code)
                     return outcome_;
                 if (*code != kWriteCommand)

@@ -176,5 +176,45 @@ TEST(ConfigProblems, SerialPortsSubnetsAndTheEtherNetIpPort)
     EXPECT_EQ(summary(pb), (std::vector<std::string>{"fieldbus -1/0/0 InputBytes"}));
 }
 
+// A serial gateway's fieldbus sizes travel as codes: a size without a code is refused, as is any
+// size but its fixed map on the four-subnet gateway, which takes no fieldbus parameters.
+TEST(ConfigProblems, SerialFieldbusSizesOnlyThoseTheLinkCarries)
+{
+    const std::tuple<int, const char*, const char*, std::vector<std::string>> cases[] = {
+        {0, "160", "112", {}},
+        {0, "160", "128", {"fieldbus -1/0/0 OutputBytes"}},
+        {1, "64", "64", {"fieldbus -1/0/0 InputBytes", "fieldbus -1/0/0 OutputBytes"}},
+        {3, "48", "48", {}},
+        {2, "224", "224", {}},
+        {2, "64", "64", {"fieldbus -1/0/0 InputBytes", "fieldbus -1/0/0 OutputBytes"}},
+    };
+    for (const auto& [type, in, out, expected] : cases) {
+        State s = serialState(type);
+        s.store().fieldbus[FieldbusField::InputBytes] = in;
+        s.store().fieldbus[FieldbusField::OutputBytes] = out;
+        EXPECT_EQ(summary(s), expected) << type << " " << in << "/" << out;
+    }
+}
+
+// The serial parameter block carries the poll delay and the pulse time in units of 10 ms: a
+// finer value would come back rounded down.
+TEST(ConfigProblems, SerialTimesOnlyInTheLinksTenMillisecondUnits)
+{
+    const std::tuple<const char*, const char*, std::vector<std::string>> cases[] = {
+        {"100", "250", {}},
+        {"105", "250", {"out-of-range 0/0/0 MasterPollDelay"}},
+        {"100", "255", {"out-of-range 0/0/0 MasterPulseTime"}},
+    };
+    for (const auto& [pollDelay, pulseTime, expected] : cases) {
+        State s = serialState(0);
+        CONFIG& c = s.store().ports[0];
+        c[Slot::Protocol] = "Modbus主站";
+        c[Slot::MasterOutputMode] = "脉冲输出";
+        c[Slot::MasterPollDelay] = pollDelay;
+        c[Slot::MasterPulseTime] = pulseTime;
+        EXPECT_EQ(summary(s), expected) << pollDelay << " " << pulseTime;
+    }
+}
+
 }  // namespace
 }  // namespace tk880

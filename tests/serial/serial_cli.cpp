@@ -3,6 +3,7 @@
 
 #include "SerialFixtures.h"
 #include "support/CliRunner.h"
+#include "support/GeneratedConfigs.h"
 #include "support/SimProcess.h"
 
 #include "model/ProjectFile.h"
@@ -180,6 +181,53 @@ TEST_F(SerialCli, UsageErrorsExit2AndThePortListIsPaths)
     for (std::string line; std::getline(lines, line);)
         EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
 }
+
+// In another type's mode the gateway's answers are refused as the program refuses them; the
+// command line then names the run that reads them.
+TEST_F(SerialCli, UploadInAnotherTypesModeNamesTheRunType)
+{
+    const auto gateway = sim(3);
+    const CliResult up = cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at("out.chg")});
+    EXPECT_EQ(up.exitCode, 1);
+    EXPECT_NE(up.err.find("读DeviceNet/Profibus配置出错\n"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("the gateway reports DeviceType 3: upload it with --run-type 3"), std::string::npos)
+        << up.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.at("out.chg")));
+}
+
+// One copy of a gateway per DeviceType on the real line: download, upload in the gateway's own
+// mode, and again; the first upload passes check and the second gives it back unchanged.
+class SerialCliRoundTrip : public SerialCli, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SerialCliRoundTrip, SecondUploadGivesTheFirstBack)
+{
+    const int type = GetParam();
+    const std::string sent = save("sent.chg", [type](State& s) {
+        State made = test::serialConfig(type, test::ConfigSize::Small);
+        s.model = made.model;
+        s.store() = made.store();
+    });
+    ASSERT_EQ(cli({"check", sent}).exitCode, 0);
+    const auto gateway = sim(type);
+    const std::string runType = std::to_string(type);
+    std::string from = sent;
+    for (const char* out : {"first.chg", "second.chg"}) {
+        const CliResult down = cli({"serial-download", from, "--port", gateway->firstLine()});
+        ASSERT_EQ(down.exitCode, 0) << down.err;
+        const CliResult up =
+            cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at(out), "--run-type", runType});
+        ASSERT_EQ(up.exitCode, 0) << up.err;
+        from = dir.at(out);
+    }
+    const CliResult checked = cli({"check", dir.at("first.chg")});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    const CliResult first = cli({"to-json", dir.at("first.chg")});
+    const CliResult second = cli({"to-json", dir.at("second.chg")});
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(second.out, first.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDeviceType, SerialCliRoundTrip, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
 }  // namespace tk880

@@ -12,6 +12,9 @@
 #include "ethernet/ui/CSearch.h"
 #include "ethernet/ui/CStakeout.h"
 
+#include "link/JobKeeper.h"
+#include "link/ui/UiPost.h"
+
 #include "model/SharedFlags.h"
 
 #include <QCheckBox>
@@ -277,8 +280,9 @@ TEST(CStakeoutDialog, ListsDatagramsPausesAndSaysGoodbyeOnClose)
     ScriptedPrompter prompter({true});
     test::ScratchDir dir("tk880-stakeout");
     const std::string saved = dir.at("io.txt");
+    link::JobKeeper keeper(link::uiPost());
     {
-        CStakeout monitor("127.0.0.1", simSettings(sim), prompter, nullptr,
+        CStakeout monitor("127.0.0.1", simSettings(sim), prompter, keeper, nullptr,
                           [&]() -> std::optional<std::string> { return saved; });
         int samples = 0;
         QObject::connect(&monitor, &CStakeout::sampleShown, [&] { ++samples; });
@@ -329,7 +333,8 @@ TEST(CStakeoutDialog, SaveKeepsAnOldFileUntilTheFirstRecordAndRefusesAFifo)
     }
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
     std::vector<std::string> paths = {old, dir.at("fifo")};
-    CStakeout monitor("127.0.0.1", simSettings(sim), prompter, nullptr, [&]() -> std::optional<std::string> {
+    link::JobKeeper keeper(link::uiPost());
+    CStakeout monitor("127.0.0.1", simSettings(sim), prompter, keeper, nullptr, [&]() -> std::optional<std::string> {
         std::string next = paths.front();
         paths.erase(paths.begin());
         return next;
