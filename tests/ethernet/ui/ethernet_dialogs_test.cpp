@@ -334,11 +334,12 @@ TEST(CStakeoutDialog, SaveKeepsAnOldFileUntilTheFirstRecordAndRefusesAFifo)
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
     std::vector<std::string> paths = {old, dir.at("fifo")};
     link::JobKeeper keeper(link::uiPost());
-    CStakeout monitor("127.0.0.1", simSettings(sim), prompter, keeper, nullptr, [&]() -> std::optional<std::string> {
-        std::string next = paths.front();
-        paths.erase(paths.begin());
-        return next;
-    });
+    CStakeout monitor("127.0.0.1", simSettings(sim), prompter, keeper, nullptr,
+                      [&]() -> std::optional<std::string> {
+                          std::string next = paths.front();
+                          paths.erase(paths.begin());
+                          return next;
+                      });
     monitor.show();
     monitor.saveButton()->click();
     EXPECT_EQ(monitor.saveButton()->text().toStdString(), "停止保存");
