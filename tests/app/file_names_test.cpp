@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void pathsKeepTheirBytes_data();
     void pathsKeepTheirBytes();
     void nonUtf8NameOpensEditsAndSavesToTheSameBytes();
+    void aFifoIsRefusedWithoutWaiting();
 };
 
 void FileNamesTest::pathsKeepTheirBytes_data()
@@ -107,6 +109,21 @@ void FileNamesTest::nonUtf8NameOpensEditsAndSavesToTheSameBytes()
     QCOMPARE(again.paths().size(), 1);
     QCOMPARE(localBytesOfPath(again.paths().front()), bytes);
     ::unlink(bytes.constData());  // QTemporaryDir removes by text names, which this one is not
+}
+
+// The program saves back to what it opened, so it opens only a regular file: a FIFO nobody writes
+// to is refused at once with the reason (it would otherwise hold the start-up for ever).
+void FileNamesTest::aFifoIsRefusedWithoutWaiting()
+{
+    test::AppHarness h;
+    const QByteArray fifo = QFile::encodeName(h.dir.filePath(QStringLiteral("pipe.chg")));
+    QCOMPARE(mkfifo(fifo.constData(), 0644), 0);
+    QVERIFY(h.start(ModelChoice::Kvs600qt, {pathFromLocalBytes(fifo)}));
+    bool refused = false;
+    for (const auto& shown : h.app->prompter().shown())
+        refused = refused || (shown.kind == "inform" && shown.text.find("它是管道") != std::string::npos);
+    QVERIFY(refused);
+    QCOMPARE(h.state().flags.newDocumentCount, 1);  // a new document instead
 }
 
 QTEST_MAIN(FileNamesTest)
