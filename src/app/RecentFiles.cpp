@@ -2,6 +2,10 @@
 
 #include "PathBytes.h"
 
+#include <climits>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -17,7 +21,16 @@ QString key(int index)
 
 QString normalised(const QString& path)
 {
-    return QFileInfo(path).absoluteFilePath();
+    if (!pathHasRawBytes(path))
+        return QFileInfo(path).absoluteFilePath();
+    // QFileInfo would replace the bytes that are not UTF-8; the same by hand, from the bytes of
+    // the working folder (which may hold such bytes too).
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    return QDir::cleanPath(pathFromLocalBytes(QByteArray(cwd)) + QLatin1Char('/') + path);
 }
 }  // namespace
 

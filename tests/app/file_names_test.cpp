@@ -12,8 +12,11 @@
 #include "model/ProjectFile.h"
 
 #include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void pathsKeepTheirBytes();
     void nonUtf8NameOpensEditsAndSavesToTheSameBytes();
     void aFifoIsRefusedWithoutWaiting();
+    void aRelativeNameKeepsItsBytesInTheRecentFiles();
 };
 
 void FileNamesTest::pathsKeepTheirBytes_data()
@@ -124,6 +128,21 @@ void FileNamesTest::aFifoIsRefusedWithoutWaiting()
         refused = refused || (shown.kind == "inform" && shown.text.find("它是管道") != std::string::npos);
     QVERIFY(refused);
     QCOMPARE(h.state().flags.newDocumentCount, 1);  // a new document instead
+}
+
+// A name given relative to the working folder (`tk880 配置.chg` in a shell) is listed with the
+// folder's bytes before it, not with replacement characters.
+void FileNamesTest::aRelativeNameKeepsItsBytesInTheRecentFiles()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    char before[PATH_MAX];
+    QVERIFY(::getcwd(before, sizeof before));
+    QCOMPARE(::chdir(QFile::encodeName(dir.path()).constData()), 0);
+    RecentFiles recent(settings);
+    recent.add(pathFromLocalBytes(QByteArray("./\xC5\xE4.chg")));
+    QCOMPARE(::chdir(before), 0);
+    QCOMPARE(localBytesOfPath(recent.paths().front()), QFile::encodeName(dir.path()) + "/\xC5\xE4.chg");
 }
 
 QTEST_MAIN(FileNamesTest)
