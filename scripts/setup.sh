@@ -18,6 +18,7 @@ packages=(
   file xz-utils  # CPack's package step looks at the binaries with file; dpkg-deb compresses with xz
   python3  # the workbook tests' checker
   xvfb xauth
+  iproute2 nftables  # the link's tests on real networks in network namespaces (ip, nft)
 )
 
 missing=()
