@@ -85,8 +85,7 @@ int runSerialDownload(const Args& args)
         return rc;
     const int type = state.model.deviceType;
     if (type < 0 || type > 3) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
-             " is configured over Ethernet, not over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
         return 1;
     }
     StderrPrompter prompter(args.flag("--yes"));
