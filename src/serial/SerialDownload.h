@@ -41,6 +41,9 @@ public:
     SerialDownload(const ModelState& model, const ConfigStore& store, SerialLine& line, Clock& clock,
                    SerialProgress& progress, const std::atomic<bool>* stop = nullptr);
 
+    // The default reads replies on the gateways' own polling grid.
+    void setPace(const ExchangePace& pace) { pace_ = pace; }
+
     SerialOutcome run();
 
 private:
@@ -58,6 +61,7 @@ private:
     Clock& clock_;
     SerialProgress& progress_;
     const std::atomic<bool>* stop_;
+    ExchangePace pace_;
     DownloadReplies kept_;
     Bytes reply_;
     SerialOutcome outcome_;

@@ -144,4 +144,54 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
     }
 }
 
+size_t downloadReplyLength(const uint8_t* r, size_t size)
+{
+    if (size == 0)
+        return kLengthNotYet;
+    switch (r[kOffCode]) {
+    case kReadDeviceInfo:
+        return kDeviceInfoReplySize;
+    case kWriteModbusParams:
+    case kWriteCommand:
+    case kClearCommands:
+    case kWriteDeviceNetParams:
+    case kWriteProfibusParams:
+        return kAckSize;
+    case errorCode(kReadDeviceInfo):
+    case errorCode(kWriteModbusParams):
+    case errorCode(kWriteCommand):
+    case errorCode(kWriteDeviceNetParams):
+    case errorCode(kWriteProfibusParams):
+        return kErrorReplySize;
+    default:
+        return kLengthUnknown;
+    }
+}
+
+size_t uploadReplyLength(const uint8_t* r, size_t size, int deviceType)
+{
+    if (size == 0)
+        return kLengthNotYet;
+    switch (r[kOffCode]) {
+    case kReadDeviceInfo:
+        return kDeviceInfoReplySize;
+    case kReadModbusParams:
+        // The long form is taken by its checksum at offset 25, whatever its L says.
+        return deviceType == 3 ? kLongParamsSize : kShortParamsSize;
+    case kReadCommandCount:
+        return kCountReplySize;
+    case kReadCommandPacket:
+        return size > kOffLength ? frameSize(r[kOffLength]) : kLengthNotYet;
+    case kReadDeviceNetParams:
+        return kDeviceNetReplySize;
+    case kReadProfibusParams:
+        return deviceType == 3 ? frameSize(kProfibusLengthType3) : kProfibusReplySize;
+    case errorCode(kReadDeviceInfo):
+    case errorCode(kReadCommandCount):
+        return kErrorReplySize;
+    default:
+        return kLengthUnknown;
+    }
+}
+
 }  // namespace tk880::serial

@@ -2,6 +2,7 @@
 
 #include "CDConfig.h"
 
+#include "serial/PortSettings.h"
 #include "serial/SerialDownload.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
@@ -63,6 +64,11 @@ bool SerialDialog::openPort()
     return line_ != nullptr;
 }
 
+ExchangePace SerialDialog::pace() const
+{
+    return {state_.serialLink.fastTransfer, lineSettings(state_.serialLink).baud};
+}
+
 void SerialDialog::reject()
 {
     if (runner_.running()) {
@@ -120,6 +126,7 @@ void CDownload::download()
     // The worker gets copies of the mode and the store; the state stays here.
     auto session = std::make_shared<SerialDownload>(state_.model, state_.store(), *line_, runner_.clock(), *queued_,
                                                     runner_.stopFlag());
+    session->setPace(pace());
     runner_.start<SerialOutcome>([session] { return session->run(); },
                                  [this](SerialOutcome outcome) { finished(std::move(outcome)); });
 }
@@ -169,6 +176,7 @@ void CDUpload::upload()
     action_->setEnabled(false);
     auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_.clock(), *queued_,
                                                   runner_.stopFlag());
+    session->setPace(pace());
     runner_.start<SerialOutcome>([session] { return session->run(); },
                                  [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
 }

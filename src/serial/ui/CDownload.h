@@ -6,6 +6,7 @@
 #include "ProgressPanel.h"
 #include "SessionRunner.h"
 
+#include "serial/SerialExchange.h"
 #include "serial/SerialJudge.h"
 #include "serial/SerialLine.h"
 
@@ -45,6 +46,8 @@ protected:
     // Shows the settings dialog the first time in a run; then opens the port. False (message shown)
     // when it could not.
     bool openPort();
+    // Fast or the default reading, at the baud the port was opened with.
+    ExchangePace pace() const;
     void ended();
 
     State& state_;
