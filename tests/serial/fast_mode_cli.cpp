@@ -52,7 +52,8 @@ void withSevenCommands(State& s, int type)
     c.nodeCount = 0;
     c.commandCount = 0;
     for (int j = 0; j < 7; ++j)
-        test::addCommand(c, std::to_string(j % 3 + 1), "3", std::to_string(100 + j), "1", std::to_string(2 * j));
+        test::addCommand(c, std::to_string(j % 3 + 1), "3", std::to_string(100 + j), "1",
+                         std::to_string(2 * j));
     if (type == 3)
         for (int j = 0; j < 7; ++j)
             c.commands[static_cast<size_t>(j)].byteSwap = "全字";
@@ -96,7 +97,8 @@ TEST_P(FastModeByType, SendsTheDefaultModesFramesAndReadsTheSameConfiguration)
     std::map<bool, std::string> uploaded;
     for (bool fast : {false, true}) {
         const std::string tag = fast ? "fast" : "default";
-        std::vector<std::string> extra = fast ? std::vector<std::string>{"--fast"} : std::vector<std::string>{};
+        std::vector<std::string> extra =
+            fast ? std::vector<std::string>{"--fast"} : std::vector<std::string>{};
 
         const auto down = sim(type, fast, {"--log", dir.at("down-" + tag + ".log")});
         std::vector<std::string> args = {"serial-download", project, "--port", down->firstLine(), "--yes"};
@@ -107,8 +109,8 @@ TEST_P(FastModeByType, SendsTheDefaultModesFramesAndReadsTheSameConfiguration)
         downloads[fast] = requests(dir.path() / ("down-" + tag + ".log"));
 
         const auto up = sim(type, fast, {"--load", project, "--log", dir.at("up-" + tag + ".log")});
-        args = {"serial-upload", "--port", up->firstLine(), "-o", dir.at(tag + ".chg"), "--run-type",
-                std::to_string(type)};
+        args = {"serial-upload",      "--port",     up->firstLine(),     "-o",
+                dir.at(tag + ".chg"), "--run-type", std::to_string(type)};
         args.insert(args.end(), extra.begin(), extra.end());
         const CliResult u = cli(args);
         ASSERT_EQ(u.exitCode, 0) << tag << ": " << u.err;
@@ -149,7 +151,8 @@ TEST_P(FastModeFaults, EndWithTheDefaultModesMessage)
             simArgs.insert(simArgs.end(), {"--load", project});
         const auto gateway = sim(0, fast, simArgs);
         std::vector<std::string> args =
-            c.download ? std::vector<std::string>{"serial-download", project, "--port", gateway->firstLine(), "--yes"}
+            c.download ? std::vector<std::string>{"serial-download", project, "--port", gateway->firstLine(),
+                                                  "--yes"}
                        : std::vector<std::string>{"serial-upload", "--port", gateway->firstLine(), "-o",
                                                   dir.at(fast ? "fast.chg" : "default.chg")};
         if (fast)
@@ -165,19 +168,20 @@ TEST_P(FastModeFaults, EndWithTheDefaultModesMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FastModeFaults,
-    ::testing::Values(FaultCase{"silent", true, {"--fault", "silent"}},
-                      FaultCase{"late device information", false, {"--fault", "late", "--on", "01", "--late-ms", "400"}},
-                      FaultCase{"late parameter block", false, {"--fault", "late", "--on", "04", "--late-ms", "400"}},
-                      FaultCase{"checksum of the fieldbus write", true, {"--fault", "checksum", "--on", "21"}},
-                      FaultCase{"checksum of a packet", false, {"--fault", "checksum", "--on", "16"}},
-                      FaultCase{"one slave only", true, {"--fault", "error", "--on", "10", "--e1", "3"}},
-                      FaultCase{"refused command", true, {"--fault", "error", "--on", "10", "--e1", "1"}},
-                      FaultCase{"truncated device information", true, {"--fault", "truncated", "--on", "01"}},
-                      FaultCase{"truncated count", false, {"--fault", "truncated", "--on", "15"}},
-                      FaultCase{"truncated packet", false, {"--fault", "truncated", "--on", "16"}},
-                      FaultCase{"long block while DeviceType 0", false, {"--fault", "wrong-form"}},
-                      FaultCase{"another gateway", true, {"--device-code", "2"}},
-                      FaultCase{"unknown device type", false, {"--device-code", "9"}}));
+    ::testing::Values(
+        FaultCase{"silent", true, {"--fault", "silent"}},
+        FaultCase{"late device information", false, {"--fault", "late", "--on", "01", "--late-ms", "400"}},
+        FaultCase{"late parameter block", false, {"--fault", "late", "--on", "04", "--late-ms", "400"}},
+        FaultCase{"checksum of the fieldbus write", true, {"--fault", "checksum", "--on", "21"}},
+        FaultCase{"checksum of a packet", false, {"--fault", "checksum", "--on", "16"}},
+        FaultCase{"one slave only", true, {"--fault", "error", "--on", "10", "--e1", "3"}},
+        FaultCase{"refused command", true, {"--fault", "error", "--on", "10", "--e1", "1"}},
+        FaultCase{"truncated device information", true, {"--fault", "truncated", "--on", "01"}},
+        FaultCase{"truncated count", false, {"--fault", "truncated", "--on", "15"}},
+        FaultCase{"truncated packet", false, {"--fault", "truncated", "--on", "16"}},
+        FaultCase{"long block while DeviceType 0", false, {"--fault", "wrong-form"}},
+        FaultCase{"another gateway", true, {"--device-code", "2"}},
+        FaultCase{"unknown device type", false, {"--device-code", "9"}}));
 
 }  // namespace
 }  // namespace tk880
