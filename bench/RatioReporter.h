@@ -25,8 +25,7 @@ public:
 
     explicit RatioReporter(std::vector<Goal> goals)
         : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), goals_(std::move(goals))
-    {
-    }
+    {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -58,7 +57,8 @@ public:
                 continue;
             std::printf("%s / %s = %.2f (%s time%s; goal: at most %.2f, %s)\n", g.measured.c_str(),
                         g.baseline.c_str(), a / b, g.cpuTime ? "CPU" : "wall",
-                        medians_.count(g.measured) ? ", medians" : "", g.atMost, a / b <= g.atMost ? "met" : "NOT met");
+                        medians_.count(g.measured) ? ", medians" : "", g.atMost,
+                        a / b <= g.atMost ? "met" : "NOT met");
         }
     }
 
