@@ -106,7 +106,7 @@ Ms floorOf(int type, bool download)
         return arrivals;
     });
     NoProgress progress;
-    const SerialOutcome o = download ? SerialDownload(state.model, state.store(), line, clock, progress).run()
+    const SerialOutcome o = download ? SerialDownload(state.snapshot(), line, clock, progress).run()
                                      : SerialUpload(type, line, clock, progress).run();
     if (!o.done())
         return Ms{0};
@@ -152,7 +152,7 @@ void transfer(benchmark::State& bench, bool download)
         NoProgress progress;
         const auto start = std::chrono::steady_clock::now();
         const SerialOutcome o = download
-                                    ? SerialDownload(state.model, state.store(), *opened.line, clock, progress).run()
+                                    ? SerialDownload(state.snapshot(), *opened.line, clock, progress).run()
                                     : SerialUpload(type, *opened.line, clock, progress).run();
         wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!o.done())
@@ -188,7 +188,7 @@ double wireMs(int type, bool download)
     const ExchangePace pace{true, type == 2 ? kLineBaudFourSubnet : kLineBaud};
     SerialOutcome o;
     if (download) {
-        SerialDownload d(state.model, state.store(), line, clock, progress);
+        SerialDownload d(state.snapshot(), line, clock, progress);
         d.setPace(pace);
         o = d.run();
     } else {
@@ -230,7 +230,7 @@ void fastTransfer(benchmark::State& bench, bool download)
         const auto start = std::chrono::steady_clock::now();
         SerialOutcome o;
         if (download) {
-            SerialDownload d(state.model, state.store(), *opened.line, clock, progress);
+            SerialDownload d(state.snapshot(), *opened.line, clock, progress);
             d.setPace({true, baud});
             o = d.run();
         } else {

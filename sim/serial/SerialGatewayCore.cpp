@@ -84,7 +84,7 @@ Bytes SerialGatewayCore::answer(const Bytes& q)
     const uint8_t code = q[kOffCode];
     const size_t length = q[kOffLength];
     const int port = length > 0 ? q[kOffPort] : 0;
-    const bool portOk = port < kPorts && (type_ == 2 || port == 0);
+    const bool portOk = port < kPortCount && (type_ == 2 || port == 0);
     const bool longForm = type_ == 3;
     switch (code) {
     case kReadDeviceInfo: {
@@ -154,8 +154,15 @@ Bytes SerialGatewayCore::answer(const Bytes& q)
     case kReadProfibusParams: {
         if (type_ != 1 && type_ != 3)
             return {};
-        const size_t n = longForm ? kProfibusLengthType3 : kProfibusLength;
-        return makeFrame(code, Bytes(memory_.profibus.begin(), memory_.profibus.begin() + static_cast<long>(n)));
+        Bytes reply =
+            makeFrame(code, Bytes(memory_.profibus.begin(), memory_.profibus.begin() + kProfibusLength));
+        if (longForm) {
+            // DeviceType 3 keeps L = 2 and puts the extra option after the two size codes; the
+            // checksum then sums all five bytes before it.
+            reply.insert(reply.end() - 1, memory_.profibus[kProfibusLength]);
+            reply.back() = checksum(reply.data(), reply.size() - 1);
+        }
+        return reply;
     }
     default:
         return {};
@@ -203,13 +210,14 @@ void SerialGatewayCore::load(const State& state)
         handle(deviceNetParamsRequest(store));
     else if (type_ == 1 || type_ == 3)
         handle(profibusParamsRequest(store, type_));
-    const int ports = type_ == 2 ? kPorts : 1;
+    const int ports = type_ == 2 ? kPortCount : 1;
     for (int p = 0; p < ports; ++p) {
         const CONFIG& c = store.ports[static_cast<size_t>(p)];
         handle(modbusParamsRequest(c, p, type_));
         handle(clearCommandsRequest(p));
         for (int j = 0; j < c.commandsInUse(); ++j)
-            handle(writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]));
+            if (const auto request = writeCommandRequest(p, j, c.commands[static_cast<size_t>(j)]))
+                handle(*request);
     }
     fault_ = kept;
 }

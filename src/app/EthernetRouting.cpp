@@ -8,6 +8,7 @@
 #include "CHalyardView.h"
 #include "CMainFrame.h"
 #include "GuiPrompter.h"
+#include "LinkContext.h"
 
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/LinkRoute.h"
@@ -23,23 +24,9 @@ namespace tk880 {
 
 namespace {
 
-constexpr const char* kLinkObjectName = "tk880-ethernet-link";
-
-// The run's one EthernetTarget, kept with the application for as long as it lives.
-class EthernetLink : public QObject {
-public:
-    EthernetTarget target;
-};
-
 EthernetTarget& ethernetTarget(CHalyardApp& app)
 {
-    auto* link = app.findChild<QObject*>(QLatin1String(kLinkObjectName), Qt::FindDirectChildrenOnly);
-    if (!link) {
-        link = new EthernetLink;
-        link->setObjectName(QLatin1String(kLinkObjectName));
-        link->setParent(&app);
-    }
-    return static_cast<EthernetLink*>(link)->target;
+    return app.links().ethernetTarget;
 }
 
 // The search dialog; the chosen row, or nothing for Cancel.
@@ -51,7 +38,20 @@ std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings
     return search.chosen();
 }
 
+// A gateway found outside this machine's subnets is still tried, but the user hears first why
+// that will fail and what to change.
+void warnOutsideSubnets(CHalyardApp& app)
+{
+    if (auto notice = outsideSubnetsNotice(ethernetTarget(app)))
+        app.prompter().inform(*notice, kRouteCaption, PromptIcon::Warning);
+}
+
 }  // namespace
+
+void restoreEthernetChoice(CHalyardApp& app)
+{
+    loadEthernetTarget(app.settings(), ethernetTarget(app));
+}
 
 void ethernetDownload(CHalyardApp& app)
 {
@@ -65,7 +65,7 @@ void ethernetDownload(CHalyardApp& app)
     // The configuration goes where the answer came from; a gateway that names another address
     // is asked about first.
     if (auto question = otherAddressQuestion(*row);
-        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        question && !prompter.confirmYesNo(*question, kRouteCaption, PromptIcon::Question))
         return;
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
@@ -75,7 +75,10 @@ void ethernetDownload(CHalyardApp& app)
         prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
         return;
     }
+    warnOutsideSubnets(app);
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setByteCountStep(byteCountUndoStep(app));
+    download.setTargetModel(*model);
     download.exec();
 }
 
@@ -93,40 +96,42 @@ void ethernetUpload(CHalyardApp& app)
     GuiPrompter& prompter = app.prompter();
     const UploadRoute route = uploadRoute(state.model, *model);
     if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
-                           PromptIcon::Question))
+        !prompter.confirmYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
+                               PromptIcon::Question))
         return;
+    warnOutsideSubnets(app);
     const EthernetTarget target = ethernetTarget(app);
     // The mode switch, the store reset and the decoded answer are applied together, and only
     // once the answer passed its checks: a failed or closed upload changes nothing.
     CEthernetUpload* dialog = nullptr;
     auto apply = [&app, &state, &dialog, route,
                   firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
-        std::unique_ptr<State> next = copyState(state);
+        ConfigSnapshot next = state.snapshot();
         if (route.switchTo)
-            applyModeSwitch(*next, *route.switchTo);
-        decodeUploadAnswer(*next, firmware, answer.data(), answer.size());
-        state.model = next->model;
-        state.flags = next->flags;
-        state.store() = next->store();
+            applyModeSwitch(next, *route.switchTo);
+        decodeUploadAnswer(next, firmware, answer.data(), answer.size());
+        state.restore(next);
+        // The gateway's configuration is a new, untitled document, as after a serial upload:
+        // Save must not put it over the project file that was open before. It is in no file
+        // yet, so it counts as changed and closing, New or Open ask before it is lost.
+        app.document().reset();
+        state.flags.modified = true;
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();
-        // The gateway's configuration is a new, untitled document, as after a serial upload:
-        // Save must not put it over the project file that was open before.
-        app.document().reset();
-        markUnmodified(state);
+        markModified(state);
         if (auto note = uploadCommandNote(state, answer.data(), answer.size()))
             dialog->addStatusLine(*note);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setTargetModel(*model);
     dialog = &upload;
     upload.exec();
 }
 
 void ethernetSettings(CHalyardApp& app)
 {
-    CEthernetConfig config(ethernetTarget(app), app.mainFrame());
+    CEthernetConfig config(ethernetTarget(app), &app.settings(), app.mainFrame());
     config.exec();
 }
 
@@ -138,8 +143,9 @@ void ioMonitor(CHalyardApp& app)
         if (!searchGateway(app, settings))
             return;
         address = ethernetTarget(app).targetAddress;
+        warnOutsideSubnets(app);
     }
-    CStakeout monitor(address, settings, app.prompter(), app.mainFrame());
+    CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
     monitor.exec();
 }
 

@@ -10,6 +10,7 @@
 #include "serial/SerialUpload.h"
 
 #include "editor/ConflictMap.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/Clock.h"
 #include "model/ProjectFile.h"
@@ -103,14 +104,14 @@ int runSerialDownload(const Args& args)
     }
     // The memory map as the conflict check paints it decides the conflict question.
     ConflictCheck{state};
-    if (!serial::downloadMayStart(state, prompter))
+    if (!serial::downloadMayStart(state, prompter) || !askRemainingProblems(state, prompter))
         return 1;
     const auto line = openPort(*port, type, prompter);
     if (!line)
         return 1;
     SteadyClock clock;
     StepPrinter progress;
-    serial::SerialDownload download(state.model, state.store(), *line, clock, progress);
+    serial::SerialDownload download(state.snapshot(), *line, clock, progress);
     download.setPace(paceOf(args, type));
     return finish(download.run(), prompter);
 }
@@ -142,8 +143,17 @@ int runSerialUpload(const Args& args)
     serial::SerialUpload upload(runType, *line, clock, progress);
     upload.setPace(paceOf(args, runType));
     const serial::SerialOutcome outcome = upload.run();
-    if (!outcome.done())
-        return finish(outcome, prompter);
+    if (!outcome.done()) {
+        const int rc = finish(outcome, prompter);
+        // The frames' forms follow the mode in force: a gateway of another type answers in one
+        // this run refuses. Say which run would read it.
+        const int reported = upload.tables().deviceInfo[0] - 1;
+        if (reported >= 0 && reported <= 3 && reported != runType &&
+            outcome.kind == serial::SerialOutcome::Kind::Failed)
+            fail("the gateway reports DeviceType " + std::to_string(reported) +
+                 ": upload it with --run-type " + std::to_string(reported));
+        return rc;
+    }
     serial::decodeUpload(upload.tables(), state);
     progress.setStatus("", serial::kUploadComplete);
     std::string error;

@@ -3,10 +3,11 @@
 #include "ItemNames.h"
 #include "NodeOperations.h"
 
-#include "model/StoreTexts.h"
 #include "model/ConfigStore.h"
+#include "model/MapAddress.h"
 #include "model/ModelState.h"
 #include "model/State.h"
+#include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ int64_t decimalOf(std::string_view text)
 
 int64_t hexOf(std::string_view text)
 {
-    return clamped(leadingHex(text));
+    return clamped(MapAddress::lenient(text));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "RowTables.h"
 
+#include "model/FieldbusSizes.h"
+
 #include "ValueChecks.h"
 
 #include "model/ChoiceFields.h"
@@ -37,6 +39,12 @@ constexpr ValueCheck kIpv4{RowCheck::Ipv4, 0, 0};
 constexpr ValueCheck range(int low, int high)
 {
     return {RowCheck::Range, low, high};
+}
+
+// The serial parameter block carries these times in units of 10 ms.
+constexpr ValueCheck tenMs(int low, int high)
+{
+    return {RowCheck::Range, low, high, 10};
 }
 
 constexpr ValueCheck named(int low, int high)
@@ -199,25 +207,19 @@ SerialLayout masterLayout(Slot lineInterface)
 {
     SerialRow outputMode = lineRow(Slot::MasterOutputMode, kFourOutputModes);
     outputMode.effect = SerialEffect::PulseRow;
-    SerialRow pulse = numberRow(Slot::MasterPulseTime, range(200, 2500), E::PulseOutput);
+    SerialRow pulse = numberRow(Slot::MasterPulseTime, tenMs(200, 2500), E::PulseOutput);
     pulse.shade = Shade::UnlessPulseOutput;
     pulse.subnetEdit = E::PulseOutput;
     // The Ethernet gateways other than DeviceType 4 edit every row of a master but the address.
     SerialRow pastEnd = kEmptyRow;
     pastEnd.portEdit = E::UnlessModbusTcpGateway;
-    return {{kProtocolRow,
-             lineRow(Slot::MasterBaud, kSubnetMasterBauds),
+    return {{kProtocolRow, lineRow(Slot::MasterBaud, kSubnetMasterBauds),
              lineRow(Slot::MasterDataBits, kDataBits, E::UnlessModbusTcpGateway),
-             lineRow(Slot::MasterParity, kParities),
-             lineRow(Slot::MasterStopBits, kStopBits),
-             kGreyRow,
+             lineRow(Slot::MasterParity, kParities), lineRow(Slot::MasterStopBits, kStopBits), kGreyRow,
              lineRow(Slot::MasterTransferMode, kTransferModes, E::UnlessModbusTcpGateway),
              numberRow(Slot::MasterResponseTimeout, range(300, 60000)),
-             numberRow(Slot::MasterPollDelay, range(0, 2500)),
-             outputMode,
-             pulse,
-             numberRow(Slot::MasterScanRatio, range(1, 255)),
-             lineRow(lineInterface, kInterfaces)},
+             numberRow(Slot::MasterPollDelay, tenMs(0, 2500)), outputMode, pulse,
+             numberRow(Slot::MasterScanRatio, range(1, 255)), lineRow(lineInterface, kInterfaces)},
             pastEnd};
 }
 
@@ -387,6 +389,36 @@ const std::vector<FieldbusRow>& fieldbusTable()
          "选择\"开启\"，此功能生效；选择\"关闭\"，此功能不使用。"},
     };
     return rows;
+}
+
+std::vector<std::string_view> carriedFieldbusSizes(const ModelState& model, FieldbusField field)
+{
+    std::vector<std::string_view> sizes;
+    const auto take = [&sizes](const auto& table) {
+        for (const CodeText& e : table)
+            sizes.push_back(e.text);
+    };
+    const bool input = field == FieldbusField::InputBytes;
+    if (!input && field != FieldbusField::OutputBytes)
+        return sizes;
+    switch (model.deviceType) {
+    case 0:
+        if (input)
+            take(kDeviceNetInputSizes);
+        else
+            take(kDeviceNetOutputSizes);
+        break;
+    case 1:
+    case 3:
+        take(kProfibusSizes);
+        break;
+    case 2:
+        sizes.push_back(kFourSubnetMapSize);
+        break;
+    default:
+        break;
+    }
+    return sizes;
 }
 
 const std::vector<NodeRow>& networkNodeTable()

@@ -41,6 +41,9 @@ struct ValueCheck {
     RowCheck kind = RowCheck::None;
     int low = 0;
     int high = 0;
+    // The link carries the value in these units: `check` refuses a value that is no multiple of
+    // them, which the grid takes and the download would round down.
+    int step = 1;
 };
 
 // A row of the Ethernet port on DeviceType 4. The Modbus TCP master and slave groups share the
@@ -177,6 +180,11 @@ struct FieldbusRow {
 
 const std::vector<FieldbusRow>& fieldbusTable();
 const FieldbusRow* fieldbusRow(int row);
+
+// The InputBytes or OutputBytes texts the serial link of this mode can carry, in code order;
+// empty for the Ethernet gateways, whose images carry any size. The serial gateways offer no
+// fieldbus row, so a value outside this list can only come from a file and `check` refuses it.
+std::vector<std::string_view> carriedFieldbusSizes(const ModelState& model, FieldbusField field);
 
 // The fields a node row shows. The address shows "-1" (not set) as an empty cell; the two
 // status-mapping rows are grey and locked while the status is not "开启".

@@ -17,16 +17,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::string lowerHex(int64_t value)
-{
-    char buf[24];
-    if (value < 0)
-        std::snprintf(buf, sizeof buf, "-%llx", static_cast<unsigned long long>(-(value + 1)) + 1ULL);
-    else
-        std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(value));
-    return buf;
-}
-
 }  // namespace
 
 std::string decimalText(int64_t value)
@@ -92,22 +82,12 @@ bool isIpv4Address(std::string_view text)
 
 std::optional<HexAddress> parseHexAddress(std::string_view text)
 {
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    HexAddress result;
-    result.value = leadingHex(lower);
-    result.text = lowerHex(result.value);
-    if (lower != result.text && lower != result.text + "h")
-        return std::nullopt;
-    return result;
+    return MapAddress::parse(text);
 }
 
 std::optional<HexAddress> parseTypedHexAddress(std::string_view text)
 {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.remove_prefix(2);
-    return parseHexAddress(text);
+    return MapAddress::parseTyped(text);
 }
 
 std::optional<int64_t> plcToProtocolAddress(std::string_view functionCode, int64_t v)

@@ -2,6 +2,8 @@
 // The checks a typed grid value passes before it is stored, and the conversions that go with
 // them. All take the text exactly as typed.
 
+#include "model/MapAddress.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -36,10 +38,7 @@ bool isIpv4Address(std::string_view text);
 // A hexadecimal mapping address as typed in the grid: the lower-case form without leading zeros,
 // optionally followed by "h" (so a cell text "1aH" taken over unchanged passes). Returns the
 // canonical lower-case form and its value, or nothing.
-struct HexAddress {
-    std::string text;
-    int64_t value = 0;
-};
+using HexAddress = MapAddress;
 std::optional<HexAddress> parseHexAddress(std::string_view text);
 // The same for a typed address, which may also start with "0x" as programmers write it ("0x1A"
 // is 1a); stored texts stay without it.

@@ -1,10 +1,12 @@
 #include "ImageDecoder.h"
 
-#include "model/ChoiceFields.h"
 #include "EthernetProtocol.h"
-#include "model/FieldText.h"
 #include "ImageReader.h"
 #include "LayoutChoice.h"
+#include "model/ChoiceFields.h"
+#include "model/CommandRecord.h"
+#include "model/FieldText.h"
+#include "model/MapAddress.h"
 
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
@@ -99,23 +101,18 @@ void readNodeStatus(const ImageReader& in, size_t at, NodeEntry& node)
 {
     setChoice(node.statusEnabled, kStatusEnabledChoice, in.u8(at));
     node.statusBit = decimalText(in.u8(at + 1));
-    node.statusAddress = hexText(in.u16(at + 2));
+    node.statusAddress = MapAddress::textOf(in.u16(at + 2));
 }
 
 // A serial command record, and the part of an Ethernet one after the server's address, up to the
 // owning node's status. Returns the unit (node) address.
 uint8_t readCommandRecord(const ImageReader& in, size_t at, CommandEntry& c)
 {
-    const uint8_t unit = in.u8(at + 0);
-    c.nodeAddress = decimalText(unit);
-    c.functionCode = decimalText(in.u8(at + 1));
-    c.registerStart = decimalText(in.u16(at + 2));
-    c.dataCount = decimalText(in.u16(at + 4));
-    c.mapAddress = hexText(in.u16(at + 6));
-    c.mapBit = decimalText(in.u8(at + 8));
-    setChoice(c.scanMode, kScanModeChoice, in.u8(at + 9));
-    setChoice(c.byteSwap, kByteSwapChoice, in.u8(at + 10));
-    return unit;
+    uint8_t record[kCommandRecordSize];
+    for (size_t i = 0; i < kCommandRecordSize; ++i)
+        record[i] = in.u8(at + i);
+    decodeCommandRecord(record, RecordDialect::Ethernet, c);
+    return record[0];
 }
 
 void readEthernetCommands(const ImageReader& in, CONFIG& port, bool compact)
@@ -155,7 +152,10 @@ void readSerialPart(const ImageReader& in, CONFIG& port)
     port[Slot::MasterResponseTimeout] = decimalText(in.u32(s + 24));
     port[Slot::MasterPollDelay] = decimalText(in.u32(s + 28));
     setChoice(port[Slot::MasterOutputMode], kOutputModeChoice, in.u32(s + 32));
-    port[Slot::MasterPulseTime] = decimalText(in.u32(s + 36));
+    // The download leaves these bytes zero: the gateway keeps no pulse time for this port, so
+    // zero reads back as the unset "-1" the download started from.
+    const uint32_t pulse = in.u32(s + 36);
+    port[Slot::MasterPulseTime] = pulse == 0 ? std::string(text::kUnsetNumber) : decimalText(pulse);
     port[Slot::MasterScanRatio] = decimalText(in.u32(s + 40));
 
     const uint32_t announced = in.u32(kOffSerialCommandCount);
@@ -178,7 +178,7 @@ void readSerialPart(const ImageReader& in, CONFIG& port)
 
 }  // namespace
 
-void decodeType4Image(State& state, const uint8_t* data, size_t size, bool compact)
+void decodeType4Image(ConfigSnapshot& state, const uint8_t* data, size_t size, bool compact)
 {
     const ImageReader in(data, size);
     ConfigStore& store = state.store();
@@ -214,7 +214,7 @@ void decodeType5Image(ConfigStore& store, const uint8_t* data, size_t size)
     setChoice(port[Slot::EipByteSwap], kEipByteSwapChoice, in.u32(kOffEipByteSwap));
 }
 
-void decodeUploadAnswer(State& state, std::string_view firmware, const uint8_t* data, size_t size)
+void decodeUploadAnswer(ConfigSnapshot& state, std::string_view firmware, const uint8_t* data, size_t size)
 {
     if (state.model.isKvs600en()) {
         decodeType5Image(state.store(), data, size);

@@ -5,7 +5,10 @@
 #include "model/FieldText.h"
 #include "ImageBuffer.h"
 
+#include "model/CommandRecord.h"
 #include "model/ConfigStore.h"
+#include "model/MapAddress.h"
+#include "model/Prompter.h"
 #include "model/State.h"
 #include "model/TextNumber.h"
 
@@ -20,9 +23,22 @@ uint64_t dec(const std::string& text)
     return static_cast<uint64_t>(leadingDecimal(text));
 }
 
-uint64_t hex(const std::string& text)
+// The owning node's status as its entry carries it: flag, bit and 16-bit byte address. Nothing
+// when the bit or the address does not fit.
+struct NodeStatus {
+    uint8_t enabled = 0;
+    uint8_t bit = 0;
+    uint16_t address = 0;
+};
+
+std::optional<NodeStatus> nodeStatus(const NodeEntry& owner)
 {
-    return static_cast<uint64_t>(leadingHex(text));
+    const int64_t bit = leadingDecimal(owner.statusBit);
+    const int64_t address = MapAddress::lenient(owner.statusAddress);
+    if (bit < 0 || bit > 0xFF || address < 0 || address > 0xFFFF)
+        return std::nullopt;
+    return NodeStatus{static_cast<uint8_t>(kStatusEnabledChoice.number(owner.statusEnabled)),
+                      static_cast<uint8_t>(bit), static_cast<uint16_t>(address)};
 }
 
 void putHeader(ImageBuffer& out, size_t bodyLength)
@@ -90,28 +106,30 @@ void putEthernetSettings(ImageBuffer& out, const CONFIG& port, bool compact)
     out.put32(kOffScanRatio, dec(port[Slot::TcpMasterScanRatio]));
 }
 
-// Device-status bit of the owning node: flag, bit number and byte address.
-void putNodeStatus(ImageBuffer& out, size_t offset, const NodeEntry* owner)
+// Device-status bit of the owning node. False, with nothing written, when it does not fit.
+bool putNodeStatus(ImageBuffer& out, size_t offset, const NodeEntry* owner)
 {
     if (!owner)
-        return;  // the zeroed buffer already holds the "no node" bytes
-    out.put8(offset, kStatusEnabledChoice.number(owner->statusEnabled));
-    out.put8(offset + 1, dec(owner->statusBit));
-    out.put16(offset + 2, hex(owner->statusAddress));
+        return true;  // the zeroed buffer already holds the "no node" bytes
+    const std::optional<NodeStatus> status = nodeStatus(*owner);
+    if (!status)
+        return false;
+    out.put8(offset, status->enabled);
+    out.put8(offset + 1, status->bit);
+    out.put16(offset + 2, status->address);
+    return true;
 }
 
-// A serial command record, and the part of an Ethernet one after the server's address.
-void putCommandRecord(ImageBuffer& out, size_t at, const CommandEntry& c, const NodeEntry* owner)
+// A serial command record, and the part of an Ethernet one after the server's address. False,
+// with nothing written, when a field does not fit the record.
+bool putCommandRecord(ImageBuffer& out, size_t at, const CommandEntry& c, const NodeEntry* owner)
 {
-    out.put8(at + 0, dec(c.nodeAddress));
-    out.put8(at + 1, dec(c.functionCode));
-    out.put16(at + 2, dec(c.registerStart));
-    out.put16(at + 4, dec(c.dataCount));
-    out.put16(at + 6, hex(c.mapAddress));
-    out.put8(at + 8, dec(c.mapBit));
-    out.put8(at + 9, kScanModeChoice.number(c.scanMode));
-    out.put8(at + 10, kByteSwapChoice.number(c.byteSwap));
-    putNodeStatus(out, at + kCommandStatusOffset, owner);
+    uint8_t record[kCommandRecordSize];
+    if (encodeCommandRecord(c, record))
+        return false;
+    for (size_t i = 0; i < kCommandRecordSize; ++i)
+        out.put8(at + i, record[i]);
+    return putNodeStatus(out, at + kCommandStatusOffset, owner);
 }
 
 const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
@@ -125,7 +143,8 @@ const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
     return nullptr;
 }
 
-int putEthernetCommands(ImageBuffer& out, const CONFIG& port, int limit)
+// The number of commands written, or nothing when one of them does not fit.
+std::optional<int> putEthernetCommands(ImageBuffer& out, const CONFIG& port, int limit)
 {
     const int n = std::min(port.commandsInUse(), limit);
     out.put32(kOffCommandCount, static_cast<uint64_t>(n));
@@ -133,12 +152,13 @@ int putEthernetCommands(ImageBuffer& out, const CONFIG& port, int limit)
         const CommandEntry& c = port.commands[static_cast<size_t>(k)];
         const size_t at = kOffCommands + kEthernetCommandSize * static_cast<size_t>(k);
         out.put32(at, ipv4FromText(c.nodeIp));
-        putCommandRecord(out, at + kCommandServerIpSize, c, ethernetOwner(port, c));
+        if (!putCommandRecord(out, at + kCommandServerIpSize, c, ethernetOwner(port, c)))
+            return std::nullopt;
     }
     return n;
 }
 
-void putSerialPart(ImageBuffer& out, const CONFIG& port)
+bool putSerialPart(ImageBuffer& out, const CONFIG& port)
 {
     const size_t s = kOffSerialSettings;
     out.put32(s + 0, kInterfaceChoice.number(port[Slot::MasterInterface]));
@@ -157,8 +177,16 @@ void putSerialPart(ImageBuffer& out, const CONFIG& port)
     for (int k = 0; k < m; ++k) {
         const CommandEntry& c = port.commands[static_cast<size_t>(k)];
         const size_t at = kOffSerialCommands + kSerialCommandSize * static_cast<size_t>(k);
-        putCommandRecord(out, at, c, serialOwner(port, c));
+        if (!putCommandRecord(out, at, c, serialOwner(port, c)))
+            return false;
     }
+    return true;
+}
+
+// The ports and command counts each image carries.
+int imageCommandLimit(ImageLayout layout)
+{
+    return layout == ImageLayout::Compact ? kCompactMaxCommands : kFixedCommandSlots;
 }
 
 std::vector<uint8_t> encodeEtherNetIp(const CONFIG& port)
@@ -198,25 +226,61 @@ std::vector<uint8_t> encodeImage(const ConfigStore& store, ImageLayout layout)
     const bool compact = layout == ImageLayout::Compact;
     putFieldbus(out, store.fieldbus);
     putEthernetSettings(out, store.ports[0], compact);
-    const int n = putEthernetCommands(out, store.ports[0],
-                                      compact ? kCompactMaxCommands : kFixedCommandSlots);
+    const std::optional<int> n = putEthernetCommands(out, store.ports[0], imageCommandLimit(layout));
+    if (!n)
+        return {};
     if (compact) {
-        const size_t length = kCompactImageBaseSize + kEthernetCommandSize * static_cast<size_t>(n);
+        const size_t length = kCompactImageBaseSize + kEthernetCommandSize * static_cast<size_t>(*n);
         putHeader(out, length - kFrameHeaderSize);
         return out.bytes(length);
     }
-    putSerialPart(out, store.ports[1]);
+    if (!putSerialPart(out, store.ports[1]))
+        return {};
     putHeader(out, kFixedImageSize - kFrameHeaderSize);
     return out.bytes(kFixedImageSize);
 }
 
-DownloadImage buildDownloadImage(const State& state, std::string_view firmware, Prompter& prompter)
+std::optional<std::string> unfitImageCommand(const ConfigStore& store, ImageLayout layout)
+{
+    if (layout == ImageLayout::EtherNetIp)
+        return std::nullopt;
+    const int ports = layout == ImageLayout::Fixed ? 2 : 1;
+    for (int p = 0; p < ports; ++p) {
+        const CONFIG& c = store.ports[static_cast<size_t>(p)];
+        const int n = std::min(c.commandsInUse(), imageCommandLimit(layout));
+        const char* where = p == 0 ? "以太网" : "串口";  // the tree's port names
+        for (int k = 0; k < n; ++k) {
+            const CommandEntry& command = c.commands[static_cast<size_t>(k)];
+            if (auto refusal = commandRecordRefusal(command))
+                return commandRefusalText(where, k, *refusal);
+            const NodeEntry* owner = p == 0 ? ethernetOwner(c, command) : serialOwner(c, command);
+            if (owner && !nodeStatus(*owner)) {
+                const bool bitFits =
+                    leadingDecimal(owner->statusBit) >= 0 && leadingDecimal(owner->statusBit) <= 0xFF;
+                return commandRefusalText(where, k,
+                                          bitFits ? RecordRefusal{"StatusAddress", owner->statusAddress}
+                                                  : RecordRefusal{"StatusBit", owner->statusBit});
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+DownloadImage buildDownloadImage(const ConfigSnapshot& state, std::string_view firmware, Prompter& prompter)
 {
     const LayoutDecision decision = chooseDownloadLayout(state, firmware, prompter);
     DownloadImage image;
     image.go = decision.go;
     image.message = decision.message;
     image.layout = decision.layout;
+    if (decision.go && decision.layout != ImageLayout::EtherNetIp) {
+        if (auto refusal = unfitImageCommand(state.store(), decision.layout)) {
+            prompter.inform(*refusal, {}, PromptIcon::Warning);
+            image.go = false;
+            image.message = *refusal;
+            return image;
+        }
+    }
     if (decision.go)
         image.bytes = encodeImage(state.store(), decision.layout);
     return image;

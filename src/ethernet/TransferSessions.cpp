@@ -56,18 +56,32 @@ DownloadSession::DownloadSession(Network& net, Clock& clock, EthernetSettings se
 {
 }
 
-bool DownloadSession::download(const State& state, const EthernetTarget& target)
+bool DownloadSession::download(const ConfigSnapshot& state, const EthernetTarget& target)
 {
-    socket_ = connectToGateway(net_, settings_, target.targetAddress, kDownloadTimeout, prompter_);
-    if (!socket_)
+    if (!connect(target))
         return false;
     const DownloadImage image = buildDownloadImage(state, target.firmwareText, prompter_);
-    if (!image.go || clock_.cancelled()) {
+    if (!image.go) {
+        socket_.reset();
+        return false;
+    }
+    return send(image.bytes);
+}
+
+bool DownloadSession::connect(const EthernetTarget& target)
+{
+    socket_ = connectToGateway(net_, settings_, target.targetAddress, kDownloadTimeout, prompter_);
+    return socket_ != nullptr;
+}
+
+bool DownloadSession::send(const std::vector<uint8_t>& image)
+{
+    if (!socket_ || clock_.cancelled()) {
         socket_.reset();
         return false;
     }
     const Clock::Ms limit = clock_.now() + kExchangeLimit;
-    if (!socket_->send(image.bytes.data(), image.bytes.size())) {
+    if (!socket_->send(image.data(), image.size())) {
         if (!clock_.cancelled())
             prompter_.inform(kWriteFailedText);
         socket_.reset();
@@ -230,7 +244,8 @@ std::optional<std::string> commandLimitNote(int reported, int read)
     return "网关报告了" + std::to_string(reported) + "条命令,只读取了前" + std::to_string(read) + "条";
 }
 
-std::optional<std::string> uploadCommandNote(const State& decoded, const uint8_t* answer, size_t size)
+std::optional<std::string> uploadCommandNote(const ConfigSnapshot& decoded, const uint8_t* answer,
+                                             size_t size)
 {
     if (!decoded.model.isModbusTcpGateway() || size < kOffCommandCount + 4)
         return std::nullopt;

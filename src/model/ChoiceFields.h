@@ -19,6 +19,8 @@ constexpr std::array<ChoiceEntry, 2> kReadFunctionCode{
     {{0, text::kReadFunctionCodeDefault}, {1, "03 读取DP到以太网数据，04 回读写入数据"}}};
 constexpr std::array<ChoiceEntry, 2> kScanMode{{{0, text::kFastScan}, {1, "慢速扫描"}}};
 constexpr std::array<ChoiceEntry, 3> kByteSwap{{{0, text::kNoSwap}, {1, "二字节交换"}, {2, "四字节交换"}}};
+// DeviceType 3 names the same byte-swap codes by the part of the word it maps.
+constexpr std::array<ChoiceEntry, 3> kWordParts{{{0, text::kWholeWord}, {1, "高字节"}, {2, "低字节"}}};
 constexpr std::array<ChoiceEntry, 2> kInterface{{{0, text::kRs485}, {1, text::kRs232}}};
 constexpr std::array<ChoiceEntry, 5> kParity{
     {{0, "无"}, {1, "奇校验"}, {2, "偶校验"}, {3, "标记"}, {4, "空格"}}};

@@ -50,6 +50,8 @@ inline constexpr std::string_view kReadFunctionCodeDefault = "04 读取DP到以�
 
 // The address of a node or command that has none.
 inline constexpr std::string_view kUnsetAddress = "-1";
+// Any other number that is not set.
+inline constexpr std::string_view kUnsetNumber = "-1";
 
 }  // namespace text
 

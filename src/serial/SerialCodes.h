@@ -3,6 +3,7 @@
 // text that is in no table gives 0; decoding a code that is in no table leaves the field as it
 // was.
 
+#include "model/FieldbusSizes.h"
 #include "model/StoreTexts.h"
 
 #include <array>
@@ -13,10 +14,7 @@
 
 namespace tk880::serial {
 
-struct CodeText {
-    uint8_t code;
-    std::string_view text;
-};
+using tk880::CodeText;
 
 template <size_t N>
 constexpr uint8_t codeOf(const std::array<CodeText, N>& table, std::string_view text)
@@ -38,12 +36,9 @@ constexpr std::optional<std::string_view> textOf(const std::array<CodeText, N>& 
 
 // Fieldbus side.
 constexpr std::array<CodeText, 4> kDeviceNetBauds{{{0, "125K"}, {1, "250K"}, {2, "500K"}, {3, "自动侦听"}}};
-constexpr std::array<CodeText, 7> kDeviceNetInputSizes{
-    {{0, "8"}, {1, "16"}, {2, "32"}, {3, "64"}, {4, "96"}, {5, "128"}, {6, "160"}}};
-// Output code 5 is 112 bytes; there is none for 128 or 160.
-constexpr std::array<CodeText, 6> kDeviceNetOutputSizes{
-    {{0, "8"}, {1, "16"}, {2, "32"}, {3, "64"}, {4, "96"}, {5, "112"}}};
-constexpr std::array<CodeText, 4> kProfibusSizes{{{0, "8"}, {1, "16"}, {2, "48"}, {3, "112"}}};
+using tk880::kDeviceNetInputSizes;
+using tk880::kDeviceNetOutputSizes;
+using tk880::kProfibusSizes;
 // An upload reads every Profibus size code above the table as the largest size.
 constexpr std::string_view kProfibusLargestSize = kProfibusSizes[3].text;
 
@@ -70,12 +65,5 @@ constexpr uint8_t kOutputModePulse = 4;
 constexpr std::array<CodeText, 2> kFrameEnds{{{0, text::kFrameByTimeout}, {1, "字符个数"}}};
 constexpr std::array<CodeText, 2> kOnOff{{{0, text::kOff}, {1, text::kOn}}};
 constexpr std::array<CodeText, 2> kInterfaces{{{0, text::kRs485}, {1, text::kRs232}}};
-
-// Command record. Any scan text but the fast one is sent as slow; any swap text outside the
-// first two codes as code 2.
-constexpr std::array<CodeText, 2> kScanModes{{{0, "快速扫描"}, {1, "慢速扫描"}}};
-constexpr std::array<CodeText, 3> kByteSwaps{{{0, "不交换"}, {1, "二字节交换"}, {2, "四字节交换"}}};
-// DeviceType 3 gives the same codes other names.
-constexpr std::array<CodeText, 3> kWordParts{{{0, "全字"}, {1, "高字节"}, {2, "低字节"}}};
 
 }  // namespace tk880::serial

@@ -1,14 +1,12 @@
 #pragma once
-// The serial download: the completeness check run when the dialog opens, the checks run when
-// "下载" is pressed (on the user-interface side, since they may ask), and the frame sequence,
-// which needs only a copy of the mode and the store and may run on a worker.
+// The serial download's frame sequence, which needs only a copy of the mode and the store and may
+// run on a worker. The checks before it are rules (rules/DownloadChecks.h).
 
 #include "SerialExchange.h"
 #include "SerialJudge.h"
 #include "SerialProgress.h"
 
-#include "model/ConfigStore.h"
-#include "model/ModelState.h"
+#include "model/ConfigSnapshot.h"
 
 #include <atomic>
 #include <optional>
@@ -16,30 +14,21 @@
 
 namespace tk880 {
 class Clock;
-class Prompter;
-struct State;
 }  // namespace tk880
 
 namespace tk880::serial {
 
 class SerialLine;
 
-// Shown when the configuration is incomplete, also after each detail message.
-extern const char* const kIncompleteMessage;
-
-// The check when the download dialog opens. Rewrites ByteCount of port 0's commands. Shows the
-// detail and range messages itself; the caller shows kIncompleteMessage when it fails.
-bool downloadIsComplete(State& state, Prompter& prompter);
-
-// The checks before the frames: equal Profibus sizes, node addresses, the conflict question.
-// False when one stopped the download (its message, if any, has been shown).
-bool downloadMayStart(const State& state, Prompter& prompter);
-
 class SerialDownload {
 public:
-    // Copies what it sends. `stop` (optional) ends the sequence between two exchanges.
-    SerialDownload(const ModelState& model, const ConfigStore& store, SerialLine& line, Clock& clock,
-                   SerialProgress& progress, const std::atomic<bool>* stop = nullptr);
+    // Keeps its own copy of the configuration it sends. `stop` (optional) ends the sequence
+    // between two exchanges.
+    SerialDownload(const ConfigSnapshot& config, SerialLine& line, Clock& clock, SerialProgress& progress,
+                   const std::atomic<bool>* stop = nullptr);
+    // Its views below refer to its own snapshot.
+    SerialDownload(const SerialDownload&) = delete;
+    SerialDownload& operator=(const SerialDownload&) = delete;
 
     // The default reads replies on the gateways' own polling grid.
     void setPace(const ExchangePace& pace) { pace_ = pace; }
@@ -52,11 +41,14 @@ private:
     std::optional<uint8_t> talk(const Bytes& request, const char* timeoutText,
                                 ExchangeVariant variant = ExchangeVariant::Poll);
     SerialOutcome fail(std::string message);
+    // The refusal of the first command whose record a field does not fit, if any.
+    std::optional<std::string> unfitCommand() const;
     SerialOutcome oneSubnet();
     SerialOutcome fourSubnets();
 
-    ModelState model_;
-    ConfigStore store_;
+    ConfigSnapshot config_;
+    const ModelState& model_ = config_.model;
+    const ConfigStore& store_ = config_.store();
     SerialLine& line_;
     Clock& clock_;
     SerialProgress& progress_;
@@ -64,6 +56,7 @@ private:
     ExchangePace pace_;
     DownloadReplies kept_;
     Bytes reply_;
+    uint8_t expected_ = 0;  // the code of the request reply_ answers
     SerialOutcome outcome_;
 };
 

@@ -3,6 +3,7 @@
 #include "SerialCodes.h"
 #include "SerialProtocol.h"
 
+#include "model/CommandRecord.h"
 #include "model/ConfigStore.h"
 #include "model/TextNumber.h"
 
@@ -161,31 +162,21 @@ Bytes modbusParamsRequest(const CONFIG& c, int portIndex, int deviceType)
     return b;
 }
 
-Bytes commandRecord(const CommandEntry& command)
+std::optional<Bytes> commandRecord(const CommandEntry& command)
 {
-    Bytes r(kRecordSize, 0);
-    r[kRecSlave] = number8(command.nodeAddress);
-    r[kRecFunction] = number8(command.functionCode);
-    put16(r, kRecRegister, leadingDecimal(command.registerStart));
-    put16(r, kRecCount, leadingDecimal(command.dataCount));
-    put16(r, kRecMapAddress, leadingHex(command.mapAddress));
-    r[kRecMapBit] = number8(command.mapBit);
-    r[kRecScanMode] = command.scanMode == kScanModes[0].text ? 0 : 1;
-    const std::string& swap = command.byteSwap;
-    if (swap == kByteSwaps[0].text || swap == kWordParts[0].text)
-        r[kRecByteSwap] = 0;
-    else if (swap == kByteSwaps[1].text || swap == kWordParts[1].text)
-        r[kRecByteSwap] = 1;
-    else
-        r[kRecByteSwap] = 2;
+    Bytes r(kCommandRecordSize, 0);
+    if (encodeCommandRecord(command, r.data()))
+        return std::nullopt;
     return r;
 }
 
-Bytes writeCommandRequest(int port, int index, const CommandEntry& command)
+std::optional<Bytes> writeCommandRequest(int port, int index, const CommandEntry& command)
 {
+    const std::optional<Bytes> record = commandRecord(command);
+    if (!record)
+        return std::nullopt;
     Bytes data{portByte(port), low8(index)};
-    const Bytes record = commandRecord(command);
-    data.insert(data.end(), record.begin(), record.end());
+    data.insert(data.end(), record->begin(), record->end());
     return makeFrame(kWriteCommand, data);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tk880 {
@@ -31,16 +32,18 @@ Bytes readCommandCountRequest(int port);
 Bytes clearCommandsRequest(int port);
 Bytes readCommandPacketRequest(int port, int packet);
 
-// The write requests, from store text. Numbers are the text's leading decimal (hexadecimal for
-// the mapping address); a one-byte field takes its low 8 bits, a two-byte field the low 16.
+// The write requests, from store text. Numbers are the text's leading decimal; a parameter's
+// one-byte field takes its low 8 bits, a two-byte field the low 16. The command record refuses
+// instead (model/CommandRecord).
 Bytes deviceNetParamsRequest(const ConfigStore& store);
 // Two data bytes, three on DeviceType 3.
 Bytes profibusParamsRequest(const ConfigStore& store, int deviceType);
 // The short parameter block, or the long one on DeviceType 3.
 Bytes modbusParamsRequest(const CONFIG& port, int portIndex, int deviceType);
-Bytes writeCommandRequest(int port, int index, const CommandEntry& command);
+// Nothing when a field of the command does not fit its place in the record.
+std::optional<Bytes> writeCommandRequest(int port, int index, const CommandEntry& command);
 
-// The 11-byte command record of a command.
-Bytes commandRecord(const CommandEntry& command);
+// The 11-byte command record of a command; nothing when a field does not fit.
+std::optional<Bytes> commandRecord(const CommandEntry& command);
 
 }  // namespace tk880::serial

@@ -3,6 +3,7 @@
 #include "SerialFrame.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tk880::serial {
 
@@ -90,7 +91,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         if (longForm ? !sumAt(r, size, kLongParamsSize - 1) : !lengthAndSum(r, size, kShortParamsLength))
             return 0;
         const uint8_t port = r[kOffPort];
-        if (port >= kPorts)
+        if (port >= kPortCount)
             return 0;
         keep(kept.modbusBlocks[port], r + kOffProtocol, longForm ? kBlockSize : kShortBlockSize);
         return code;
@@ -99,7 +100,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         if (!lengthAndSum(r, size, kCountLength))
             return 0;
         const uint8_t port = r[kOffPort];
-        if (port >= kPorts)
+        if (port >= kPortCount)
             return 0;
         kept.commandCounts[port] = static_cast<uint16_t>(r[kOffCount] << 8 | r[kOffCount + 1]);
         return code;
@@ -111,7 +112,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         if (!sumAt(r, size, length + 2))
             return 0;
         const uint8_t port = r[kOffPort];
-        if (port >= kPorts)
+        if (port >= kPortCount)
             return 0;
         const size_t entries = length == 0 ? 0 : (length - 1) / kEntrySize;
         for (size_t i = 0; i < entries; ++i) {
@@ -192,6 +193,28 @@ size_t uploadReplyLength(const uint8_t* r, size_t size, int deviceType)
     default:
         return kLengthUnknown;
     }
+}
+
+std::string replyFault(const uint8_t* r, size_t size, uint8_t expected)
+{
+    if (size == 0)
+        return {};
+    char line[192];
+    const size_t dataLength = size >= 2 ? r[1] : 0;
+    const bool whole = size >= 2 && size >= frameSize(dataLength) &&
+                       checksum(r, frameSize(dataLength) - 1) == r[frameSize(dataLength) - 1];
+    if (!whole) {
+        std::snprintf(line, sizeof line, "\n网关应答的校验和或长度错误(收到%zu字节)，请检查串口参数和接线",
+                      size);
+    } else if ((r[0] & kErrorFlag) != 0 && dataLength >= kErrorDataLength) {
+        std::snprintf(line, sizeof line, "\n网关返回错误应答：错误代码 E1=%02XH E2=%02XH", r[kOffE1],
+                      r[kOffE2]);
+    } else if (r[0] == expected) {
+        std::snprintf(line, sizeof line, "\n网关应答的数据格式与当前设备类型不符(%zu字节)", size);
+    } else {
+        std::snprintf(line, sizeof line, "\n网关应答了其他命令(命令码%02XH)", r[0]);
+    }
+    return line;
 }
 
 }  // namespace tk880::serial

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tk880::serial {
 
@@ -25,9 +26,9 @@ struct UploadTables {
     std::array<uint8_t, kDeviceInfoLength> deviceInfo{};
     std::array<uint8_t, kDeviceNetLength> deviceNet{};
     std::array<uint8_t, kProfibusLengthType3> profibus{};
-    std::array<std::array<uint8_t, kBlockSize>, kPorts> modbusBlocks{};
-    std::array<uint16_t, kPorts> commandCounts{};
-    std::array<std::array<Record, kMaxCommandIndex>, kPorts> records{};
+    std::array<std::array<uint8_t, kBlockSize>, kPortCount> modbusBlocks{};
+    std::array<uint16_t, kPortCount> commandCounts{};
+    std::array<std::array<Record, kMaxCommandIndex>, kPortCount> records{};
 };
 
 uint8_t judgeDownloadReply(const uint8_t* reply, size_t size, DownloadReplies& kept);
@@ -44,5 +45,11 @@ constexpr size_t kLengthNotYet = 0;
 constexpr size_t kLengthUnknown = static_cast<size_t>(-1);
 size_t downloadReplyLength(const uint8_t* reply, size_t size);
 size_t uploadReplyLength(const uint8_t* reply, size_t size, int deviceType);
+
+// A second line for the message of a refused reply, telling apart what came back: an error
+// reply (with the gateway's two codes), a frame whose checksum or length is wrong, or a sound
+// frame of another request or of the `expected` one in a form the mode does not take. Empty when
+// nothing came.
+std::string replyFault(const uint8_t* reply, size_t size, uint8_t expected);
 
 }  // namespace tk880::serial

@@ -3,6 +3,9 @@
 // DeviceType 0..3. Every frame is code, L, L data bytes and a checksum (the sum of all bytes
 // before it, modulo 256); 16-bit values are big-endian; offsets count from the code byte.
 
+#include "model/CommandRecord.h"
+#include "model/Limits.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -96,16 +99,16 @@ static_assert(kOffInterface - kOffProtocol + 1 == kBlockSize);
 static_assert(kOffScanRatio - kOffProtocol + 1 == kShortBlockSize);
 
 // Command record, 11 bytes.
-constexpr size_t kRecordSize = 11;
-constexpr size_t kRecSlave = 0;
-constexpr size_t kRecFunction = 1;
-constexpr size_t kRecRegister = 2;             // 2 bytes
-constexpr size_t kRecCount = 4;                // 2 bytes
-constexpr size_t kRecMapAddress = 6;           // 2 bytes
-constexpr size_t kRecMapBit = 8;
-constexpr size_t kRecScanMode = 9;
-constexpr size_t kRecByteSwap = 10;
-static_assert(kRecByteSwap + 1 == kRecordSize);
+// The command record's fields are described once, in model/CommandRecord.
+constexpr size_t kRecordSize = kCommandRecordSize;
+constexpr size_t kRecSlave = kCommandRecordFields[0].offset;  // the slave address, which names a node
+constexpr size_t kRecFunction = kCommandRecordFields[1].offset;
+constexpr size_t kRecRegister = kCommandRecordFields[2].offset;
+constexpr size_t kRecCount = kCommandRecordFields[3].offset;
+constexpr size_t kRecMapAddress = kCommandRecordFields[4].offset;
+constexpr size_t kRecMapBit = kCommandRecordFields[5].offset;
+constexpr size_t kRecScanMode = kCommandRecordFields[6].offset;
+constexpr size_t kRecByteSwap = kCommandRecordFields[7].offset;
 
 // WriteCommand: code, L = 13, port, command index, record, checksum.
 constexpr size_t kOffCommandIndex = 3;
@@ -132,8 +135,7 @@ constexpr size_t kReplyBufferSize = 26;
 constexpr size_t kPacketBufferSize = 250;
 static_assert(kLongParamsSize <= kReplyBufferSize && kLargestPacketReplySize <= kPacketBufferSize);
 
-// Tables of the gateway.
-constexpr int kPorts = 4;
+// Tables of the gateway: one per port of the store (kPortCount).
 constexpr int kMaxCommandIndex = 128;          // records with an index at or above are ignored
 
 // Timing of one exchange.

@@ -4,6 +4,7 @@
 #include "SerialFrame.h"
 
 #include "model/Clock.h"
+#include "model/CommandRecord.h"
 #include "model/State.h"
 #include "model/TextNumber.h"
 
@@ -104,14 +105,18 @@ std::optional<uint8_t> SerialUpload::talk(const Bytes& request, const std::strin
     case ExchangeResult::Status::Reply:
         break;
     }
-    return judgeUploadReply(r.reply.data(), r.reply.size(), typeInForce_, tables_);
+    expected_ = request.empty() ? 0 : request[0];
+    reply_ = r.reply;
+    return judgeUploadReply(reply_.data(), reply_.size(), typeInForce_, tables_);
 }
 
 SerialOutcome SerialUpload::refuse(std::string message, bool subnets)
 {
     progress_.setStatus("", "");
     progress_.hideLines(subnets);
-    return {SerialOutcome::Kind::Failed, std::move(message)};
+    // The second line tells what came back.
+    return {SerialOutcome::Kind::Failed,
+            std::move(message) + replyFault(reply_.data(), reply_.size(), expected_)};
 }
 
 SerialOutcome SerialUpload::run()
@@ -127,7 +132,10 @@ SerialOutcome SerialUpload::run()
     const int d0 = tables_.deviceInfo[0];
     // A well-formed reply naming no known type is refused like a broken one: nothing of it
     // would decode into a mode the program has.
-    if (*code != kReadDeviceInfo || d0 < kFirstDeviceCode || d0 > kLastDeviceCode)
+    if (*code != kReadDeviceInfo)
+        return {SerialOutcome::Kind::Failed,
+                std::string(kUploadError) + replyFault(reply_.data(), reply_.size(), expected_)};
+    if (d0 < kFirstDeviceCode || d0 > kLastDeviceCode)
         return {SerialOutcome::Kind::Failed, kUploadError};
     return d0 == 3 ? fourSubnets() : oneSubnet(d0);
 }
@@ -185,11 +193,11 @@ SerialOutcome SerialUpload::oneSubnet(int d0)
 SerialOutcome SerialUpload::fourSubnets()
 {
     std::vector<std::string> texts;
-    for (int p = 1; p <= kPorts; ++p)
+    for (int p = 1; p <= kPortCount; ++p)
         texts.push_back(format(kSubnetStep, p));
     progress_.nameSteps(texts, true);
 
-    for (int p = 0; p < kPorts; ++p) {
+    for (int p = 0; p < kPortCount; ++p) {
         auto code = talk(readModbusParamsRequest(p), kParamsTimeout, kReplyLimit, kReplyBufferSize);
         if (!code)
             return outcome_;
@@ -216,13 +224,6 @@ namespace {
 std::string decimal(int64_t v)
 {
     return std::to_string(v);
-}
-
-std::string hex(unsigned v)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%x", v);
-    return buffer;
 }
 
 unsigned be16(uint8_t high, uint8_t low)
@@ -325,19 +326,16 @@ void decodeCommands(CONFIG& c, const UploadTables& t, int port, int deviceType)
         NodeEntry& node = c.nodes[static_cast<size_t>(c.nodeCount++)];
         node.address = decimal(slave);
         node.name = nodeLabel(node.address);
+        // The serial link carries no node status: a gateway configured over it reports none.
+        node.statusEnabled = std::string(text::kOff);
+        node.statusAddress.clear();
     }
 
     for (int j = 0; j < count; ++j) {
         const Record& r = records[static_cast<size_t>(j)];
         CommandEntry& command = c.commands[static_cast<size_t>(j)];
-        command.nodeAddress = decimal(r[kRecSlave]);
-        command.functionCode = decimal(r[kRecFunction]);
-        command.registerStart = decimal(be16(r[kRecRegister], r[kRecRegister + 1]));
-        command.dataCount = decimal(be16(r[kRecCount], r[kRecCount + 1]));
-        command.mapAddress = hex(be16(r[kRecMapAddress], r[kRecMapAddress + 1]));
-        command.mapBit = decimal(r[kRecMapBit]);
-        setFrom(command.scanMode, kScanModes, r[kRecScanMode]);
-        setFrom(command.byteSwap, deviceType == 3 ? kWordParts : kByteSwaps, r[kRecByteSwap]);
+        decodeCommandRecord(
+            r.data(), deviceType == 3 ? RecordDialect::SerialWordParts : RecordDialect::Serial, command);
         c.commandCount = j + 1;
         for (int i = 0; i < kMaxNodes; ++i) {
             if (sameAddress(c.nodes[static_cast<size_t>(i)].address, r[kRecSlave])) {
@@ -377,7 +375,7 @@ void decodeUpload(const UploadTables& t, State& state)
         store.ports[0][Slot::FieldbusExtraOption] = std::string(on ? text::kOn : text::kOff);
     }
 
-    for (int p = 0; p < kPorts; ++p) {
+    for (int p = 0; p < kPortCount; ++p) {
         CONFIG& c = store.ports[static_cast<size_t>(p)];
         decodeBlock(c, t.modbusBlocks[static_cast<size_t>(p)]);
         decodeCommands(c, t, p, type);

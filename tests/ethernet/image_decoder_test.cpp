@@ -37,19 +37,19 @@ TEST(ImageDecoder, FieldbusAndMasterSettings)
     CONFIG& eth = state->store().ports[0];
     eth[Slot::TcpMasterUnitId] = "9";
     auto b = fixedAnswer();
-    putBe16(b, 8, 100);
-    putBe16(b, 10, 50);
-    b[13] = 0;
-    b[19] = 1;
-    putBe32(b, 20, 0x0A000005);
-    putBe32(b, 24, 0xFFFFFFFF);
-    putBe32(b, 28, 0xFFFFFFFF);
-    putBe32(b, 32, 0xFFFFFFFF);
-    putBe32(b, 36, 0x01020304);
-    putBe32(b, 48, 70000);
-    putBe32(b, 52, 25);
-    putBe32(b, 56, 2);
-    putBe32(b, 60, 11);
+    putFields(b, {{8, 2, 100},
+                  {10, 2, 50},
+                  {13, 1, 0},
+                  {19, 1, 1},
+                  {20, 4, 0x0A000005},
+                  {24, 4, 0xFFFFFFFF},
+                  {28, 4, 0xFFFFFFFF},
+                  {32, 4, 0xFFFFFFFF},
+                  {36, 4, 0x01020304},
+                  {48, 4, 70000},
+                  {52, 4, 25},
+                  {56, 4, 2},
+                  {60, 4, 11}});
     decode(*state, b, false);
 
     EXPECT_EQ(state->model.deviceType, 4);
@@ -58,19 +58,21 @@ TEST(ImageDecoder, FieldbusAndMasterSettings)
     EXPECT_EQ(fb[FieldbusField::InputBytes], "100");
     EXPECT_EQ(fb[FieldbusField::OutputBytes], "50");
     EXPECT_EQ(fb[FieldbusField::DoubleErrorClear], "关闭");
-    EXPECT_EQ(eth[Slot::Protocol], "Modbus TCP主站");
-    EXPECT_EQ(eth[Slot::TcpMasterIpMode], "BOOTP");
-    EXPECT_EQ(eth[Slot::TcpMasterIp], "10.0.0.5");
+    expectSlots(eth, {{Slot::Protocol, "Modbus TCP主站"},
+                      {Slot::TcpMasterIpMode, "BOOTP"},
+                      {Slot::TcpMasterIp, "10.0.0.5"}});
     // An address reported as 255.255.255.255 takes the default of its own field.
-    EXPECT_EQ(eth[Slot::TcpMasterMask], "255.255.255.0");
-    EXPECT_EQ(eth[Slot::TcpMasterGateway], "192.168.0.1");
-    EXPECT_EQ(eth[Slot::TcpMasterDns1], "0.0.0.0");
-    EXPECT_EQ(eth[Slot::TcpMasterDns2], "1.2.3.4");
-    EXPECT_EQ(eth[Slot::TcpMasterResponseTimeout], "70000");
-    EXPECT_EQ(eth[Slot::TcpMasterPollDelay], "25");
-    EXPECT_EQ(eth[Slot::TcpMasterOutputMode], "禁止输出");
-    EXPECT_EQ(eth[Slot::TcpMasterScanRatio], "11");
-    EXPECT_EQ(eth[Slot::TcpMasterUnitId], "9");  // not carried back
+    expectSlots(eth, {
+                         {Slot::TcpMasterMask, "255.255.255.0"},
+                         {Slot::TcpMasterGateway, "192.168.0.1"},
+                         {Slot::TcpMasterDns1, "0.0.0.0"},
+                         {Slot::TcpMasterDns2, "1.2.3.4"},
+                         {Slot::TcpMasterResponseTimeout, "70000"},
+                         {Slot::TcpMasterPollDelay, "25"},
+                         {Slot::TcpMasterOutputMode, "禁止输出"},
+                         {Slot::TcpMasterScanRatio, "11"},
+                         {Slot::TcpMasterUnitId, "9"},  // not carried back
+                     });
 }
 
 TEST(ImageDecoder, ChoicesOutsideTheirListsFollowTheTables)
@@ -80,20 +82,20 @@ TEST(ImageDecoder, ChoicesOutsideTheirListsFollowTheTables)
     eth[Slot::TcpSlaveIpMode] = "DHCP";
     eth[Slot::TcpSlaveNetStatus] = "无指示";
     auto b = fixedAnswer();
-    b[43] = 1;
-    b[19] = 7;     // unknown IP mode: unchanged
-    b[45] = 9;     // unknown net status: unchanged
-    b[44] = 7;
-    putBe32(b, 56, 99);  // any other output mode: on change
-    b[12] = 0;
-    b[13] = 5;     // only 1 is on
+    putFields(b, {{43, 1, 1},
+                  {19, 1, 7, "unknown IP mode: unchanged"},
+                  {45, 1, 9, "unknown net status: unchanged"},
+                  {44, 1, 7},
+                  {56, 4, 99, "any other output mode: on change"},
+                  {12, 1, 0},
+                  {13, 1, 5, "only 1 is on"}});
     decode(*state, b, false);
-    EXPECT_EQ(eth[Slot::Protocol], "Modbus TCP从站");
-    EXPECT_EQ(eth[Slot::TcpSlaveIpMode], "DHCP");
-    EXPECT_EQ(eth[Slot::TcpSlaveNetStatus], "无指示");
-    EXPECT_EQ(eth[Slot::TcpSlaveCheckUnitId], "开启");
-    EXPECT_EQ(eth[Slot::TcpSlaveUnitId], "7");
-    EXPECT_EQ(eth[Slot::TcpSlaveOutputMode], "逢变输出");
+    expectSlots(eth, {{Slot::Protocol, "Modbus TCP从站"},
+                      {Slot::TcpSlaveIpMode, "DHCP"},
+                      {Slot::TcpSlaveNetStatus, "无指示"},
+                      {Slot::TcpSlaveCheckUnitId, "开启"},
+                      {Slot::TcpSlaveUnitId, "7"},
+                      {Slot::TcpSlaveOutputMode, "逢变输出"}});
     EXPECT_EQ(state->store().fieldbus[FieldbusField::DoubleErrorClear], "关闭");
 }
 
@@ -116,9 +118,7 @@ TEST(ImageDecoder, UnknownRoleLeavesPort0SettingsButReadsCommands)
     auto state = downloadState(ModelChoice::Kvs600qt);
     const CONFIG before = state->store().ports[0];
     auto b = fixedAnswer();
-    b[43] = 2;
-    putBe32(b, 20, 0x0A000001);
-    putBe32(b, 64, 1);
+    putFields(b, {{43, 1, 2}, {20, 4, 0x0A000001}, {64, 4, 1}});
     putEthernetCommand(b, 0, 0x0A000002, 4);
     decode(*state, b, false);
     const CONFIG& eth = state->store().ports[0];
@@ -165,12 +165,12 @@ TEST(ImageDecoder, NodesRebuiltFromRepeatedUnitAndServerPairs)
     putEthernetCommand(b, 2, ip, 1);
     putEthernetCommand(b, 3, 0xC0A80015, 1);
     // Status of node 1: first entry says on at 0.3, the third off at f3.7; the last one wins.
-    b[68 + 16] = 1;
-    b[68 + 17] = 3;
-    b[68 + 40 + 16] = 0;
-    b[68 + 40 + 17] = 7;
-    putBe16(b, 68 + 40 + 18, 0x00F3);
-    putBe16(b, 68 + 20 + 10, 0x4010);
+    putFields(b, {{68 + 16, 1, 1},
+                  {68 + 17, 1, 3},
+                  {68 + 40 + 16, 1, 0},
+                  {68 + 40 + 17, 1, 7},
+                  {68 + 40 + 18, 2, 0x00F3},
+                  {68 + 20 + 10, 2, 0x4010}});
     decode(*state, b, false);
 
     const CONFIG& eth = state->store().ports[0];
@@ -200,30 +200,30 @@ TEST(ImageDecoder, SerialPartOfTheFixedImage)
     serial[Slot::MasterTransferMode] = "ASCII";
     auto b = fixedAnswer();
     const size_t s = 1028;
-    putBe32(b, s, 2);
-    putBe32(b, s + 4, 9600);
-    b[s + 8] = 7;
-    b[s + 9] = 9;
-    b[s + 10] = 2;
-    putBe32(b, s + 36, 400);
-    putBe32(b, 1072, 3);
+    putFields(b, {{s, 4, 2},
+                  {s + 4, 4, 9600},
+                  {s + 8, 1, 7},
+                  {s + 9, 1, 9},
+                  {s + 10, 1, 2},
+                  {s + 36, 4, 400},
+                  {1072, 4, 3}});
     for (size_t k = 0; k < 3; ++k) {
         b[1076 + 16 * k] = k == 1 ? 5 : 3;
-        b[1076 + 16 * k + 1] = 15;
-        b[1076 + 16 * k + 9] = 4;   // any other scan mode: slow
-        b[1076 + 16 * k + 10] = 1;
+        putFields(b, {{1076 + 16 * k + 1, 1, 15},
+                      {1076 + 16 * k + 9, 1, 4, "any other scan mode: slow"},
+                      {1076 + 16 * k + 10, 1, 1}});
     }
     putBe16(b, 1076 + 6, 0x40AB);
     decode(*state, b, false);
 
-    EXPECT_EQ(serial[Slot::MasterInterface], "RS232");
-    EXPECT_EQ(serial[Slot::MasterBaud], "9600");
-    EXPECT_EQ(serial[Slot::MasterDataBits], "7");
-    EXPECT_EQ(serial[Slot::MasterParity], "空格");
-    EXPECT_EQ(serial[Slot::MasterStopBits], "2");
-    EXPECT_EQ(serial[Slot::Protocol], "Modbus主站");
-    EXPECT_EQ(serial[Slot::MasterTransferMode], "RTU");
-    EXPECT_EQ(serial[Slot::MasterPulseTime], "400");
+    expectSlots(serial, {{Slot::MasterInterface, "RS232"},
+                         {Slot::MasterBaud, "9600"},
+                         {Slot::MasterDataBits, "7"},
+                         {Slot::MasterParity, "空格"},
+                         {Slot::MasterStopBits, "2"},
+                         {Slot::Protocol, "Modbus主站"},
+                         {Slot::MasterTransferMode, "RTU"},
+                         {Slot::MasterPulseTime, "400"}});
     ASSERT_EQ(serial.commandCount, 3);
     ASSERT_EQ(serial.nodeCount, 2);
     EXPECT_EQ(serial.nodes[0].name, "节点-3");
@@ -243,19 +243,14 @@ TEST(ImageDecoder, CompactUploadLeavesTheSerialPortAsItWas)
     serial[Slot::MasterBaud] = "4800";
     const CONFIG before = serial;
     auto b = fixedAnswer();  // a serial part the compact layout does not have
-    putBe32(b, 1072, 5);
-    b[43] = 1;
-    b[46] = 1;
-    putBe16(b, 60, 1234);
-    putBe16(b, 62, 65535);
-    putBe32(b, 64, 0);
+    putFields(b, {{1072, 4, 5}, {43, 1, 1}, {46, 1, 1}, {60, 2, 1234}, {62, 2, 65535}, {64, 4, 0}});
     decodeUploadAnswer(*state, "2.1", b.data(), b.size());
     EXPECT_EQ(state->store().ports[1], before);
     const CONFIG& eth = state->store().ports[0];
-    EXPECT_EQ(eth[Slot::ReadFunctionCode], "03 读取DP到以太网数据，04 回读写入数据");
-    EXPECT_EQ(eth[Slot::ReadOnlyStart], "1234");
-    EXPECT_EQ(eth[Slot::ReadWriteStart], "65535");
-    EXPECT_EQ(eth[Slot::TcpSlaveScanRatio], "10");
+    expectSlots(eth, {{Slot::ReadFunctionCode, "03 读取DP到以太网数据，04 回读写入数据"},
+                      {Slot::ReadOnlyStart, "1234"},
+                      {Slot::ReadWriteStart, "65535"},
+                      {Slot::TcpSlaveScanRatio, "10"}});
 }
 
 TEST(ImageDecoder, UploadRecomputesPort0ByteCountsWithTheMappingRule)
@@ -290,30 +285,30 @@ TEST(ImageDecoder, EtherNetIpAnswerTouchesOnlyItsFields)
     auto state = downloadState(ModelChoice::Kvs600en);
     const ConfigStore before = state->store();
     std::vector<uint8_t> b(88, 0);
-    putBe32(b, 16, 5);  // any other mode: BOOTP
-    putBe32(b, 20, 0xFFFFFFFF);  // no default substitution here
-    putBe32(b, 24, 0xFFFF0000);
-    putBe32(b, 44, 100);
-    putBe32(b, 48, 1);
-    putBe32(b, 60, 200);
-    putBe32(b, 72, 7);
-    putBe32(b, 80, 2);
-    putBe32(b, 84, 1);
-    putBe32(b, 64, 55);  // not read
+    putFields(b, {{16, 4, 5, "any other mode: BOOTP"},
+                  {20, 4, 0xFFFFFFFF, "no default substitution here"},
+                  {24, 4, 0xFFFF0000},
+                  {44, 4, 100},
+                  {48, 4, 1},
+                  {60, 4, 200},
+                  {72, 4, 7},
+                  {80, 4, 2},
+                  {84, 4, 1},
+                  {64, 4, 55, "not read"}});
     decodeUploadAnswer(*state, "2.0", b.data(), b.size());
     const CONFIG& eth = state->store().ports[0];
     EXPECT_EQ(state->model.deviceType, 5);
-    EXPECT_EQ(eth[Slot::EipIpMode], "BOOTP");
-    EXPECT_EQ(eth[Slot::EipIp], "255.255.255.255");
-    EXPECT_EQ(eth[Slot::EipMask], "255.255.0.0");
-    EXPECT_EQ(eth[Slot::EipGateway], "0.0.0.0");
-    EXPECT_EQ(eth[Slot::EipInput102], "100");
-    EXPECT_EQ(eth[Slot::EipOutput101], "1");
-    EXPECT_EQ(eth[Slot::EipInput112], "0");
-    EXPECT_EQ(eth[Slot::EipOutput111], "200");
-    EXPECT_EQ(eth[Slot::EipOutput121], "7");
-    EXPECT_EQ(eth[Slot::EipNetStatus], "EtherNet/IP端监视Profibus网络状态");
-    EXPECT_EQ(eth[Slot::EipByteSwap], "双字节交换");
+    expectSlots(eth, {{Slot::EipIpMode, "BOOTP"},
+                      {Slot::EipIp, "255.255.255.255"},
+                      {Slot::EipMask, "255.255.0.0"},
+                      {Slot::EipGateway, "0.0.0.0"},
+                      {Slot::EipInput102, "100"},
+                      {Slot::EipOutput101, "1"},
+                      {Slot::EipInput112, "0"},
+                      {Slot::EipOutput111, "200"},
+                      {Slot::EipOutput121, "7"},
+                      {Slot::EipNetStatus, "EtherNet/IP端监视Profibus网络状态"},
+                      {Slot::EipByteSwap, "双字节交换"}});
     EXPECT_EQ(state->store().fieldbus, before.fieldbus);
     EXPECT_EQ(eth[Slot::Protocol], before.ports[0][Slot::Protocol]);
     EXPECT_EQ(eth.commandCount, 0);
@@ -321,9 +316,8 @@ TEST(ImageDecoder, EtherNetIpAnswerTouchesOnlyItsFields)
 
     // A short answer decodes as zeros.
     decodeType5Image(state->store(), b.data(), 16);
-    EXPECT_EQ(eth[Slot::EipIpMode], "静态配置");
-    EXPECT_EQ(eth[Slot::EipIp], "0.0.0.0");
-    EXPECT_EQ(eth[Slot::EipByteSwap], "不交换");
+    expectSlots(eth,
+                {{Slot::EipIpMode, "静态配置"}, {Slot::EipIp, "0.0.0.0"}, {Slot::EipByteSwap, "不交换"}});
 }
 
 // store -> image -> store. The source holds only what the layout carries, in the text forms
@@ -350,35 +344,37 @@ TEST_P(RoundTrip, StoreImageStore)
     store.fieldbus[FieldbusField::DoubleErrorClear] = "关闭";
     CONFIG& eth = store.ports[0];
     if (c.model == ModelChoice::Kvs600en) {
-        eth[Slot::EipIpMode] = "BOOTP";
-        eth[Slot::EipIp] = "192.168.0.10";  // what a non-static mode sends
-        eth[Slot::EipDns1] = "10.0.0.53";
-        eth[Slot::EipInput102] = "5";
-        eth[Slot::EipOutput121] = "1";
-        eth[Slot::EipNetStatus] = "无指示";
-        eth[Slot::EipByteSwap] = "四字节交换";
+        setSlots(eth, {
+                          {Slot::EipIpMode, "BOOTP"},
+                          {Slot::EipIp, "192.168.0.10"},  // what a non-static mode sends
+                          {Slot::EipDns1, "10.0.0.53"},
+                          {Slot::EipInput102, "5"},
+                          {Slot::EipOutput121, "1"},
+                          {Slot::EipNetStatus, "无指示"},
+                          {Slot::EipByteSwap, "四字节交换"},
+                      });
     } else if (c.slave) {
-        eth[Slot::Protocol] = "Modbus TCP从站";
-        eth[Slot::TcpSlaveIpMode] = "DHCP";
-        eth[Slot::TcpSlaveIp] = "10.1.1.1";
-        eth[Slot::TcpSlaveCheckUnitId] = "开启";
-        eth[Slot::TcpSlaveUnitId] = "17";
-        eth[Slot::TcpSlaveNetStatus] = "Profibus端监视Modbus TCP网络状态";
-        eth[Slot::TcpSlavePollDelay] = "50";
-        eth[Slot::TcpSlaveOutputMode] = "连续输出";
+        setSlots(eth, {{Slot::Protocol, "Modbus TCP从站"},
+                       {Slot::TcpSlaveIpMode, "DHCP"},
+                       {Slot::TcpSlaveIp, "10.1.1.1"},
+                       {Slot::TcpSlaveCheckUnitId, "开启"},
+                       {Slot::TcpSlaveUnitId, "17"},
+                       {Slot::TcpSlaveNetStatus, "Profibus端监视Modbus TCP网络状态"},
+                       {Slot::TcpSlavePollDelay, "50"},
+                       {Slot::TcpSlaveOutputMode, "连续输出"}});
         if (imageLayoutFor(source->model, c.firmware) == ImageLayout::Compact) {
-            eth[Slot::ReadFunctionCode] = "03 读取DP到以太网数据，04 回读写入数据";
-            eth[Slot::ReadOnlyStart] = "100";
-            eth[Slot::ReadWriteStart] = "200";
+            setSlots(eth, {{Slot::ReadFunctionCode, "03 读取DP到以太网数据，04 回读写入数据"},
+                           {Slot::ReadOnlyStart, "100"},
+                           {Slot::ReadWriteStart, "200"}});
         } else {
             eth[Slot::TcpSlaveScanRatio] = "4";
         }
     } else {
-        eth[Slot::TcpMasterIpMode] = "BOOTP";
-        eth[Slot::TcpMasterGateway] = "10.0.0.254";
-        eth[Slot::TcpMasterResponseTimeout] = "2500";
-        eth[Slot::TcpMasterOutputMode] = "禁止输出";
-        eth[Slot::TcpMasterScanRatio] = "3";
+        setSlots(eth, {{Slot::TcpMasterIpMode, "BOOTP"},
+                       {Slot::TcpMasterGateway, "10.0.0.254"},
+                       {Slot::TcpMasterResponseTimeout, "2500"},
+                       {Slot::TcpMasterOutputMode, "禁止输出"},
+                       {Slot::TcpMasterScanRatio, "3"}});
     }
     for (int k = 0; k < c.commands; ++k) {
         const std::string ip = "192.168.1." + std::to_string(10 + k % 3);
@@ -407,10 +403,10 @@ TEST_P(RoundTrip, StoreImageStore)
     }
     if (c.model == ModelChoice::Kvs600qt) {
         CONFIG& serial = store.ports[1];
-        serial[Slot::MasterInterface] = "RS232";
-        serial[Slot::MasterBaud] = "38400";
-        serial[Slot::MasterParity] = "奇校验";
-        serial[Slot::MasterStopBits] = "2";
+        setSlots(serial, {{Slot::MasterInterface, "RS232"},
+                          {Slot::MasterBaud, "38400"},
+                          {Slot::MasterParity, "奇校验"},
+                          {Slot::MasterStopBits, "2"}});
         for (int n = 0; n < 2; ++n) {
             NodeEntry& node = addNode(serial, std::to_string(7 + n));
             node.name = "节点-" + node.address;
@@ -423,9 +419,6 @@ TEST_P(RoundTrip, StoreImageStore)
             command.mapBit = "0";
         }
     }
-
-    if (imageLayoutFor(source->model, c.firmware) == ImageLayout::Fixed)
-        store.ports[1][Slot::MasterPulseTime] = "0";  // not sent; reads back as 0
 
     ScriptedPrompter prompter;
     const DownloadImage image = buildDownloadImage(*source, c.firmware, prompter);

@@ -5,6 +5,7 @@
 #include "ethernet/ImageEncoder.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tk880::test {
 namespace {
@@ -47,19 +48,19 @@ TEST(ImageEncoder, EmptyFixedImageIsStill1844Bytes)
     auto state = downloadState(ModelChoice::Kvs600qt);
     const auto image = encodeImage(state->store(), ImageLayout::Fixed);
     ASSERT_EQ(image.size(), kFixedImageSize);
-    EXPECT_EQ(be32(image, 0), kCodeWriteConfig);
-    EXPECT_EQ(be32(image, 4), 1836u);
-    EXPECT_EQ(be16(image, 8), 224u);   // InputBytes
-    EXPECT_EQ(be16(image, 10), 224u);  // OutputBytes
-    EXPECT_EQ(be16(image, 12), 1u);    // DoubleErrorClear "开启"
-    EXPECT_EQ(be32(image, 20), 0xC0A8000Au);
-    EXPECT_EQ(be32(image, 48), 1000u);  // response timeout
-    EXPECT_EQ(be32(image, 56), 3u);     // 逢变输出
-    EXPECT_EQ(be32(image, 64), 0u);
+    expectFields(image, {{0, 4, kCodeWriteConfig},
+                         {4, 4, 1836u},
+                         {8, 2, 224u, "InputBytes"},
+                         {10, 2, 224u, "OutputBytes"},
+                         {12, 2, 1u, "DoubleErrorClear \"开启\""},
+                         {20, 4, 0xC0A8000Au},
+                         {48, 4, 1000u, "response timeout"},
+                         {56, 4, 3u, "逢变输出"},
+                         {64, 4, 0u}});
     EXPECT_TRUE(allZero(image, 68, 1028));
-    EXPECT_EQ(be32(image, 1028 + 4), 19200u);  // serial baud
-    EXPECT_EQ(be32(image, 1028 + 12), 1u);     // port 1 is a Modbus master
-    EXPECT_EQ(be32(image, 1072), 0u);
+    expectFields(image, {{1028 + 4, 4, 19200u, "serial baud"},
+                         {1028 + 12, 4, 1u, "port 1 is a Modbus master"},
+                         {1072, 4, 0u}});
     EXPECT_TRUE(allZero(image, 1076, 1844));
 }
 
@@ -94,12 +95,14 @@ TEST(ImageEncoder, SerialPartOfTheFixedImage)
 {
     auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& serial = state->store().ports[1];
-    serial[Slot::MasterInterface] = "RS232";
-    serial[Slot::MasterBaud] = "115200";
-    serial[Slot::MasterParity] = "偶校验";
-    serial[Slot::MasterOutputMode] = "连续输出";
-    serial[Slot::MasterScanRatio] = "20";
-    serial[Slot::Protocol] = "通用模式";  // commands are sent whatever the protocol
+    setSlots(serial, {
+                         {Slot::MasterInterface, "RS232"},
+                         {Slot::MasterBaud, "115200"},
+                         {Slot::MasterParity, "偶校验"},
+                         {Slot::MasterOutputMode, "连续输出"},
+                         {Slot::MasterScanRatio, "20"},
+                         {Slot::Protocol, "通用模式"},  // commands are sent whatever the protocol
+                     });
     addNode(serial, "-1");                 // an unset address owns nothing
     NodeEntry& node = addNode(serial, "3");
     node.statusBit = "2";
@@ -110,17 +113,17 @@ TEST(ImageEncoder, SerialPartOfTheFixedImage)
 
     const auto image = encodeImage(state->store(), ImageLayout::Fixed);
     const size_t s = 1028;
-    EXPECT_EQ(be32(image, s), 1u);
-    EXPECT_EQ(be32(image, s + 4), 115200u);
-    EXPECT_EQ(image[s + 8], 8);
-    EXPECT_EQ(image[s + 9], 2);
-    EXPECT_EQ(image[s + 10], 1);
-    EXPECT_EQ(be32(image, s + 12), 0u);
-    EXPECT_EQ(be32(image, s + 24), 300u);
-    EXPECT_EQ(be32(image, s + 32), 1u);
-    EXPECT_EQ(be32(image, s + 36), 0u);  // pulse time is not sent
-    EXPECT_EQ(be32(image, s + 40), 20u);
-    EXPECT_EQ(be32(image, 1072), 1u);
+    expectFields(image, {{s, 4, 1u},
+                         {s + 4, 4, 115200u},
+                         {s + 8, 1, 8},
+                         {s + 9, 1, 2},
+                         {s + 10, 1, 1},
+                         {s + 12, 4, 0u},
+                         {s + 24, 4, 300u},
+                         {s + 32, 4, 1u},
+                         {s + 36, 4, 0u, "pulse time is not sent"},
+                         {s + 40, 4, 20u},
+                         {1072, 4, 1u}});
     const std::vector<uint8_t> entry(image.begin() + 1076, image.begin() + 1092);
     EXPECT_EQ(entry, (std::vector<uint8_t>{3, 1, 0, 0, 0, 12, 0, 0x20, 4, 0, 0, 0, 1, 2, 0, 1}));
 }
@@ -134,9 +137,7 @@ TEST(ImageEncoder, CompactImageLengthFollowsTheCommands)
         addCommand(eth, 1, "3", "1", std::to_string(2 * i));
     const auto image = encodeImage(state->store(), ImageLayout::Compact);
     ASSERT_EQ(image.size(), 128u);
-    EXPECT_EQ(be32(image, 4), 120u);
-    EXPECT_EQ(be32(image, 64), 3u);
-    EXPECT_EQ(be16(image, 68 + 2 * 20 + 10), 4u);
+    expectFields(image, {{4, 4, 120u}, {64, 4, 3u}, {68 + 2 * 20 + 10, 2, 4u}});
 
     eth.commandCount = 128;
     EXPECT_EQ(encodeImage(state->store(), ImageLayout::Compact).size(), 68u + 20 * 128);
@@ -159,11 +160,11 @@ TEST(ImageEncoder, FixedImageCarriesAtMost48CommandsPerPortInPlace)
 
     const auto image = encodeImage(state->store(), ImageLayout::Fixed);
     ASSERT_EQ(image.size(), kFixedImageSize);
-    EXPECT_EQ(be32(image, 4), 1836u);
-    EXPECT_EQ(be32(image, 64), 48u);
-    EXPECT_EQ(be32(image, 68 + 47 * 20), 0x0A000001u);
-    EXPECT_EQ(be32(image, 1028), 0u);  // RS485
-    EXPECT_EQ(be32(image, 1028 + 4), 9600u);
+    expectFields(image, {{4, 4, 1836u},
+                         {64, 4, 48u},
+                         {68 + 47 * 20, 4, 0x0A000001u},
+                         {1028, 4, 0u, "RS485"},
+                         {1028 + 4, 4, 9600u}});
     EXPECT_TRUE(allZero(image, 1028 + 16, 1028 + 24));
     EXPECT_EQ(be32(image, 1072), 48u);
     EXPECT_EQ(image[1076 + 47 * 16], 3);
@@ -173,26 +174,22 @@ TEST(ImageEncoder, SlaveBlockInFixedAndCompactImages)
 {
     auto state = downloadState(ModelChoice::Kv610qt);
     CONFIG& eth = state->store().ports[0];
-    eth[Slot::Protocol] = "Modbus TCP从站";
-    eth[Slot::TcpSlaveIp] = "10.1.2.3";
-    eth[Slot::TcpSlaveNetStatus] = "Modbus TCP端监视Profibus网络状态";
-    eth[Slot::TcpSlaveScanRatio] = "77";
-    eth[Slot::ReadFunctionCode] = "03 读取DP到以太网数据，04 回读写入数据";
-    eth[Slot::ReadOnlyStart] = "1000";
-    eth[Slot::ReadWriteStart] = "2000";
-    eth[Slot::TcpMasterIp] = "10.9.9.9";  // the master group is not sent
+    setSlots(eth, {
+                      {Slot::Protocol, "Modbus TCP从站"},
+                      {Slot::TcpSlaveIp, "10.1.2.3"},
+                      {Slot::TcpSlaveNetStatus, "Modbus TCP端监视Profibus网络状态"},
+                      {Slot::TcpSlaveScanRatio, "77"},
+                      {Slot::ReadFunctionCode, "03 读取DP到以太网数据，04 回读写入数据"},
+                      {Slot::ReadOnlyStart, "1000"},
+                      {Slot::ReadWriteStart, "2000"},
+                      {Slot::TcpMasterIp, "10.9.9.9"},  // the master group is not sent
+                  });
 
     const auto fixed = encodeImage(state->store(), ImageLayout::Fixed);
-    EXPECT_EQ(be32(fixed, 20), 0x0A010203u);
-    EXPECT_EQ(be32(fixed, 40), 1u);
-    EXPECT_EQ(fixed[45], 2);
-    EXPECT_EQ(fixed[46], 0);
-    EXPECT_EQ(be32(fixed, 60), 77u);
+    expectFields(fixed, {{20, 4, 0x0A010203u}, {40, 4, 1u}, {45, 1, 2}, {46, 1, 0}, {60, 4, 77u}});
 
     const auto compact = encodeImage(state->store(), ImageLayout::Compact);
-    EXPECT_EQ(compact[46], 1);
-    EXPECT_EQ(be16(compact, 60), 1000u);
-    EXPECT_EQ(be16(compact, 62), 2000u);
+    expectFields(compact, {{46, 1, 1}, {60, 2, 1000u}, {62, 2, 2000u}});
 }
 
 TEST(ImageEncoder, EffectiveUnitIdentifierOfTheSlave)
@@ -219,30 +216,29 @@ TEST(ImageEncoder, MasterBlockSendsTheStoreAddressesWhateverTheMode)
 {
     auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
-    eth[Slot::TcpMasterIpMode] = "DHCP";
-    eth[Slot::TcpMasterIp] = "172.16.5.4";
-    eth[Slot::TcpMasterMask] = "not an address";
-    eth[Slot::TcpMasterCheckUnitId] = "开启";
-    eth[Slot::TcpMasterUnitId] = "300";  // truncated to the 2-byte field
+    setSlots(eth, {
+                      {Slot::TcpMasterIpMode, "DHCP"},
+                      {Slot::TcpMasterIp, "172.16.5.4"},
+                      {Slot::TcpMasterMask, "not an address"},
+                      {Slot::TcpMasterCheckUnitId, "开启"},
+                      {Slot::TcpMasterUnitId, "300"},  // truncated to the 2-byte field
+                  });
     const auto image = encodeImage(state->store(), ImageLayout::Fixed);
-    EXPECT_EQ(be32(image, 16), 2u);
-    EXPECT_EQ(be32(image, 20), 0xAC100504u);
-    EXPECT_EQ(be32(image, 24), 0xFFFFFFFFu);
-    EXPECT_EQ(be32(image, 40), 0u);
-    EXPECT_EQ(be16(image, 44), 1u);
-    EXPECT_EQ(be16(image, 46), 300u);
+    expectFields(
+        image,
+        {{16, 4, 2u}, {20, 4, 0xAC100504u}, {24, 4, 0xFFFFFFFFu}, {40, 4, 0u}, {44, 2, 1u}, {46, 2, 300u}});
 }
 
 TEST(ImageEncoder, EtherNetIpImageWithDhcpSendsFactoryAddresses)
 {
     auto state = downloadState(ModelChoice::Kvs600en);
     CONFIG& eth = state->store().ports[0];
-    eth[Slot::EipIp] = "10.0.0.5";
-    eth[Slot::EipMask] = "255.0.0.0";
-    eth[Slot::EipGateway] = "10.0.0.1";
-    eth[Slot::EipDns1] = "8.8.8.8";
-    eth[Slot::EipInput112] = "100";
-    eth[Slot::EipByteSwap] = "双字节交换";
+    setSlots(eth, {{Slot::EipIp, "10.0.0.5"},
+                   {Slot::EipMask, "255.0.0.0"},
+                   {Slot::EipGateway, "10.0.0.1"},
+                   {Slot::EipDns1, "8.8.8.8"},
+                   {Slot::EipInput112, "100"},
+                   {Slot::EipByteSwap, "双字节交换"}});
 
     eth[Slot::EipIpMode] = "静态配置";
     const auto fixedAddresses = encodeImage(state->store(), ImageLayout::EtherNetIp);
@@ -255,16 +251,16 @@ TEST(ImageEncoder, EtherNetIpImageWithDhcpSendsFactoryAddresses)
     EXPECT_EQ(be32(image, 0), 6u);
     EXPECT_EQ(be32(image, 4), 80u);
     EXPECT_TRUE(allZero(image, 8, 16));
-    EXPECT_EQ(be32(image, 16), 1u);
-    EXPECT_EQ(be32(image, 20), 0xC0A8000Au);
-    EXPECT_EQ(be32(image, 24), 0xFFFFFF00u);
-    EXPECT_EQ(be32(image, 28), 0xC0A80001u);
-    EXPECT_EQ(be32(image, 32), 0x08080808u);
-    EXPECT_EQ(be32(image, 40), 3u);
-    EXPECT_EQ(be32(image, 44), 248u);
-    EXPECT_EQ(be32(image, 48), 244u);
-    EXPECT_EQ(be32(image, 56), 100u);
-    EXPECT_EQ(be32(image, 84), 1u);
+    expectFields(image, {{16, 4, 1u},
+                         {20, 4, 0xC0A8000Au},
+                         {24, 4, 0xFFFFFF00u},
+                         {28, 4, 0xC0A80001u},
+                         {32, 4, 0x08080808u},
+                         {40, 4, 3u},
+                         {44, 4, 248u},
+                         {48, 4, 244u},
+                         {56, 4, 100u},
+                         {84, 4, 1u}});
     EXPECT_TRUE(allZero(image, 52, 56));
     EXPECT_TRUE(allZero(image, 76, 80));
 }
@@ -284,6 +280,29 @@ TEST(ImageEncoder, DownloadImageForKv610qtFirmware20Is128BytesFor3Commands)
     EXPECT_EQ(newer.layout, ImageLayout::Compact);
     EXPECT_EQ(newer.bytes.size(), 128u);
     EXPECT_EQ(be32(newer.bytes, 4), 120u);
+}
+
+// A command value its entry cannot carry stops the download, naming the place, and the encoder
+// gives no image rather than the value's low-order bits.
+TEST(ImageEncoder, RefusesACommandThatDoesNotFitItsEntry)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        // data count, owning node's status address, message
+        {"70000", "0", "串口命令1的DataCount“70000”超出配置报文能携带的范围，未下载配置"},
+        {"1", "1001a", "串口命令1的StatusAddress“1001a”超出配置报文能携带的范围，未下载配置"},
+    };
+    for (const auto& [count, statusAddress, message] : cases) {
+        auto state = downloadState(ModelChoice::Kvs600qt);
+        CONFIG& serial = state->store().ports[1];
+        addNode(serial, "3").statusAddress = statusAddress;
+        addCommand(serial, 1, "3", count, "0");
+        ScriptedPrompter prompter;
+        const DownloadImage image = buildDownloadImage(*state, "2.0", prompter);
+        EXPECT_FALSE(image.go) << message;
+        EXPECT_EQ(image.message, message);
+        EXPECT_EQ(prompter.shown, std::vector<std::string>{image.message});
+        EXPECT_TRUE(encodeImage(state->store(), ImageLayout::Fixed).empty()) << message;
+    }
 }
 
 }  // namespace

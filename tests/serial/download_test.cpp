@@ -1,13 +1,12 @@
 // The serial download: the frames of every DeviceType byte for byte, the message of every
 // failing step, and the checks before it.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialDownload.h"
-#include "serial/SerialFrame.h"
 
-#include <gtest/gtest.h>
+#include "rules/DownloadChecks.h"
+#include "serial/SerialFrame.h"
 
 #include <functional>
 
@@ -19,12 +18,6 @@ using tk880::test::makeSlave;
 
 namespace tk880::serial {
 namespace {
-
-using namespace std::chrono_literals;
-using test::Arrival;
-using test::FakeSerialLine;
-using test::hex;
-using test::hexText;
 
 // A gateway of type `d0 - 1` that acknowledges every write. `override` may replace the reply to
 // one request code (empty: no reply at all).
@@ -57,7 +50,7 @@ DownloadRun download(const State& state, const Gateway& gateway, bool fast = fal
     FakeClock clock;
     FakeSerialLine line(clock, gateway);
     test::RecordingProgress progress;
-    SerialDownload session(state.model, state.store(), line, clock, progress);
+    SerialDownload session(state.snapshot(), line, clock, progress);
     session.setPace({fast, kLineBaud});
     DownloadRun r;
     r.outcome = session.run();
@@ -146,7 +139,7 @@ TEST_P(DownloadFailures, EndTheSequenceWithTheStepsMessage)
     for (bool fast : {false, true}) {
         const DownloadRun r = download(state, Gateway{c.d0, c.faultCode, hex(c.faultReply)}, fast);
         EXPECT_EQ(r.outcome.kind, c.kind) << c.what << (fast ? ", fast" : "");
-        EXPECT_EQ(r.outcome.message, c.message) << c.what << (fast ? ", fast" : "");
+        EXPECT_EQ(test::stepMessage(r.outcome.message), c.message) << c.what << (fast ? ", fast" : "");
         EXPECT_EQ(r.frames.size(), c.frames) << c.what << (fast ? ", fast" : "");
     }
 }
@@ -191,9 +184,22 @@ TEST(SerialDownload, SubnetCommandMessageNamesSubnetAndIndex)
         return Gateway{3, -1, {}}(q);
     });
     test::RecordingProgress progress;
-    const SerialOutcome o = SerialDownload(state.model, state.store(), line, clock, progress).run();
-    EXPECT_EQ(o.message, "子网2Modbus参数配置3下载出错");
+    const SerialOutcome o = SerialDownload(state.snapshot(), line, clock, progress).run();
+    // The error reply's codes follow on a line of their own.
+    EXPECT_EQ(o.message, "子网2Modbus参数配置3下载出错\n网关返回错误应答：错误代码 E1=01H E2=00H");
     EXPECT_EQ(progress.events.back(), "done 0") << "subnet 1 was done, subnet 2 not";
+}
+
+// A value its record cannot carry stops the download before the first frame, naming the place,
+// instead of sending its low-order bits.
+TEST(SerialDownload, RefusesACommandThatDoesNotFitBeforeAnyFrame)
+{
+    State state;
+    deviceType2(state);
+    state.store().ports[0].commands[0].mapAddress = "1001a";
+    const DownloadRun r = download(state, Gateway{3, -1, {}});
+    EXPECT_EQ(r.outcome.message, "子网1命令1的MapAddress“1001a”超出配置报文能携带的范围，未下载配置");
+    EXPECT_TRUE(r.frames.empty());
 }
 
 TEST(SerialDownload, StopsBetweenExchangesWhenAsked)
@@ -208,7 +214,7 @@ TEST(SerialDownload, StopsBetweenExchangesWhenAsked)
         return Gateway{1, -1, {}}(q);
     });
     NoProgress progress;
-    const SerialOutcome o = SerialDownload(state.model, state.store(), line, clock, progress, &stop).run();
+    const SerialOutcome o = SerialDownload(state.snapshot(), line, clock, progress, &stop).run();
     EXPECT_EQ(o.kind, SerialOutcome::Kind::Stopped);
     EXPECT_EQ(line.written.size(), 3u) << "the exchange under way was finished, no further one began";
 }

@@ -1,21 +1,18 @@
 // A download into the simulated gateway, read back by an upload: what the store sends is what
 // the upload decodes, for each serially configured DeviceType.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialDownload.h"
+#include "serial/SerialFrame.h"
+#include "serial/SerialJudge.h"
 #include "serial/SerialUpload.h"
 #include "sim/serial/SerialGatewayCore.h"
-
-#include <gtest/gtest.h>
 
 #include <functional>
 
 namespace tk880::serial {
 namespace {
-
-using test::Arrival;
 
 class GatewayLine : public test::FakeSerialLine {
 public:
@@ -46,7 +43,7 @@ TEST_P(RoundTrip, UploadReadsBackWhatTheDownloadWrote)
     FakeClock clock;
     GatewayLine line(clock, gateway);
     NoProgress progress;
-    ASSERT_TRUE(SerialDownload(sent.model, sent.store(), line, clock, progress).run().done());
+    ASSERT_TRUE(SerialDownload(sent.snapshot(), line, clock, progress).run().done());
 
     SerialUpload upload(c.type, line, clock, progress);
     const SerialOutcome o = upload.run();
@@ -100,12 +97,17 @@ INSTANTIATE_TEST_SUITE_P(EveryDeviceType, RoundTrip,
 TEST(SimulatedGateway, FaultsShowAsTheUploadsMessages)
 {
     using Kind = sim::GatewayFault::Kind;
+    // The step's message, then a line telling what came back: nothing (a timeout), a broken
+    // frame, a frame of the wrong form, or an error reply with the gateway's codes.
     const std::tuple<Kind, int, const char*> cases[] = {
         {Kind::Silent, kReadDeviceInfo, "读网关设备类型超时，请检查串口设置等"},
-        {Kind::Checksum, kReadModbusParams, "读Modbus配置出错"},
-        {Kind::Truncated, kReadCommandCount, "读Modbus命令数出错"},
-        {Kind::WrongForm, -1, "读Modbus配置出错"},
-        {Kind::Error, kReadDeviceNetParams, "读DeviceNet/Profibus配置出错"},
+        {Kind::Checksum, kReadModbusParams,
+         "读Modbus配置出错\n网关应答的校验和或长度错误(收到17字节)，请检查串口参数和接线"},
+        {Kind::Truncated, kReadCommandCount,
+         "读Modbus命令数出错\n网关应答的校验和或长度错误(收到3字节)，请检查串口参数和接线"},
+        {Kind::WrongForm, -1, "读Modbus配置出错\n网关应答的数据格式与当前设备类型不符(26字节)"},
+        {Kind::Error, kReadDeviceNetParams,
+         "读DeviceNet/Profibus配置出错\n网关返回错误应答：错误代码 E1=2AH E2=00H"},
         {Kind::Late, kReadCommandPacket, ""},  // 350 ms is still inside the packets' 1000 ms
     };
     for (const auto& [kind, code, message] : cases) {
@@ -113,12 +115,39 @@ TEST(SimulatedGateway, FaultsShowAsTheUploadsMessages)
         test::deviceType0(sent);
         sim::SerialGatewayCore gateway(0);
         gateway.load(sent);
-        gateway.setFault({kind, code});
+        gateway.setFault({kind, code, 350, 0x2A});
         FakeClock clock;
         GatewayLine line(clock, gateway);
         NoProgress progress;
         const SerialOutcome o = SerialUpload(0, line, clock, progress).run();
         EXPECT_EQ(o.message, message) << static_cast<int>(kind);
+    }
+}
+
+}  // namespace
+}  // namespace tk880::serial
+
+namespace tk880::serial {
+namespace {
+
+// The Profibus block as each type's gateway answers it: DeviceType 3 keeps L = 2 and sends the
+// extra option as a third data byte.
+TEST(SimulatedGateway, AnswersTheProfibusReadInItsTypesFrame)
+{
+    const std::tuple<int, const char*, const char*> cases[] = {
+        {1, "30 02 01 02 35", "31 02 01 02 36"},
+        {3, "30 03 01 02 01 37", "31 02 01 02 01 37"},
+    };
+    for (const auto& [type, write, read] : cases) {
+        sim::SerialGatewayCore gateway(type);
+        ASSERT_TRUE(gateway.handle(test::hex(write))) << type;
+        const auto reply = gateway.handle(readProfibusParamsRequest());
+        ASSERT_TRUE(reply) << type;
+        EXPECT_EQ(reply->bytes, test::hex(read)) << type;
+        UploadTables kept;
+        EXPECT_EQ(judgeUploadReply(reply->bytes.data(), reply->bytes.size(), type, kept),
+                  kReadProfibusParams);
+        EXPECT_EQ(kept.profibus[2], type == 3 ? 1 : 0);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "SerialFixtures.h"
 #include "support/CliRunner.h"
+#include "support/GeneratedConfigs.h"
 #include "support/SimProcess.h"
 
 #include "model/ProjectFile.h"
@@ -79,6 +80,25 @@ TEST_F(SerialCli, OverlappingCommandsAskTheConflictQuestion)
     const CliResult yes = cli({"serial-download", "--yes", file, "--port", gateway->firstLine()});
     EXPECT_EQ(yes.exitCode, 0) << yes.err;
     EXPECT_EQ(yes.err.substr(0, yes.err.find('\n')), "内存映射有冲突!是否下载配置? [是]");
+}
+
+// After the serial download's own checks, what check still finds is listed with the
+// download-anyway question; --yes answers it and the frames go out.
+TEST_F(SerialCli, WhatCheckStillFindsIsAskedBeforeTheLineIsUsed)
+{
+    const std::string file = save("gap.chg", [](State& s) {
+        test::deviceType0(s);
+        s.store().ports[0].commands[0].registerStart.clear();
+    });
+    const auto gateway = sim(0);
+    const CliResult no = cli({"serial-download", file, "--port", gateway->firstLine()});
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_EQ(no.err,
+              "子网 / 节点0 / 命令1 03 读保持寄存器 映射地址1aH: Modbus寄存器起始地址 is not filled in\n\n"
+              "仍要下载吗? [否]\n");
+    const CliResult yes = cli({"serial-download", "--yes", file, "--port", gateway->firstLine()});
+    EXPECT_EQ(yes.exitCode, 0) << yes.err;
+    EXPECT_NE(yes.err.find("仍要下载吗? [是]\n下载DeviceNet参数配置"), std::string::npos) << yes.err;
 }
 
 TEST_F(SerialCli, UploadReadsAPreloadedFourSubnetGateway)
@@ -180,6 +200,53 @@ TEST_F(SerialCli, UsageErrorsExit2AndThePortListIsPaths)
     for (std::string line; std::getline(lines, line);)
         EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
 }
+
+// In another type's mode the gateway's answers are refused as the program refuses them; the
+// command line then names the run that reads them.
+TEST_F(SerialCli, UploadInAnotherTypesModeNamesTheRunType)
+{
+    const auto gateway = sim(3);
+    const CliResult up = cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at("out.chg")});
+    EXPECT_EQ(up.exitCode, 1);
+    EXPECT_NE(up.err.find("读DeviceNet/Profibus配置出错\n"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("the gateway reports DeviceType 3: upload it with --run-type 3"), std::string::npos)
+        << up.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.at("out.chg")));
+}
+
+// One copy of a gateway per DeviceType on the real line: download, upload in the gateway's own
+// mode, and again; the first upload passes check and the second gives it back unchanged.
+class SerialCliRoundTrip : public SerialCli, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SerialCliRoundTrip, SecondUploadGivesTheFirstBack)
+{
+    const int type = GetParam();
+    const std::string sent = save("sent.chg", [type](State& s) {
+        State made = test::serialConfig(type, test::ConfigSize::Small);
+        s.model = made.model;
+        s.store() = made.store();
+    });
+    ASSERT_EQ(cli({"check", sent}).exitCode, 0);
+    const auto gateway = sim(type);
+    const std::string runType = std::to_string(type);
+    std::string from = sent;
+    for (const char* out : {"first.chg", "second.chg"}) {
+        const CliResult down = cli({"serial-download", from, "--port", gateway->firstLine()});
+        ASSERT_EQ(down.exitCode, 0) << down.err;
+        const CliResult up =
+            cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at(out), "--run-type", runType});
+        ASSERT_EQ(up.exitCode, 0) << up.err;
+        from = dir.at(out);
+    }
+    const CliResult checked = cli({"check", dir.at("first.chg")});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    const CliResult first = cli({"to-json", dir.at("first.chg")});
+    const CliResult second = cli({"to-json", dir.at("second.chg")});
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(second.out, first.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDeviceType, SerialCliRoundTrip, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
 }  // namespace tk880

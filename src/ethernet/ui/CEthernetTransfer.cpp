@@ -1,8 +1,13 @@
 #include "CEthernetTransfer.h"
 
-#include "SessionRunner.h"
+#include "EthernetRunner.h"
 
-#include "ethernet/DownloadChecks.h"
+#include "link/RunnerPrompter.h"
+
+#include "ethernet/ImageEncoder.h"
+#include "rules/DownloadChecks.h"
+
+#include "model/Prompter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,40 +20,42 @@ namespace {
 
 class PostingStatus : public StatusObserver {
 public:
-    PostingStatus(SessionRunner& runner, QLabel* label) : runner_(runner), label_(label) {}
+    PostingStatus(link::WorkerRunner& runner, QLabel* label) : runner_(runner), label_(label) {}
     void status(const std::string& text) override
     {
         runner_.post([label = label_, text] { label->setText(QString::fromStdString(text)); });
     }
 
 private:
-    SessionRunner& runner_;
+    link::WorkerRunner& runner_;
     QLabel* label_;
 };
 
-void lay(QDialog* d, QLabel* status, QPushButton* run, QPushButton* exit)
+void lay(QDialog* d, QLabel* target, QLabel* status, QPushButton* run, QPushButton* exit)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(run);
     buttons->addWidget(exit);
     auto* layout = new QVBoxLayout(d);
+    layout->addWidget(target);
+    status->setWordWrap(true);
     layout->addWidget(status);
     layout->addLayout(buttons);
     d->resize(320, 120);
 }
 
-}  // namespace
-
-std::unique_ptr<State> copyState(const State& state)
+// The gateway a transfer talks to: its model when the search named one, its address and port.
+QString targetLine(const std::string& model, const EthernetTarget& target, const EthernetSettings& settings)
 {
-    auto copy = std::make_unique<State>();
-    copy->model = state.model;
-    copy->flags = state.flags;
-    *copy->storePtr = state.store();
-    copy->formatVersion = state.formatVersion;
-    return copy;
+    QString line = QStringLiteral("网关：");
+    if (!model.empty())
+        line += QString::fromStdString(model) + QLatin1Char(' ');
+    line += QString::fromStdString(target.targetAddress) + QStringLiteral(":%1").arg(settings.gatewayPort);
+    return line;
 }
+
+}  // namespace
 
 CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings,
                                      Prompter& prompter, QWidget* parent)
@@ -57,18 +64,20 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
       target_(std::move(target)),
       settings_(std::move(settings)),
       prompter_(prompter),
-      runner_(new SessionRunner(this))
+      network_(std::make_shared<PosixNetwork>()),
+      runner_(makeEthernetRunner(network_))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
+    targetLine_ = new QLabel(targetLine({}, target_, settings_), this);
     download_ = new QPushButton(QStringLiteral("下载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     download_->setDefault(true);
-    lay(this, status_, download_, exit_);
-    workerPrompter_ = std::make_unique<RunnerPrompter>(*runner_, prompter_);
+    lay(this, targetLine_, status_, download_, exit_);
+    workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
-    session_ = std::make_unique<DownloadSession>(runner_->network(), runner_->clock(), settings_,
-                                                 *workerPrompter_, observer_.get());
+    session_ = std::make_unique<DownloadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
+                                                 observer_.get());
     connect(download_, &QPushButton::clicked, this, &CEthernetDownload::startDownload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetDownload::reject);
 }
@@ -78,7 +87,6 @@ CEthernetDownload::~CEthernetDownload()
     // The worker first, then the session (its socket), then the runner's network.
     runner_->cancelAndWait();
     session_.reset();
-    delete runner_;
 }
 
 bool CEthernetDownload::busy() const
@@ -86,22 +94,65 @@ bool CEthernetDownload::busy() const
     return runner_->busy();
 }
 
+void CEthernetDownload::setTargetModel(const std::string& model)
+{
+    targetLine_->setText(targetLine(model, target_, settings_));
+}
+
 void CEthernetDownload::startDownload()
 {
-    // Works once per opening, whatever follows.
+    if (runner_->busy() || downloaded_)
+        return;
     download_->setEnabled(false);
-    if (!runDownloadChecks(state_, prompter_).go) {
+    // The download's own checks first, then whatever else `check` would report.
+    if (!runDownloadChecks(state_, prompter_, byteCountStep_).go ||
+        !askRemainingProblems(state_, prompter_, target_.firmwareText)) {
+        // Refused before anything was sent: the dialog is as it was opened, ready for another try.
+        status_->setText(QString::fromUtf8(kPrompt));
+        download_->setEnabled(true);
         Q_EMIT stepEnded();
         return;
     }
-    std::shared_ptr<const State> copy = copyState(state_);
+    status_->setText(QString::fromUtf8(kBusyText));
     DownloadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->run<bool>([session, copy, target] { return session->download(*copy, target); },
-                       [this](bool ok) {
-                           downloaded_ = ok;
-                           Q_EMIT stepEnded();
-                       });
+    runner_->start<bool>([session, target] { return session->connect(target); },
+                         [this](bool connected) {
+                             if (connected)
+                                 sendImage();
+                             else
+                                 failed();
+                         });
+}
+
+void CEthernetDownload::failed()
+{
+    // Its message shown: the button is there for a retry.
+    status_->setText(QString::fromUtf8(kRetryText));
+    download_->setEnabled(true);
+    Q_EMIT stepEnded();
+}
+
+void CEthernetDownload::sendImage()
+{
+    // Connected: the firmware's layout, its notices and refusals are shown here, on the UI thread,
+    // and the worker gets the image to send.
+    const DownloadImage image = buildDownloadImage(state_, target_.firmwareText, prompter_);
+    if (!image.go) {
+        session_->close();
+        failed();
+        return;
+    }
+    DownloadSession* session = session_.get();
+    runner_->start<bool>([session, bytes = image.bytes] { return session->send(bytes); },
+                         [this](bool ok) {
+                             downloaded_ = ok;
+                             // The gateway has the image: one download per opening.
+                             if (ok)
+                                 Q_EMIT stepEnded();
+                             else
+                                 failed();
+                         });
 }
 
 void CEthernetDownload::reject()
@@ -115,19 +166,22 @@ void CEthernetDownload::reject()
     }
     // After a download the restart is offered on every close; a failed send leaves the dialog
     // open, and Cancel then closes it.
-    if (downloaded_ && prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
+    if (downloaded_ && prompter_.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
         DownloadSession* session = session_.get();
         exit_->setEnabled(false);
-        runner_->run<bool>([session] { return session->sendRestart(); },
-                           [this](bool sent) {
-                               exit_->setEnabled(true);
-                               Q_EMIT stepEnded();
-                               // A failed send closed the connection and keeps the dialog open.
-                               if (sent) {
-                                   session_->close();
-                                   QDialog::reject();
-                               }
-                           });
+        runner_->start<bool>([session] { return session->sendRestart(); },
+                             [this](bool sent) {
+                                 exit_->setEnabled(true);
+                                 Q_EMIT stepEnded();
+                                 // A failed send closed the connection and keeps the dialog open.
+                                 if (!sent) {
+                                     status_->setText(QString::fromUtf8(kRestartFailedText));
+                                     return;
+                                 }
+                                 session_->close();
+                                 QDialog::reject();
+                                 prompter_.inform(kRestartSentText, kTitle, PromptIcon::Information);
+                             });
         return;
     }
     session_->close();
@@ -141,18 +195,20 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
       settings_(std::move(settings)),
       prompter_(prompter),
       apply_(std::move(apply)),
-      runner_(new SessionRunner(this))
+      network_(std::make_shared<PosixNetwork>()),
+      runner_(makeEthernetRunner(network_))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
+    targetLine_ = new QLabel(targetLine({}, target_, settings_), this);
     upload_ = new QPushButton(QStringLiteral("上载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     upload_->setDefault(true);
-    lay(this, status_, upload_, exit_);
-    workerPrompter_ = std::make_unique<RunnerPrompter>(*runner_, prompter_);
+    lay(this, targetLine_, status_, upload_, exit_);
+    workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
-    session_ = std::make_unique<UploadSession>(runner_->network(), runner_->clock(), settings_,
-                                               *workerPrompter_, observer_.get());
+    session_ = std::make_unique<UploadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
+                                               observer_.get());
     connect(upload_, &QPushButton::clicked, this, &CEthernetUpload::startUpload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetUpload::reject);
 }
@@ -161,7 +217,6 @@ CEthernetUpload::~CEthernetUpload()
 {
     runner_->cancelAndWait();
     session_.reset();
-    delete runner_;
 }
 
 bool CEthernetUpload::busy() const
@@ -169,19 +224,30 @@ bool CEthernetUpload::busy() const
     return runner_->busy();
 }
 
+void CEthernetUpload::setTargetModel(const std::string& model)
+{
+    targetLine_->setText(targetLine(model, target_, settings_));
+}
+
 void CEthernetUpload::startUpload()
 {
+    if (runner_->busy() || uploaded_)
+        return;
     upload_->setEnabled(false);
+    status_->setText(QString::fromUtf8(kBusyText));
     UploadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->run<UploadResult>([session, target] { return session->upload(target); },
-                               [this](UploadResult r) {
-                                   if (r.ok) {
-                                       uploaded_ = true;
-                                       apply_(r.answer);
-                                   }
-                                   Q_EMIT stepEnded();
-                               });
+    runner_->start<UploadResult>([session, target] { return session->upload(target); },
+                                 [this](UploadResult r) {
+                                     if (r.ok) {
+                                         uploaded_ = true;
+                                         apply_(r.answer);
+                                     } else {
+                                         status_->setText(QString::fromUtf8(kRetryText));
+                                         upload_->setEnabled(true);
+                                     }
+                                     Q_EMIT stepEnded();
+                                 });
 }
 
 void CEthernetUpload::addStatusLine(const std::string& line)

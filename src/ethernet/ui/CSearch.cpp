@@ -1,7 +1,7 @@
 #include "CSearch.h"
 
+#include "EthernetRunner.h"
 #include "ListColumns.h"
-#include "SessionRunner.h"
 
 #include "model/SharedFlags.h"
 
@@ -24,7 +24,7 @@ namespace {
 // Moves the worker's progress and status to the dialog, on the UI thread.
 class PostingObserver : public SearchObserver {
 public:
-    PostingObserver(SessionRunner& runner, QProgressBar* bar, QLabel* label)
+    PostingObserver(link::WorkerRunner& runner, QProgressBar* bar, QLabel* label)
         : runner_(runner), bar_(bar), label_(label)
     {
     }
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    SessionRunner& runner_;
+    link::WorkerRunner& runner_;
     QProgressBar* bar_;
     QLabel* label_;
 };
@@ -60,7 +60,8 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
       flags_(flags),
       direct_(target.directMode),
       directAddress_(target.targetAddress),
-      runner_(new SessionRunner(this))
+      network_(std::make_shared<PosixNetwork>()),
+      runner_(makeEthernetRunner(network_))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     list_ = new QTableWidget(0, 6, this);
@@ -80,7 +81,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     progress_->setRange(0, 100);
     progress_->setValue(0);
     status_ = new QLabel(QString::fromUtf8(kSearchingText), this);
-    // The texts for a gateway that did not answer name what to check: they wrap.
+    // A search that found nothing names what to check next: the text wraps.
     status_->setWordWrap(true);
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     refresh_ = new QPushButton(QStringLiteral("刷新"), this);
@@ -101,10 +102,15 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     resize(std::max(620, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 300);
 
     observer_ = std::make_unique<PostingObserver>(*runner_, progress_, status_);
-    session_ = std::make_unique<SearchSession>(runner_->network(), runner_->clock(), settings_,
-                                               std::move(firewall));
+    session_ = std::make_unique<SearchSession>(*network_, runner_->clock(), settings_, std::move(firewall));
 
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { chooseRow(row); });
+    // A double click on a gateway chooses it and logs in, as a click and "登陆" do.
+    connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        chooseRow(row);
+        if (login_->isEnabled())
+            accept();
+    });
     connect(login_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(refresh_, &QPushButton::clicked, this, [this] { startSearch(false); });
@@ -116,7 +122,6 @@ CSearch::~CSearch()
     // then the session, then the network.
     runner_->cancelAndWait();
     session_.reset();
-    delete runner_;
 }
 
 void CSearch::done(int result)
@@ -146,19 +151,17 @@ void CSearch::startSearch(bool first)
     if (runner_->busy() || !session_)
         return;
     refresh_->setEnabled(false);
-    if (!direct_) {
-        // Broadcast refresh: everything found before is forgotten.
-        login_->setEnabled(false);
-        list_->setRowCount(0);
-        found_.clear();
-        progress_->setValue(0);
-        status_->setText(QString::fromUtf8(kSearchingText));
-    }
+    // A refresh searches again: everything found before is forgotten.
+    login_->setEnabled(false);
+    list_->setRowCount(0);
+    found_.clear();
+    progress_->setValue(0);
+    status_->setText(QString::fromUtf8(kSearchingText));
     SearchSession* session = session_.get();
     SearchObserver* observer = observer_.get();
     const bool direct = direct_;
     const std::string address = directAddress_;
-    runner_->run<SearchOutcome>(
+    runner_->start<SearchOutcome>(
         [session, observer, first, direct, address] {
             return first ? session->run(direct, address, observer) : session->refresh(observer);
         },
@@ -184,6 +187,12 @@ void CSearch::showOutcome(const SearchOutcome& out)
                 item->setTextAlignment(Qt::AlignCenter);
                 item->setToolTip(item->text());
                 list_->setItem(row, c, item);
+            }
+            if (e.outsideSubnets) {
+                // Listed, but a connection to it will fail: the address says so, the tip says why.
+                QTableWidgetItem* ip = list_->item(row, 2);
+                ip->setText(QString::fromStdString(addressColumnText(e) + "（" + kOutsideSubnetsMark + "）"));
+                ip->setToolTip(QString::fromStdString(outsideSubnetsNotice(e.ip, e.answeredOn)));
             }
         }
         fitColumns();

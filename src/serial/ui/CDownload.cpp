@@ -7,8 +7,12 @@
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
 
+#include "rules/DownloadChecks.h"
+
 #include "model/Prompter.h"
 #include "model/State.h"
+
+#include "link/ui/UiPost.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,9 +21,17 @@
 
 namespace tk880::serial {
 
-SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action, int actionId,
-                           QWidget* parent)
-    : QDialog(parent), state_(state), prompter_(prompter)
+namespace {
+const char* const kRetryText = "下载未完成，请检查后点击“下载”重试";
+const char* const kUploadRetryText = "上载未完成，请检查后点击“上载”重试";
+}  // namespace
+
+SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action,
+                           int actionId, QWidget* parent)
+    : QDialog(parent),
+      state_(state),
+      prompter_(prompter),
+      runner_(std::make_unique<link::WorkerRunner>(link::uiPost()))
 {
     setWindowTitle(QString::fromUtf8(title));
     // 420 x 260 with the frame at 20, 8 and the buttons under it at the default font; laid out, so
@@ -27,7 +39,7 @@ SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("frame"));
     panel_ = std::make_unique<ProgressPanel>(frame, state.model.hasFourSubnets());
-    queued_ = std::make_unique<QueuedProgress>(this, *panel_);
+    queued_ = std::make_unique<QueuedProgress>(*runner_, *panel_);
     action_ = new QPushButton(QString::fromUtf8(action), this);
     action_->setObjectName(QStringLiteral("button%1").arg(actionId));
     action_->setMinimumSize(90, 28);
@@ -64,6 +76,12 @@ bool SerialDialog::openPort()
     return line_ != nullptr;
 }
 
+bool SerialDialog::reopenPort()
+{
+    line_.reset();
+    return openPort();
+}
+
 ExchangePace SerialDialog::pace() const
 {
     return {state_.serialLink.fastTransfer, lineSettings(state_.serialLink).baud};
@@ -71,12 +89,13 @@ ExchangePace SerialDialog::pace() const
 
 void SerialDialog::reject()
 {
-    if (runner_.running()) {
-        // Ends after the exchange under way; the dialog closes when the worker is back.
+    if (runner_->busy()) {
+        // The exchange under way ends at its next poll; the dialog closes when the worker is back.
         closing_ = true;
-        runner_.requestStop();
+        runner_->cancel();
         action_->setEnabled(false);
         exit_->setEnabled(false);
+        runner_->whenIdle([this] { ended(); });
         return;
     }
     line_.reset();
@@ -105,7 +124,7 @@ CDownload::CDownload(State& state, Prompter& prompter, QWidget* parent)
 bool CDownload::initDialog()
 {
     showSerialSettingsOnce(state_.serialLink, state_.model.deviceType, parentWidget());
-    if (!downloadIsComplete(state_, prompter_)) {
+    if (!downloadIsComplete(state_, prompter_, byteCountStep_)) {
         prompter_.inform(kIncompleteMessage, {}, PromptIcon::Warning);
         return false;
     }
@@ -115,20 +134,22 @@ bool CDownload::initDialog()
 
 void CDownload::download()
 {
-    if (runner_.running())
+    if (runner_->busy())
         return;
-    // After a device-type mismatch the port was closed: this press opens it again.
-    if (!line_ && !openPort())
+    // The download's own checks first, then whatever else `check` would report.
+    if (!downloadMayStart(state_, prompter_) || !askRemainingProblems(state_, prompter_))
         return;
-    if (!downloadMayStart(state_, prompter_))
+    // Every attempt opens the port afresh: a re-plugged adapter is a new device, and the old
+    // handle would talk to nothing.
+    if (!reopenPort())
         return;
     action_->setEnabled(false);
-    // The worker gets copies of the mode and the store; the state stays here.
-    auto session = std::make_shared<SerialDownload>(state_.model, state_.store(), *line_, runner_.clock(), *queued_,
-                                                    runner_.stopFlag());
+    // The worker gets a snapshot of the configuration; the state stays here.
+    auto session = std::make_shared<SerialDownload>(state_.snapshot(), *line_, runner_->clock(), *queued_,
+                                                    runner_->token().flag());
     session->setPace(pace());
-    runner_.start<SerialOutcome>([session] { return session->run(); },
-                                 [this](SerialOutcome outcome) { finished(std::move(outcome)); });
+    runner_->start<SerialOutcome>([session] { return session->run(); },
+                                  [this](SerialOutcome outcome) { finished(std::move(outcome)); });
 }
 
 void CDownload::finished(SerialOutcome outcome)
@@ -136,14 +157,19 @@ void CDownload::finished(SerialOutcome outcome)
     action_->setEnabled(true);
     if (outcome.kind == SerialOutcome::Kind::Mismatch)
         line_.reset();
-    if (!closing_ && !outcome.message.empty())
+    if (!closing_ && !outcome.message.empty()) {
+        // The texts of the attempt go: the dialog says what to do next instead of "请等待...".
+        panel_->setStatus(kRetryText, "");
+        panel_->hideMarks();
         prompter_.inform(outcome.message, {}, PromptIcon::Warning);
+    }
     ended();
 }
 
-void CDownload::run(State& state, Prompter& prompter, QWidget* parent)
+void CDownload::run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step)
 {
     CDownload dialog(state, prompter, parent);
+    dialog.setByteCountStep(std::move(step));
     if (dialog.initDialog())
         dialog.exec();
 }
@@ -166,19 +192,20 @@ bool CDUpload::initDialog()
 
 void CDUpload::upload()
 {
-    if (runner_.running())
-        return;
-    if (!line_ && !openPort())
+    if (runner_->busy())
         return;
     // The upload replaces the configuration: unsaved changes are offered for saving first.
     if (state_.flags.modified && hooks_.mayReplace && !hooks_.mayReplace())
         return;
+    if (!reopenPort())
+        return;
     action_->setEnabled(false);
-    auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_.clock(), *queued_,
-                                                  runner_.stopFlag());
+    auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_->clock(), *queued_,
+                                                  runner_->token().flag());
     session->setPace(pace());
-    runner_.start<SerialOutcome>([session] { return session->run(); },
-                                 [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
+    runner_->start<SerialOutcome>(
+        [session] { return session->run(); },
+        [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
 }
 
 void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)
@@ -188,6 +215,8 @@ void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)
         hooks_.apply(tables);
         panel_->setStatus("", kUploadComplete);
     } else if (!closing_ && !outcome.message.empty()) {
+        panel_->setStatus(kUploadRetryText, "");
+        panel_->hideMarks();
         prompter_.inform(outcome.message, {}, PromptIcon::Warning);
     }
     ended();

@@ -1,14 +1,18 @@
 #pragma once
 // The serial download dialog "下载配置" and the serial upload dialog "上载配置". Their
 // sequences run on a worker; the dialog repaints and marks each step as it is done, and "退出"
-// during a sequence ends it after the exchange under way, closes the port and changes nothing.
+// during a sequence ends it at the exchange under way, closes the port and changes nothing.
 
 #include "ProgressPanel.h"
-#include "SessionRunner.h"
+#include "QueuedProgress.h"
+
+#include "link/WorkerRunner.h"
 
 #include "serial/SerialExchange.h"
 #include "serial/SerialJudge.h"
 #include "serial/SerialLine.h"
+
+#include "rules/DownloadChecks.h"
 
 #include <QDialog>
 
@@ -34,7 +38,7 @@ public:
     QPushButton* actionButton() const { return action_; }
     QPushButton* exitButton() const { return exit_; }
     ProgressPanel& progress() { return *panel_; }
-    bool busy() const { return runner_.running(); }
+    bool busy() const { return runner_->busy(); }
     bool portOpen() const { return line_ != nullptr; }
 
     // "退出" or closing the window.
@@ -46,6 +50,8 @@ protected:
     // Shows the settings dialog the first time in a run; then opens the port. False (message shown)
     // when it could not.
     bool openPort();
+    // Closes the port if open and opens it again, as every attempt does.
+    bool reopenPort();
     // Fast or the default reading, at the baud the port was opened with.
     ExchangePace pace() const;
     void ended();
@@ -59,9 +65,10 @@ protected:
     QPushButton* exit_;
     bool closing_ = false;
     // Last, so it is destroyed first: the worker is joined before the line and the progress go.
-    SessionRunner runner_;
+    std::unique_ptr<link::WorkerRunner> runner_;
 };
 
+// The serial download dialog.
 class CDownload : public SerialDialog {
     Q_OBJECT
 
@@ -74,13 +81,19 @@ public:
     // "下载".
     void download();
 
+    // How the rewritten byte counts enter the configuration (the program: one undo step).
+    void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
+
     // Opens the dialog and runs it modally.
-    static void run(State& state, Prompter& prompter, QWidget* parent);
+    static void run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step = {});
 
 private:
     void finished(SerialOutcome outcome);
+
+    ByteCountStep byteCountStep_;
 };
 
+// The serial upload dialog.
 class CDUpload : public SerialDialog {
     Q_OBJECT
 

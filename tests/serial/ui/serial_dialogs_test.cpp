@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace tk880;
@@ -53,6 +54,23 @@ void cancelNextModal()
             cancelNextModal();
     });
 }
+
+// A download dialog on the port of a simulated gateway of type `simType`, over a state that
+// `fill` makes; the test opens it.
+struct DownloadDesk {
+    DownloadDesk(int simType, const std::function<void(State&)>& fill, std::vector<std::string> simArgs = {})
+        : sim(startSim(simType, std::move(simArgs)))
+    {
+        fill(state);
+        usePort(state, sim->firstLine());
+        dialog = std::make_unique<CDownload>(state, prompter);
+    }
+
+    std::unique_ptr<test::SimProcess> sim;
+    State state;
+    test::ScriptedPrompter prompter{test::Unscripted::AnswerNo};
+    std::unique_ptr<CDownload> dialog;
+};
 
 std::string at(const QTemporaryDir& dir, const char* name)
 {
@@ -145,12 +163,10 @@ private Q_SLOTS:
 
     void downloadMarksEachStepOnTheWay()
     {
-        const auto sim = startSim(0);
-        State state;
-        test::deviceType0(state);
-        usePort(state, sim->firstLine());
-        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
-        CDownload dialog(state, prompter);
+        DownloadDesk desk(0, test::deviceType0);
+        State& state = desk.state;
+        test::ScriptedPrompter& prompter = desk.prompter;
+        CDownload& dialog = *desk.dialog;
         QVERIFY(dialog.initDialog());
         const ConfigStore before = state.store();
         dialog.show();
@@ -177,14 +193,34 @@ private Q_SLOTS:
         QVERIFY(!dialog.portOpen());
     }
 
-    void mismatchClosesThePortAndTheNextPressOpensItAgain()
+    // What check still finds is asked after the dialog's own checks, No by default: No sends nothing.
+    void whatCheckFindsIsAskedBeforeAnyFrame()
     {
-        const auto sim = startSim(1);
+        const auto sim = startSim(0);
         State state;
         test::deviceType0(state);
+        state.store().ports[0].commands[0].registerStart.clear();
         usePort(state, sim->firstLine());
         test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
         CDownload dialog(state, prompter);
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QVERIFY(!dialog.busy());
+        QCOMPARE(prompter.shown.size(), size_t{1});
+        QVERIFY(QString::fromStdString(prompter.shown[0]).endsWith(QStringLiteral("\n\n仍要下载吗?")));
+        QCOMPARE(prompter.defaultNo, prompter.shown);
+        QCOMPARE(dialog.progress().marksDone(), 0);
+        QVERIFY(dialog.actionButton()->isEnabled());
+        dialog.reject();
+    }
+
+    void mismatchClosesThePortAndTheNextPressOpensItAgain()
+    {
+        DownloadDesk desk(1, test::deviceType0);
+        State& state = desk.state;
+        test::ScriptedPrompter& prompter = desk.prompter;
+        CDownload& dialog = *desk.dialog;
         QVERIFY(dialog.initDialog());
         dialog.show();
         QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
@@ -206,18 +242,53 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
     }
 
-    void exitDuringADownloadStopsAfterTheExchange()
+    void aReplugBetweenAttemptsIsFoundAndAFailureResetsTheText()
+    {
+        // The adapter's stable name is a link that a re-plugged adapter moves to a new device.
+        QTemporaryDir dir;
+        const std::string link = at(dir, "gw");
+        State state;
+        test::deviceType0(state);
+        usePort(state, link);
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
+        auto first = startSim(0, {"--link", link, "--fault", "silent", "--on", "21"});
+        CDownload dialog(state, prompter);
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+
+        // A silent gateway: the timeout's own message, and the dialog ready for the next press.
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.busy(), 5000);
+        QCOMPARE(prompter.shown, (std::vector<std::string>{"DeviceNet或Profibus配置参数超时"}));
+        QCOMPARE(dialog.progress().statusA()->text(), QStringLiteral("下载未完成，请检查后点击“下载”重试"));
+        QCOMPARE(dialog.progress().statusB()->text(), QString());
+        QCOMPARE(dialog.progress().marksDone(), 0);
+        QVERIFY(dialog.actionButton()->isEnabled());
+
+        // Unplugged and plugged in again: a new device behind the same name.
+        first.reset();
+        const auto second = startSim(0, {"--link", link});
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.progress().statusB()->text(), QStringLiteral("下载完成!"), 10000);
+        QTRY_VERIFY(!dialog.busy());
+        QCOMPARE(prompter.shown.size(), size_t{1});
+        dialog.reject();
+    }
+
+    void exitDuringADownloadEndsItAndClosesThePort()
     {
         QTemporaryDir dir;
         const std::string log = at(dir, "frames.log");
-        const auto sim = startSim(2, {"--reply-ms", "30", "--log", log});
-        State state;
-        test::deviceType2(state);
-        for (int j = 0; j < 40; ++j)
-            test::addCommand(state.store().ports[3], "2", "3", "0", "1", "0");
-        usePort(state, sim->firstLine());
-        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
-        CDownload dialog(state, prompter);
+        DownloadDesk desk(2,
+                          [](State& s) {
+                              test::deviceType2(s);
+                              for (int j = 0; j < 40; ++j)
+                                  test::addCommand(s.store().ports[3], "2", "3", "0", "1", "0");
+                          },
+                          {"--reply-ms", "30", "--log", log});
+        State& state = desk.state;
+        test::ScriptedPrompter& prompter = desk.prompter;
+        CDownload& dialog = *desk.dialog;
         QVERIFY(dialog.initDialog());
         dialog.show();
         const ConfigStore before = state.store();
@@ -231,10 +302,10 @@ private Q_SLOTS:
         QVERIFY(!dialog.portOpen());
         QVERIFY(state.store() == before);
         QVERIFY(prompter.shown.empty());
-        QTest::qWait(200);
+        // The gateway still answers the request it had when the port closed; nothing follows.
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log, '<'), lines(log, '>'), 5000);
         const int sent = lines(log, '>');
         QVERIFY2(sent > 2 && sent < 47, std::to_string(sent).c_str());
-        QCOMPARE(lines(log, '<'), sent);
     }
 
     void uploadAsksBeforeReplacingThenApplies()
