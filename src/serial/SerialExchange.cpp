@@ -75,8 +75,7 @@ ExchangeResult exchangeFast(SerialLine& line, Clock& clock, const Bytes& request
             lastByte = now;
         if (!reply.empty()) {
             const size_t whole = reading.replyLength(reply.data(), reply.size());
-            const bool known = whole != kLengthNotYet && whole != kLengthUnknown;
-            if (reply.size() >= capacity || (known && reply.size() >= whole) ||
+            if (reply.size() >= capacity || (whole != kLengthNotYet && reply.size() >= whole) ||
                 now - lastByte > reading.byteGap)
                 return {ExchangeResult::Status::Reply, std::move(reply)};
         }

@@ -43,7 +43,7 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
 // the same request after the same drain; `limit` still bounds the wait for the first byte, and a
 // reply that stops short is judged as it came once no byte has arrived for `byteGap`.
 struct FastReading {
-    // The reply's whole length from its first bytes (kLengthNotYet, kLengthUnknown: SerialJudge.h).
+    // The reply's whole length from its first bytes (kLengthNotYet until it is known: SerialJudge.h).
     std::function<size_t(const uint8_t*, size_t)> replyLength;
     Ms byteGap;
 };

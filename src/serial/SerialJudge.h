@@ -37,12 +37,10 @@ uint8_t judgeDownloadReply(const uint8_t* reply, size_t size, DownloadReplies& k
 // and the Profibus reply.
 uint8_t judgeUploadReply(const uint8_t* reply, size_t size, int deviceType, UploadTables& kept);
 
-// How many bytes the reply that begins with `size` bytes at `reply` has in all, as its judge
-// knows the frame: kLengthNotYet while the bytes that tell (code, L) have not all arrived,
-// kLengthUnknown for a code the judge refuses whatever follows. A reply counted whole holds
-// every byte its judge looks at.
+// How many bytes the reply that begins with `size` bytes at `reply` has in all: its own frame
+// (by its L), and at least what its judge reads for its code; kLengthNotYet while code and L
+// have not both arrived.
 constexpr size_t kLengthNotYet = 0;
-constexpr size_t kLengthUnknown = static_cast<size_t>(-1);
 size_t downloadReplyLength(const uint8_t* reply, size_t size);
 size_t uploadReplyLength(const uint8_t* reply, size_t size, int deviceType);
 

@@ -193,6 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
         // judges what it found.
         FastCase{
             "stops midway", kReplyLimit, {{7ms, hex("15 03 00")}}, ExchangeResult::Status::Reply, 3, 28ms},
+        // A frame of the other form is read to its own end, as far as the grid reads it.
+        FastCase{"long block while DeviceType 0",
+                 kReplyLimit,
+                 {{7ms, hex("04 17 00 00 00 00 00 00 00 00 00 00 00 00")},
+                  {12ms, hex("00 00 00 00 00 00 00 00 00 00 00 1b")}},
+                 ExchangeResult::Status::Reply,
+                 26,
+                 12ms},
         FastCase{"a code no judge knows",
                  kReplyLimit,
                  {{7ms, hex("77 01 02")}},
