@@ -1,5 +1,9 @@
 #include "TagCsv.h"
 
+#include "model/FileIo.h"
+
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -178,19 +182,22 @@ std::optional<uint32_t> TagCsv::rawOf(std::string_view type, std::string_view va
     return std::nullopt;
 }
 
-bool TagCsv::open(const std::string& path, const TagMap& map, std::vector<size_t> columns)
+bool TagCsv::open(const std::string& path, const TagMap& map, std::vector<size_t> columns, std::string& error)
 {
     close();
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_)
+    const int fd = openForRecords(path, error);
+    if (fd < 0)
         return false;
-    map_ = map;
-    columns_ = std::move(columns);
-    const std::string header = headerLine(map, columns_) + "\n";
-    if (std::fputs(header.c_str(), file_) < 0 || std::fflush(file_) != 0) {
-        close();
+    file_ = fdopen(fd, "w");  // "w" on a descriptor does not truncate
+    if (!file_) {
+        error = fileMessage("无法保存文件", path, std::strerror(errno));
+        ::close(fd);
         return false;
     }
+    map_ = map;
+    columns_ = std::move(columns);
+    path_ = path;
+    started_ = false;
     return true;
 }
 
@@ -198,8 +205,17 @@ std::optional<std::string> TagCsv::append(const std::string& time, const AreaDat
 {
     if (!file_)
         return std::nullopt;
-    const std::string line = rowLine(map_, columns_, time, data) + "\n";
-    if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0 || std::ferror(file_)) {
+    std::string text;
+    if (!started_) {
+        if (!emptyForFirstWrite(fileno(file_))) {
+            close();
+            return std::string(kTagCsvFailedText);
+        }
+        started_ = true;
+        text = headerLine(map_, columns_) + "\n";
+    }
+    text += rowLine(map_, columns_, time, data) + "\n";
+    if (std::fputs(text.c_str(), file_) < 0 || std::fflush(file_) != 0 || std::ferror(file_)) {
         close();
         return std::string(kTagCsvFailedText);
     }

@@ -46,9 +46,10 @@ public:
     // The element's raw bits from a cell of the given type; nothing for a cell that is no value of it.
     static std::optional<uint32_t> rawOf(std::string_view type, std::string_view value);
 
-    // Creates (truncates) the file and writes the header; false when it cannot be created. The
-    // recording keeps its own copy of the map, so its columns stay as they began.
-    bool open(const std::string& path, const TagMap& map, std::vector<size_t> columns);
+    // Opens the file with the checks of every save; an existing file keeps its content until the
+    // first row replaces it (the header goes with that row). False with `error`. The recording
+    // keeps its own copy of the map, so its columns stay as they began.
+    bool open(const std::string& path, const TagMap& map, std::vector<size_t> columns, std::string& error);
     // Nothing, or the message to show once: the file is then closed.
     std::optional<std::string> append(const std::string& time, const AreaData& data);
     void close();
@@ -58,6 +59,8 @@ private:
     std::FILE* file_ = nullptr;
     TagMap map_;
     std::vector<size_t> columns_;
+    std::string path_;
+    bool started_ = false;  // emptied and the header written
 };
 
 }  // namespace tk880

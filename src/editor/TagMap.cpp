@@ -151,7 +151,7 @@ std::optional<std::string> TagSettings::fromText(std::string_view text)
             line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        const std::string where = "第" + std::to_string(lineNumber) + "行：";
         std::istringstream words(line);
         std::string word;
         long port = -1;
@@ -160,7 +160,7 @@ std::optional<std::string> TagSettings::fromText(std::string_view text)
         while (words >> word) {
             const size_t eq = word.find('=');
             if (eq == std::string::npos)
-                return where + "expected NAME=VALUE, found \"" + word + "\"";
+                return where + "应为 名称=值，实际为“" + word + "”";
             const std::string key = word.substr(0, eq);
             const std::string value = word.substr(eq + 1);
             auto number = [&](long min, long max, long& out) {
@@ -186,13 +186,13 @@ std::optional<std::string> TagSettings::fromText(std::string_view text)
                 ok = v.has_value();
                 d.order = v.value_or(d.order);
             } else {
-                return where + "unknown name \"" + key + "\"";
+                return where + "未知的名称“" + key + "”";
             }
             if (!ok)
-                return where + "\"" + value + "\" is no value of " + key;
+                return where + "“" + value + "”不是 " + key + " 的取值";
         }
         if (port < 0 || command < 1)
-            return where + "port and command are both needed";
+            return where + "需要 port 和 command";
         read[{static_cast<int>(port), static_cast<int>(command)}] = d;
     }
     entries_ = std::move(read);

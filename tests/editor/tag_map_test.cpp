@@ -406,7 +406,7 @@ TEST(TagSettings, SideFileRoundTripAndErrors)
         TagSettings kept = t;
         const auto error = kept.fromText(std::string("# ok\n") + bad + "\n");
         ASSERT_TRUE(error.has_value()) << bad;
-        EXPECT_EQ(error->rfind("line 2: ", 0), 0u) << *error;
+        EXPECT_EQ(error->rfind("第2行：", 0), 0u) << *error;
         EXPECT_EQ(kept.entries(), t.entries());  // a bad file changes nothing
     }
 }

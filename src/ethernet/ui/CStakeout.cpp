@@ -9,6 +9,7 @@
 
 #include "model/Prompter.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -108,10 +109,12 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
             if (path.isEmpty())
                 return std::nullopt;
             if (tagView_ && (filter == csv || path.endsWith(QStringLiteral(".csv"))))
-                return path.endsWith(QStringLiteral(".csv")) ? path.toStdString()
-                                                             : (path + QStringLiteral(".csv")).toStdString();
-            return path.endsWith(QStringLiteral(".txt")) ? path.toStdString()
-                                                          : (path + QStringLiteral(".txt")).toStdString();
+                return QFile::encodeName(
+                           path.endsWith(QStringLiteral(".csv")) ? path : path + QStringLiteral(".csv"))
+                    .toStdString();
+            const QString named =
+                path.endsWith(QStringLiteral(".txt")) ? path : path + QStringLiteral(".txt");
+            return QFile::encodeName(named).toStdString();
         };
     }
     connect(pause_, &QPushButton::clicked, this, &CStakeout::togglePause);
@@ -285,12 +288,16 @@ void CStakeout::toggleSave()
     }
     saving_ = true;
     if (auto path = askPath_()) {
+        std::string error;
         const bool byCommand =
             tagView_ && path->size() >= 4 && path->compare(path->size() - 4, 4, ".csv") == 0;
-        if (byCommand ? csv_.open(*path, tagView_->map(), tagView_->shownElements()) : recorder_.open(*path))
+        if (byCommand ? csv_.open(*path, tagView_->map(), tagView_->shownElements(), error)
+                      : recorder_.open(*path, error)) {
             save_->setText(QStringLiteral("停止保存"));
-        else
-            prompter_.inform(kMonitorSaveFailedText);
+        } else {
+            saving_ = false;
+            prompter_.inform(error);
+        }
     }
 }
 
