@@ -31,6 +31,7 @@ const SharedOption kOptions[] = {
      "用户模板文件夹（$XDG_CONFIG_HOME/TK-880/templates），再到程序旁"},
     {"--port", "DEVICE", "串口设备路径：/dev/ttyUSB0、/dev/serial/by-id/… 或伪终端", ""},
     {"--run-type", "N", "上载前的 DeviceType（0..3），决定所接受的参数块形式和包大小", "0"},
+    {"--fast", "", "快速传输：每个应答一到齐就读取（请求帧、顺序和判断不变）", "按原有的轮询时序"},
     {"--ip", "IP", "网关的 IPv4 地址（直接询问该地址）", ""},
     {"--direct", "IP", "只直接询问该 IPv4 地址", "广播搜索"},
     {"--broadcast", "ADDR", "搜索所用的广播地址", "255.255.255.255，并在每个接口上广播"},
