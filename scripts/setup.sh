@@ -15,6 +15,8 @@ packages=(
   fp-utils  # chmcmd, which compiles the manual
   qt6-translations-l10n
   desktop-file-utils shared-mime-info libxml2-utils librsvg2-bin dpkg-dev
+  file      # cpack reads the programs' types with it
+  lintian appstream  # the package test: lintian and appstreamcli validate
   xvfb xauth
 )
 

@@ -31,7 +31,8 @@ Placeholder placeholder(const std::string& text)
         p.kind = ValueKind::Directory;
     } else if (text == "DEVICE") {
         p.kind = ValueKind::SerialDevice;
-    } else if (const size_t dot = text.rfind('.'); dot != std::string::npos && dot + 1 < text.size() &&
+    } else if (const size_t dot = text.rfind('.');
+               dot != std::string::npos && dot + 1 < text.size() &&
                std::all_of(text.begin() + static_cast<std::ptrdiff_t>(dot) + 1, text.end(),
                            [](char c) { return c >= 'a' && c <= 'z'; })) {
         p.kind = ValueKind::File;
@@ -212,8 +213,7 @@ void writeManPage(std::ostream& out, const std::string& version)
             }
             out << (command.requiredOptions.count(option) ? " Required.\n" : "\n");
         }
-        for (const std::string& flag : shape.flags)
-        {
+        for (const std::string& flag : shape.flags) {
             const auto text = optionTexts().find(flag);
             out << ".TP\n.B " << roff(flag) << "\n"
                 << (text != optionTexts().end() ? roff(text->second) : std::string("A flag.")) << "\n";
@@ -240,7 +240,8 @@ void writeBashCompletion(std::ostream& out)
         names.push_back(name);
     std::vector<std::string> models(kModelNames.begin(), kModelNames.end());
 
-    out << "# bash completion for tk880-cli, written by `tk880-cli --completions bash` from its command table.\n"
+    out << "# bash completion for tk880-cli, written by `tk880-cli --completions bash` from its command "
+           "table.\n"
            "\n"
            "_tk880_cli_files()\n"
            "{\n"
@@ -297,11 +298,21 @@ void writeBashCompletion(std::ostream& out)
         for (const auto& [option, p] : shape.valueOptions) {
             std::string action;
             switch (p.kind) {
-            case ValueKind::Model: action = "model"; break;
-            case ValueKind::SerialDevice: action = "port"; break;
-            case ValueKind::Directory: action = "dir"; break;
-            case ValueKind::File: action = "file:" + p.extension; break;
-            case ValueKind::Other: action = "none"; break;
+            case ValueKind::Model:
+                action = "model";
+                break;
+            case ValueKind::SerialDevice:
+                action = "port";
+                break;
+            case ValueKind::Directory:
+                action = "dir";
+                break;
+            case ValueKind::File:
+                action = "file:" + p.extension;
+                break;
+            case ValueKind::Other:
+                action = "none";
+                break;
             }
             byAction[action].push_back(option);
         }
