@@ -90,7 +90,8 @@ ls "$root/usr/share/bash-completion/completions/tk880-cli" "$root"/usr/share/met
 
 echo "== tk880 starts offscreen (alive after 5 s, waiting on the model selection)"
 set +e
-in_root "$root" env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp timeout 5 tk880 /tmp/x.chg \
+mkdir -m 700 "$root/tmp/runtime"
+in_root "$root" env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime timeout 5 tk880 /tmp/x.chg \
   >"$base/tk880.out" 2>&1
 rc=$?
 set -e
@@ -105,8 +106,8 @@ fi
 echo "== apt remove tk880, then autoremove"
 in_root "$root" apt-get remove -y -q tk880 2>&1 | tail -2
 in_root "$root" apt-get autoremove -y -q 2>&1 | tail -1
-in_root "$root" apt-get purge -y -q tk880 2>&1 | tail -1
-rm -f "$root/tmp/x.chg"
+in_root "$root" dpkg --purge tk880 2>&1 | tail -1
+rm -rf "$root/tmp/x.chg" "$root/tmp/runtime"
 snapshot "$root" >"$base/after.txt"
 if diff "$base/before.txt" "$base/after.txt" >"$base/left.txt"; then
   echo "nothing left behind: the file tree is as before the install"
