@@ -105,17 +105,29 @@ fi
 
 echo "== apt remove tk880, then autoremove"
 in_root "$root" apt-get remove -y -q tk880 2>&1 | tail -2
-in_root "$root" apt-get autoremove -y -q 2>&1 | tail -1
-in_root "$root" dpkg --purge tk880 2>&1 | tail -1
+in_root "$root" apt-get autoremove --purge -y -q 2>&1 | tail -1
 rm -rf "$root/tmp/x.chg" "$root/tmp/runtime"
 snapshot "$root" >"$base/after.txt"
-if diff "$base/before.txt" "$base/after.txt" >"$base/left.txt"; then
-  echo "nothing left behind: the file tree is as before the install"
-else
-  echo "differences from before the install:"
-  cat "$base/left.txt"
+# What the package itself put there must be gone; the dependencies' own leftovers (caches their
+# triggers built, files their scripts made) are listed but are not the package's.
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|/$||' | grep -v '^\.$' | sort >"$base/package-files.txt"
+comm -13 "$base/before.txt" "$base/after.txt" >"$base/left.txt" || true
+own=$(comm -12 "$base/package-files.txt" "$base/left.txt" | while read -r f; do
+  [ -d "$root/$f" ] || echo "$f"
+done)
+named=$(grep -i tk880 "$base/left.txt" || true)
+if in_root "$root" dpkg -s tk880 >/dev/null 2>&1; then
+  echo "tk880 is still known to dpkg" >&2
   exit 1
 fi
+if [ -n "$own$named" ]; then
+  echo "left behind by the package:" >&2
+  printf '%s\n' "$own" "$named" >&2
+  exit 1
+fi
+echo "nothing of the package left behind; dpkg no longer knows tk880"
+echo "other paths new since before the install (made by dependencies): $(wc -l <"$base/left.txt")"
+sed 's/^/  /' "$base/left.txt" | head -n 15
 
 if [ "$suite" -eq 1 ]; then
   root=$base/suite
