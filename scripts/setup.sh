@@ -18,6 +18,7 @@ packages=(
   file      # cpack reads the programs' types with it
   lintian appstream  # the package test: lintian and appstreamcli validate
   xvfb xauth
+  iproute2 nftables  # the link's tests on real networks in network namespaces (ip, nft)
 )
 
 missing=()

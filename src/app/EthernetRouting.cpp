@@ -38,7 +38,20 @@ std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings
     return search.chosen();
 }
 
+// A gateway found outside this machine's subnets is still tried, but the user hears first why
+// that will fail and what to change.
+void warnOutsideSubnets(CHalyardApp& app)
+{
+    if (auto notice = outsideSubnetsNotice(ethernetTarget(app)))
+        app.prompter().inform(*notice, kRouteCaption, PromptIcon::Warning);
+}
+
 }  // namespace
+
+void restoreEthernetChoice(CHalyardApp& app)
+{
+    loadEthernetTarget(app.settings(), ethernetTarget(app));
+}
 
 void ethernetDownload(CHalyardApp& app)
 {
@@ -62,7 +75,9 @@ void ethernetDownload(CHalyardApp& app)
         prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
         return;
     }
+    warnOutsideSubnets(app);
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setTargetModel(*model);
     download.exec();
 }
 
@@ -83,6 +98,7 @@ void ethernetUpload(CHalyardApp& app)
         !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
                            PromptIcon::Question))
         return;
+    warnOutsideSubnets(app);
     const EthernetTarget target = ethernetTarget(app);
     // The mode switch, the store reset and the decoded answer are applied together, and only
     // once the answer passed its checks: a failed or closed upload changes nothing.
@@ -94,24 +110,27 @@ void ethernetUpload(CHalyardApp& app)
             applyModeSwitch(next, *route.switchTo);
         decodeUploadAnswer(next, firmware, answer.data(), answer.size());
         state.restore(next);
+        // The gateway's configuration is a new, untitled document, as after a serial upload:
+        // Save must not put it over the project file that was open before. It is in no file
+        // yet, so it counts as changed and closing, New or Open ask before it is lost.
+        app.document().reset();
+        state.flags.modified = true;
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();
-        // The gateway's configuration is a new, untitled document, as after a serial upload:
-        // Save must not put it over the project file that was open before.
-        app.document().reset();
-        markUnmodified(state);
+        markModified(state);
         if (auto note = uploadCommandNote(state, answer.data(), answer.size()))
             dialog->addStatusLine(*note);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setTargetModel(*model);
     dialog = &upload;
     upload.exec();
 }
 
 void ethernetSettings(CHalyardApp& app)
 {
-    CEthernetConfig config(ethernetTarget(app), app.mainFrame());
+    CEthernetConfig config(ethernetTarget(app), &app.settings(), app.mainFrame());
     config.exec();
 }
 
@@ -123,6 +142,7 @@ void ioMonitor(CHalyardApp& app)
         if (!searchGateway(app, settings))
             return;
         address = ethernetTarget(app).targetAddress;
+        warnOutsideSubnets(app);
     }
     CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
     monitor.exec();

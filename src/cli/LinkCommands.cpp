@@ -112,13 +112,23 @@ std::optional<CEquipment> directSearch(const EthernetSettings& settings, const s
     return out.found.front();
 }
 
+// The found gateway, after the notice when it lies outside this machine's subnets.
+void warnOutsideSubnets(const EthernetTarget& target, Prompter& prompter)
+{
+    if (auto notice = outsideSubnetsNotice(target))
+        prompter.inform(*notice, kRouteCaption, PromptIcon::Warning);
+}
+
 void printRow(const CEquipment& e)
 {
     std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware << '\t'
               << e.state;
-    // A seventh column only where the answer names another address than it came from.
+    // A further column only where the answer names another address than it came from, and one
+    // for a gateway no connection can reach, naming where it answered.
     if (e.reportsOtherAddress())
         std::cout << '\t' << "（应答地址" << e.reportedIp << "）";
+    if (e.outsideSubnets)
+        std::cout << '\t' << kOutsideSubnetsMark << (e.answeredOn.empty() ? "" : "(" + e.answeredOn + ")");
     std::cout << '\n';
 }
 
@@ -140,6 +150,9 @@ int runSearch(const Args& args)
     const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
     for (const CEquipment& e : out.found)
         printRow(e);
+    for (const CEquipment& e : out.found)
+        if (e.outsideSubnets)
+            std::cerr << outsideSubnetsNotice(e.ip, e.answeredOn) << '\n';
     std::cerr << out.status << '\n';
     return out.found.empty() ? 1 : 0;
 }
@@ -180,6 +193,7 @@ int runDownload(const Args& args)
     if (auto question = otherAddressQuestion(*found);
         question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
         return 1;
+    warnOutsideSubnets(target, prompter);
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
         return 1;
@@ -234,6 +248,7 @@ int runUpload(const Args& args)
     }
 
     StderrPrompter prompter(args.flag("--yes"));
+    warnOutsideSubnets(target, prompter);
     const UploadRoute route = uploadRoute(state.model, model);
     if (route.question &&
         !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880", PromptIcon::Question))
@@ -318,6 +333,8 @@ int runMonitor(const Args& args)
         return 1;
     EthernetTarget target;
     chooseEquipment(target, state.flags, *found);
+    StderrPrompter notices(false);
+    warnOutsideSubnets(target, notices);
 
     // Ctrl+C and SIGTERM end the run with the stop frame like "退出"; a thread takes them.
     sigset_t stopSignals;
