@@ -39,6 +39,7 @@ fi
 
 mounted=()
 cleanup() {
+  local m
   for m in "${mounted[@]}"; do umount -l "$m" 2>/dev/null || true; done
   if [ "$keep" -eq 0 ]; then rm -rf --one-file-system "$base"; fi
 }
@@ -50,8 +51,19 @@ make_chroot() {
   rm -rf --one-file-system "$root"
   debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
     { tail -20 "$root.log"; return 1; }
+  # What a container has too: its own pseudo-terminals (the serial simulator's), shared memory
+  # and a read-only /sys.
   mount -t proc proc "$root/proc"
   mounted+=("$root/proc")
+  mkdir -p "$root/dev/pts" "$root/dev/shm"
+  mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
+  mounted+=("$root/dev/pts")
+  rm -f "$root/dev/ptmx"
+  ln -s pts/ptmx "$root/dev/ptmx"
+  mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+  mounted+=("$root/dev/shm")
+  mount -t sysfs -o ro sysfs "$root/sys"
+  mounted+=("$root/sys")
   cp /etc/resolv.conf "$root/etc/resolv.conf"
 }
 
