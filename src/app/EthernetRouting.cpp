@@ -65,7 +65,7 @@ void ethernetDownload(CHalyardApp& app)
     // The configuration goes where the answer came from; a gateway that names another address
     // is asked about first.
     if (auto question = otherAddressQuestion(*row);
-        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        question && !prompter.confirmYesNo(*question, kRouteCaption, PromptIcon::Question))
         return;
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
@@ -77,6 +77,7 @@ void ethernetDownload(CHalyardApp& app)
     }
     warnOutsideSubnets(app);
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setByteCountStep(byteCountUndoStep(app));
     download.setTargetModel(*model);
     download.exec();
 }
@@ -95,8 +96,8 @@ void ethernetUpload(CHalyardApp& app)
     GuiPrompter& prompter = app.prompter();
     const UploadRoute route = uploadRoute(state.model, *model);
     if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
-                           PromptIcon::Question))
+        !prompter.confirmYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
+                               PromptIcon::Question))
         return;
     warnOutsideSubnets(app);
     const EthernetTarget target = ethernetTarget(app);

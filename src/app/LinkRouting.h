@@ -3,9 +3,14 @@
 // for DeviceType 0..3 and to the Ethernet link (search first) for DeviceType 4 and 5; each link's
 // side of the routing, its settings dialog and the I/O monitor live in the link's own file.
 
+#include "rules/DownloadChecks.h"
+
 namespace tk880 {
 
 class CHalyardApp;
+
+// The byte counts a download rewrites, as one undo step of the program's editor.
+ByteCountStep byteCountUndoStep(CHalyardApp& app);
 
 void routeDownload(CHalyardApp& app);
 void routeUpload(CHalyardApp& app);

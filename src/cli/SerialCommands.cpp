@@ -10,6 +10,7 @@
 #include "serial/SerialUpload.h"
 
 #include "editor/ConflictMap.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/Clock.h"
 #include "model/ProjectFile.h"
@@ -84,8 +85,7 @@ int runSerialDownload(const Args& args)
         return rc;
     const int type = state.model.deviceType;
     if (type < 0 || type > 3) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
-             " is configured over Ethernet, not over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
         return 1;
     }
     StderrPrompter prompter(args.flag("--yes"));
@@ -95,7 +95,7 @@ int runSerialDownload(const Args& args)
     }
     // The memory map as the conflict check paints it decides the conflict question.
     ConflictCheck{state};
-    if (!serial::downloadMayStart(state, prompter))
+    if (!serial::downloadMayStart(state, prompter) || !askRemainingProblems(state, prompter))
         return 1;
     const auto line = openPort(*port, type, prompter);
     if (!line)

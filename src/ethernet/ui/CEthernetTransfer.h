@@ -7,6 +7,7 @@
 #include "ethernet/TransferSessions.h"
 
 #include "model/State.h"
+#include "rules/DownloadChecks.h"
 
 #include <QDialog>
 
@@ -48,6 +49,8 @@ public:
     QLabel* targetText() const { return targetLine_; }
     bool busy() const;
     bool downloaded() const { return downloaded_; }
+    // How the rewritten byte counts enter the configuration (the program: one undo step).
+    void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
     // The model the search found, shown with the address.
     void setTargetModel(const std::string& model);
 
@@ -60,6 +63,10 @@ Q_SIGNALS:
     void stepEnded();
 
 private:
+    void sendImage();
+    // A refused or failed step: the retry text, and the button for another try.
+    void failed();
+
     State& state_;
     EthernetTarget target_;
     EthernetSettings settings_;
@@ -70,6 +77,7 @@ private:
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<DownloadSession> session_;
     bool downloaded_ = false;
+    ByteCountStep byteCountStep_;
     QPushButton* download_;
     QPushButton* exit_;
     QLabel* status_;

@@ -12,6 +12,7 @@
 #include "app/CHalyardDoc.h"
 #include "app/CommandTable.h"
 #include "app/LinkRouting.h"
+#include "editor/UndoHistory.h"
 #include "ethernet/ui/CEthernetConfig.h"
 #include "ethernet/ui/CEthernetTransfer.h"
 #include "ethernet/ui/CSearch.h"
@@ -82,6 +83,51 @@ TEST_F(EthernetRouting, DownloadGoesThroughSearchChecksAndTransfer)
     EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
     EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
     EXPECT_EQ(sim.count("restart"), 0u);
+}
+
+// What check still finds is asked after the download's own checks, with No as the default; the
+// byte counts the download rewrites are one undo step; the restart offer defaults to Cancel.
+TEST_F(EthernetRouting, DownloadAsksAboutWhatCheckFindsAndRecordsTheByteCountsAsOneStep)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+    startApp(ModelChoice::Kvs600qt, sim);
+    State& state = harness.state();
+    CONFIG& eth = state.store().ports[0];
+    addNode(eth, "1", "127.0.0.9").statusEnabled = "关闭";
+    CommandEntry& command = addCommand(eth, 1, "3", "4", "0");
+    command.registerStart.clear();  // check: not filled in
+    command.byteCount = "0";        // a download stores 8
+    harness.editor().rebuildAll();
+    const std::string question = "以太网 / 新节点 / 命令1 03 读保持寄存器 映射地址0H: Modbus寄存器起始地址 "
+                                 "is not filled in\n\n仍要下载吗?";
+
+    for (bool yes : {false, true}) {
+        harness.app->prompter().clearShown();
+        harness.app->prompter().setNextAnswer(yes);  // 仍要下载吗?
+        if (yes)
+            harness.app->prompter().setNextAnswer(false);  // Cancel to the restart offer
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        const auto& asked = harness.app->prompter().shown();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].text, question);
+        EXPECT_TRUE(asked[0].defaultNo);
+        if (yes) {
+            EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
+            ASSERT_EQ(asked.size(), 2u);
+            EXPECT_EQ(asked[1].kind, "okcancel");
+            EXPECT_TRUE(asked[1].defaultNo);
+        } else {
+            EXPECT_EQ(asked.size(), 1u);
+            EXPECT_EQ(sim.count("connection accepted"), 0u);
+        }
+    }
+    EXPECT_EQ(command.byteCount, "8");
+    EXPECT_TRUE(state.flags.modified);
+    UndoHistory& history = harness.editor().history();
+    ASSERT_EQ(history.undoName(), steps::kByteCounts);
+    ASSERT_TRUE(harness.editor().undo());
+    EXPECT_EQ(command.byteCount, "0");
 }
 
 TEST_F(EthernetRouting, ARowWhoseAnswerNamesAnotherAddressSaysSoAndTheDownloadAsksFirst)
