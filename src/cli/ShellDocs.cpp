@@ -57,59 +57,47 @@ std::vector<std::string> usageWords(const std::string& usage)
     return words;
 }
 
-// One command as the page and the completion show it.
+// One command as the page and the completion show it: its options as --help shows them (the
+// command table's meanings and defaults), each with what its value is.
 struct CommandShape {
     std::vector<Placeholder> positional;
-    std::vector<std::pair<std::string, Placeholder>> valueOptions;  // in usage order, then the rest
-    std::vector<std::string> flags;
+    std::vector<std::pair<OptionHelp, Placeholder>> valueOptions;
+    std::vector<OptionHelp> flags;
 };
 
 CommandShape shapeOf(const Command& command)
 {
     CommandShape shape;
     const std::vector<std::string> words = usageWords(command.usage);
-    std::map<std::string, Placeholder> seen;
-    std::vector<std::string> order;
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (command.valueOptions.count(w)) {
-            Placeholder p = placeholder(i + 1 < words.size() ? words[i + 1] : "VALUE");
-            ++i;
-            if (!seen.count(w)) {
-                seen.emplace(w, p);
-                order.push_back(w);
-            }
-        } else if (command.flagOptions.count(w)) {
-            if (std::find(shape.flags.begin(), shape.flags.end(), w) == shape.flags.end())
-                shape.flags.push_back(w);
-        } else if (w[0] != '-') {
+        if (command.valueOptions.count(w))
+            ++i;  // its value
+        else if (w[0] != '-')
             shape.positional.push_back(placeholder(w));
-        }
     }
-    // Options the table has but the usage line does not show still belong on the page.
-    for (const std::string& o : command.valueOptions)
-        if (!seen.count(o)) {
-            seen.emplace(o, placeholder("VALUE"));
-            order.push_back(o);
+    for (const OptionHelp& help : optionHelp(command)) {
+        if (command.flagOptions.count(help.name)) {
+            shape.flags.push_back(help);
+            continue;
         }
-    for (const std::string& f : command.flagOptions)
-        if (std::find(shape.flags.begin(), shape.flags.end(), f) == shape.flags.end())
-            shape.flags.push_back(f);
-    for (const std::string& o : order) {
-        Placeholder p = seen[o];
-        if (o == "--model" || o == "--run-model")
+        Placeholder p = placeholder(help.value.empty() ? "VALUE" : help.value);
+        if (help.name == "--model" || help.name == "--run-model")
             p.kind = ValueKind::Model;
-        shape.valueOptions.emplace_back(o, p);
+        shape.valueOptions.emplace_back(help, p);
     }
     return shape;
 }
 
-// roff text: backslashes, and a dot or quote at a line's start, would be read as requests.
+// roff text: backslashes, and a dot or quote at a line's start, would be read as requests. Chinese
+// text has no spaces, so a break point (\:) follows each of its characters for groff to wrap at.
 std::string roff(const std::string& text)
 {
     std::string out;
     bool lineStart = true;
+    size_t pending = 0;  // continuation bytes still to come of a three- or four-byte character
     for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         if (lineStart && (c == '.' || c == '\''))
             out += "\\&";
         if (c == '\\')
@@ -118,38 +106,23 @@ std::string roff(const std::string& text)
             out += "\\-";
         else
             out += c;
+        if (byte >= 0xE0)
+            pending = byte >= 0xF0 ? 3 : 2;
+        else if (pending > 0 && (byte & 0xC0) == 0x80 && --pending == 0)
+            out += "\\:";
         lineStart = c == '\n';
     }
     return out;
 }
 
-// What the page says of the options whose value is neither a file nor a model; any other option
-// is described by its placeholder alone.
-const std::map<std::string, std::string>& optionTexts()
+// The meaning of an option and what holds without it, in the words of --help.
+std::string optionText(const OptionHelp& help)
 {
-    static const std::map<std::string, std::string> texts = {
-        {"--firmware", "The gateway's firmware version as digits X.Y (for example 2.0)."},
-        {"--ip", "The gateway's IPv4 address, asked directly."},
-        {"--direct", "Asks this IPv4 address directly instead of broadcasting."},
-        {"--broadcast", "The broadcast address of the search (255.255.255.255)."},
-        {"--gateway-port", "The gateway's UDP and TCP port (18801)."},
-        {"--local-port", "The local UDP port answers come back to (10002; 0 picks a free one)."},
-        {"--monitor-port", "The gateway's monitor port (18802)."},
-        {"--connect-wait-ms", "How long a TCP connection may take, in milliseconds (3000)."},
-        {"--restart-signature", "The eight ASCII characters of the restart frame."},
-        {"--seconds", "Ends the monitor after this many seconds (default: on Ctrl+C)."},
-        {"--run-type", "The DeviceType in force before the upload, 0 to 3 (0)."},
-        {"--yes", "Answers the questions Yes (without it, No)."},
-        {"--restart", "Answers OK to the restart offer after the download."},
-        {"--template-dir", "Looks for the template workbooks in this folder first."},
-    };
-    return texts;
-}
-
-std::string sentence(std::string text)
-{
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    std::string text = help.meaning;
+    if (help.required)
+        text += "（必需）";
+    else if (!help.defaultText.empty())
+        text += "（默认：" + help.defaultText + "）";
     return text;
 }
 
@@ -172,6 +145,7 @@ std::string quotedWords(const std::vector<std::string>& words)
 void writeManPage(std::ostream& out, const std::string& version)
 {
     out << ".TH TK880\\-CLI 1 \"\" \"tk880-cli " << version << "\" \"User Commands\"\n"
+        << ".ad l\n"
         << ".SH NAME\n"
         << "tk880\\-cli \\- build, check and transfer TK\\-880 gateway configurations from a shell\n"
         << ".SH SYNOPSIS\n"
@@ -191,33 +165,15 @@ void writeManPage(std::ostream& out, const std::string& version)
         const CommandShape shape = shapeOf(command);
         out << ".TP\n.B " << roff(command.usage) << "\n";
         if (!command.description.empty())
-            out << roff(sentence(command.description)) << ".\n";
+            out << roff(command.description) << "\n";
         if (shape.valueOptions.empty() && shape.flags.empty())
             continue;
         out << ".RS\n";
-        for (const auto& [option, p] : shape.valueOptions) {
-            out << ".TP\n.BI " << roff(option) << " \" " << roff(p.text) << "\"\n";
-            if (const auto text = optionTexts().find(option); text != optionTexts().end()) {
-                out << roff(text->second);
-            } else if (p.kind == ValueKind::Model) {
-                std::vector<std::string> models(kModelNames.begin(), kModelNames.end());
-                out << "The gateway model: " << roff(joined(models, ", ")) << ".";
-            } else if (p.kind == ValueKind::SerialDevice) {
-                out << "A serial device path, such as a /dev/serial/by\\-id name.";
-            } else if (p.kind == ValueKind::Directory) {
-                out << "A folder.";
-            } else if (p.kind == ValueKind::File) {
-                out << (p.extension.empty() ? std::string("A file.") : "A ." + roff(p.extension) + " file.");
-            } else {
-                out << "A " << roff(p.text) << " value.";
-            }
-            out << (command.requiredOptions.count(option) ? " Required.\n" : "\n");
-        }
-        for (const std::string& flag : shape.flags) {
-            const auto text = optionTexts().find(flag);
-            out << ".TP\n.B " << roff(flag) << "\n"
-                << (text != optionTexts().end() ? roff(text->second) : std::string("A flag.")) << "\n";
-        }
+        for (const auto& [help, p] : shape.valueOptions)
+            out << ".TP\n.BI " << roff(help.name) << " \" " << roff(p.text) << "\"\n"
+                << roff(optionText(help)) << "\n";
+        for (const OptionHelp& help : shape.flags)
+            out << ".TP\n.B " << roff(help.name) << "\n" << roff(optionText(help)) << "\n";
         out << ".RE\n";
     }
     out << ".SH OPTIONS\n"
@@ -286,16 +242,17 @@ void writeBashCompletion(std::ostream& out)
     for (const auto& [name, command] : commands()) {
         const CommandShape shape = shapeOf(command);
         std::vector<std::string> options;
-        for (const auto& [option, p] : shape.valueOptions)
-            options.push_back(option);
-        options.insert(options.end(), shape.flags.begin(), shape.flags.end());
+        for (const auto& [help, p] : shape.valueOptions)
+            options.push_back(help.name);
+        for (const OptionHelp& help : shape.flags)
+            options.push_back(help.name);
         options.push_back("--help");
         out << "    " << name << ")\n"
             << "        options=" << quotedWords(options) << "\n"
             << "        case $prev in\n";
         // Options whose values have the same kind share a branch.
         std::map<std::string, std::vector<std::string>> byAction;
-        for (const auto& [option, p] : shape.valueOptions) {
+        for (const auto& [help, p] : shape.valueOptions) {
             std::string action;
             switch (p.kind) {
             case ValueKind::Model:
@@ -314,7 +271,7 @@ void writeBashCompletion(std::ostream& out)
                 action = "none";
                 break;
             }
-            byAction[action].push_back(option);
+            byAction[action].push_back(help.name);
         }
         for (const auto& [action, list] : byAction)
             out << "        " << joined(list, "|") << ") value=" << action << " ;;\n";

@@ -140,11 +140,13 @@ std::string gunzip(const fs::path& file, const fs::path& io)
     return r.out;
 }
 
-// A manual page's text with roff's escaped hyphens made plain.
+// A manual page's text with roff's escaped hyphens made plain and its break points (\:) taken out.
 std::string plainRoff(std::string page)
 {
     for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
         page.erase(at, 1);
+    for (size_t at = page.find("\\:"); at != std::string::npos; at = page.find("\\:", at))
+        page.erase(at, 2);
     return page;
 }
 
@@ -191,16 +193,19 @@ TEST_F(DebPackage, ManualPagesNameEveryCommandAndOption)
         EXPECT_TRUE(fs::is_regular_file(root() / "usr/share/man/man1" / (std::string(page) + ".1.gz")))
             << page;
 
-    // Every command tk880-cli lists, and every option of its usage line, is on the page.
+    // Every command tk880-cli lists, every option of its usage line and what its --help says of
+    // each option are on the page.
     const std::string cli = (root() / "usr/bin/tk880-cli").string();
     const std::string page = plainRoff(gunzip(root() / "usr/share/man/man1/tk880-cli.1.gz", dir().path()));
     const CliResult list = runCli(cli, {"--help"}, dir().path());
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    std::istringstream lines(list.out.substr(list.out.find("commands:")));
+    // The command list: the indented lines after the usage lines.
+    std::istringstream lines(list.out);
     std::string line;
-    std::getline(lines, line);
     size_t commands = 0;
-    while (std::getline(lines, line) && !line.empty()) {
+    while (std::getline(lines, line)) {
+        if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] < 'a' || line[2] > 'z')
+            continue;
         std::istringstream words(line);
         std::string name;
         words >> name;
@@ -210,6 +215,14 @@ TEST_F(DebPackage, ManualPagesNameEveryCommandAndOption)
         const std::string usage = help.out.substr(0, help.out.find('\n'));
         for (const std::string& option : optionsIn(usage))
             EXPECT_NE(page.find(option), std::string::npos) << name << " " << option;
+        std::istringstream helpLines(help.out);
+        for (std::string h; std::getline(helpLines, h);) {
+            const size_t gap = h.find("  ", 2);
+            if (h.rfind("  -", 0) != 0 || gap == std::string::npos)
+                continue;
+            const std::string meaning = h.substr(h.find_first_not_of(' ', gap));
+            EXPECT_NE(page.find(meaning), std::string::npos) << name << ": " << meaning;
+        }
     }
     EXPECT_GE(commands, 17u) << list.out;
 
