@@ -96,7 +96,7 @@ echo "== tk880-cli --version"
 in_root "$root" tk880-cli --version
 in_root "$root" tk880-cli new --model KVS-600QT -o /tmp/x.chg
 echo "tk880-cli new wrote $(stat -c %s "$root/tmp/x.chg") bytes"
-echo "== man -w tk880-cli, completion, metainfo"
+echo "== manual pages, completion, metainfo in place"
 ls "$root/usr/share/man/man1/" | grep tk880
 ls "$root/usr/share/bash-completion/completions/tk880-cli" "$root"/usr/share/metainfo/*.metainfo.xml
 
