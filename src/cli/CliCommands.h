@@ -4,6 +4,8 @@
 
 #include "Cli.h"
 
+#include "import/ConfigImport.h"
+
 namespace tk880::cli {
 
 // FileCommands.cpp
@@ -39,6 +41,9 @@ int runExportCells(const Args& args);
 // ImportCommand.cpp
 extern const char* const kImportUsage;
 int runImport(const Args& args);
+// The import of a workbook or CSV, through the export module where it is built
+// (ExportCommands.cpp), as the export loads it.
+ImportResult importWorkbookOrCsv(const ConfigSnapshot& base, const std::string& path);
 
 // SerialCommands.cpp
 extern const char* const kSerialPortsUsage;

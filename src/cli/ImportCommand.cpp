@@ -56,7 +56,7 @@ int runImport(const Args& args)
     State state;
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
-    const ImportResult r = importFile(state.snapshot(), *from);
+    const ImportResult r = importWorkbookOrCsv(state.snapshot(), *from);
     if (!r.fileError.empty()) {
         failLine(r.fileError);
         return 1;

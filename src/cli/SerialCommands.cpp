@@ -20,8 +20,8 @@
 namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
-const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes]";
-const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N]";
+const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes] [--fast]";
+const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--fast]";
 
 namespace {
 
@@ -55,6 +55,14 @@ std::unique_ptr<serial::SerialLine> openPort(const std::string& device, int devi
     return serial::openConfiguredPort(settings, deviceType, prompter);
 }
 
+// --fast reads each reply as soon as it is whole; the line runs at the baud of `deviceType`.
+serial::ExchangePace paceOf(const Args& args, int deviceType)
+{
+    LinkSettings settings;
+    serial::followDeviceType(settings, deviceType);
+    return {args.flag("--fast"), serial::lineSettings(settings).baud};
+}
+
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
 {
     if (outcome.done())
@@ -85,8 +93,7 @@ int runSerialDownload(const Args& args)
         return rc;
     const int type = state.model.deviceType;
     if (type < 0 || type > 3) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
-             " is configured over Ethernet, not over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
         return 1;
     }
     StderrPrompter prompter(args.flag("--yes"));
@@ -103,7 +110,9 @@ int runSerialDownload(const Args& args)
         return 1;
     SteadyClock clock;
     StepPrinter progress;
-    return finish(serial::SerialDownload(state.snapshot(), *line, clock, progress).run(), prompter);
+    serial::SerialDownload download(state.snapshot(), *line, clock, progress);
+    download.setPace(paceOf(args, type));
+    return finish(download.run(), prompter);
 }
 
 int runSerialUpload(const Args& args)
@@ -131,6 +140,7 @@ int runSerialUpload(const Args& args)
     SteadyClock clock;
     StepPrinter progress;
     serial::SerialUpload upload(runType, *line, clock, progress);
+    upload.setPace(paceOf(args, runType));
     const serial::SerialOutcome outcome = upload.run();
     if (!outcome.done()) {
         const int rc = finish(outcome, prompter);
