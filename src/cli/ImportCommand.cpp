@@ -51,7 +51,7 @@ int runImport(const Args& args)
     const auto from = args.option("--from");
     const auto out = args.option("-o");
     const bool dryRun = args.flag("--dry-run");
-    if (!from || args.positional.size() != 1 || (!out && !dryRun))
+    if (!from || !out || args.positional.size() != 1)
         return usageError(kImportUsage);
     State state;
     if (const int rc = loadRunProject(state, args, args.positional[0]))
@@ -63,7 +63,7 @@ int runImport(const Args& args)
     }
     for (const ImportError& e : r.errors)
         failLine(e.line());
-    const bool write = out && !dryRun && (r.errors.empty() || args.flag("--partial"));
+    const bool write = !dryRun && (r.errors.empty() || args.flag("--partial"));
 
     try {
         if (args.flag("--json")) {

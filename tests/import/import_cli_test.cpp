@@ -81,8 +81,10 @@ TEST_F(ImportCli, RefusedCellExitsOneAndWritesNothingUnlessPartial)
     EXPECT_EQ(r.err, line);
     EXPECT_FALSE(std::filesystem::exists(path("out.chg")));
 
-    const test::CliResult dry = run({"import", "a.chg", "--from", "bad.csv", "--dry-run", "--json"});
+    const test::CliResult dry =
+        run({"import", "a.chg", "--from", "bad.csv", "-o", "out.chg", "--dry-run", "--json"});
     EXPECT_EQ(dry.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(path("out.chg")));
     const auto doc = nlohmann::json::parse(dry.out);
     EXPECT_EQ(doc["written"], false);
     ASSERT_EQ(doc["errors"].size(), 1u);
