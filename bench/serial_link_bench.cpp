@@ -100,7 +100,7 @@ Ms floorOf(int type, bool download)
         return arrivals;
     });
     NoProgress progress;
-    const SerialOutcome o = download ? SerialDownload(state.model, state.store(), line, clock, progress).run()
+    const SerialOutcome o = download ? SerialDownload(state.snapshot(), line, clock, progress).run()
                                      : SerialUpload(type, line, clock, progress).run();
     if (!o.done())
         return Ms{0};
@@ -146,7 +146,7 @@ void transfer(benchmark::State& bench, bool download)
         NoProgress progress;
         const auto start = std::chrono::steady_clock::now();
         const SerialOutcome o = download
-                                    ? SerialDownload(state.model, state.store(), *opened.line, clock, progress).run()
+                                    ? SerialDownload(state.snapshot(), *opened.line, clock, progress).run()
                                     : SerialUpload(type, *opened.line, clock, progress).run();
         wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!o.done())

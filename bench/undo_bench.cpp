@@ -150,19 +150,19 @@ void randomEdit(Desk& d, std::mt19937& rng)
         d.cells.closeEditors();
         break;
     case 5:
-        if (d.state.flags.canAddNode)
+        if (d.editor.enables().addNode)
             d.commands.addNode();
         break;
     case 6:
-        if (d.state.flags.canDeleteNode)
+        if (d.editor.enables().deleteNode)
             d.commands.deleteNode();
         break;
     case 7:
-        if (d.state.flags.canAddCommand)
+        if (d.editor.enables().addCommand)
             d.commands.addCommand("3");
         break;
     case 8:
-        if (d.state.flags.canDeleteCommand)
+        if (d.editor.enables().deleteCommand)
             d.commands.deleteCommand();
         break;
     case 9:

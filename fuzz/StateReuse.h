@@ -1,7 +1,7 @@
 #pragma once
 // A State holds about 9,500 strings, so building one per input would hold a target far below a
 // thousand inputs a second. The targets keep their States and put a template back in place: the
-// copy-assignment reuses every string's buffer.
+// snapshot's assignment reuses every string's buffer.
 
 #include "model/State.h"
 
@@ -9,10 +9,7 @@ namespace tk880::fuzz {
 
 inline void assign(State& to, const State& from)
 {
-    to.model = from.model;
-    to.flags = from.flags;
-    to.store() = from.store();
-    to.formatVersion = from.formatVersion;
+    to.restore(from.snapshot());
 }
 
 }  // namespace tk880::fuzz

@@ -1,5 +1,7 @@
 // Decodes arbitrary bytes as an EtherNet/IP upload answer, then builds the image again.
 
+#include "StateReuse.h"
+
 #include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
@@ -20,9 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One working state, copied back in place: a fresh State per input would allocate its
     // ~9,500 strings every time.
     static tk880::State state;
-    state.model = fresh.model;
-    state.flags = tk880::SharedFlags{};
-    state.store() = fresh.store();
+    tk880::fuzz::assign(state, fresh);
 
     tk880::decodeType5Image(state.store(), data, size);
     // The EtherNet/IP answer carries no nodes, commands or fieldbus settings.

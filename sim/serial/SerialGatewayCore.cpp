@@ -78,7 +78,7 @@ Bytes SerialGatewayCore::answer(const Bytes& q)
     const uint8_t code = q[kOffCode];
     const size_t length = q[kOffLength];
     const int port = length > 0 ? q[kOffPort] : 0;
-    const bool portOk = port < kPorts && (type_ == 2 || port == 0);
+    const bool portOk = port < kPortCount && (type_ == 2 || port == 0);
     const bool longForm = type_ == 3;
     switch (code) {
     case kReadDeviceInfo: {
@@ -204,7 +204,7 @@ void SerialGatewayCore::load(const State& state)
         handle(deviceNetParamsRequest(store));
     else if (type_ == 1 || type_ == 3)
         handle(profibusParamsRequest(store, type_));
-    const int ports = type_ == 2 ? kPorts : 1;
+    const int ports = type_ == 2 ? kPortCount : 1;
     for (int p = 0; p < ports; ++p) {
         const CONFIG& c = store.ports[static_cast<size_t>(p)];
         handle(modbusParamsRequest(c, p, type_));

@@ -13,6 +13,7 @@ namespace tk880 {
 
 class CHyperLink;
 
+// The about box.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 

@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace tk880 {
 
+// The save question on closing.
 class CDSave : public QDialog {
     Q_OBJECT
 

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace tk880 {
 
+// The model selection dialog.
 class CDlgSelectDevice : public QDialog {
     Q_OBJECT
 

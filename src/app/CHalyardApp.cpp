@@ -3,8 +3,9 @@
 #include "CHalyardDoc.h"
 #include "CHalyardView.h"
 #include "CMainFrame.h"
-#include "LinkRouting.h"
 #include "DesktopOpen.h"
+#include "LinkContext.h"
+#include "LinkRouting.h"
 #include "RecentFiles.h"
 
 #include "model/DataPaths.h"
@@ -38,7 +39,7 @@ std::optional<QString> findManual(QString programDir, const char* name)
 }  // namespace
 
 CHalyardApp::CHalyardApp(std::unique_ptr<QSettings> settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings))
+    : QObject(parent), settings_(std::move(settings)), links_(std::make_unique<LinkContext>())
 {
     if (!settings_)
         settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,

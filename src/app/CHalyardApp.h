@@ -20,7 +20,9 @@ class CHalyardDoc;
 class CMainFrame;
 class CHalyardView;
 class RecentFiles;
+struct LinkContext;
 
+// The application.
 class CHalyardApp : public QObject {
     Q_OBJECT
 
@@ -66,6 +68,7 @@ public:
     RecentFiles& recentFiles() { return *recent_; }
     // The program's own settings (the links keep theirs here too).
     QSettings& settings() { return *settings_; }
+    LinkContext& links() { return *links_; }
 
     // Copy-and-paste enables of the tree's context menu; set by the node clipboard's owner.
     void setCommandContextSource(std::function<CommandContext()> source) { contextSource_ = std::move(source); }
@@ -90,6 +93,8 @@ private:
     std::unique_ptr<RecentFiles> recent_;
     std::unique_ptr<CHalyardDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
+    // The jobs kept here are waited for when the application ends.
+    std::unique_ptr<LinkContext> links_;
     std::function<CommandContext()> contextSource_;
     QString helpDirectory_;
     std::function<bool(const QString&)> helpOpener_;

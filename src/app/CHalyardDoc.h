@@ -7,6 +7,7 @@
 
 namespace tk880 {
 
+// The document.
 class CHalyardDoc : public QObject {
     Q_OBJECT
 

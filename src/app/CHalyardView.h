@@ -7,6 +7,7 @@
 
 namespace tk880 {
 
+// The form view.
 class CHalyardView : public FormView, private TreeObserver {
     Q_OBJECT
 

@@ -15,6 +15,7 @@ namespace tk880 {
 
 class Prompter;
 
+// The hyperlink control.
 class CHyperLink : public QLabel {
     Q_OBJECT
 

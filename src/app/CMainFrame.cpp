@@ -264,6 +264,11 @@ void CMainFrame::updateCommandUi()
 {
     const State& state = app_.state();
     CommandContext context = app_.commandContext();
+    const EditEnables& enables = view_->editor().enables();
+    context.canAddNode = enables.addNode;
+    context.canDeleteNode = enables.deleteNode;
+    context.canAddCommand = enables.addCommand;
+    context.canDeleteCommand = enables.deleteCommand;
     undoContext(context, view_->editor(), editors_ && editors_->cells().openEditor() != CellEditorKind::None);
     updateUndoTexts(action(cmd::EditUndo), action(cmd::EditRedo), view_->editor());
     for (const auto& [id, a] : actions_)

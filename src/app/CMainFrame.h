@@ -20,6 +20,7 @@ class InPlaceEditors;
 class CHalyardApp;
 class CHalyardView;
 
+// The main window.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 

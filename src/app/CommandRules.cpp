@@ -11,16 +11,16 @@ bool commandEnabled(int id, const State& state, const CommandContext& context)
     switch (id) {
     case cmd::AddNode:
     case cmd::ContextAddNode:
-        return flags.canAddNode;
+        return context.canAddNode;
     case cmd::DeleteNode:
     case cmd::ContextDeleteNode:
-        return flags.canDeleteNode;
+        return context.canDeleteNode;
     case cmd::AddCommand:
     case cmd::ContextAddCommand:
-        return flags.canAddCommand;
+        return context.canAddCommand;
     case cmd::DeleteCommand:
     case cmd::ContextDeleteCommand:
-        return flags.canDeleteCommand;
+        return context.canDeleteCommand;
     case cmd::SerialSettings:
         return state.model.isSerialGateway();
     case cmd::EthernetSettings:

@@ -14,6 +14,11 @@ struct CommandContext {
     // A step to take back or do again, and no in-place editor open.
     bool canUndo = false;
     bool canRedo = false;
+    // The editor's enables of "增加节点", "删除节点", "增加命令" and "删除命令".
+    bool canAddNode = false;
+    bool canDeleteNode = false;
+    bool canAddCommand = false;
+    bool canDeleteCommand = false;
 };
 
 bool commandEnabled(int id, const State& state, const CommandContext& context = {});

@@ -75,13 +75,13 @@ EditWiring::~EditWiring() = default;
 void EditWiring::deleteSelected()
 {
     // No question: the deletion is one step of the undo history, and the status bar says so.
-    const State& state = app_.state();
-    const ConfigTree& tree = frame_.view()->editor().tree();
+    const ConfigEditor& editor = frame_.view()->editor();
+    const ConfigTree& tree = editor.tree();
     const QString label = QString::fromStdString(tree.label(tree.selected()));
     bool deleted = false;
-    if (state.flags.canDeleteNode)
+    if (editor.enables().deleteNode)
         deleted = commands_->deleteNode();
-    else if (state.flags.canDeleteCommand)
+    else if (editor.enables().deleteCommand)
         deleted = commands_->deleteCommand();
     if (deleted)
         frame_.showStatus(QStringLiteral("已删除“%1”，按 Ctrl+Z 撤销").arg(label));

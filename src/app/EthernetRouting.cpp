@@ -8,6 +8,7 @@
 #include "CHalyardView.h"
 #include "CMainFrame.h"
 #include "GuiPrompter.h"
+#include "LinkContext.h"
 
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/LinkRoute.h"
@@ -23,23 +24,9 @@ namespace tk880 {
 
 namespace {
 
-constexpr const char* kLinkObjectName = "tk880-ethernet-link";
-
-// The run's one EthernetTarget, kept with the application for as long as it lives.
-class EthernetLink : public QObject {
-public:
-    EthernetTarget target;
-};
-
 EthernetTarget& ethernetTarget(CHalyardApp& app)
 {
-    auto* link = app.findChild<QObject*>(QLatin1String(kLinkObjectName), Qt::FindDirectChildrenOnly);
-    if (!link) {
-        link = new EthernetLink;
-        link->setObjectName(QLatin1String(kLinkObjectName));
-        link->setParent(&app);
-    }
-    return static_cast<EthernetLink*>(link)->target;
+    return app.links().ethernetTarget;
 }
 
 // The search dialog; the chosen row, or nothing for Cancel.
@@ -102,13 +89,11 @@ void ethernetUpload(CHalyardApp& app)
     CEthernetUpload* dialog = nullptr;
     auto apply = [&app, &state, &dialog, route,
                   firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
-        std::unique_ptr<State> next = copyState(state);
+        ConfigSnapshot next = state.snapshot();
         if (route.switchTo)
-            applyModeSwitch(*next, *route.switchTo);
-        decodeUploadAnswer(*next, firmware, answer.data(), answer.size());
-        state.model = next->model;
-        state.flags = next->flags;
-        state.store() = next->store();
+            applyModeSwitch(next, *route.switchTo);
+        decodeUploadAnswer(next, firmware, answer.data(), answer.size());
+        state.restore(next);
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();
@@ -139,7 +124,7 @@ void ioMonitor(CHalyardApp& app)
             return;
         address = ethernetTarget(app).targetAddress;
     }
-    CStakeout monitor(address, settings, app.prompter(), app.mainFrame());
+    CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
     monitor.exec();
 }
 

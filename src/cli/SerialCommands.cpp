@@ -102,7 +102,7 @@ int runSerialDownload(const Args& args)
         return 1;
     SteadyClock clock;
     StepPrinter progress;
-    return finish(serial::SerialDownload(state.model, state.store(), *line, clock, progress).run(), prompter);
+    return finish(serial::SerialDownload(state.snapshot(), *line, clock, progress).run(), prompter);
 }
 
 int runSerialUpload(const Args& args)

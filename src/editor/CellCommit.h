@@ -4,6 +4,7 @@
 // clicked item, records its grid effects and calls the tree directly for renames and rebuilds.
 
 #include "CellRules.h"
+#include "EditEnables.h"
 #include "GridEffects.h"
 #include "TreeObserver.h"
 
@@ -27,6 +28,7 @@ struct ClickState {
 struct CommitContext {
     State& state;
     ConfigTree& tree;
+    EditEnables& enables;  // the protocol switches change "增加节点"
     Prompter& prompter;
     const ClickState& click;
     bool& pulseRowEditable;  // the grid's pulse-row state, which output-mode choices change

@@ -23,7 +23,8 @@ CellEditor::CellEditor(ConfigEditor& editor, Prompter& prompter) : editor_(edito
 CommitContext CellEditor::context()
 {
     pulse_ = editor_.grid().pulseRowEditable();
-    return CommitContext{editor_.state(), editor_.tree(), prompter_, click_, pulse_, false, {}};
+    return CommitContext{
+        editor_.state(), editor_.tree(), editor_.enables(), prompter_, click_, pulse_, false, {}};
 }
 
 void CellEditor::apply(const GridEffects& fx)

@@ -234,7 +234,7 @@ bool switchEthernetProtocol(CommitContext& ctx, std::string_view choice, GridEff
         state.flags.tcpSlaveActive = false;
         if (state.model.modelVariant == 1 && ctx.tree.label(rootAfter(ctx.tree, port)) != kRootSerial)
             ctx.tree.insertPortRoot(1, std::string(kRootSerial));
-        state.flags.canAddNode = true;
+        ctx.enables.addNode = true;
         fx.reload();
         return true;
     }
@@ -247,7 +247,7 @@ bool switchEthernetProtocol(CommitContext& ctx, std::string_view choice, GridEff
         // Declined: the port keeps the protocol it had (a port that was a master stays one).
         c[Slot::Protocol] = previous == kTcpSlave ? std::string(kTcpSlave) : std::string(kTcpMaster);
         state.flags.tcpSlaveActive = c[Slot::Protocol] == kTcpSlave;
-        state.flags.canAddNode = !state.flags.tcpSlaveActive;
+        ctx.enables.addNode = !state.flags.tcpSlaveActive;
         fx.reload();
         return false;
     }
@@ -258,7 +258,7 @@ bool switchEthernetProtocol(CommitContext& ctx, std::string_view choice, GridEff
         ctx.tree.removeItem(next);
     clearAllNodesAndCommands(state.store());
     c[Slot::Protocol] = std::string(kTcpSlave);
-    state.flags.canAddNode = false;
+    ctx.enables.addNode = false;
     fx.reload();
     return true;
 }
@@ -278,7 +278,7 @@ void switchSubnetProtocol(CommitContext& ctx, const CellTarget& target, std::str
         if (master)
             ctx.tree.fillPort(state.store(), target.port, root);
     }
-    state.flags.canAddNode = master;
+    ctx.enables.addNode = master;
     if (master)
         ctx.pulseRowEditable = c[Slot::MasterOutputMode] == kPulseOutput;
     fx.reload();

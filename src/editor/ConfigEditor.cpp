@@ -1,5 +1,7 @@
 #include "ConfigEditor.h"
 
+#include "PropertyRows.h"
+
 #include "TreeSync.h"
 
 #include "model/State.h"
@@ -64,7 +66,7 @@ void ConfigEditor::firstViewUpdate()
         flags.tcpSlaveActive = state_.store().ports[0][Slot::Protocol] == text::kTcpSlave;
         rebuildRoots();
     }
-    flags.canAddNode = flags.canDeleteNode = flags.canAddCommand = flags.canDeleteCommand = false;
+    enables_ = {};
     grid_.clear();
     flags.uploadFilled = false;
     // A new or opened document has no steps to take back.
@@ -166,8 +168,13 @@ bool ConfigEditor::redo()
 
 void ConfigEditor::selectionChanged(ItemId id)
 {
-    if (id != kNoItem)
-        grid_.select(state_, tree_.identify(id));
+    if (id == kNoItem)
+        return;
+    const ItemRef item = tree_.identify(id);
+    // An item without a grid (none is selected) leaves the enables as they were.
+    if (gridKindOf(item) != GridKind::None)
+        enables_ = selectionEnables(item, state_.store());
+    grid_.select(state_, item);
 }
 
 }  // namespace tk880

@@ -5,6 +5,7 @@
 // redo of their edits.
 
 #include "ConfigTree.h"
+#include "EditEnables.h"
 #include "PropertyGridModel.h"
 #include "UndoHistory.h"
 
@@ -27,6 +28,9 @@ public:
     const ConfigTree& tree() const { return tree_; }
     PropertyGridModel& grid() { return grid_; }
     const PropertyGridModel& grid() const { return grid_; }
+    // Which edit commands the selection allows; the window's command rules read them.
+    EditEnables& enables() { return enables_; }
+    const EditEnables& enables() const { return enables_; }
 
     // Rebuilds from the store. Outside an edit step the store was replaced (open, upload), so the
     // undo history starts again.
@@ -80,6 +84,7 @@ private:
 
     State& state_;
     ConfigTree tree_;
+    EditEnables enables_;
     PropertyGridModel grid_;
     UndoHistory history_;
 };

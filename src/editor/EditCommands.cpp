@@ -190,7 +190,7 @@ ContextMenuState EditCommands::contextMenu(ItemId item)
         return menu;
     editor_.selectItem(item);
     const ContextMenuRule rule = contextMenuRule(editor_.tree().identify(item), editor_.state().store());
-    storeEnables(editor_.state().flags, rule.enables);
+    editor_.enables() = rule.enables;
     menu.open = rule.open;
     menu.enables = rule.enables;
     menu.canCopy = canCopy();

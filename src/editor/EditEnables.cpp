@@ -59,12 +59,4 @@ ContextMenuRule contextMenuRule(const ItemRef& item, const ConfigStore& store)
     return rule;
 }
 
-void storeEnables(SharedFlags& flags, const EditEnables& enables)
-{
-    flags.canAddNode = enables.addNode;
-    flags.canDeleteNode = enables.deleteNode;
-    flags.canAddCommand = enables.addCommand;
-    flags.canDeleteCommand = enables.deleteCommand;
-}
-
 }  // namespace tk880

@@ -7,7 +7,6 @@
 namespace tk880 {
 
 class ConfigStore;
-struct SharedFlags;
 
 struct EditEnables {
     bool addNode = false;
@@ -29,14 +28,12 @@ EditEnables selectionEnables(const ItemRef& item, const ConfigStore& store);
 
 struct ContextMenuRule {
     bool open = false;     // the menu opens
-    EditEnables enables;   // stored in the flags whether or not it opens
+    EditEnables enables;   // the editor's enables whether or not it opens
 };
 
 // The right-click rule: no menu for the fieldbus root or an item of no port. On a Modbus master
 // port the selection enables apply; on a Modbus TCP slave port only the "以太网" root opens the
 // menu, all greyed; any other protocol opens nothing.
 ContextMenuRule contextMenuRule(const ItemRef& item, const ConfigStore& store);
-
-void storeEnables(SharedFlags& flags, const EditEnables& enables);
 
 }  // namespace tk880

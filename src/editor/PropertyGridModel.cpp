@@ -44,7 +44,6 @@ bool PropertyGridModel::select(State& state, const ItemRef& item)
     const std::string protocol =
         next.port < kPortCount ? state.store().ports[next.port][Slot::Protocol] : std::string();
 
-    storeEnables(flags, selectionEnables(item, state.store()));
     if (item.kind == ItemKind::Node)
         next.nodeNumber = item.number;
     if (item.kind == ItemKind::Command) {

@@ -178,7 +178,7 @@ void readSerialPart(const ImageReader& in, CONFIG& port)
 
 }  // namespace
 
-void decodeType4Image(State& state, const uint8_t* data, size_t size, bool compact)
+void decodeType4Image(ConfigSnapshot& state, const uint8_t* data, size_t size, bool compact)
 {
     const ImageReader in(data, size);
     ConfigStore& store = state.store();
@@ -214,7 +214,7 @@ void decodeType5Image(ConfigStore& store, const uint8_t* data, size_t size)
     setChoice(port[Slot::EipByteSwap], kEipByteSwapChoice, in.u32(kOffEipByteSwap));
 }
 
-void decodeUploadAnswer(State& state, std::string_view firmware, const uint8_t* data, size_t size)
+void decodeUploadAnswer(ConfigSnapshot& state, std::string_view firmware, const uint8_t* data, size_t size)
 {
     if (state.model.isKvs600en()) {
         decodeType5Image(state.store(), data, size);

@@ -266,7 +266,7 @@ std::optional<std::string> unfitImageCommand(const ConfigStore& store, ImageLayo
     return std::nullopt;
 }
 
-DownloadImage buildDownloadImage(const State& state, std::string_view firmware, Prompter& prompter)
+DownloadImage buildDownloadImage(const ConfigSnapshot& state, std::string_view firmware, Prompter& prompter)
 {
     const LayoutDecision decision = chooseDownloadLayout(state, firmware, prompter);
     DownloadImage image;

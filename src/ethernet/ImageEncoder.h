@@ -13,7 +13,7 @@ namespace tk880 {
 
 class ConfigStore;
 class Prompter;
-struct State;
+struct ConfigSnapshot;
 
 // The image of `layout`, built in the protocol's 8000-byte buffer: exactly the bytes to send
 // (1844, 68 + 20 n or 88). Reads the store only. A port count beyond what the layout carries
@@ -34,6 +34,6 @@ struct DownloadImage {
 
 // What the download sends once connected to a gateway with this firmware text: the layout
 // choice with its notices and checks, then the image.
-DownloadImage buildDownloadImage(const State& state, std::string_view firmware, Prompter& prompter);
+DownloadImage buildDownloadImage(const ConfigSnapshot& state, std::string_view firmware, Prompter& prompter);
 
 }  // namespace tk880

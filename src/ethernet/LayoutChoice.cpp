@@ -51,7 +51,8 @@ std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_v
     return ImageLayout::Fixed;
 }
 
-LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmware, Prompter& prompter)
+LayoutDecision chooseDownloadLayout(const ConfigSnapshot& state, std::string_view firmware,
+                                    Prompter& prompter)
 {
     LayoutDecision decision;
     const auto layout = imageLayoutFor(state.model, firmware);

@@ -9,7 +9,7 @@ namespace tk880 {
 
 class Prompter;
 struct ModelState;
-struct State;
+struct ConfigSnapshot;
 
 enum class ImageLayout {
     Fixed,       // device type 4, 1844 bytes with the serial port's part
@@ -33,6 +33,7 @@ struct LayoutDecision {
 // firmware, checks the register starts a newer one takes, and refuses a fixed image for a port
 // with more commands than the image has slots. A mode without an Ethernet image stops without a
 // message (the serially configured types never get here).
-LayoutDecision chooseDownloadLayout(const State& state, std::string_view firmware, Prompter& prompter);
+LayoutDecision chooseDownloadLayout(const ConfigSnapshot& state, std::string_view firmware,
+                                    Prompter& prompter);
 
 }  // namespace tk880

@@ -61,7 +61,7 @@ UploadRoute uploadRoute(const ModelState& m, std::string_view found)
     return r;
 }
 
-void applyModeSwitch(State& state, ModelChoice choice)
+void applyModeSwitch(ConfigSnapshot& state, ModelChoice choice)
 {
     state.model.apply(choice);
     state.store().reset(state.model, state.flags);

@@ -10,7 +10,7 @@
 
 namespace tk880 {
 
-struct State;
+struct ConfigSnapshot;
 
 constexpr const char* kRemoteConfigForbiddenText = "远程配置被禁止，请检查本地拨码开关的状态!";
 constexpr const char* kRouteCaption = "提示信息";
@@ -32,6 +32,6 @@ UploadRoute uploadRoute(const ModelState& model, std::string_view found);
 
 // The switch of an upload: the mode as the model selection sets it (ConflictChecked stays),
 // then the store reset. The caller applies it to a copy, together with the decoded answer.
-void applyModeSwitch(State& state, ModelChoice choice);
+void applyModeSwitch(ConfigSnapshot& state, ModelChoice choice);
 
 }  // namespace tk880

@@ -56,7 +56,7 @@ DownloadSession::DownloadSession(Network& net, Clock& clock, EthernetSettings se
 {
 }
 
-bool DownloadSession::download(const State& state, const EthernetTarget& target)
+bool DownloadSession::download(const ConfigSnapshot& state, const EthernetTarget& target)
 {
     socket_ = connectToGateway(net_, settings_, target.targetAddress, kDownloadTimeout, prompter_);
     if (!socket_)
@@ -230,7 +230,8 @@ std::optional<std::string> commandLimitNote(int reported, int read)
     return "网关报告了" + std::to_string(reported) + "条命令,只读取了前" + std::to_string(read) + "条";
 }
 
-std::optional<std::string> uploadCommandNote(const State& decoded, const uint8_t* answer, size_t size)
+std::optional<std::string> uploadCommandNote(const ConfigSnapshot& decoded, const uint8_t* answer,
+                                             size_t size)
 {
     if (!decoded.model.isModbusTcpGateway() || size < kOffCommandCount + 4)
         return std::nullopt;

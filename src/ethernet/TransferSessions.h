@@ -13,7 +13,7 @@
 namespace tk880 {
 
 class Prompter;
-struct State;
+struct ConfigSnapshot;
 
 constexpr Clock::Ms kDownloadTimeout{1500};
 constexpr Clock::Ms kUploadTimeout{1000};
@@ -61,7 +61,7 @@ public:
     // After the download checks passed: connect, build the image for the target's firmware,
     // send it and check the answer. True once the gateway accepted the image; the connection
     // then stays open for the restart offer. `state` is read only.
-    bool download(const State& state, const EthernetTarget& target);
+    bool download(const ConfigSnapshot& state, const EthernetTarget& target);
     bool downloaded() const { return downloaded_; }
     // Sends the restart frame on the open connection; false (and the connection closed) when
     // that fails or there is no connection.
@@ -93,7 +93,8 @@ struct UploadResult {
 std::optional<std::string> commandLimitNote(int reported, int read);
 // That note for an answer just decoded into `decoded` (a DeviceType 4 answer names its port 0
 // command count at byte 64).
-std::optional<std::string> uploadCommandNote(const State& decoded, const uint8_t* answer, size_t size);
+std::optional<std::string> uploadCommandNote(const ConfigSnapshot& decoded, const uint8_t* answer,
+                                             size_t size);
 
 class UploadSession {
 public:

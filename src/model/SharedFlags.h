@@ -1,5 +1,6 @@
 #pragma once
-// Process-wide flags that tie the subsystems together. None of them is saved or sent.
+// Process-wide flags that tie the subsystems together. None of them is saved or sent. The enables
+// of the edit commands are not among them: the editor keeps those for the windows (EditEnables).
 
 #include <cstdint>
 
@@ -14,10 +15,6 @@ struct SharedFlags {
     bool tcpSlaveActive = false;       // port 0 runs as Modbus TCP slave
     bool conflictChecked = false;      // memory map examined since the last change
     bool conflictPresent = false;      // the last conflict check painted a conflict
-    bool canAddNode = false;
-    bool canDeleteNode = false;
-    bool canAddCommand = false;
-    bool canDeleteCommand = false;
     bool selectionValid = false;       // a tree item was selected since the last rebuild
 };
 

@@ -1,35 +1,31 @@
 #pragma once
-// The process-wide state of one run: model, shared flags, the store and the project-file format
-// version. The application owns one; every piece of logic gets it by reference, and a test makes
-// its own.
+// The process-wide state of one run: the configuration with its model state and shared flags
+// (a ConfigSnapshot), the serial link's settings and the change listeners. The application owns
+// one; every piece of logic gets it by reference, and a test makes its own.
 
-#include "ConfigStore.h"
+#include "ConfigSnapshot.h"
 #include "LinkSettings.h"
-#include "ModelState.h"
-#include "SharedFlags.h"
 #include "StateChanges.h"
-
-#include <cstdint>
-#include <memory>
 
 namespace tk880 {
 
-constexpr int32_t kFormatVersion = 200;  // the version this program writes
-
-struct State {
-    ModelState model;
-    SharedFlags flags;
-    // Large (four ports of 128 nodes and commands): kept on the heap so a State can live anywhere.
-    std::unique_ptr<ConfigStore> storePtr = std::make_unique<ConfigStore>();
+struct State : ConfigSnapshot {
     // The serial link's port and line settings.
     LinkSettings serialLink;
-    // Version of the last project file read or written.
-    int32_t formatVersion = kFormatVersion;
     // Every change goes through markModified / markUnmodified / notifyChanged, which tell these.
     StateChanges changes;
 
-    ConfigStore& store() { return *storePtr; }
-    const ConfigStore& store() const { return *storePtr; }
+    State() = default;
+    // One per run: a worker takes a ConfigSnapshot, never the listeners.
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    State(State&&) = default;
+    State& operator=(State&&) = default;
+    ~State() = default;
+
+    // The configuration as a value, and the configuration replaced whole by one.
+    const ConfigSnapshot& snapshot() const { return *this; }
+    void restore(const ConfigSnapshot& config) { ConfigSnapshot::operator=(config); }
 };
 
 }  // namespace tk880

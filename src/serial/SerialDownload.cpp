@@ -208,9 +208,9 @@ bool downloadMayStart(const State& state, Prompter& prompter)
     return true;
 }
 
-SerialDownload::SerialDownload(const ModelState& model, const ConfigStore& store, SerialLine& line,
-                               Clock& clock, SerialProgress& progress, const std::atomic<bool>* stop)
-    : model_(model), store_(store), line_(line), clock_(clock), progress_(progress), stop_(stop)
+SerialDownload::SerialDownload(const ConfigSnapshot& config, SerialLine& line, Clock& clock,
+                               SerialProgress& progress, const std::atomic<bool>* stop)
+    : config_(config), line_(line), clock_(clock), progress_(progress), stop_(stop)
 {
 }
 

@@ -7,8 +7,7 @@
 #include "SerialJudge.h"
 #include "SerialProgress.h"
 
-#include "model/ConfigStore.h"
-#include "model/ModelState.h"
+#include "model/ConfigSnapshot.h"
 
 #include <atomic>
 #include <optional>
@@ -37,9 +36,13 @@ bool downloadMayStart(const State& state, Prompter& prompter);
 
 class SerialDownload {
 public:
-    // Copies what it sends. `stop` (optional) ends the sequence between two exchanges.
-    SerialDownload(const ModelState& model, const ConfigStore& store, SerialLine& line, Clock& clock,
-                   SerialProgress& progress, const std::atomic<bool>* stop = nullptr);
+    // Keeps its own copy of the configuration it sends. `stop` (optional) ends the sequence
+    // between two exchanges.
+    SerialDownload(const ConfigSnapshot& config, SerialLine& line, Clock& clock, SerialProgress& progress,
+                   const std::atomic<bool>* stop = nullptr);
+    // Its views below refer to its own snapshot.
+    SerialDownload(const SerialDownload&) = delete;
+    SerialDownload& operator=(const SerialDownload&) = delete;
 
     SerialOutcome run();
 
@@ -54,8 +57,9 @@ private:
     SerialOutcome oneSubnet();
     SerialOutcome fourSubnets();
 
-    ModelState model_;
-    ConfigStore store_;
+    ConfigSnapshot config_;
+    const ModelState& model_ = config_.model;
+    const ConfigStore& store_ = config_.store();
     SerialLine& line_;
     Clock& clock_;
     SerialProgress& progress_;

@@ -90,7 +90,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         if (longForm ? !sumAt(r, size, kLongParamsSize - 1) : !lengthAndSum(r, size, kShortParamsLength))
             return 0;
         const uint8_t port = r[kOffPort];
-        if (port >= kPorts)
+        if (port >= kPortCount)
             return 0;
         keep(kept.modbusBlocks[port], r + kOffProtocol, longForm ? kBlockSize : kShortBlockSize);
         return code;
@@ -99,7 +99,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         if (!lengthAndSum(r, size, kCountLength))
             return 0;
         const uint8_t port = r[kOffPort];
-        if (port >= kPorts)
+        if (port >= kPortCount)
             return 0;
         kept.commandCounts[port] = static_cast<uint16_t>(r[kOffCount] << 8 | r[kOffCount + 1]);
         return code;
@@ -111,7 +111,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         if (!sumAt(r, size, length + 2))
             return 0;
         const uint8_t port = r[kOffPort];
-        if (port >= kPorts)
+        if (port >= kPortCount)
             return 0;
         const size_t entries = length == 0 ? 0 : (length - 1) / kEntrySize;
         for (size_t i = 0; i < entries; ++i) {

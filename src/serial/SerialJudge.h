@@ -25,9 +25,9 @@ struct UploadTables {
     std::array<uint8_t, kDeviceInfoLength> deviceInfo{};
     std::array<uint8_t, kDeviceNetLength> deviceNet{};
     std::array<uint8_t, kProfibusLengthType3> profibus{};
-    std::array<std::array<uint8_t, kBlockSize>, kPorts> modbusBlocks{};
-    std::array<uint16_t, kPorts> commandCounts{};
-    std::array<std::array<Record, kMaxCommandIndex>, kPorts> records{};
+    std::array<std::array<uint8_t, kBlockSize>, kPortCount> modbusBlocks{};
+    std::array<uint16_t, kPortCount> commandCounts{};
+    std::array<std::array<Record, kMaxCommandIndex>, kPortCount> records{};
 };
 
 uint8_t judgeDownloadReply(const uint8_t* reply, size_t size, DownloadReplies& kept);

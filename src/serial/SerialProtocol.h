@@ -4,6 +4,7 @@
 // before it, modulo 256); 16-bit values are big-endian; offsets count from the code byte.
 
 #include "model/CommandRecord.h"
+#include "model/Limits.h"
 
 #include <chrono>
 #include <cstddef>
@@ -134,8 +135,7 @@ constexpr size_t kReplyBufferSize = 26;
 constexpr size_t kPacketBufferSize = 250;
 static_assert(kLongParamsSize <= kReplyBufferSize && kLargestPacketReplySize <= kPacketBufferSize);
 
-// Tables of the gateway.
-constexpr int kPorts = 4;
+// Tables of the gateway: one per port of the store (kPortCount).
 constexpr int kMaxCommandIndex = 128;          // records with an index at or above are ignored
 
 // Timing of one exchange.

@@ -180,11 +180,11 @@ SerialOutcome SerialUpload::oneSubnet(int d0)
 SerialOutcome SerialUpload::fourSubnets()
 {
     std::vector<std::string> texts;
-    for (int p = 1; p <= kPorts; ++p)
+    for (int p = 1; p <= kPortCount; ++p)
         texts.push_back(format(kSubnetStep, p));
     progress_.nameSteps(texts, true);
 
-    for (int p = 0; p < kPorts; ++p) {
+    for (int p = 0; p < kPortCount; ++p) {
         auto code = talk(readModbusParamsRequest(p), kParamsTimeout, kReplyLimit, kReplyBufferSize);
         if (!code)
             return outcome_;
@@ -362,7 +362,7 @@ void decodeUpload(const UploadTables& t, State& state)
         store.ports[0][Slot::FieldbusExtraOption] = std::string(on ? text::kOn : text::kOff);
     }
 
-    for (int p = 0; p < kPorts; ++p) {
+    for (int p = 0; p < kPortCount; ++p) {
         CONFIG& c = store.ports[static_cast<size_t>(p)];
         decodeBlock(c, t.modbusBlocks[static_cast<size_t>(p)]);
         decodeCommands(c, t, p, type);

@@ -44,18 +44,20 @@ TEST(CommandRules, EditCommandsFollowTheirFlagsInMenuAndContextMenu)
 {
     struct Pair {
         int menu, context;
-        bool SharedFlags::*flag;
+        bool CommandContext::*flag;
     };
-    for (const Pair& p : {Pair{cmd::AddNode, cmd::ContextAddNode, &SharedFlags::canAddNode},
-                          Pair{cmd::DeleteNode, cmd::ContextDeleteNode, &SharedFlags::canDeleteNode},
-                          Pair{cmd::AddCommand, cmd::ContextAddCommand, &SharedFlags::canAddCommand},
-                          Pair{cmd::DeleteCommand, cmd::ContextDeleteCommand, &SharedFlags::canDeleteCommand}}) {
-        State state = stateOf(4);
-        EXPECT_FALSE(commandEnabled(p.menu, state));
-        EXPECT_FALSE(commandEnabled(p.context, state));
-        state.flags.*p.flag = true;
-        EXPECT_TRUE(commandEnabled(p.menu, state));
-        EXPECT_TRUE(commandEnabled(p.context, state));
+    for (const Pair& p :
+         {Pair{cmd::AddNode, cmd::ContextAddNode, &CommandContext::canAddNode},
+          Pair{cmd::DeleteNode, cmd::ContextDeleteNode, &CommandContext::canDeleteNode},
+          Pair{cmd::AddCommand, cmd::ContextAddCommand, &CommandContext::canAddCommand},
+          Pair{cmd::DeleteCommand, cmd::ContextDeleteCommand, &CommandContext::canDeleteCommand}}) {
+        const State state = stateOf(4);
+        CommandContext context;
+        EXPECT_FALSE(commandEnabled(p.menu, state, context));
+        EXPECT_FALSE(commandEnabled(p.context, state, context));
+        context.*p.flag = true;
+        EXPECT_TRUE(commandEnabled(p.menu, state, context));
+        EXPECT_TRUE(commandEnabled(p.context, state, context));
     }
     const State state = stateOf(4);
     EXPECT_FALSE(commandEnabled(cmd::ContextCopyNode, state));

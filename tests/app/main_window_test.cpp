@@ -437,7 +437,7 @@ void MainWindowTest::saveAndOpenRoundTrip()
     // The first view update after opening keeps the store; the grid shows the highlighted root,
     // with its enables.
     QVERIFY(h.state().flags.storeFilled);
-    QVERIFY(!h.state().flags.canAddNode);
+    QVERIFY(!h.app->view()->editor().enables().addNode);
     QCOMPARE(h.tree().currentItem(), h.tree().topLevelItem(0));
     QCOMPARE(h.app->view()->propertyGrid()->textMatrix(0, 0), QStringLiteral("总线类型"));
     QVERIFY(h.frame().statusBar()->currentMessage().startsWith(QStringLiteral("已打开 ")));

@@ -44,6 +44,14 @@ public:
         editor_->rebuildAll();
     }
 
+    // Port `p` running `protocol`, shown from a rebuilt tree under the root `label`.
+    void showPort(int p, const std::string& protocol, std::string_view label)
+    {
+        port(p)[Slot::Protocol] = protocol;
+        rebuild();
+        selectRoot(label);
+    }
+
     void selectRoot(std::string_view label)
     {
         const ItemId id = tree().findRoot(label);

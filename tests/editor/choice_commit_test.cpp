@@ -41,28 +41,44 @@ TEST(ChoiceCommit, MovingInTheListWithoutAPickStoresNothing)
     EXPECT_FALSE(h.state().flags.modified);
 }
 
-TEST(ChoiceCommit, APickOfARowOnlyTheFocusCommitHandlesStoresIt)
+TEST(ChoiceCommit, APickIsStoredInTheSlotOfItsRowAndShownInTheCell)
 {
-    CellHarness h(Mode::Kvs600en);
-    h.selectRoot(kRootEthernet);
-    h.choose(13, "无指示");
-    EXPECT_EQ(h.port(0)[Slot::EipNetStatus], "无指示");
-    EXPECT_EQ(h.value(13), "无指示");
-    EXPECT_TRUE(h.state().flags.modified);
-}
-
-TEST(ChoiceCommit, PickingStoresAndWritesTheCell)
-{
-    CellHarness h(Mode::Kvs600qt);
-    h.selectRoot(kRootSerial);
-    h.choose(1, "115200");
-    h.choose(3, "偶校验");
-    h.choose(12, "RS232");
-    EXPECT_EQ(h.port(1)[Slot::MasterBaud], "115200");
-    EXPECT_EQ(h.port(1)[Slot::MasterParity], "偶校验");
-    EXPECT_EQ(h.port(1)[Slot::MasterInterface], "RS232");
-    EXPECT_EQ(h.value(1), "115200");
-    EXPECT_EQ(h.value(12), "RS232");
+    struct Case {
+        Mode mode;
+        const char* protocol;  // of the port, before the grid is shown; null keeps the reset's
+        std::string_view root;
+        int port;
+        int row;
+        const char* choice;
+        Slot slot;
+    };
+    const Case cases[] = {
+        {Mode::Kvs600qt, nullptr, kRootSerial, 1, 1, "115200", Slot::MasterBaud},
+        {Mode::Kvs600qt, nullptr, kRootSerial, 1, 3, "偶校验", Slot::MasterParity},
+        {Mode::Kvs600qt, nullptr, kRootSerial, 1, 12, "RS232", Slot::MasterInterface},
+        // A row that only the focus commit handles stores on a pick too.
+        {Mode::Kvs600en, nullptr, kRootEthernet, 0, 13, "无指示", Slot::EipNetStatus},
+        {Mode::Kv610qt, "Modbus TCP从站", kRootEthernet, 0, 14, "03 读取DP到以太网数据，04 回读写入数据",
+         Slot::ReadFunctionCode},
+        {Mode::Kvs600en, nullptr, kRootEthernet, 0, 14, "四字节交换", Slot::EipByteSwap},
+        {Mode::Kvs600en, nullptr, kRootEthernet, 0, 1, "BOOTP", Slot::EipIpMode},
+        // A subnet master's values go into the master group.
+        {Mode::Type1, "Modbus主站", kRootSubnet, 0, 1, "230400", Slot::MasterBaud},
+        {Mode::Type1, "Modbus主站", kRootSubnet, 0, 2, "7", Slot::MasterDataBits},
+        {Mode::Type1, "Modbus主站", kRootSubnet, 0, 6, "ASCII", Slot::MasterTransferMode},
+        {Mode::Type1, "Modbus主站", kRootSubnet, 0, 12, "RS232", Slot::MasterInterface},
+    };
+    for (const Case& c : cases) {
+        CellHarness h(c.mode);
+        if (c.protocol)
+            h.showPort(c.port, c.protocol, c.root);
+        else
+            h.selectRoot(c.root);
+        h.choose(c.row, c.choice);
+        EXPECT_EQ(h.port(c.port)[c.slot], c.choice) << c.choice;
+        EXPECT_EQ(h.value(c.row), c.choice) << c.choice;
+        EXPECT_TRUE(h.state().flags.modified) << c.choice;
+    }
 }
 
 TEST(ChoiceCommit, FocusCommitStoresNothingOnceTheSelectionMovedOn)
@@ -107,28 +123,57 @@ TEST(ChoiceCommit, ARowTheFocusCommitDoesNotStoreKeepsItsCell)
     EXPECT_EQ(h.port(0)[Slot::TcpMasterOutputMode], "禁止输出");
 }
 
-TEST(ChoiceCommit, IpModeShadesTheAddressRows)
+TEST(ChoiceCommit, AChoiceShadesTheRowsItMakesMeaninglessAndTheOtherOpensThemAgain)
 {
+    struct Case {
+        const char* what;
+        Mode mode;
+        bool node;  // the rows of a port-0 node, else the Ethernet port's
+        int row;
+        const char* shading;
+        const char* opening;
+        std::vector<int> shaded;
+    };
+    const Case cases[] = {
+        {"IP mode", Mode::Kv610qt, false, 1, "DHCP", "静态配置", {2, 3, 4}},
+        {"node status", Mode::Kv610qt, true, 2, "关闭", "开启", {3, 4}},
+    };
+    for (const Case& c : cases) {
+        CellHarness h(c.mode);
+        if (c.node) {
+            const int n = addNode(h.state(), 0, "节点-1", "1");
+            h.rebuild();
+            h.selectNode(0, n);
+        } else {
+            h.selectRoot(kRootEthernet);
+        }
+        h.choose(c.row, c.shading);
+        EXPECT_EQ(h.value(c.row), c.shading) << c.what;
+        for (int row : c.shaded)
+            EXPECT_TRUE(h.grey(row)) << c.what << " row " << row;
+        EXPECT_EQ(h.click(c.shaded.front()), CellEditorKind::None) << c.what;
+        h.choose(c.row, c.opening);
+        for (int row : c.shaded)
+            EXPECT_FALSE(h.grey(row)) << c.what << " row " << row;
+    }
+    // Each choice is stored where its row belongs.
     CellHarness h(Mode::Kv610qt);
+    const int n = addNode(h.state(), 0, "节点-1", "1");
+    h.rebuild();
     h.selectRoot(kRootEthernet);
     h.choose(1, "DHCP");
     EXPECT_EQ(h.port(0)[Slot::TcpMasterIpMode], "DHCP");
-    for (int row : {2, 3, 4})
-        EXPECT_TRUE(h.grey(row)) << row;
-    EXPECT_EQ(h.click(2), CellEditorKind::None);
-    h.choose(1, "静态配置");
-    for (int row : {2, 3, 4})
-        EXPECT_FALSE(h.grey(row)) << row;
+    h.selectNode(0, n);
+    h.choose(2, "关闭");
+    EXPECT_EQ(h.port(0).nodes[0].statusEnabled, "关闭");
 }
 
 TEST(ChoiceCommit, UnitIdCheckOfTheTcpSlave)
 {
     CellHarness h(Mode::Kvs600qt);
-    h.port(0)[Slot::Protocol] = "Modbus TCP从站";
     h.port(0)[Slot::TcpSlaveCheckUnitId] = "开启";
     h.port(0)[Slot::TcpSlaveUnitId] = "7";
-    h.rebuild();
-    h.selectRoot(kRootEthernet);
+    h.showPort(0, "Modbus TCP从站", kRootEthernet);
     EXPECT_EQ(h.value(8), "7");
     h.choose(7, "关闭");
     EXPECT_EQ(h.port(0)[Slot::TcpSlaveCheckUnitId], "关闭");
@@ -157,21 +202,6 @@ TEST(ChoiceCommit, PulseOutputOpensThePulseRow)
     EXPECT_EQ(h.click(10), CellEditorKind::None);
 }
 
-TEST(ChoiceCommit, NodeStatusShadesItsMappingRows)
-{
-    CellHarness h(Mode::Kv610qt);
-    const int n = addNode(h.state(), 0, "节点-1", "1");
-    h.rebuild();
-    h.selectNode(0, n);
-    h.choose(2, "关闭");
-    EXPECT_EQ(h.port(0).nodes[0].statusEnabled, "关闭");
-    EXPECT_TRUE(h.grey(3));
-    EXPECT_TRUE(h.grey(4));
-    EXPECT_EQ(h.click(3), CellEditorKind::None);
-    h.choose(2, "开启");
-    EXPECT_FALSE(h.grey(3));
-}
-
 TEST(ChoiceCommit, CommandSwapAndScanMode)
 {
     CellHarness h(Mode::Kvs600qt);
@@ -190,23 +220,9 @@ TEST(ChoiceCommit, EtherNetIpNetStatusStaysInItsOwnGroup)
     CellHarness h(Mode::Kvs600en);
     h.selectRoot(kRootEthernet);
     h.choose(13, "无指示");
-    h.choose(14, "四字节交换");
-    h.choose(1, "BOOTP");
-    EXPECT_EQ(h.port(0)[Slot::EipNetStatus], "无指示");
     EXPECT_EQ(h.port(0)[Slot::TcpSlaveNetStatus], "两端网络相互监视");
-    EXPECT_EQ(h.port(0)[Slot::EipByteSwap], "四字节交换");
-    EXPECT_EQ(h.port(0)[Slot::EipIpMode], "BOOTP");
+    h.choose(1, "BOOTP");
     EXPECT_TRUE(h.grey(2));
-}
-
-TEST(ChoiceCommit, ReadFunctionCodeOfTheKv610qt)
-{
-    CellHarness h(Mode::Kv610qt);
-    h.port(0)[Slot::Protocol] = "Modbus TCP从站";
-    h.rebuild();
-    h.selectRoot(kRootEthernet);
-    h.choose(14, "03 读取DP到以太网数据，04 回读写入数据");
-    EXPECT_EQ(h.port(0)[Slot::ReadFunctionCode], "03 读取DP到以太网数据，04 回读写入数据");
 }
 
 // --- The protocol switch.
@@ -244,7 +260,7 @@ TEST_F(ProtocolSwitch, SlaveOnTheKvs600qtRemovesEveryNodeAndTheSerialRoot)
     }
     EXPECT_EQ(h->port(0)[Slot::Protocol], "Modbus TCP从站");
     EXPECT_TRUE(h->state().flags.tcpSlaveActive);
-    EXPECT_FALSE(h->state().flags.canAddNode);
+    EXPECT_FALSE(h->editor().enables().addNode);
     EXPECT_EQ(h->grid().content().caption(13), "网络状态指示");
     EXPECT_EQ(h->value(13), "两端网络相互监视");
     EXPECT_EQ(h->grid().content().caption(14), "");
@@ -256,7 +272,7 @@ TEST_F(ProtocolSwitch, SlaveOnTheKvs600qtRemovesEveryNodeAndTheSerialRoot)
     EXPECT_EQ(dumpTree(h->tree()), "现场总线;以太网;串口");
     EXPECT_NE(h->tree().portRoot(1), kNoItem);
     EXPECT_FALSE(h->state().flags.tcpSlaveActive);
-    EXPECT_TRUE(h->state().flags.canAddNode);
+    EXPECT_TRUE(h->editor().enables().addNode);
     EXPECT_EQ(h->grid().content().caption(13), "");
     EXPECT_EQ(h->value(13), "");
     EXPECT_EQ(h->value(9), h->port(0)[Slot::TcpMasterResponseTimeout]);
@@ -292,7 +308,7 @@ TEST_F(ProtocolSwitch, CancelKeepsTheMasterAndItsNodes)
     EXPECT_EQ(h->port(0).nodeCount, 1);
     EXPECT_EQ(h->port(1).commandCount, 1);
     EXPECT_FALSE(h->state().flags.tcpSlaveActive);
-    EXPECT_TRUE(h->state().flags.canAddNode);
+    EXPECT_TRUE(h->editor().enables().addNode);
     EXPECT_EQ(h->value(13), "");
 }
 
@@ -304,7 +320,7 @@ TEST_F(ProtocolSwitch, CancelOnASlaveLeavesItASlave)
     h->choose(0, "Modbus TCP从站");
     EXPECT_EQ(h->port(0)[Slot::Protocol], "Modbus TCP从站");
     EXPECT_TRUE(h->state().flags.tcpSlaveActive);
-    EXPECT_FALSE(h->state().flags.canAddNode);
+    EXPECT_FALSE(h->editor().enables().addNode);
     EXPECT_EQ(h->value(0), "Modbus TCP从站");
 }
 
@@ -321,9 +337,7 @@ TEST_F(ProtocolSwitch, MasterAgainKeepsTheTreeAsItIs)
 TEST_F(ProtocolSwitch, EscapeOnTheProtocolListSwitchesNothing)
 {
     make(Mode::Kvs600qt);
-    h->port(0)[Slot::Protocol] = "Modbus TCP从站";
-    h->rebuild();
-    h->selectRoot(kRootEthernet);
+    h->showPort(0, "Modbus TCP从站", kRootEthernet);
     ASSERT_EQ(h->click(0), CellEditorKind::Choice);
     h->cells().choiceFocusLost();
     EXPECT_EQ(h->port(0)[Slot::Protocol], "Modbus TCP从站");
@@ -344,41 +358,58 @@ TEST(SubnetPorts, ProtocolChoiceShowsOrHidesTheNodes)
     h.choose(0, "Modbus主站");
     EXPECT_EQ(h.port(0)[Slot::Protocol], "Modbus主站");
     EXPECT_EQ(dumpTree(h.tree()), "现场总线;子网[节点-1(1)[读保持寄存器(1)]]");
-    EXPECT_TRUE(h.state().flags.canAddNode);
+    EXPECT_TRUE(h.editor().enables().addNode);
     EXPECT_EQ(h.value(1), "19200");
     EXPECT_EQ(h.value(9), "逢变输出");
     h.choose(0, "通用模式");
     EXPECT_EQ(dumpTree(h.tree()), "现场总线;子网");
     EXPECT_EQ(h.port(0).nodeCount, 1);  // kept in the store
-    EXPECT_FALSE(h.state().flags.canAddNode);
+    EXPECT_FALSE(h.editor().enables().addNode);
     EXPECT_EQ(h.value(12), "字符超时");
     EXPECT_EQ(h.value(9), "");
     EXPECT_EQ(h.prompter.questions, 0);
 }
 
-TEST(SubnetPorts, MasterValuesGoIntoTheMasterGroup)
+TEST(SubnetPorts, ATypedValueOutsideItsRowsRangeKeepsTheStoredOne)
+{
+    struct Case {
+        Mode mode;
+        int port;
+        const char* protocol;
+        std::string_view root;
+        int row;
+        const char* typed;
+        const char* shown;  // the typed text when taken, else the stored one
+        Slot slot;
+    };
+    const Case cases[] = {
+        {Mode::Type1, 0, "Modbus主站", kRootSubnet, 7, "299", "300", Slot::MasterResponseTimeout},
+        {Mode::Type1, 0, "Modbus主站", kRootSubnet, 7, "60000", "60000", Slot::MasterResponseTimeout},
+        {Mode::Type1, 0, "Modbus主站", kRootSubnet, 8, "2501", "0", Slot::MasterPollDelay},
+        {Mode::Type1, 0, "Modbus主站", kRootSubnet, 8, "2500", "2500", Slot::MasterPollDelay},
+        {Mode::Type1, 0, "Modbus主站", kRootSubnet, 11, "0", "10", Slot::MasterScanRatio},
+        {Mode::Type1, 0, "Modbus主站", kRootSubnet, 11, "255", "255", Slot::MasterScanRatio},
+        {Mode::Type0, 0, "Modbus从站", kRootSubnet, 5, "0", "", Slot::SlaveAddress},
+        {Mode::Type0, 0, "Modbus从站", kRootSubnet, 5, "256", "", Slot::SlaveAddress},
+        {Mode::Type0, 0, "Modbus从站", kRootSubnet, 5, "255", "255", Slot::SlaveAddress},
+        {Mode::Type2, 2, "通用模式", kRootSubnet3, 13, "65536", "10", Slot::GeneralFrameTimeout},
+        {Mode::Type2, 2, "通用模式", kRootSubnet3, 13, "65535", "65535", Slot::GeneralFrameTimeout},
+    };
+    for (const Case& c : cases) {
+        CellHarness h(c.mode);
+        h.showPort(c.port, c.protocol, c.root);
+        const std::string context = std::string(c.protocol) + " row " + std::to_string(c.row) + " " + c.typed;
+        const std::string before = h.port(c.port)[c.slot];
+        EXPECT_EQ(h.type(c.row, c.typed), c.shown) << context;
+        const bool taken = std::string(c.shown) == c.typed;
+        EXPECT_EQ(h.port(c.port)[c.slot], taken ? std::string(c.typed) : before) << context;
+    }
+}
+
+TEST(SubnetPorts, PulseOutputOfTheMasterOpensItsTimeRow)
 {
     CellHarness h(Mode::Type1);
-    h.port(0)[Slot::Protocol] = "Modbus主站";
-    h.rebuild();
-    h.selectRoot(kRootSubnet);
-    h.choose(1, "230400");
-    h.choose(2, "7");
-    h.choose(6, "ASCII");
-    h.choose(12, "RS232");
-    EXPECT_EQ(h.port(0)[Slot::MasterBaud], "230400");
-    EXPECT_EQ(h.port(0)[Slot::MasterDataBits], "7");
-    EXPECT_EQ(h.port(0)[Slot::MasterTransferMode], "ASCII");
-    EXPECT_EQ(h.port(0)[Slot::MasterInterface], "RS232");
-    EXPECT_EQ(h.type(7, "299"), "300");
-    EXPECT_EQ(h.type(7, "60000"), "60000");
-    EXPECT_EQ(h.type(8, "2501"), "0");
-    EXPECT_EQ(h.type(8, "2500"), "2500");
-    EXPECT_EQ(h.type(11, "0"), "10");
-    EXPECT_EQ(h.type(11, "255"), "255");
-    EXPECT_EQ(h.port(0)[Slot::MasterResponseTimeout], "60000");
-    EXPECT_EQ(h.port(0)[Slot::MasterPollDelay], "2500");
-    EXPECT_EQ(h.port(0)[Slot::MasterScanRatio], "255");
+    h.showPort(0, "Modbus主站", kRootSubnet);
     h.choose(9, "脉冲输出");
     EXPECT_EQ(h.port(0)[Slot::MasterOutputMode], "脉冲输出");
     EXPECT_FALSE(h.grey(10));
@@ -393,13 +424,7 @@ TEST(SubnetPorts, MasterValuesGoIntoTheMasterGroup)
 TEST(SubnetPorts, SlaveAddressAndLineOfTheSlave)
 {
     CellHarness h(Mode::Type0);
-    h.port(0)[Slot::Protocol] = "Modbus从站";
-    h.rebuild();
-    h.selectRoot(kRootSubnet);
-    EXPECT_EQ(h.type(5, "0"), "");
-    EXPECT_EQ(h.type(5, "256"), "");
-    EXPECT_EQ(h.type(5, "255"), "255");
-    EXPECT_EQ(h.port(0)[Slot::SlaveAddress], "255");
+    h.showPort(0, "Modbus从站", kRootSubnet);
     h.choose(1, "600");
     h.choose(3, "标记");
     EXPECT_EQ(h.port(0)[Slot::SlaveBaud], "600");
@@ -410,10 +435,8 @@ TEST(SubnetPorts, SlaveAddressAndLineOfTheSlave)
 TEST(SubnetPorts, TypeThreeUsesTheGeneralInterfaceForEveryProtocol)
 {
     CellHarness h(Mode::Type3);
-    h.port(0)[Slot::Protocol] = "Modbus主站";
     h.port(0)[Slot::GeneralInterface] = "RS232";
-    h.rebuild();
-    h.selectRoot(kRootSubnet);
+    h.showPort(0, "Modbus主站", kRootSubnet);
     EXPECT_EQ(h.value(12), "RS232");
     h.choose(12, "RS485");
     EXPECT_EQ(h.port(0)[Slot::GeneralInterface], "RS485");
@@ -430,10 +453,7 @@ TEST(SubnetPorts, TypeThreeUsesTheGeneralInterfaceForEveryProtocol)
 TEST(SubnetPorts, GeneralModeOfAFourSubnetPort)
 {
     CellHarness h(Mode::Type2);
-    h.port(2)[Slot::Protocol] = "通用模式";
-    h.rebuild();
-    h.selectRoot(kRootSubnet3);
-    EXPECT_EQ(h.type(13, "65536"), "10");
+    h.showPort(2, "通用模式", kRootSubnet3);
     EXPECT_EQ(h.type(13, "65535"), "65535");
     EXPECT_EQ(h.click(14), CellEditorKind::None);
     h.choose(12, "字符个数");

@@ -207,16 +207,16 @@ TEST_P(ContextMenuTest, SelectsThenSetsTheEnables)
                       : item == "node1"  ? tree.findNode(1, 1)
                                          : tree.findCommand(1, 1);
     ASSERT_NE(id, kNoItem);
-    state.flags.canAddNode = state.flags.canDeleteNode = state.flags.canAddCommand = state.flags.canDeleteCommand = true;
+    editor.enables() = {true, true, true, true};
     const ContextMenuState menu = commands.contextMenu(id);
     EXPECT_EQ(tree.selected(), id);
     EXPECT_EQ(menu.open, c.open);
     if (item != "fieldbus") {
         EXPECT_EQ(menu.enables, c.enables);
-        EXPECT_EQ(state.flags.canAddNode, c.enables.addNode);
-        EXPECT_EQ(state.flags.canDeleteNode, c.enables.deleteNode);
-        EXPECT_EQ(state.flags.canAddCommand, c.enables.addCommand);
-        EXPECT_EQ(state.flags.canDeleteCommand, c.enables.deleteCommand);
+        EXPECT_EQ(editor.enables().addNode, c.enables.addNode);
+        EXPECT_EQ(editor.enables().deleteNode, c.enables.deleteNode);
+        EXPECT_EQ(editor.enables().addCommand, c.enables.addCommand);
+        EXPECT_EQ(editor.enables().deleteCommand, c.enables.deleteCommand);
     }
 }
 

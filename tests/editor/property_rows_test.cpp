@@ -66,23 +66,51 @@ TEST(FieldbusRows, RowsPerDeviceType)
                     {2, "Profibus输出字节数", fixed, true}, {3, "双误清零", "开启", false}});
 }
 
-TEST(EthernetPortRows, TcpMasterDefaults)
+TEST(EthernetPortRows, DefaultsOfEachModelsProtocol)
 {
-    State state = makeState(Mode::Kv610qt);
-    expectRows(ethernetPortRows(state, 0),
-               {{0, "协议类型选择", "Modbus TCP主站", false},
-                {1, "IP设定方式", "静态配置", false},
-                {2, "IP地址", "192.168.0.10", false},
-                {3, "子网掩码", "255.255.255.0", false},
-                {4, "网关地址", "192.168.0.1", false},
-                {5, "DNS1", "0.0.0.0", true},
-                {6, "DNS2", "0.0.0.0", true},
-                {7, "校验单元标识符", "关闭", true},
-                {8, "单元标识符(1～255)", "", true},
-                {9, "响应等待时间(300～60000ms)", "1000", false},
-                {10, "轮询延时时间(0～2500ms)", "0", false},
-                {11, "输出命令轮询方式", "逢变输出", false},
-                {12, "扫描比率(1～255)", "10", true}});
+    // The address rows are the same for every protocol of the port.
+    const std::vector<Row> address = {{1, "IP设定方式", "静态配置", false},
+                                      {2, "IP地址", "192.168.0.10", false},
+                                      {3, "子网掩码", "255.255.255.0", false},
+                                      {4, "网关地址", "192.168.0.1", false},
+                                      {5, "DNS1", "0.0.0.0", true},
+                                      {6, "DNS2", "0.0.0.0", true}};
+    struct Case {
+        Mode mode;
+        Row protocol;
+        std::vector<Row> rest;
+    };
+    const Case cases[] = {
+        {Mode::Kv610qt,
+         {0, "协议类型选择", "Modbus TCP主站", false},
+         {{7, "校验单元标识符", "关闭", true},
+          {8, "单元标识符(1～255)", "", true},
+          {9, "响应等待时间(300～60000ms)", "1000", false},
+          {10, "轮询延时时间(0～2500ms)", "0", false},
+          {11, "输出命令轮询方式", "逢变输出", false},
+          {12, "扫描比率(1～255)", "10", true}}},
+        {Mode::Kvs600en,
+         {0, "协议类型选择", "EtherNet/IP从站", true},
+         {{7, "输入字节数Instance102", "248", false},
+          {8, "输出字节数Instance101", "244", false},
+          {9, "输入字节数Instance112", "248", false},
+          {10, "输出字节数Instance111", "244", false},
+          {11, "输入字节数Instance122", "248", false},
+          {12, "输出字节数Instance121", "244", false},
+          {13, "网络状态指示", "两端网络相互监视", false},
+          {14, "数据字节交换方式", "不交换", false}}},
+    };
+    for (const Case& c : cases) {
+        State state = makeState(c.mode);
+        std::vector<Row> rows = {c.protocol};
+        rows.insert(rows.end(), address.begin(), address.end());
+        rows.insert(rows.end(), c.rest.begin(), c.rest.end());
+        expectRows(ethernetPortRows(state, 0), rows, c.protocol.value);
+    }
+    // A protocol the port cannot run shows nothing.
+    State state = makeState(Mode::Kvs600en);
+    state.store().ports[0][Slot::Protocol] = "Modbus主站";
+    expectRows(ethernetPortRows(state, 0), {});
 }
 
 TEST(EthernetPortRows, AddressRowsFollowTheIpMode)
@@ -136,29 +164,6 @@ TEST(EthernetPortRows, TcpSlaveShowsTheKv610qtRowsOnlyOnThatModel)
     // A mixed state (DeviceType 4, ModelVariant 0, ModelFlag 0) is not a KV-610QT either.
     qt.model.modelVariant = 0;
     EXPECT_EQ(ethernetPortRows(qt, 0).usedRows(), 14);
-}
-
-TEST(EthernetPortRows, EthernetIpSlave)
-{
-    State state = makeState(Mode::Kvs600en);
-    expectRows(ethernetPortRows(state, 0),
-               {{0, "协议类型选择", "EtherNet/IP从站", true},
-                {1, "IP设定方式", "静态配置", false},
-                {2, "IP地址", "192.168.0.10", false},
-                {3, "子网掩码", "255.255.255.0", false},
-                {4, "网关地址", "192.168.0.1", false},
-                {5, "DNS1", "0.0.0.0", true},
-                {6, "DNS2", "0.0.0.0", true},
-                {7, "输入字节数Instance102", "248", false},
-                {8, "输出字节数Instance101", "244", false},
-                {9, "输入字节数Instance112", "248", false},
-                {10, "输出字节数Instance111", "244", false},
-                {11, "输入字节数Instance122", "248", false},
-                {12, "输出字节数Instance121", "244", false},
-                {13, "网络状态指示", "两端网络相互监视", false},
-                {14, "数据字节交换方式", "不交换", false}});
-    state.store().ports[0][Slot::Protocol] = "Modbus主站";
-    expectRows(ethernetPortRows(state, 0), {});
 }
 
 const std::vector<std::string> kSerialCaptions = {
@@ -369,12 +374,12 @@ struct Flags {
     bool addNode, deleteNode, addCommand, deleteCommand;
 };
 
-void expectEnables(const State& state, Flags f, const std::string& context)
+void expectEnables(const EditEnables& enables, Flags f, const std::string& context)
 {
-    EXPECT_EQ(state.flags.canAddNode, f.addNode) << context;
-    EXPECT_EQ(state.flags.canDeleteNode, f.deleteNode) << context;
-    EXPECT_EQ(state.flags.canAddCommand, f.addCommand) << context;
-    EXPECT_EQ(state.flags.canDeleteCommand, f.deleteCommand) << context;
+    EXPECT_EQ(enables.addNode, f.addNode) << context;
+    EXPECT_EQ(enables.deleteNode, f.deleteNode) << context;
+    EXPECT_EQ(enables.addCommand, f.addCommand) << context;
+    EXPECT_EQ(enables.deleteCommand, f.deleteCommand) << context;
 }
 
 TEST(GridSelection, EnablesNumbersAndRowsForEveryKindOfItem)
@@ -418,7 +423,7 @@ TEST(GridSelection, EnablesNumbersAndRowsForEveryKindOfItem)
         EXPECT_EQ(grid.selection().port, c.port) << context;
         EXPECT_EQ(grid.selection().nodeNumber, c.node) << context;
         EXPECT_EQ(grid.selection().commandNumber, c.command) << context;
-        expectEnables(state, c.flags, context);
+        expectEnables(editor.enables(), c.flags, context);
         if (c.kind != GridKind::Command) {
             EXPECT_EQ(grid.content(), c.rows) << context;
         }
@@ -448,11 +453,11 @@ TEST(GridSelection, PortEnablesFollowTheProtocol)
                           Case{Mode::Type2, 2, "通用模式", false}}) {
         State state = makeState(c.mode);
         state.store().ports[c.port][Slot::Protocol] = c.protocol;
-        state.flags.canDeleteCommand = true;
         ConfigEditor editor(state);
+        editor.enables().deleteCommand = true;
         editor.rebuildRoots();
         editor.selectItem(editor.tree().portRoot(c.port));
-        expectEnables(state, {c.canAdd, false, false, false}, c.protocol);
+        expectEnables(editor.enables(), {c.canAdd, false, false, false}, c.protocol);
     }
 }
 
@@ -470,12 +475,12 @@ TEST(GridSelection, PulseRowEditableAndItemsOfNoKind)
     // An unknown root: SelectionValid is set and the description emptied, the rest stays.
     editor.grid().setDescription("说明");
     const GridContent before = editor.grid().content();
-    state.flags.canAddNode = true;
+    editor.enables().addNode = true;
     state.flags.selectionValid = false;
     editor.selectItem(editor.tree().insertRoot("其他"));
     EXPECT_TRUE(state.flags.selectionValid);
     EXPECT_EQ(editor.grid().description(), "");
-    EXPECT_TRUE(state.flags.canAddNode);
+    EXPECT_TRUE(editor.enables().addNode);
     EXPECT_EQ(editor.grid().content(), before);
     EXPECT_EQ(editor.grid().selection().kind, GridKind::Fieldbus);
 }
@@ -509,9 +514,10 @@ TEST(FirstViewUpdate, DefaultsOnlyForAnEmptyDocument)
     State state = makeState(Mode::Kvs600qt);
     state.store().fieldbus[FieldbusField::BusType] = "x";
     state.store().ports[0].nodeCount = 3;
-    state.flags.canAddNode = state.flags.canDeleteCommand = true;
     state.flags.uploadFilled = true;
     ConfigEditor editor(state);
+    EXPECT_EQ(editor.enables(), EditEnables{}) << "all four disabled until the first selection";
+    editor.enables() = {true, false, false, true};
     editor.rebuildAll();
     EXPECT_NE(editor.grid().content().usedRows(), 0);
 
@@ -519,7 +525,7 @@ TEST(FirstViewUpdate, DefaultsOnlyForAnEmptyDocument)
     editor.firstViewUpdate();
     EXPECT_EQ(state.store().ports[0].nodeCount, 3) << "a loaded store is kept";
     EXPECT_EQ(editor.grid().content().usedRows(), 0);
-    EXPECT_FALSE(state.flags.canAddNode || state.flags.canDeleteCommand || state.flags.uploadFilled);
+    EXPECT_FALSE(editor.enables().addNode || editor.enables().deleteCommand || state.flags.uploadFilled);
 
     // A previous configuration ran port 0 as a Modbus TCP slave; the defaults do not.
     state.flags.tcpSlaveActive = true;

@@ -348,19 +348,19 @@ TEST_P(RandomSequences, UndoneToTheStartAndRedoneToTheEnd)
             break;
         // The structural commands only where the window enables them.
         case 4:
-            if (state.flags.canAddNode)
+            if (editor.enables().addNode)
                 commands.addNode();
             break;
         case 5:
-            if (state.flags.canDeleteNode)
+            if (editor.enables().deleteNode)
                 commands.deleteNode();
             break;
         case 6:
-            if (state.flags.canAddCommand)
+            if (editor.enables().addCommand)
                 commands.addCommand(codes[pick(std::size(codes))]);
             break;
         case 7:
-            if (state.flags.canDeleteCommand)
+            if (editor.enables().deleteCommand)
                 commands.deleteCommand();
             break;
         case 8:
@@ -368,7 +368,7 @@ TEST_P(RandomSequences, UndoneToTheStartAndRedoneToTheEnd)
                 commands.copyNode();
             break;
         case 13:
-            if (commands.canPaste() && state.flags.canAddNode)
+            if (commands.canPaste() && editor.enables().addNode)
                 commands.pasteNode();
             break;
         case 9:

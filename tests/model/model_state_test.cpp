@@ -72,7 +72,6 @@ TEST(SharedFlags, FreshRunValues)
     EXPECT_FALSE(f.tcpSlaveActive);
     EXPECT_FALSE(f.conflictChecked);
     EXPECT_FALSE(f.conflictPresent);
-    EXPECT_FALSE(f.canAddNode || f.canDeleteNode || f.canAddCommand || f.canDeleteCommand);
     EXPECT_FALSE(f.selectionValid);
 }
 

@@ -1,13 +1,10 @@
 // The serial download: the frames of every DeviceType byte for byte, the message of every
 // failing step, and the checks before it.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialDownload.h"
 #include "serial/SerialFrame.h"
-
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -19,12 +16,6 @@ using tk880::test::makeSlave;
 
 namespace tk880::serial {
 namespace {
-
-using namespace std::chrono_literals;
-using test::Arrival;
-using test::FakeSerialLine;
-using test::hex;
-using test::hexText;
 
 // A gateway of type `d0 - 1` that acknowledges every write. `override` may replace the reply to
 // one request code (empty: no reply at all).
@@ -56,7 +47,7 @@ DownloadRun download(const State& state, const Gateway& gateway)
     FakeClock clock;
     FakeSerialLine line(clock, gateway);
     test::RecordingProgress progress;
-    SerialDownload session(state.model, state.store(), line, clock, progress);
+    SerialDownload session(state.snapshot(), line, clock, progress);
     DownloadRun r;
     r.outcome = session.run();
     for (const Bytes& w : line.written)
@@ -185,7 +176,7 @@ TEST(SerialDownload, SubnetCommandMessageNamesSubnetAndIndex)
         return Gateway{3, -1, {}}(q);
     });
     test::RecordingProgress progress;
-    const SerialOutcome o = SerialDownload(state.model, state.store(), line, clock, progress).run();
+    const SerialOutcome o = SerialDownload(state.snapshot(), line, clock, progress).run();
     EXPECT_EQ(o.message, "子网2Modbus参数配置3下载出错");
     EXPECT_EQ(progress.events.back(), "done 0") << "subnet 1 was done, subnet 2 not";
 }
@@ -214,7 +205,7 @@ TEST(SerialDownload, StopsBetweenExchangesWhenAsked)
         return Gateway{1, -1, {}}(q);
     });
     NoProgress progress;
-    const SerialOutcome o = SerialDownload(state.model, state.store(), line, clock, progress, &stop).run();
+    const SerialOutcome o = SerialDownload(state.snapshot(), line, clock, progress, &stop).run();
     EXPECT_EQ(o.kind, SerialOutcome::Kind::Stopped);
     EXPECT_EQ(line.written.size(), 3u) << "the exchange under way was finished, no further one began";
 }

@@ -1,19 +1,11 @@
 // The exchange procedure's timing, on a scripted line and a fake clock.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialExchange.h"
 
-#include <gtest/gtest.h>
-
 namespace tk880::serial {
 namespace {
-
-using namespace std::chrono_literals;
-using test::Arrival;
-using test::FakeSerialLine;
-using test::hex;
 
 const Bytes kAck = hex("03 00 03");
 const Bytes kInfo = hex("01 08 01 00 00 00 00 00 00 00 0a");

@@ -1,17 +1,12 @@
 // Request frames and the two judges, as byte strings.
 
-#include "SerialFixtures.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialFrame.h"
 #include "serial/SerialJudge.h"
 
-#include <gtest/gtest.h>
-
 namespace tk880::serial {
 namespace {
-
-using test::hex;
-using test::hexText;
 
 TEST(SerialFrame, FixedRequestsAndTheirChecksums)
 {

@@ -65,7 +65,7 @@ public:
         if (!downloadMayStart(state, prompter))
             return "refused: " + (prompter.shown.empty() ? std::string() : prompter.shown.back());
         NoProgress progress;
-        const SerialOutcome o = SerialDownload(state.model, state.store(), line_, clock_, progress).run();
+        const SerialOutcome o = SerialDownload(state.snapshot(), line_, clock_, progress).run();
         return o.done() ? std::string() : "failed: " + o.message;
     }
 

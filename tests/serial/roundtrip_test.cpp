@@ -1,8 +1,7 @@
 // A download into the simulated gateway, read back by an upload: what the store sends is what
 // the upload decodes, for each serially configured DeviceType.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialDownload.h"
 #include "serial/SerialFrame.h"
@@ -10,14 +9,10 @@
 #include "serial/SerialUpload.h"
 #include "sim/serial/SerialGatewayCore.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 
 namespace tk880::serial {
 namespace {
-
-using test::Arrival;
 
 class GatewayLine : public test::FakeSerialLine {
 public:
@@ -48,7 +43,7 @@ TEST_P(RoundTrip, UploadReadsBackWhatTheDownloadWrote)
     FakeClock clock;
     GatewayLine line(clock, gateway);
     NoProgress progress;
-    ASSERT_TRUE(SerialDownload(sent.model, sent.store(), line, clock, progress).run().done());
+    ASSERT_TRUE(SerialDownload(sent.snapshot(), line, clock, progress).run().done());
 
     SerialUpload upload(c.type, line, clock, progress);
     const SerialOutcome o = upload.run();

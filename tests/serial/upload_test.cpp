@@ -1,30 +1,21 @@
 // The serial upload: which requests it makes, the message of every failing step, and how the
 // tables decode into the store.
 
-#include "SerialFixtures.h"
-#include "support/FakeSerialLine.h"
+#include "SerialLinkTest.h"
 
 #include "serial/SerialFrame.h"
 #include "serial/SerialUpload.h"
-
-#include <gtest/gtest.h>
 
 #include <map>
 
 namespace tk880::serial {
 namespace {
 
-using namespace std::chrono_literals;
-using test::Arrival;
-using test::FakeSerialLine;
-using test::hex;
-using test::hexText;
-
 // A gateway answering from literal frames: by request code, a reply built from the request.
 struct Scripted {
     int d0 = 1;
-    std::array<uint16_t, kPorts> counts{};
-    std::array<uint8_t, kPorts> protocols{};
+    std::array<uint16_t, kPortCount> counts{};
+    std::array<uint8_t, kPortCount> protocols{};
     bool longBlocks = false;
     std::map<int, Bytes> replace;  // request code -> reply (empty: none)
 

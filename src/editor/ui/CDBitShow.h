@@ -13,6 +13,7 @@ class QTableWidget;
 
 namespace tk880 {
 
+// The conflict check's bit pop-up.
 class CDBitShow : public QWidget {
     Q_OBJECT
 

@@ -16,6 +16,7 @@ namespace tk880 {
 
 class EditCommands;
 
+// The function-code picker.
 class CDIns : public QDialog {
     Q_OBJECT
 

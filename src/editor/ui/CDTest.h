@@ -18,6 +18,7 @@ struct State;
 class CDBitShow;
 class MemoryMapModel;
 
+// The conflict check dialog.
 class CDTest : public QDialog {
     Q_OBJECT
 

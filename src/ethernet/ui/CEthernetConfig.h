@@ -10,6 +10,7 @@ class QLineEdit;
 
 namespace tk880 {
 
+// The Ethernet settings dialog.
 class CEthernetConfig : public QDialog {
     Q_OBJECT
 

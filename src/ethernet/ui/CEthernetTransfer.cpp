@@ -1,6 +1,8 @@
 #include "CEthernetTransfer.h"
 
-#include "SessionRunner.h"
+#include "EthernetRunner.h"
+
+#include "link/RunnerPrompter.h"
 
 #include "ethernet/DownloadChecks.h"
 
@@ -15,14 +17,14 @@ namespace {
 
 class PostingStatus : public StatusObserver {
 public:
-    PostingStatus(SessionRunner& runner, QLabel* label) : runner_(runner), label_(label) {}
+    PostingStatus(link::WorkerRunner& runner, QLabel* label) : runner_(runner), label_(label) {}
     void status(const std::string& text) override
     {
         runner_.post([label = label_, text] { label->setText(QString::fromStdString(text)); });
     }
 
 private:
-    SessionRunner& runner_;
+    link::WorkerRunner& runner_;
     QLabel* label_;
 };
 
@@ -40,16 +42,6 @@ void lay(QDialog* d, QLabel* status, QPushButton* run, QPushButton* exit)
 
 }  // namespace
 
-std::unique_ptr<State> copyState(const State& state)
-{
-    auto copy = std::make_unique<State>();
-    copy->model = state.model;
-    copy->flags = state.flags;
-    *copy->storePtr = state.store();
-    copy->formatVersion = state.formatVersion;
-    return copy;
-}
-
 CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings,
                                      Prompter& prompter, QWidget* parent)
     : QDialog(parent),
@@ -57,7 +49,8 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
       target_(std::move(target)),
       settings_(std::move(settings)),
       prompter_(prompter),
-      runner_(new SessionRunner(this))
+      network_(std::make_shared<PosixNetwork>()),
+      runner_(makeEthernetRunner(network_))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
@@ -65,10 +58,10 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     download_->setDefault(true);
     lay(this, status_, download_, exit_);
-    workerPrompter_ = std::make_unique<RunnerPrompter>(*runner_, prompter_);
+    workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
-    session_ = std::make_unique<DownloadSession>(runner_->network(), runner_->clock(), settings_,
-                                                 *workerPrompter_, observer_.get());
+    session_ = std::make_unique<DownloadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
+                                                 observer_.get());
     connect(download_, &QPushButton::clicked, this, &CEthernetDownload::startDownload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetDownload::reject);
 }
@@ -78,7 +71,6 @@ CEthernetDownload::~CEthernetDownload()
     // The worker first, then the session (its socket), then the runner's network.
     runner_->cancelAndWait();
     session_.reset();
-    delete runner_;
 }
 
 bool CEthernetDownload::busy() const
@@ -94,14 +86,15 @@ void CEthernetDownload::startDownload()
         Q_EMIT stepEnded();
         return;
     }
-    std::shared_ptr<const State> copy = copyState(state_);
+    // The state itself never leaves the UI thread.
+    auto copy = std::make_shared<const ConfigSnapshot>(state_.snapshot());
     DownloadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->run<bool>([session, copy, target] { return session->download(*copy, target); },
-                       [this](bool ok) {
-                           downloaded_ = ok;
-                           Q_EMIT stepEnded();
-                       });
+    runner_->start<bool>([session, copy, target] { return session->download(*copy, target); },
+                         [this](bool ok) {
+                             downloaded_ = ok;
+                             Q_EMIT stepEnded();
+                         });
 }
 
 void CEthernetDownload::reject()
@@ -118,16 +111,16 @@ void CEthernetDownload::reject()
     if (downloaded_ && prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
         DownloadSession* session = session_.get();
         exit_->setEnabled(false);
-        runner_->run<bool>([session] { return session->sendRestart(); },
-                           [this](bool sent) {
-                               exit_->setEnabled(true);
-                               Q_EMIT stepEnded();
-                               // A failed send closed the connection and keeps the dialog open.
-                               if (sent) {
-                                   session_->close();
-                                   QDialog::reject();
-                               }
-                           });
+        runner_->start<bool>([session] { return session->sendRestart(); },
+                             [this](bool sent) {
+                                 exit_->setEnabled(true);
+                                 Q_EMIT stepEnded();
+                                 // A failed send closed the connection and keeps the dialog open.
+                                 if (sent) {
+                                     session_->close();
+                                     QDialog::reject();
+                                 }
+                             });
         return;
     }
     session_->close();
@@ -141,7 +134,8 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
       settings_(std::move(settings)),
       prompter_(prompter),
       apply_(std::move(apply)),
-      runner_(new SessionRunner(this))
+      network_(std::make_shared<PosixNetwork>()),
+      runner_(makeEthernetRunner(network_))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
@@ -149,10 +143,10 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     upload_->setDefault(true);
     lay(this, status_, upload_, exit_);
-    workerPrompter_ = std::make_unique<RunnerPrompter>(*runner_, prompter_);
+    workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
-    session_ = std::make_unique<UploadSession>(runner_->network(), runner_->clock(), settings_,
-                                               *workerPrompter_, observer_.get());
+    session_ = std::make_unique<UploadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
+                                               observer_.get());
     connect(upload_, &QPushButton::clicked, this, &CEthernetUpload::startUpload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetUpload::reject);
 }
@@ -161,7 +155,6 @@ CEthernetUpload::~CEthernetUpload()
 {
     runner_->cancelAndWait();
     session_.reset();
-    delete runner_;
 }
 
 bool CEthernetUpload::busy() const
@@ -174,14 +167,14 @@ void CEthernetUpload::startUpload()
     upload_->setEnabled(false);
     UploadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->run<UploadResult>([session, target] { return session->upload(target); },
-                               [this](UploadResult r) {
-                                   if (r.ok) {
-                                       uploaded_ = true;
-                                       apply_(r.answer);
-                                   }
-                                   Q_EMIT stepEnded();
-                               });
+    runner_->start<UploadResult>([session, target] { return session->upload(target); },
+                                 [this](UploadResult r) {
+                                     if (r.ok) {
+                                         uploaded_ = true;
+                                         apply_(r.answer);
+                                     }
+                                     Q_EMIT stepEnded();
+                                 });
 }
 
 void CEthernetUpload::addStatusLine(const std::string& line)

@@ -17,12 +17,13 @@ class QPushButton;
 
 namespace tk880 {
 
+class PosixNetwork;
 class Prompter;
-class SessionRunner;
+namespace link {
+class WorkerRunner;
+}
 
-// A copy for a worker: the state object itself never leaves the UI thread.
-std::unique_ptr<State> copyState(const State& state);
-
+// The Ethernet download dialog.
 class CEthernetDownload : public QDialog {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ public:
     static constexpr const char* kPrompt = "请点击按钮下载配置";
 
     // The download checks run on `state` (they may recompute its byte counts); the transfer gets
-    // a copy of it.
+    // a snapshot of it.
     CEthernetDownload(State& state, EthernetTarget target, EthernetSettings settings, Prompter& prompter,
                       QWidget* parent = nullptr);
     ~CEthernetDownload() override;
@@ -55,7 +56,8 @@ private:
     EthernetTarget target_;
     EthernetSettings settings_;
     Prompter& prompter_;
-    SessionRunner* runner_;
+    std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<DownloadSession> session_;
@@ -65,6 +67,7 @@ private:
     QLabel* status_;
 };
 
+// The Ethernet upload dialog.
 class CEthernetUpload : public QDialog {
     Q_OBJECT
 
@@ -96,7 +99,8 @@ private:
     EthernetSettings settings_;
     Prompter& prompter_;
     std::function<void(const std::vector<uint8_t>&)> apply_;
-    SessionRunner* runner_;
+    std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<UploadSession> session_;

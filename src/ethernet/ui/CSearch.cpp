@@ -1,7 +1,7 @@
 #include "CSearch.h"
 
+#include "EthernetRunner.h"
 #include "ListColumns.h"
-#include "SessionRunner.h"
 
 #include "model/SharedFlags.h"
 
@@ -24,7 +24,7 @@ namespace {
 // Moves the worker's progress and status to the dialog, on the UI thread.
 class PostingObserver : public SearchObserver {
 public:
-    PostingObserver(SessionRunner& runner, QProgressBar* bar, QLabel* label)
+    PostingObserver(link::WorkerRunner& runner, QProgressBar* bar, QLabel* label)
         : runner_(runner), bar_(bar), label_(label)
     {
     }
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    SessionRunner& runner_;
+    link::WorkerRunner& runner_;
     QProgressBar* bar_;
     QLabel* label_;
 };
@@ -60,7 +60,8 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
       flags_(flags),
       direct_(target.directMode),
       directAddress_(target.targetAddress),
-      runner_(new SessionRunner(this))
+      network_(std::make_shared<PosixNetwork>()),
+      runner_(makeEthernetRunner(network_))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     list_ = new QTableWidget(0, 6, this);
@@ -101,8 +102,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     resize(std::max(620, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 300);
 
     observer_ = std::make_unique<PostingObserver>(*runner_, progress_, status_);
-    session_ = std::make_unique<SearchSession>(runner_->network(), runner_->clock(), settings_,
-                                               std::move(firewall));
+    session_ = std::make_unique<SearchSession>(*network_, runner_->clock(), settings_, std::move(firewall));
 
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { chooseRow(row); });
     connect(login_, &QPushButton::clicked, this, &QDialog::accept);
@@ -116,7 +116,6 @@ CSearch::~CSearch()
     // then the session, then the network.
     runner_->cancelAndWait();
     session_.reset();
-    delete runner_;
 }
 
 void CSearch::done(int result)
@@ -158,7 +157,7 @@ void CSearch::startSearch(bool first)
     SearchObserver* observer = observer_.get();
     const bool direct = direct_;
     const std::string address = directAddress_;
-    runner_->run<SearchOutcome>(
+    runner_->start<SearchOutcome>(
         [session, observer, first, direct, address] {
             return first ? session->run(direct, address, observer) : session->refresh(observer);
         },

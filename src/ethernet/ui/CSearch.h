@@ -17,9 +17,13 @@ class QTableWidget;
 
 namespace tk880 {
 
-class SessionRunner;
+class PosixNetwork;
 struct SharedFlags;
+namespace link {
+class WorkerRunner;
+}
 
+// The device search dialog.
 class CSearch : public QDialog {
     Q_OBJECT
 
@@ -65,7 +69,8 @@ private:
     SharedFlags& flags_;
     bool direct_;
     std::string directAddress_;
-    SessionRunner* runner_;
+    std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<SearchSession> session_;
     std::unique_ptr<SearchObserver> observer_;
     std::vector<CEquipment> found_;

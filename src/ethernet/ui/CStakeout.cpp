@@ -1,9 +1,12 @@
 #include "CStakeout.h"
 
+#include "EthernetRunner.h"
 #include "ListColumns.h"
-#include "SessionRunner.h"
 
-#include <QCoreApplication>
+#include "link/JobKeeper.h"
+
+#include "model/Prompter.h"
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +21,7 @@ namespace {
 
 class PostingMonitor : public MonitorObserver {
 public:
-    PostingMonitor(SessionRunner& runner, std::function<void(MonitorPoll)> polled,
+    PostingMonitor(link::WorkerRunner& runner, std::function<void(MonitorPoll)> polled,
                    std::function<void(bool)> interrupted)
         : runner_(runner), polled_(std::move(polled)), interrupted_(std::move(interrupted))
     {
@@ -33,7 +36,7 @@ public:
     }
 
 private:
-    SessionRunner& runner_;
+    link::WorkerRunner& runner_;
     std::function<void(MonitorPoll)> polled_;
     std::function<void(bool)> interrupted_;
 };
@@ -51,12 +54,13 @@ std::string timeOfDay()
 
 }  // namespace
 
-CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Prompter& prompter, QWidget* parent,
-                     PathAsker askPath)
+CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Prompter& prompter,
+                     link::JobKeeper& keeper, QWidget* parent, PathAsker askPath)
     : QDialog(parent),
       targetAddress_(std::move(targetAddress)),
       settings_(std::move(settings)),
       prompter_(prompter),
+      keeper_(keeper),
       askPath_(std::move(askPath))
 {
     setWindowTitle(QString::fromUtf8(kTitle));
@@ -104,16 +108,17 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
 
     if (targetAddress_.empty())
         return;
-    // The run outlives the dialog by its goodbye (100 ms and the stop frame), so the runner
-    // belongs to the application, and the session to the job.
-    runner_ = new SessionRunner(QCoreApplication::instance());
-    session_ = std::make_shared<MonitorSession>(runner_->network(), runner_->clock(), settings_, timeOfDay);
+    // The job holds the session and the network, so both last until its goodbye has gone.
+    network_ = std::make_shared<PosixNetwork>();
+    runner_ = makeEthernetRunner(network_);
+    session_ = std::make_shared<MonitorSession>(*network_, runner_->clock(), settings_, timeOfDay);
     auto observer = std::make_shared<PostingMonitor>(
         *runner_, [this](MonitorPoll p) { onPoll(p); }, [this](bool anyData) { onInterrupted(anyData); });
     std::shared_ptr<MonitorSession> session = session_;
+    std::shared_ptr<PosixNetwork> network = network_;
     const std::string target = targetAddress_;
-    runner_->run<MonitorSession::End>(
-        [session, observer, target] {
+    running_ = runner_->start<MonitorSession::End>(
+        [session, network, observer, target] {
             session->start(target);
             const MonitorSession::End end = session->run(*observer);
             if (end != MonitorSession::End::Interrupted)
@@ -121,10 +126,9 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
             return end;
         },
         [this](MonitorSession::End) {
-            runner_ = nullptr;  // it deletes itself
+            running_ = false;
             Q_EMIT monitoringEnded();
         });
-    connect(runner_, &SessionRunner::finished, runner_, &QObject::deleteLater);
 }
 
 CStakeout::~CStakeout()
@@ -134,14 +138,17 @@ CStakeout::~CStakeout()
 
 void CStakeout::stopMonitoring()
 {
+    running_ = false;
     if (!runner_)
         return;
-    // Receives end now; the job sends the stop frame after its pause and then goes away.
-    session_->requestStop();
-    SessionRunner* runner = runner_;
-    runner_ = nullptr;
-    disconnect(runner, nullptr, this, nullptr);
-    runner->interruptAndDeleteWhenDone();
+    if (runner_->busy()) {
+        // Receives end now; the job sends the stop frame after its pause, kept by the
+        // application while this dialog goes.
+        session_->requestStop();
+        network_->interruptReceives();
+        keeper_.keep(std::move(runner_));
+    }
+    runner_.reset();
 }
 
 void CStakeout::onPoll(const MonitorPoll& p)
@@ -181,7 +188,7 @@ void CStakeout::onPoll(const MonitorPoll& p)
 
 void CStakeout::onInterrupted(bool anyData)
 {
-    runner_ = nullptr;
+    running_ = false;
     prompter_.inform(anyData ? kInterruptedText : kNoMonitorDataText);
 }
 

@@ -15,9 +15,14 @@ class QTableWidget;
 
 namespace tk880 {
 
+class PosixNetwork;
 class Prompter;
-class SessionRunner;
+namespace link {
+class JobKeeper;
+class WorkerRunner;
+}  // namespace link
 
+// The I/O data monitor.
 class CStakeout : public QDialog {
     Q_OBJECT
 
@@ -28,16 +33,18 @@ public:
     using PathAsker = std::function<std::optional<std::string>()>;
 
     // With an empty `targetAddress` the monitor opens empty and does nothing (the serially
-    // configured types). `askPath` is the save-file dialog; a file dialog by default.
+    // configured types). The run outlives the dialog by its goodbye (the pause and the stop
+    // frame): on close its runner goes to `keeper`. `askPath` is the save-file dialog; a file
+    // dialog by default.
     CStakeout(std::string targetAddress, EthernetSettings settings, Prompter& prompter,
-              QWidget* parent = nullptr, PathAsker askPath = {});
+              link::JobKeeper& keeper, QWidget* parent = nullptr, PathAsker askPath = {});
     ~CStakeout() override;
 
     QTableWidget* list() const { return list_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* pauseButton() const { return pause_; }
     QPushButton* exitButton() const { return exit_; }
-    bool running() const { return runner_ != nullptr; }
+    bool running() const { return running_; }
 
     void reject() override;
 
@@ -56,8 +63,11 @@ private:
     std::string targetAddress_;
     EthernetSettings settings_;
     Prompter& prompter_;
+    link::JobKeeper& keeper_;
     PathAsker askPath_;
-    SessionRunner* runner_ = nullptr;
+    std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<link::WorkerRunner> runner_;
+    bool running_ = false;
     std::shared_ptr<MonitorSession> session_;
     MonitorList rows_;
     MonitorRecorder recorder_;

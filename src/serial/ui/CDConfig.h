@@ -12,6 +12,7 @@ class QComboBox;
 
 namespace tk880::serial {
 
+// The serial settings dialog.
 class CDConfig : public QDialog {
     Q_OBJECT
 

@@ -9,6 +9,8 @@
 #include "model/Prompter.h"
 #include "model/State.h"
 
+#include "link/ui/UiPost.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -16,9 +18,12 @@
 
 namespace tk880::serial {
 
-SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action, int actionId,
-                           QWidget* parent)
-    : QDialog(parent), state_(state), prompter_(prompter)
+SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action,
+                           int actionId, QWidget* parent)
+    : QDialog(parent),
+      state_(state),
+      prompter_(prompter),
+      runner_(std::make_unique<link::WorkerRunner>(link::uiPost()))
 {
     setWindowTitle(QString::fromUtf8(title));
     // 420 x 260 with the frame at 20, 8 and the buttons under it at the default font; laid out, so
@@ -26,7 +31,7 @@ SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("frame"));
     panel_ = std::make_unique<ProgressPanel>(frame, state.model.hasFourSubnets());
-    queued_ = std::make_unique<QueuedProgress>(this, *panel_);
+    queued_ = std::make_unique<QueuedProgress>(*runner_, *panel_);
     action_ = new QPushButton(QString::fromUtf8(action), this);
     action_->setObjectName(QStringLiteral("button%1").arg(actionId));
     action_->setMinimumSize(90, 28);
@@ -65,12 +70,13 @@ bool SerialDialog::openPort()
 
 void SerialDialog::reject()
 {
-    if (runner_.running()) {
-        // Ends after the exchange under way; the dialog closes when the worker is back.
+    if (runner_->busy()) {
+        // The exchange under way ends at its next poll; the dialog closes when the worker is back.
         closing_ = true;
-        runner_.requestStop();
+        runner_->cancel();
         action_->setEnabled(false);
         exit_->setEnabled(false);
+        runner_->whenIdle([this] { ended(); });
         return;
     }
     line_.reset();
@@ -109,7 +115,7 @@ bool CDownload::initDialog()
 
 void CDownload::download()
 {
-    if (runner_.running())
+    if (runner_->busy())
         return;
     // After a device-type mismatch the port was closed: this press opens it again.
     if (!line_ && !openPort())
@@ -117,11 +123,11 @@ void CDownload::download()
     if (!downloadMayStart(state_, prompter_))
         return;
     action_->setEnabled(false);
-    // The worker gets copies of the mode and the store; the state stays here.
-    auto session = std::make_shared<SerialDownload>(state_.model, state_.store(), *line_, runner_.clock(), *queued_,
-                                                    runner_.stopFlag());
-    runner_.start<SerialOutcome>([session] { return session->run(); },
-                                 [this](SerialOutcome outcome) { finished(std::move(outcome)); });
+    // The worker gets a snapshot of the configuration; the state stays here.
+    auto session = std::make_shared<SerialDownload>(state_.snapshot(), *line_, runner_->clock(), *queued_,
+                                                    runner_->token().flag());
+    runner_->start<SerialOutcome>([session] { return session->run(); },
+                                  [this](SerialOutcome outcome) { finished(std::move(outcome)); });
 }
 
 void CDownload::finished(SerialOutcome outcome)
@@ -159,7 +165,7 @@ bool CDUpload::initDialog()
 
 void CDUpload::upload()
 {
-    if (runner_.running())
+    if (runner_->busy())
         return;
     if (!line_ && !openPort())
         return;
@@ -167,10 +173,11 @@ void CDUpload::upload()
     if (state_.flags.modified && hooks_.mayReplace && !hooks_.mayReplace())
         return;
     action_->setEnabled(false);
-    auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_.clock(), *queued_,
-                                                  runner_.stopFlag());
-    runner_.start<SerialOutcome>([session] { return session->run(); },
-                                 [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
+    auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_->clock(), *queued_,
+                                                  runner_->token().flag());
+    runner_->start<SerialOutcome>(
+        [session] { return session->run(); },
+        [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
 }
 
 void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)

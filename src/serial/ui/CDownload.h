@@ -1,10 +1,12 @@
 #pragma once
 // The serial download dialog "下载配置" and the serial upload dialog "上载配置". Their
 // sequences run on a worker; the dialog repaints and marks each step as it is done, and "退出"
-// during a sequence ends it after the exchange under way, closes the port and changes nothing.
+// during a sequence ends it at the exchange under way, closes the port and changes nothing.
 
 #include "ProgressPanel.h"
-#include "SessionRunner.h"
+#include "QueuedProgress.h"
+
+#include "link/WorkerRunner.h"
 
 #include "serial/SerialJudge.h"
 #include "serial/SerialLine.h"
@@ -33,7 +35,7 @@ public:
     QPushButton* actionButton() const { return action_; }
     QPushButton* exitButton() const { return exit_; }
     ProgressPanel& progress() { return *panel_; }
-    bool busy() const { return runner_.running(); }
+    bool busy() const { return runner_->busy(); }
     bool portOpen() const { return line_ != nullptr; }
 
     // "退出" or closing the window.
@@ -56,9 +58,10 @@ protected:
     QPushButton* exit_;
     bool closing_ = false;
     // Last, so it is destroyed first: the worker is joined before the line and the progress go.
-    SessionRunner runner_;
+    std::unique_ptr<link::WorkerRunner> runner_;
 };
 
+// The serial download dialog.
 class CDownload : public SerialDialog {
     Q_OBJECT
 
@@ -78,6 +81,7 @@ private:
     void finished(SerialOutcome outcome);
 };
 
+// The serial upload dialog.
 class CDUpload : public SerialDialog {
     Q_OBJECT
 

@@ -190,7 +190,7 @@ void FormViewTest::clickingAnItemFillsTheGrid()
     QTreeWidgetItem* ethernet = tree.topLevelItem(1);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(ethernet).center());
     QCOMPARE(editor.tree().selected(), editor.tree().portRoot(0));
-    QVERIFY(state.flags.canAddNode);
+    QVERIFY(editor.enables().addNode);
     QCOMPARE(view.descriptionBox()->text(), QString());
     QCOMPARE(grid.textMatrix(0, 0), QStringLiteral("协议类型选择"));
     QCOMPARE(grid.textMatrix(0, 1), QStringLiteral("Modbus TCP主站"));

@@ -12,6 +12,9 @@
 #include "ethernet/ui/CSearch.h"
 #include "ethernet/ui/CStakeout.h"
 
+#include "link/JobKeeper.h"
+#include "link/ui/UiPost.h"
+
 #include "model/SharedFlags.h"
 
 #include <QCheckBox>
@@ -275,8 +278,9 @@ TEST(CStakeoutDialog, ListsDatagramsPausesAndSaysGoodbyeOnClose)
     ScriptedPrompter prompter({true});
     test::ScratchDir dir("tk880-stakeout");
     const std::string saved = dir.at("io.txt");
+    link::JobKeeper keeper(link::uiPost());
     {
-        CStakeout monitor("127.0.0.1", simSettings(sim), prompter, nullptr,
+        CStakeout monitor("127.0.0.1", simSettings(sim), prompter, keeper, nullptr,
                           [&]() -> std::optional<std::string> { return saved; });
         int samples = 0;
         QObject::connect(&monitor, &CStakeout::sampleShown, [&] { ++samples; });

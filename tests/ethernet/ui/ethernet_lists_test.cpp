@@ -10,6 +10,9 @@
 #include "ethernet/ui/CSearch.h"
 #include "ethernet/ui/CStakeout.h"
 
+#include "link/JobKeeper.h"
+#include "link/ui/UiPost.h"
+
 #include "model/SharedFlags.h"
 
 #include <QApplication>
@@ -90,7 +93,8 @@ TEST(DialogLists, MonitorColumnsFitNumberTimeAndDirectionAtFourteenPoints)
     EthernetSimProcess sim(TK880_SIM_PATH,
                            {"--monitor-interval-ms", "100", "--count1", "2", "--count2", "1"});
     ScriptedPrompter prompter({});
-    CStakeout monitor("127.0.0.1", listSettings(sim), prompter, nullptr);
+    link::JobKeeper keeper(link::uiPost());
+    CStakeout monitor("127.0.0.1", listSettings(sim), prompter, keeper, nullptr);
     int samples = 0;
     QObject::connect(&monitor, &CStakeout::sampleShown, [&] { ++samples; });
     monitor.show();

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace tk880;
@@ -52,6 +53,23 @@ void cancelNextModal()
             cancelNextModal();
     });
 }
+
+// A download dialog on the port of a simulated gateway of type `simType`, over a state that
+// `fill` makes; the test opens it.
+struct DownloadDesk {
+    DownloadDesk(int simType, const std::function<void(State&)>& fill, std::vector<std::string> simArgs = {})
+        : sim(startSim(simType, std::move(simArgs)))
+    {
+        fill(state);
+        usePort(state, sim->firstLine());
+        dialog = std::make_unique<CDownload>(state, prompter);
+    }
+
+    std::unique_ptr<test::SimProcess> sim;
+    State state;
+    test::ScriptedPrompter prompter{test::Unscripted::AnswerNo};
+    std::unique_ptr<CDownload> dialog;
+};
 
 std::string at(const QTemporaryDir& dir, const char* name)
 {
@@ -118,12 +136,10 @@ private Q_SLOTS:
 
     void downloadMarksEachStepOnTheWay()
     {
-        const auto sim = startSim(0);
-        State state;
-        test::deviceType0(state);
-        usePort(state, sim->firstLine());
-        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
-        CDownload dialog(state, prompter);
+        DownloadDesk desk(0, test::deviceType0);
+        State& state = desk.state;
+        test::ScriptedPrompter& prompter = desk.prompter;
+        CDownload& dialog = *desk.dialog;
         QVERIFY(dialog.initDialog());
         const ConfigStore before = state.store();
         dialog.show();
@@ -152,12 +168,10 @@ private Q_SLOTS:
 
     void mismatchClosesThePortAndTheNextPressOpensItAgain()
     {
-        const auto sim = startSim(1);
-        State state;
-        test::deviceType0(state);
-        usePort(state, sim->firstLine());
-        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
-        CDownload dialog(state, prompter);
+        DownloadDesk desk(1, test::deviceType0);
+        State& state = desk.state;
+        test::ScriptedPrompter& prompter = desk.prompter;
+        CDownload& dialog = *desk.dialog;
         QVERIFY(dialog.initDialog());
         dialog.show();
         QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
@@ -179,18 +193,20 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
     }
 
-    void exitDuringADownloadStopsAfterTheExchange()
+    void exitDuringADownloadEndsItAndClosesThePort()
     {
         QTemporaryDir dir;
         const std::string log = at(dir, "frames.log");
-        const auto sim = startSim(2, {"--reply-ms", "30", "--log", log});
-        State state;
-        test::deviceType2(state);
-        for (int j = 0; j < 40; ++j)
-            test::addCommand(state.store().ports[3], "2", "3", "0", "1", "0");
-        usePort(state, sim->firstLine());
-        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
-        CDownload dialog(state, prompter);
+        DownloadDesk desk(2,
+                          [](State& s) {
+                              test::deviceType2(s);
+                              for (int j = 0; j < 40; ++j)
+                                  test::addCommand(s.store().ports[3], "2", "3", "0", "1", "0");
+                          },
+                          {"--reply-ms", "30", "--log", log});
+        State& state = desk.state;
+        test::ScriptedPrompter& prompter = desk.prompter;
+        CDownload& dialog = *desk.dialog;
         QVERIFY(dialog.initDialog());
         dialog.show();
         const ConfigStore before = state.store();
@@ -204,10 +220,10 @@ private Q_SLOTS:
         QVERIFY(!dialog.portOpen());
         QVERIFY(state.store() == before);
         QVERIFY(prompter.shown.empty());
-        QTest::qWait(200);
+        // The gateway still answers the request it had when the port closed; nothing follows.
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log, '<'), lines(log, '>'), 5000);
         const int sent = lines(log, '>');
         QVERIFY2(sent > 2 && sent < 47, std::to_string(sent).c_str());
-        QCOMPARE(lines(log, '<'), sent);
     }
 
     void uploadAsksBeforeReplacingThenApplies()
