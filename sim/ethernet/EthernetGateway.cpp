@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "         [--broadcast 127.255.255.255] [--model KV-610QT|KVS-600QT|KVS-600EN]\n"
     "         [--firmware X.Y] [--mac aa-bb-cc-dd-ee-ff] [--forbid-remote] [--answer FILE]\n"
     "         [--answer-ip A.B.C.D (the address written inside search answers)]\n"
-    "         [--restart-signature XXXXXXXX] [--fault silent|wrong-code|short|split|late|closed|lost]\n"
+    "         [--restart-signature XXXXXXXX] [--fault silent|wrong-code|short|split|late|closed|lost|\n"
+    "         store-other]\n"
     "         [--fault-on search|download|upload|restart|monitor|all] [--late-ms N]\n"
     "         [--monitor-interval-ms N] [--count1 N] [--count2 N] [--seconds N]\n"
     "Ports 0 pick free ones; the line \"ready port=P monitor=M\" names them.\n";

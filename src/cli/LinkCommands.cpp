@@ -7,6 +7,7 @@
 #include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
+#include "ethernet/LayoutChoice.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
@@ -29,10 +30,12 @@ namespace {
 
 constexpr const char* kSettingOptions =
     "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX]";
+// Set when the read-back is given up.
+constexpr const char* kNoVerifyFlag = "--no-verify";
 const std::string kSearchUsage =
     std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions;
 const std::string kDownloadUsage =
-    std::string("download FILE.chg --ip IP [--yes] [--restart] ") + kSettingOptions;
+    std::string("download FILE.chg --ip IP [--yes] [--restart] [--no-verify] ") + kSettingOptions;
 const std::string kUploadUsage =
     std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions;
 const std::string kMonitorUsage = std::string("monitor --ip IP [--seconds N] [--save FILE.txt] "
@@ -154,6 +157,9 @@ std::optional<std::string> ipOption(const Args& args)
     return ip;
 }
 
+int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
+                   Prompter& prompter, std::vector<Difference>& diffs);
+
 int runDownload(const Args& args)
 {
     const auto ip = ipOption(args);
@@ -196,12 +202,74 @@ int runDownload(const Args& args)
     if (!session.download(state, target))
         return 1;
     std::cerr << kDownloadDoneText << '\n';
+    // Read back before the restart offer: the gateway still holds what it took.
+    int readBack = 0;
+    if (!args.flag(kNoVerifyFlag)) {
+        std::vector<Difference> diffs;
+        StderrPrompter reader(true);
+        if (compareGateway(state, settings, *found, reader, diffs))
+            return 1;
+        readBack = reportReadBack(diffs);
+    }
     StderrPrompter restart(args.flag("--restart"));
     if (restart.askOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
         fail("the restart frame could not be sent");
         return 1;
     }
     session.close();
+    return readBack;
+}
+
+// The upload of the gateway `found` into `scratch`, a fresh run in the mode the upload starts in.
+// `model` is the found gateway's. False (the message shown) when the upload failed or was refused.
+bool uploadInto(State& scratch, const EthernetSettings& settings, EthernetTarget& target,
+                const std::string& model, Prompter& prompter, UploadResult& result)
+{
+    const UploadRoute route = uploadRoute(scratch.model, model);
+    if (route.question && !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880",
+                                             PromptIcon::Question))
+        return false;
+    SteadyClock clock;
+    PosixNetwork net;
+    UploadSession session(net, clock, settings, prompter);
+    result = session.upload(target);
+    if (!result.ok)
+        return false;
+    // The switch and the answer together, only now that the answer passed its checks.
+    if (route.switchTo)
+        applyModeSwitch(scratch, *route.switchTo);
+    decodeUploadAnswer(scratch, target.firmwareText, result.answer.data(), result.answer.size());
+    return true;
+}
+
+LinkKind linkKindOf(const ModelState& model, const std::string& firmware)
+{
+    switch (imageLayoutFor(model, firmware).value_or(ImageLayout::Fixed)) {
+    case ImageLayout::Compact:
+        return LinkKind::EthernetCompact;
+    case ImageLayout::EtherNetIp:
+        return LinkKind::EtherNetIp;
+    case ImageLayout::Fixed:
+        break;
+    }
+    return LinkKind::EthernetFixed;
+}
+
+// Reads the gateway back into a scratch run of the project's mode and compares.
+int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
+                   Prompter& prompter, std::vector<Difference>& diffs)
+{
+    State scratch;
+    scratch.model = project.model;
+    scratch.flags = project.flags;
+    scratch.store().reset(scratch.model, scratch.flags);
+    EthernetTarget target;
+    const std::string model = chooseEquipment(target, scratch.flags, found);
+    UploadResult result;
+    if (!uploadInto(scratch, settings, target, model, prompter, result))
+        return 1;
+    diffs = compareWithGateway(project.snapshot(), scratch.snapshot(),
+                               linkKindOf(scratch.model, target.firmwareText));
     return 0;
 }
 
@@ -234,20 +302,9 @@ int runUpload(const Args& args)
     }
 
     StderrPrompter prompter(args.flag("--yes"));
-    const UploadRoute route = uploadRoute(state.model, model);
-    if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880", PromptIcon::Question))
+    UploadResult result;
+    if (!uploadInto(state, settings, target, model, prompter, result))
         return 1;
-    SteadyClock clock;
-    PosixNetwork net;
-    UploadSession session(net, clock, settings, prompter);
-    const UploadResult result = session.upload(target);
-    if (!result.ok)
-        return 1;
-    // The switch and the answer together, only now that the answer passed its checks.
-    if (route.switchTo)
-        applyModeSwitch(state, *route.switchTo);
-    decodeUploadAnswer(state, target.firmwareText, result.answer.data(), result.answer.size());
     std::string error;
     if (!saveProjectFile(state, *out, error)) {
         failLine(error);
@@ -351,18 +408,63 @@ int runMonitor(const Args& args)
 
 }  // namespace
 
+const char* const kEthernetSettingOptions = kSettingOptions;
+
+std::set<std::string> withEthernetSettings(std::set<std::string> own)
+{
+    return withSettings(std::move(own));
+}
+
+int readBackEthernet(const State& project, const Args& args, std::vector<Difference>& diffs)
+{
+    const auto ip = ipOption(args);
+    EthernetSettings settings;
+    if (!ip || ip->empty() || !settingsFrom(args, settings))
+        return 2;
+    if (!project.model.isEthernetGateway()) {
+        fail("DeviceType " + std::to_string(project.model.deviceType) +
+             " is configured over the serial line");
+        return 1;
+    }
+    const auto found = directSearch(settings, *ip);
+    if (!found)
+        return 1;
+    StderrPrompter prompter(args.flag("--yes"));
+    return compareGateway(project, settings, *found, prompter, diffs);
+}
+
 // The Ethernet link's commands, with the link settings every one of them takes.
 std::vector<Command> linkCommands()
 {
     return {
-        {"search", kSearchUsage, withSettings({"--direct"}), {}, runSearch,
-         "list the gateways that answer a search, as the search dialog does", {}},
-        {"download", kDownloadUsage, withSettings({"--ip", "--run-model"}), {"--yes", "--restart"},
-         runDownload, "download a project to an Ethernet gateway", {"--ip"}},
-        {"upload", kUploadUsage, withSettings({"--ip", "-o", "--run-model"}), {"--yes"}, runUpload,
-         "upload an Ethernet gateway's configuration into a project file", {"--ip", "-o"}},
-        {"monitor", kMonitorUsage, withSettings({"--ip", "--seconds", "--save", "--run-model"}), {},
-         runMonitor, "show the I/O data a gateway exchanges, as the monitor lists it", {"--ip"}},
+        {"search",
+         kSearchUsage,
+         withSettings({"--direct"}),
+         {},
+         runSearch,
+         "list the gateways that answer a search, as the search dialog does",
+         {}},
+        {"download",
+         kDownloadUsage,
+         withSettings({"--ip", "--run-model"}),
+         {"--yes", "--restart", kNoVerifyFlag},
+         runDownload,
+         "download a project to an Ethernet gateway, then read it back and compare",
+         {"--ip"}},
+        {"upload",
+         kUploadUsage,
+         withSettings({"--ip", "-o", "--run-model"}),
+         {"--yes"},
+         runUpload,
+         "upload an Ethernet gateway's configuration into a project file",
+         {"--ip", "-o"}},
+        {"monitor",
+         kMonitorUsage,
+         withSettings({"--ip", "--seconds", "--save", "--run-model"}),
+         {},
+         runMonitor,
+         "show the I/O data a gateway exchanges, as the monitor lists it",
+         {"--ip"}},
     };
 }
 

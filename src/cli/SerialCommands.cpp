@@ -19,7 +19,7 @@
 namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
-const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes]";
+const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes] [--no-verify]";
 const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N]";
 
 namespace {
@@ -52,6 +52,28 @@ std::unique_ptr<serial::SerialLine> openPort(const std::string& device, int devi
     serial::refillPortList(settings, deviceType, {});
     settings.portIndex = serial::addTypedPort(settings, device);
     return serial::openConfiguredPort(settings, deviceType, prompter);
+}
+
+// Uploads the gateway on `line` into a scratch run of the project's mode and compares: 0 when the
+// upload worked.
+int uploadAndCompare(const State& project, serial::SerialLine& line, Prompter& prompter,
+                     std::vector<Difference>& diffs)
+{
+    State scratch;
+    scratch.model = project.model;
+    scratch.store().reset(scratch.model, scratch.flags);
+    SteadyClock clock;
+    StepPrinter progress;
+    serial::SerialUpload upload(project.model.deviceType, line, clock, progress);
+    const serial::SerialOutcome outcome = upload.run();
+    if (!outcome.done()) {
+        if (!outcome.message.empty())
+            prompter.inform(outcome.message, {}, PromptIcon::Warning);
+        return 1;
+    }
+    serial::decodeUpload(upload.tables(), scratch);
+    diffs = compareWithGateway(project.snapshot(), scratch.snapshot(), LinkKind::Serial);
+    return 0;
 }
 
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
@@ -102,7 +124,31 @@ int runSerialDownload(const Args& args)
         return 1;
     SteadyClock clock;
     StepPrinter progress;
-    return finish(serial::SerialDownload(state.snapshot(), *line, clock, progress).run(), prompter);
+    if (const int rc =
+            finish(serial::SerialDownload(state.snapshot(), *line, clock, progress).run(), prompter))
+        return rc;
+    if (args.flag("--no-verify"))
+        return 0;
+    std::vector<Difference> diffs;
+    if (uploadAndCompare(state, *line, prompter, diffs))
+        return 1;
+    return reportReadBack(diffs);
+}
+
+int readBackSerial(const State& project, const Args& args, const std::string& device,
+                   std::vector<Difference>& diffs)
+{
+    (void)args;
+    const int type = project.model.deviceType;
+    if (type < 0 || type > 3) {
+        fail("DeviceType " + std::to_string(type) + " is configured over Ethernet, not over the serial line");
+        return 1;
+    }
+    StderrPrompter prompter(false);
+    const auto line = openPort(device, type, prompter);
+    if (!line)
+        return 1;
+    return uploadAndCompare(project, *line, prompter, diffs);
 }
 
 int runSerialUpload(const Args& args)

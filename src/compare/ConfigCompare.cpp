@@ -116,6 +116,8 @@ struct NodeGroup {
     std::string key;
     int number = 0;  // in the node table; 0 for commands whose node is not in the table
     std::string label;
+    std::string address;  // as the link names the node: its address, and its server on Ethernet
+    std::string serverIp;
     std::vector<int> commands;  // 1-based command numbers
 };
 
@@ -143,17 +145,20 @@ std::vector<NodeGroup> nodeGroups(const State& state, int port)
         // A second node of the same address stays an item of its own.
         for (int copy = 2; find(key); ++copy)
             key = nodeKey(state.model, port, n.address, n.serverIp) + "#" + std::to_string(copy);
-        groups.push_back({key, i + 1, nodeName(c, i + 1), {}});
+        groups.push_back({key,
+                          i + 1,
+                          nodeName(c, i + 1),
+                          n.address,
+                          isEthernetRoot(state.model, port) ? n.serverIp : std::string(),
+                          {}});
     }
     for (int j = 0; j < c.commandsInUse(); ++j) {
         const CommandEntry& command = c.commands[static_cast<size_t>(j)];
         const std::string key = nodeKey(state.model, port, command.nodeAddress, command.nodeIp);
         NodeGroup* g = find(key);
         if (!g) {
-            groups.push_back({key, 0, nodeLabel(command.nodeAddress,
-                                                isEthernetRoot(state.model, port) ? command.nodeIp
-                                                                                   : std::string_view()),
-                              {}});
+            const std::string ip = isEthernetRoot(state.model, port) ? command.nodeIp : std::string();
+            groups.push_back({key, 0, nodeLabel(command.nodeAddress, ip), command.nodeAddress, ip, {}});
             g = &groups.back();
         }
         g->commands.push_back(j + 1);
@@ -177,10 +182,7 @@ public:
     }
 
 private:
-    void add(Difference d, std::string key)
-    {
-        out_.push_back({std::move(d), std::move(key)});
-    }
+    void add(Difference d, std::string key) { out_.push_back({std::move(d), std::move(key)}); }
 
     void compareModel()
     {
@@ -297,15 +299,19 @@ private:
         std::vector<NodeGroup> gb = nodeGroups(b_, port);
         if (names_) {
             const std::vector<NodeGroup> named = nodeGroups(*names_, port);
+            // A node the project does not have is named as an upload names it.
             for (std::vector<NodeGroup>* side : {&ga, &gb})
-                for (NodeGroup& g : *side)
+                for (NodeGroup& g : *side) {
+                    g.label = nodeLabel(g.address, g.serverIp);
                     for (const NodeGroup& n : named)
                         if (n.key == g.key)
                             g.label = n.label;
+                }
         }
         std::vector<bool> matched(gb.size(), false);
         for (const NodeGroup& na : ga) {
-            const auto it = std::find_if(gb.begin(), gb.end(), [&](const NodeGroup& g) { return g.key == na.key; });
+            const auto it =
+                std::find_if(gb.begin(), gb.end(), [&](const NodeGroup& g) { return g.key == na.key; });
             if (it == gb.end()) {
                 wholeNode(DifferenceKind::Removed, port, place, pk, na);
                 continue;
@@ -406,12 +412,13 @@ private:
         add(std::move(d), std::move(key));
     }
 
-    void compareCommand(int port, const NodeGroup& na, const CommandEntry& a, int numberA, const CommandEntry& b,
-                        int numberB, const std::string& key)
+    void compareCommand(int port, const NodeGroup& na, const CommandEntry& a, int numberA,
+                        const CommandEntry& b, int numberB, const std::string& key)
     {
         if (a == b && numberA == numberB && sameModel())
             return;
-        const std::string place = portName(a_.model, port) + " / " + na.label + " / " + commandTitle(a, numberA);
+        const std::string place =
+            portName(a_.model, port) + " / " + na.label + " / " + commandTitle(a, numberA);
         if (numberA != numberB) {
             Difference d;
             d.kind = DifferenceKind::Moved;
@@ -459,17 +466,15 @@ private:
     std::vector<Entry> out_;
 };
 
-std::unique_ptr<State> copyOf(const State& s)
+// The grid's rows are read from a run's state: a scratch one holding the configuration.
+std::unique_ptr<State> copyOf(const ConfigSnapshot& s)
 {
     auto copy = std::make_unique<State>();
-    copy->model = s.model;
-    copy->flags = s.flags;
-    copy->store() = s.store();
-    copy->formatVersion = s.formatVersion;
+    copy->restore(s);
     return copy;
 }
 
-std::unique_ptr<State> forgotten(const State& s, LinkKind link)
+std::unique_ptr<State> forgotten(const ConfigSnapshot& s, LinkKind link)
 {
     std::unique_ptr<State> copy = copyOf(s);
     forgetUncarried(*copy, link);
@@ -544,8 +549,12 @@ std::vector<LinkKind> linksOf(const ModelState& model)
     return {LinkKind::Serial};
 }
 
-std::vector<Difference> compareConfigurations(const State& a, const State& b)
+std::vector<Difference> compareConfigurations(const ConfigSnapshot& sa, const ConfigSnapshot& sb)
 {
+    const std::unique_ptr<State> pa = copyOf(sa);
+    const std::unique_ptr<State> pb = copyOf(sb);
+    const State& a = *pa;
+    const State& b = *pb;
     std::vector<Entry> all = Comparer(a, b).run();
     std::vector<Difference> out;
     out.reserve(all.size());
@@ -573,8 +582,11 @@ std::vector<Difference> compareConfigurations(const State& a, const State& b)
     return out;
 }
 
-std::vector<Difference> compareWithGateway(const State& project, const State& gateway, LinkKind link)
+std::vector<Difference> compareWithGateway(const ConfigSnapshot& snapshot, const ConfigSnapshot& gateway,
+                                           LinkKind link)
 {
+    const std::unique_ptr<State> named = copyOf(snapshot);
+    const State& project = *named;
     const std::unique_ptr<State> fa = forgotten(project, link);
     const std::unique_ptr<State> fb = forgotten(gateway, link);
     std::vector<Difference> out;

@@ -14,8 +14,8 @@
 
 namespace tk880 {
 
+struct ConfigSnapshot;
 struct ModelState;
-struct State;
 
 enum class DifferenceKind { Model, Changed, Added, Removed, Moved };
 
@@ -29,10 +29,10 @@ struct Difference {
     // The item's command number on the second side, for a moved command.
     int otherCommand = 0;
     bool fieldbus = false;
-    int row = -1;            // the grid row of the field, -1 for a whole item
-    std::string place;       // "以太网 / 节点-3 / 命令2 03 读保持寄存器"
-    std::string field;       // the grid's caption
-    std::string before;      // as the grid shows them
+    int row = -1;        // the grid row of the field, -1 for a whole item
+    std::string place;   // "以太网 / 节点-3 / 命令2 03 读保持寄存器"
+    std::string field;   // the grid's caption
+    std::string before;  // as the grid shows them
     std::string after;
     bool projectOnly = false;  // no link carries it
 
@@ -44,13 +44,21 @@ struct Difference {
 
 inline constexpr std::string_view kProjectOnlyNote = "（仅在项目文件中）";
 
+// What the read-back after a download says: all is as sent, or the gateway holds something else
+// (the differences follow, one a line).
+inline constexpr std::string_view kReadBackPassedText = "下载校验通过";
+inline constexpr std::string_view kReadBackFailedText = "下载校验失败，网关中的配置与下载的配置不同：";
+// What the comparison with a gateway says when the gateway holds the project.
+inline constexpr std::string_view kGatewayEqualText = "网关中的配置与项目相同";
+
 // Every difference of `b` against `a`, in tree order. What differs only in what no link of the
 // first side's model carries is marked projectOnly.
-std::vector<Difference> compareConfigurations(const State& a, const State& b);
+std::vector<Difference> compareConfigurations(const ConfigSnapshot& a, const ConfigSnapshot& b);
 
 // What a gateway holds differently from the project: only what `link` carries, as an upload over it
 // gives it back (`gateway` is that upload).
-std::vector<Difference> compareWithGateway(const State& project, const State& gateway, LinkKind link);
+std::vector<Difference> compareWithGateway(const ConfigSnapshot& project, const ConfigSnapshot& gateway,
+                                           LinkKind link);
 
 // The links a model's configuration travels on (both Ethernet images for DeviceType 4).
 std::vector<LinkKind> linksOf(const ModelState& model);

@@ -79,9 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
     Pairs, PairTest,
     ::testing::Values(
         PairCase{"Equal", ethernetBase, [](State&) {}, {}},
-        PairCase{"MappingAddress", ethernetBase, [](State& s) { command(s, 0, 2).mapAddress = "20"; },
-                 {"以太网 / 节点-192.168.0.20-3 / 命令2 03 读保持寄存器: 内存映射起始地址(十六进制) 14H → 20H"}},
-        PairCase{"OtherSpellingsAreEqual", ethernetBase,
+        PairCase{
+            "MappingAddress",
+            ethernetBase,
+            [](State& s) { command(s, 0, 2).mapAddress = "20"; },
+            {"以太网 / 节点-192.168.0.20-3 / 命令2 03 读保持寄存器: 内存映射起始地址(十六进制) 14H → 20H"}},
+        PairCase{"OtherSpellingsAreEqual",
+                 ethernetBase,
                  [](State& s) {
                      command(s, 0, 2).mapAddress = "0014";
                      command(s, 0, 1).dataCount = "010";
@@ -91,15 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
                      command(s, 0, 3).nodeAddress = "05";
                  },
                  {}},
-        PairCase{"NodesMatchedByAddressNotPosition", ethernetBase,
+        PairCase{"NodesMatchedByAddressNotPosition",
+                 ethernetBase,
                  [](State& s) {
                      CONFIG& c = s.store().ports[0];
                      std::swap(c.nodes[0], c.nodes[1]);
                      for (int j = 0; j < c.commandCount; ++j)
-                         c.commands[static_cast<size_t>(j)].nodeNumber = 3 - c.commands[static_cast<size_t>(j)].nodeNumber;
+                         c.commands[static_cast<size_t>(j)].nodeNumber =
+                             3 - c.commands[static_cast<size_t>(j)].nodeNumber;
                  },
                  {}},
-        PairCase{"RenumberedCommandsAreMoved", ethernetBase,
+        PairCase{"RenumberedCommandsAreMoved",
+                 ethernetBase,
                  [](State& s) {
                      CONFIG& c = s.store().ports[0];
                      std::rotate(c.commands.begin(), c.commands.begin() + 2, c.commands.begin() + 3);
@@ -107,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"以太网 / 节点-192.168.0.20-3 / 命令1 03 读保持寄存器: 移动 命令1 → 命令2",
                   "以太网 / 节点-192.168.0.20-3 / 命令2 03 读保持寄存器: 移动 命令2 → 命令3",
                   "以太网 / 节点-192.168.0.21-5 / 命令3 16 预置多个寄存器: 移动 命令3 → 命令1"}},
-        PairCase{"AddedAndRemoved", ethernetBase,
+        PairCase{"AddedAndRemoved",
+                 ethernetBase,
                  [](State& s) {
                      s.store().ports[0].commandCount = 2;  // the second server's command goes
                      putNode(s, 0, "9", "192.168.0.22");
@@ -117,31 +125,36 @@ INSTANTIATE_TEST_SUITE_P(
                  {"以太网 / 节点-192.168.0.20-3 / 命令4 01 读线圈状态: 新增 映射地址 40H",
                   "以太网 / 节点-192.168.0.21-5 / 命令3 16 预置多个寄存器: 删除 映射地址 4000H",
                   "以太网 / 节点-192.168.0.22-9: 新增 （1条命令）"}},
-        PairCase{"CommandFields", ethernetBase,
+        PairCase{"CommandFields",
+                 ethernetBase,
                  [](State& s) {
                      command(s, 0, 1).functionCode = "4";
                      command(s, 0, 1).registerStart = "100";
                  },
                  {"以太网 / 节点-192.168.0.20-3 / 命令1 03 读保持寄存器: 功能码 3 → 4",
                   "以太网 / 节点-192.168.0.20-3 / 命令1 03 读保持寄存器: Modbus寄存器起始地址 （空） → 100"}},
-        PairCase{"PortSetting", ethernetBase,
+        PairCase{"PortSetting",
+                 ethernetBase,
                  [](State& s) { s.store().ports[0][Slot::TcpMasterIp] = "192.168.1.10"; },
                  {"以太网: IP地址 192.168.0.10 → 192.168.1.10"}},
-        PairCase{"OnlyInTheProjectFile", ethernetBase,
+        PairCase{"OnlyInTheProjectFile",
+                 ethernetBase,
                  [](State& s) {
                      node(s, 0, 1).name = "泵站";
                      node(s, 0, 2).statusAddress = "30";  // its status is off: sent as 0
                  },
                  {"以太网 / 节点-192.168.0.20-3: 名称 节点-192.168.0.20-3 → 泵站（仅在项目文件中）",
                   "以太网 / 节点-192.168.0.21-5: 内存映射地址(十六进制) （空） → 30H（仅在项目文件中）"}},
-        PairCase{"SerialStatusIsNotCarried", serialBase,
+        PairCase{"SerialStatusIsNotCarried",
+                 serialBase,
                  [](State& s) {
                      node(s, 0, 1).statusEnabled = std::string(text::kOn);
                      command(s, 0, 2).mapBit = "3";
                  },
                  {"子网 / 节点-7: 设备状态 关闭 → 开启（仅在项目文件中）",
                   "子网 / 节点-7 / 命令2 05 写单个线圈: 内存映射位偏移量(0～7) 0 → 3"}},
-        PairCase{"ModelFirst", ethernetBase,
+        PairCase{"ModelFirst",
+                 ethernetBase,
                  [](State& s) { s.model.apply(ModelChoice::Kvs600qt); },
                  {"型号: KV-610QT → KVS-600QT", "串口: 新增"}}),
     [](const ::testing::TestParamInfo<PairCase>& p) { return std::string(p.param.name); });
