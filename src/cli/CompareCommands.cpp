@@ -15,7 +15,8 @@ namespace tk880::cli {
 
 const char* const kDiffUsage = "diff A.chg B.chg [--json] [--run-model M]";
 const std::string kVerifyUsage =
-    std::string("verify FILE.chg (--ip IP | --port DEVICE) [--run-model M] [--yes] ") + kEthernetSettingOptions;
+    std::string("verify FILE.chg (--ip IP | --port DEVICE) [--run-model M] [--yes] ") +
+    kEthernetSettingOptions;
 
 namespace {
 

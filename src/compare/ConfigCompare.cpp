@@ -5,9 +5,11 @@
 #include "editor/PropertyRows.h"
 #include "editor/RowTables.h"
 #include "editor/TreeLabels.h"
+#include "model/CommandRecord.h"
 #include "model/MapAddress.h"
 #include "model/State.h"
 #include "model/StoreTexts.h"
+#include "model/TextNumber.h"
 
 #include <algorithm>
 #include <cctype>
@@ -83,6 +85,46 @@ std::string gatewayValue(std::string_view text)
 std::string mappingValue(std::string_view text)
 {
     return "h" + MapAddress::textOf(MapAddress::lenient(trimmed(text)));
+}
+
+// A command value as its record carries it: the number the link reads from the text, so an empty
+// register start is the 0 it is sent as. Texts no record field holds compare as they are read.
+std::string commandValue(CommandField field, std::string_view text)
+{
+    std::string_view name;
+    switch (field) {
+    case CommandField::FunctionCode:
+        name = "FunctionCode";
+        break;
+    case CommandField::RegisterStart:
+        name = "RegisterStart";
+        break;
+    case CommandField::DataCount:
+        name = "DataCount";
+        break;
+    case CommandField::MapAddress:
+        name = "MapAddress";
+        break;
+    case CommandField::MapBit:
+        name = "MapBit";
+        break;
+    case CommandField::ScanMode:
+        name = "ScanMode";
+        break;
+    default:
+        return gatewayValue(text);
+    }
+    for (const RecordField& f : kCommandRecordFields) {
+        if (f.name != name)
+            continue;
+        if (f.value == RecordValue::Hexadecimal)
+            return mappingValue(text);
+        if (f.value == RecordValue::Decimal)
+            return std::to_string(leadingDecimal(trimmed(text)));
+        if (f.value == RecordValue::ScanMode)
+            return text == text::kFastScan ? "0" : "1";
+    }
+    return gatewayValue(text);
 }
 
 std::string shown(std::string_view text)
@@ -442,7 +484,7 @@ private:
             const std::string& ta = commandFieldText(a, f);
             const std::string& tb = commandFieldText(b, f);
             const bool mapping = f == CommandField::MapAddress;
-            if (mapping ? mappingValue(ta) == mappingValue(tb) : gatewayValue(ta) == gatewayValue(tb))
+            if (commandValue(f, ta) == commandValue(f, tb))
                 continue;
             Difference d;
             d.port = port;

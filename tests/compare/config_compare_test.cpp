@@ -89,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](State& s) {
                      command(s, 0, 2).mapAddress = "0014";
                      command(s, 0, 1).dataCount = "010";
+                     command(s, 0, 2).registerStart = "0";  // an empty start is sent as 0
                      node(s, 0, 1).serverIp = "192.168.000.020";
                      command(s, 0, 1).nodeIp = command(s, 0, 2).nodeIp = "192.168.000.020";
                      node(s, 0, 2).address = "05";
