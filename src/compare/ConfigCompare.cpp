@@ -171,7 +171,7 @@ std::string nodeKey(const ModelState& model, int port, std::string_view address,
     return key;
 }
 
-std::vector<NodeGroup> nodeGroups(const State& state, int port)
+std::vector<NodeGroup> nodeGroups(const ConfigSnapshot& state, int port)
 {
     const CONFIG& c = state.store().ports[static_cast<size_t>(port)];
     std::vector<NodeGroup> groups;
@@ -212,7 +212,9 @@ class Comparer {
 public:
     // `names` (the first side as the user keeps it) names the nodes where `a` is a copy reduced to
     // what a link carries.
-    Comparer(const State& a, const State& b, const State* names = nullptr) : a_(a), b_(b), names_(names) {}
+    Comparer(const ConfigSnapshot& a, const ConfigSnapshot& b, const ConfigSnapshot* names = nullptr)
+        : a_(a), b_(b), names_(names)
+    {}
 
     std::vector<Entry> run()
     {
@@ -295,13 +297,25 @@ private:
     {
         if (a_.store().fieldbus == b_.store().fieldbus && sameModel())
             return;
-        compareGrids(fieldbusRows(a_), fieldbusRows(b_), -1, true, std::string(kRootFieldbus), "fieldbus");
+        compareGrids(fieldbusRows(gridState(a_, gridA_)), fieldbusRows(gridState(b_, gridB_)), -1, true,
+                     std::string(kRootFieldbus), "fieldbus");
     }
 
     bool sameModel() const
     {
         return a_.model.deviceType == b_.model.deviceType && a_.model.modelVariant == b_.model.modelVariant &&
                a_.model.modelFlag == b_.model.modelFlag;
+    }
+
+    // The grid's rows are read from a run's state: a scratch one holding the configuration, made
+    // only when a grid is compared.
+    static const State& gridState(const ConfigSnapshot& s, std::unique_ptr<State>& scratch)
+    {
+        if (!scratch) {
+            scratch = std::make_unique<State>();
+            scratch->restore(s);
+        }
+        return *scratch;
     }
 
     GridContent portRows(const State& s, int port) const
@@ -330,8 +344,11 @@ private:
         const CONFIG& ca = a_.store().ports[static_cast<size_t>(port)];
         const CONFIG& cb = b_.store().ports[static_cast<size_t>(port)];
         const std::string place = portName(a_.model, port);
+        if (ca == cb && sameModel())
+            return;
         if (!(ca.slots == cb.slots && sameModel()))
-            compareGrids(portRows(a_, port), portRows(b_, port), port, false, place, pk);
+            compareGrids(portRows(gridState(a_, gridA_), port), portRows(gridState(b_, gridB_), port), port,
+                         false, place, pk);
         compareNodes(port, place, pk);
     }
 
@@ -502,9 +519,11 @@ private:
         }
     }
 
-    const State& a_;
-    const State& b_;
-    const State* names_;
+    const ConfigSnapshot& a_;
+    const ConfigSnapshot& b_;
+    const ConfigSnapshot* names_;
+    std::unique_ptr<State> gridA_;
+    std::unique_ptr<State> gridB_;
     std::vector<Entry> out_;
 };
 
@@ -593,10 +612,13 @@ std::vector<LinkKind> linksOf(const ModelState& model)
 
 std::vector<Difference> compareConfigurations(const ConfigSnapshot& sa, const ConfigSnapshot& sb)
 {
-    const std::unique_ptr<State> pa = copyOf(sa);
-    const std::unique_ptr<State> pb = copyOf(sb);
-    const State& a = *pa;
-    const State& b = *pb;
+    const ConfigSnapshot& a = sa;
+    const ConfigSnapshot& b = sb;
+    const ModelState& ma = a.model;
+    const ModelState& mb = b.model;
+    if (ma.deviceType == mb.deviceType && ma.modelVariant == mb.modelVariant &&
+        ma.modelFlag == mb.modelFlag && a.store() == b.store())
+        return {};
     std::vector<Entry> all = Comparer(a, b).run();
     std::vector<Difference> out;
     out.reserve(all.size());
@@ -627,8 +649,7 @@ std::vector<Difference> compareConfigurations(const ConfigSnapshot& sa, const Co
 std::vector<Difference> compareWithGateway(const ConfigSnapshot& snapshot, const ConfigSnapshot& gateway,
                                            LinkKind link)
 {
-    const std::unique_ptr<State> named = copyOf(snapshot);
-    const State& project = *named;
+    const ConfigSnapshot& project = snapshot;
     const std::unique_ptr<State> fa = forgotten(project, link);
     const std::unique_ptr<State> fb = forgotten(gateway, link);
     std::vector<Difference> out;

@@ -33,7 +33,8 @@ protected:
     }
     CliResult git(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), {"-c", "user.name=t", "-c", "user.email=t@localhost", "-c", "core.pager=cat"});
+        args.insert(args.begin(),
+                    {"-c", "user.name=t", "-c", "user.email=t@localhost", "-c", "core.pager=cat"});
         return runCli("/usr/bin/git", args, io_, work_);
     }
 };
