@@ -40,6 +40,11 @@ std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings
 
 }  // namespace
 
+void restoreEthernetChoice(CHalyardApp& app)
+{
+    loadEthernetTarget(app.settings(), ethernetTarget(app));
+}
+
 void ethernetDownload(CHalyardApp& app)
 {
     const EthernetSettings settings = loadEthernetSettings(app.settings());
@@ -63,6 +68,7 @@ void ethernetDownload(CHalyardApp& app)
         return;
     }
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setTargetModel(*model);
     download.exec();
 }
 
@@ -94,24 +100,27 @@ void ethernetUpload(CHalyardApp& app)
             applyModeSwitch(next, *route.switchTo);
         decodeUploadAnswer(next, firmware, answer.data(), answer.size());
         state.restore(next);
+        // The gateway's configuration is a new, untitled document, as after a serial upload:
+        // Save must not put it over the project file that was open before. It is in no file
+        // yet, so it counts as changed and closing, New or Open ask before it is lost.
+        app.document().reset();
+        state.flags.modified = true;
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();
-        // The gateway's configuration is a new, untitled document, as after a serial upload:
-        // Save must not put it over the project file that was open before.
-        app.document().reset();
-        markUnmodified(state);
+        markModified(state);
         if (auto note = uploadCommandNote(state, answer.data(), answer.size()))
             dialog->addStatusLine(*note);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setTargetModel(*model);
     dialog = &upload;
     upload.exec();
 }
 
 void ethernetSettings(CHalyardApp& app)
 {
-    CEthernetConfig config(ethernetTarget(app), app.mainFrame());
+    CEthernetConfig config(ethernetTarget(app), &app.settings(), app.mainFrame());
     config.exec();
 }
 

@@ -107,7 +107,7 @@ SaveAnswer GuiPrompter::askSaveChanges()
     return dialog.answer();
 }
 
-std::optional<ModelChoice> GuiPrompter::askModel()
+std::optional<DeviceChoice> GuiPrompter::askModel()
 {
     record("model", CDlgSelectDevice::kLabel, CDlgSelectDevice::kCaption);
     if (scripted_)
@@ -116,6 +116,28 @@ std::optional<ModelChoice> GuiPrompter::askModel()
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();
+}
+
+std::optional<GuiPrompter::UploadLink> GuiPrompter::askUploadLink()
+{
+    static constexpr const char* kText =
+        "从哪里上载配置？\n以太网：先在网络中搜索网关；串口：通过串口从串口配置的网关上载。";
+    static constexpr const char* kCaption = "上载配置";
+    record("uploadlink", kText, kCaption);
+    if (scripted_)
+        return next(uploadLinks_).value_or(std::nullopt);
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kCaption), QString::fromUtf8(kText),
+                    QMessageBox::NoButton, parent_);
+    QPushButton* network = box.addButton(QStringLiteral("以太网(&E)"), QMessageBox::AcceptRole);
+    QPushButton* serial = box.addButton(QStringLiteral("串口(&S)"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(network);
+    box.exec();
+    if (box.clickedButton() == network)
+        return UploadLink::Network;
+    if (box.clickedButton() == serial)
+        return UploadLink::Serial;
+    return std::nullopt;
 }
 
 std::optional<QString> GuiPrompter::askOpenPath()

@@ -14,6 +14,8 @@ void routeUpload(CHalyardApp& app);
 void ethernetDownload(CHalyardApp& app);
 void ethernetUpload(CHalyardApp& app);
 void ethernetSettings(CHalyardApp& app);
+// The search mode and direct address that "以太网配置" kept from an earlier run.
+void restoreEthernetChoice(CHalyardApp& app);
 void ioMonitor(CHalyardApp& app);
 
 // Serial side, DeviceType 0..3 (SerialRouting.cpp).

@@ -130,6 +130,7 @@ private:
     std::string openName_;
     ItemRef openFocus_;
     StepFlags openFlags_;
+    bool openModified_ = false;
     std::deque<std::string> texts_;  // a deque keeps the texts in place for the views below
     std::unordered_map<std::string_view, uint32_t> textIds_;
 };

@@ -111,20 +111,23 @@ SearchSession::SearchSession(Network& net, Clock& clock, EthernetSettings settin
 
 std::string SearchSession::nothingFoundText() const
 {
+    // An empty list alone leaves a newcomer nowhere: say what was not found and what to try next.
     // With local port 0 the answers come back to the port the system picked.
     const uint16_t port = socket_ && socket_->localPort() != 0 ? socket_->localPort() : settings_.localPort;
-    if (direct_) {
-        std::string text = "地址" + directAddress_ +
-                           "的网关没有应答。请确认网关已上电并接入网络，与本机在同一网段" +
-                           "（或有路由可达）；网关的应答发往本机UDP端口" + std::to_string(port);
-        if (firewall_ && firewall_())
-            text += "，本机防火墙已启用，请在防火墙中放行该端口";
-        return text;
-    }
-    std::string text = kSearchDoneText;
+    std::string text = kNothingFoundText;
+    if (direct_)
+        text += "：地址" + directAddress_ + "没有应答";
+    text += "。";
     if (firewall_ && firewall_())
-        text += "：未找到网关。本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(port) +
-                "，请在防火墙中放行该端口后刷新";
+        text += "本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(port) +
+                "，请在防火墙中放行该端口后刷新。";
+    else if (port != 0)
+        text += "网关的应答发往本机UDP端口" + std::to_string(port) + "。";
+    text += "请确认网关已上电并接入网络，与本机在同一网段（或有路由可达）；";
+    if (direct_)
+        text += "请在“以太网配置”中检查要连接的IP地址，或选择“使用搜索功能”。";
+    else
+        text += "也可在“以太网配置”中取消“使用搜索功能”，直接输入网关的IP地址。";
     return text;
 }
 
@@ -164,15 +167,13 @@ SearchOutcome SearchSession::run(bool direct, const std::string& directAddress, 
 
 SearchOutcome SearchSession::refresh(SearchObserver* observer)
 {
-    if (direct_) {
-        SearchOutcome out;
-        out.found = found_;
-        out.status = found_.empty() ? nothingFoundText() : kSearchDoneText;
-        out.progress = 100;
-        out.refreshEnabled = true;
-        return out;
-    }
     found_.clear();
+    // Direct mode asks the address again: a gateway switched on meanwhile is found in place.
+    if (direct_) {
+        if (!socket_)
+            openSocket(kDirectReceiveTimeout, false);
+        return directSearch(observer);
+    }
     // The program that held the local port may have let it go meanwhile.
     if (!socket_)
         openSocket(kSearchReceiveTimeout, true);

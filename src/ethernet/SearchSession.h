@@ -26,6 +26,7 @@ constexpr int kSearchProgressStep = 20;
 
 constexpr const char* kSearchingText = "正在搜索";
 constexpr const char* kSearchDoneText = "搜索完成";
+constexpr const char* kNothingFoundText = "未找到网关";
 
 // The 8-byte search request.
 std::vector<uint8_t> searchRequest();
@@ -60,12 +61,12 @@ public:
 
     // Opening the dialog: the whole first search. `directAddress` is the target of direct mode.
     SearchOutcome run(bool direct, const std::string& directAddress, SearchObserver* observer = nullptr);
-    // "刷新": broadcast mode searches again on the same socket; direct mode only shows the
-    // gateways already found and sends nothing.
+    // "刷新": searches again on the same socket, broadcast or direct as the first search was.
     SearchOutcome refresh(SearchObserver* observer = nullptr);
 
-    // The status text for a search that found nothing while the local port was free; in direct
-    // mode it names the address that did not answer and what to check.
+    // The status text for a search that found nothing while the local port was free: that
+    // nothing was found (in direct mode, which address did not answer), and the next steps
+    // (firewall, local port, subnet, direct address).
     std::string nothingFoundText() const;
     std::string portInUseText() const;
 

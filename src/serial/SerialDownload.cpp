@@ -216,7 +216,9 @@ SerialDownload::SerialDownload(const ConfigSnapshot& config, SerialLine& line, C
 
 SerialOutcome SerialDownload::fail(std::string message)
 {
-    return {SerialOutcome::Kind::Failed, std::move(message)};
+    // A refused reply: the second line tells what came back.
+    return {SerialOutcome::Kind::Failed,
+            std::move(message) + replyFault(reply_.data(), reply_.size(), expected_)};
 }
 
 std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* timeoutText,
@@ -232,11 +234,12 @@ std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* ti
         outcome_ = {SerialOutcome::Kind::Stopped, {}};
         return std::nullopt;
     case ExchangeResult::Status::Timeout:
-        outcome_ = fail(timeoutText);
+        outcome_ = {SerialOutcome::Kind::Failed, timeoutText};
         return std::nullopt;
     case ExchangeResult::Status::Reply:
         break;
     }
+    expected_ = request.empty() ? 0 : request[0];
     reply_ = std::move(r.reply);
     return judgeDownloadReply(reply_.data(), reply_.size(), kept_);
 }

@@ -66,6 +66,7 @@ private:
     const std::atomic<bool>* stop_;
     DownloadReplies kept_;
     Bytes reply_;
+    uint8_t expected_ = 0;  // the code of the request reply_ answers
     SerialOutcome outcome_;
 };
 

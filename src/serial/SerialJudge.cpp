@@ -3,6 +3,7 @@
 #include "SerialFrame.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tk880::serial {
 
@@ -142,6 +143,28 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
     default:
         return 0;
     }
+}
+
+std::string replyFault(const uint8_t* r, size_t size, uint8_t expected)
+{
+    if (size == 0)
+        return {};
+    char line[192];
+    const size_t dataLength = size >= 2 ? r[1] : 0;
+    const bool whole = size >= 2 && size >= frameSize(dataLength) &&
+                       checksum(r, frameSize(dataLength) - 1) == r[frameSize(dataLength) - 1];
+    if (!whole) {
+        std::snprintf(line, sizeof line, "\n网关应答的校验和或长度错误(收到%zu字节)，请检查串口参数和接线",
+                      size);
+    } else if ((r[0] & kErrorFlag) != 0 && dataLength >= kErrorDataLength) {
+        std::snprintf(line, sizeof line, "\n网关返回错误应答：错误代码 E1=%02XH E2=%02XH", r[kOffE1],
+                      r[kOffE2]);
+    } else if (r[0] == expected) {
+        std::snprintf(line, sizeof line, "\n网关应答的数据格式与当前设备类型不符(%zu字节)", size);
+    } else {
+        std::snprintf(line, sizeof line, "\n网关应答了其他命令(命令码%02XH)", r[0]);
+    }
+    return line;
 }
 
 }  // namespace tk880::serial

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tk880::serial {
 
@@ -35,5 +36,11 @@ uint8_t judgeDownloadReply(const uint8_t* reply, size_t size, DownloadReplies& k
 // `deviceType` is the mode in force when the exchange runs: it decides the parameter-block form
 // and the Profibus reply.
 uint8_t judgeUploadReply(const uint8_t* reply, size_t size, int deviceType, UploadTables& kept);
+
+// A second line for the message of a refused reply, telling apart what came back: an error
+// reply (with the gateway's two codes), a frame whose checksum or length is wrong, or a sound
+// frame of another request or of the `expected` one in a form the mode does not take. Empty when
+// nothing came.
+std::string replyFault(const uint8_t* reply, size_t size, uint8_t expected);
 
 }  // namespace tk880::serial

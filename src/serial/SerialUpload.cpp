@@ -99,14 +99,18 @@ std::optional<uint8_t> SerialUpload::talk(const Bytes& request, const std::strin
     case ExchangeResult::Status::Reply:
         break;
     }
-    return judgeUploadReply(r.reply.data(), r.reply.size(), typeInForce_, tables_);
+    expected_ = request.empty() ? 0 : request[0];
+    reply_ = r.reply;
+    return judgeUploadReply(reply_.data(), reply_.size(), typeInForce_, tables_);
 }
 
 SerialOutcome SerialUpload::refuse(std::string message, bool subnets)
 {
     progress_.setStatus("", "");
     progress_.hideLines(subnets);
-    return {SerialOutcome::Kind::Failed, std::move(message)};
+    // The second line tells what came back.
+    return {SerialOutcome::Kind::Failed,
+            std::move(message) + replyFault(reply_.data(), reply_.size(), expected_)};
 }
 
 SerialOutcome SerialUpload::run()
@@ -122,7 +126,10 @@ SerialOutcome SerialUpload::run()
     const int d0 = tables_.deviceInfo[0];
     // A well-formed reply naming no known type is refused like a broken one: nothing of it
     // would decode into a mode the program has.
-    if (*code != kReadDeviceInfo || d0 < kFirstDeviceCode || d0 > kLastDeviceCode)
+    if (*code != kReadDeviceInfo)
+        return {SerialOutcome::Kind::Failed,
+                std::string(kUploadError) + replyFault(reply_.data(), reply_.size(), expected_)};
+    if (d0 < kFirstDeviceCode || d0 > kLastDeviceCode)
         return {SerialOutcome::Kind::Failed, kUploadError};
     return d0 == 3 ? fourSubnets() : oneSubnet(d0);
 }

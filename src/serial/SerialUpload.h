@@ -56,6 +56,8 @@ private:
     const std::atomic<bool>* stop_;
     UploadTables tables_;
     SerialOutcome outcome_;
+    Bytes reply_;           // the last reply judged
+    uint8_t expected_ = 0;  // the code of the request it answers
 };
 
 // Decodes a successful upload into the store: DeviceType becomes the gateway's, the store is

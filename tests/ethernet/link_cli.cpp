@@ -105,7 +105,7 @@ TEST_F(LinkCli, DirectSearchAndItsFaults)
         EXPECT_EQ(r.out, c.out) << c.sim.back();
         if (c.exit != 0) {
             EXPECT_EQ(r.err.find("搜索完成"), std::string::npos) << r.err;
-            EXPECT_EQ(r.err.rfind("地址127.0.0.1的网关没有应答", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.rfind("未找到网关：地址127.0.0.1没有应答", 0), 0u) << r.err;
             // The port the answers were awaited on, not the "any free port" asked for.
             EXPECT_EQ(r.err.find("UDP端口0"), std::string::npos) << r.err;
         }

@@ -194,7 +194,11 @@ TEST_F(SearchTest, NobodyAnsweringEndsAfterFiveTicksWithOnlyRefresh)
     SearchSession search(net, clock, settings(), [] { return false; });
     const SearchOutcome out = search.run(false, "", &seen);
     EXPECT_TRUE(out.found.empty());
-    EXPECT_EQ(out.status, "搜索完成");
+    // Nothing found says so, with the next steps: the local port, the subnet, the direct address.
+    EXPECT_EQ(out.status.rfind("未找到网关。", 0), 0u) << out.status;
+    for (const char* step : {"UDP端口20002", "同一网段", "“以太网配置”", "“使用搜索功能”"})
+        EXPECT_NE(out.status.find(step), std::string::npos) << step;
+    EXPECT_EQ(out.status.find("防火墙已启用"), std::string::npos);
     EXPECT_TRUE(out.refreshEnabled);
     EXPECT_EQ(seen.progressSeen, (std::vector<int>{0, 20, 40, 60, 80, 100}));
     ASSERT_EQ(net.datagramsSent().size(), 5u);
@@ -283,7 +287,7 @@ TEST_F(SearchTest, OtherSocketFailuresEndQuietlyAfterFiveAttempts)
         n.failBind = failure == 2;
         SearchSession search(n, c, settings());
         const SearchOutcome out = search.run(false, "");
-        EXPECT_EQ(out.status, "搜索完成") << failure;
+        EXPECT_EQ(out.status.rfind("未找到网关", 0), 0u) << failure;
         EXPECT_EQ(out.progress, 100);
         EXPECT_FALSE(out.localPortInUse);
         EXPECT_TRUE(n.datagramsSent().empty());
@@ -295,8 +299,8 @@ TEST_F(SearchTest, AnEmptySearchBehindAFirewallNamesThePortToOpen)
 {
     SearchSession search(net, clock, settings(), [] { return true; });
     const SearchOutcome out = search.run(false, "");
-    EXPECT_EQ(out.status.rfind("搜索完成", 0), 0u);
-    EXPECT_NE(out.status.find("防火墙"), std::string::npos);
+    EXPECT_EQ(out.status.rfind("未找到网关", 0), 0u);
+    EXPECT_NE(out.status.find("防火墙已启用"), std::string::npos);
     EXPECT_NE(out.status.find("UDP端口20002"), std::string::npos);
 
     // A search that found something says nothing of the firewall.
@@ -359,7 +363,7 @@ TEST_F(SearchTest, DirectModeAsksAgainWithinItsOneSecondWhenNothingCame)
     EXPECT_EQ(clock.now(), Ms{343});
 }
 
-TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshSendsNothing)
+TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshAsksAgain)
 {
     for (bool firewall : {false, true}) {
         FakeClock c;
@@ -368,10 +372,10 @@ TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshSendsNo
         const SearchOutcome out = search.run(true, "127.0.0.7");
         EXPECT_TRUE(out.found.empty());
         EXPECT_EQ(out.status.find("搜索完成"), std::string::npos) << out.status;
-        EXPECT_NE(out.status.find("127.0.0.7"), std::string::npos);
-        EXPECT_NE(out.status.find("没有应答"), std::string::npos);
+        EXPECT_EQ(out.status.rfind("未找到网关：地址127.0.0.7没有应答。", 0), 0u) << out.status;
         EXPECT_NE(out.status.find("同一网段"), std::string::npos);
         EXPECT_NE(out.status.find("UDP端口20002"), std::string::npos);
+        EXPECT_NE(out.status.find("“以太网配置”"), std::string::npos);
         EXPECT_EQ(out.status.find("防火墙") != std::string::npos, firewall);
         // Three requests within the one second the single request had.
         std::vector<Ms> at;
@@ -379,9 +383,15 @@ TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshSendsNo
             at.push_back(d.at);
         EXPECT_EQ(at, (std::vector<Ms>{Ms{0}, Ms{333}, Ms{666}}));
         EXPECT_EQ(c.now(), Ms{1000});
-        EXPECT_EQ(search.refresh().status, out.status);
-        EXPECT_EQ(n.datagramsSent().size(), 3u);
-        EXPECT_EQ(c.now(), Ms{1000});
+
+        // The gateway is switched on meanwhile: 刷新 asks the same address again and finds it.
+        answerSearches(n, {0x7F000007, kGatewayPort}, GatewayAnswer{}.bytes());
+        const SearchOutcome again = search.refresh();
+        ASSERT_EQ(n.datagramsSent().size(), 4u);
+        EXPECT_EQ(n.datagramsSent()[3].to, (Endpoint{0x7F000007, kGatewayPort}));
+        ASSERT_EQ(again.found.size(), 1u);
+        EXPECT_EQ(again.found[0].number, " 1");
+        EXPECT_EQ(again.status, "搜索完成");
     }
 }
 

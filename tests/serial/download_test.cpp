@@ -132,7 +132,7 @@ TEST_P(DownloadFailures, EndTheSequenceWithTheStepsMessage)
         deviceType0(state);
     const DownloadRun r = download(state, Gateway{c.d0, c.faultCode, hex(c.faultReply)});
     EXPECT_EQ(r.outcome.kind, c.kind) << c.what;
-    EXPECT_EQ(r.outcome.message, c.message) << c.what;
+    EXPECT_EQ(test::stepMessage(r.outcome.message), c.message) << c.what;
     EXPECT_EQ(r.frames.size(), c.frames) << c.what;
 }
 
@@ -177,7 +177,8 @@ TEST(SerialDownload, SubnetCommandMessageNamesSubnetAndIndex)
     });
     test::RecordingProgress progress;
     const SerialOutcome o = SerialDownload(state.snapshot(), line, clock, progress).run();
-    EXPECT_EQ(o.message, "子网2Modbus参数配置3下载出错");
+    // The error reply's codes follow on a line of their own.
+    EXPECT_EQ(o.message, "子网2Modbus参数配置3下载出错\n网关返回错误应答：错误代码 E1=01H E2=00H");
     EXPECT_EQ(progress.events.back(), "done 0") << "subnet 1 was done, subnet 2 not";
 }
 

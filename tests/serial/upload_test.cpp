@@ -168,7 +168,7 @@ TEST_P(UploadFailures, ShowTheStepsMessage)
         gateway.replace[c.code] = hex(c.reply);
     const UploadRun r = upload(c.typeInForce, gateway);
     EXPECT_EQ(r.outcome.kind, SerialOutcome::Kind::Failed) << c.what;
-    EXPECT_EQ(r.outcome.message, c.message) << c.what;
+    EXPECT_EQ(test::stepMessage(r.outcome.message), c.message) << c.what;
     EXPECT_EQ(r.events.back(), c.lastEvent) << c.what;
 }
 

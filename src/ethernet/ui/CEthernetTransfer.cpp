@@ -6,6 +6,8 @@
 
 #include "ethernet/DownloadChecks.h"
 
+#include "model/Prompter.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,16 +30,28 @@ private:
     QLabel* label_;
 };
 
-void lay(QDialog* d, QLabel* status, QPushButton* run, QPushButton* exit)
+void lay(QDialog* d, QLabel* target, QLabel* status, QPushButton* run, QPushButton* exit)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(run);
     buttons->addWidget(exit);
     auto* layout = new QVBoxLayout(d);
+    layout->addWidget(target);
+    status->setWordWrap(true);
     layout->addWidget(status);
     layout->addLayout(buttons);
     d->resize(320, 120);
+}
+
+// The gateway a transfer talks to: its model when the search named one, its address and port.
+QString targetLine(const std::string& model, const EthernetTarget& target, const EthernetSettings& settings)
+{
+    QString line = QStringLiteral("网关：");
+    if (!model.empty())
+        line += QString::fromStdString(model) + QLatin1Char(' ');
+    line += QString::fromStdString(target.targetAddress) + QStringLiteral(":%1").arg(settings.gatewayPort);
+    return line;
 }
 
 }  // namespace
@@ -54,10 +68,11 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
+    targetLine_ = new QLabel(targetLine({}, target_, settings_), this);
     download_ = new QPushButton(QStringLiteral("下载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     download_->setDefault(true);
-    lay(this, status_, download_, exit_);
+    lay(this, targetLine_, status_, download_, exit_);
     workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
     session_ = std::make_unique<DownloadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
@@ -78,14 +93,24 @@ bool CEthernetDownload::busy() const
     return runner_->busy();
 }
 
+void CEthernetDownload::setTargetModel(const std::string& model)
+{
+    targetLine_->setText(targetLine(model, target_, settings_));
+}
+
 void CEthernetDownload::startDownload()
 {
-    // Works once per opening, whatever follows.
+    if (runner_->busy() || downloaded_)
+        return;
     download_->setEnabled(false);
     if (!runDownloadChecks(state_, prompter_).go) {
+        // Refused before anything was sent: the dialog is as it was opened, ready for another try.
+        status_->setText(QString::fromUtf8(kPrompt));
+        download_->setEnabled(true);
         Q_EMIT stepEnded();
         return;
     }
+    status_->setText(QString::fromUtf8(kBusyText));
     // The state itself never leaves the UI thread.
     auto copy = std::make_shared<const ConfigSnapshot>(state_.snapshot());
     DownloadSession* session = session_.get();
@@ -93,6 +118,12 @@ void CEthernetDownload::startDownload()
     runner_->start<bool>([session, copy, target] { return session->download(*copy, target); },
                          [this](bool ok) {
                              downloaded_ = ok;
+                             // The gateway has the image: one download per opening. A failure (its
+                             // message shown by the session) leaves the button for a retry.
+                             if (!ok) {
+                                 status_->setText(QString::fromUtf8(kRetryText));
+                                 download_->setEnabled(true);
+                             }
                              Q_EMIT stepEnded();
                          });
 }
@@ -116,10 +147,13 @@ void CEthernetDownload::reject()
                                  exit_->setEnabled(true);
                                  Q_EMIT stepEnded();
                                  // A failed send closed the connection and keeps the dialog open.
-                                 if (sent) {
-                                     session_->close();
-                                     QDialog::reject();
+                                 if (!sent) {
+                                     status_->setText(QString::fromUtf8(kRestartFailedText));
+                                     return;
                                  }
+                                 session_->close();
+                                 QDialog::reject();
+                                 prompter_.inform(kRestartSentText, kTitle, PromptIcon::Information);
                              });
         return;
     }
@@ -139,10 +173,11 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
+    targetLine_ = new QLabel(targetLine({}, target_, settings_), this);
     upload_ = new QPushButton(QStringLiteral("上载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     upload_->setDefault(true);
-    lay(this, status_, upload_, exit_);
+    lay(this, targetLine_, status_, upload_, exit_);
     workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
     session_ = std::make_unique<UploadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
@@ -162,9 +197,17 @@ bool CEthernetUpload::busy() const
     return runner_->busy();
 }
 
+void CEthernetUpload::setTargetModel(const std::string& model)
+{
+    targetLine_->setText(targetLine(model, target_, settings_));
+}
+
 void CEthernetUpload::startUpload()
 {
+    if (runner_->busy() || uploaded_)
+        return;
     upload_->setEnabled(false);
+    status_->setText(QString::fromUtf8(kBusyText));
     UploadSession* session = session_.get();
     const EthernetTarget target = target_;
     runner_->start<UploadResult>([session, target] { return session->upload(target); },
@@ -172,6 +215,9 @@ void CEthernetUpload::startUpload()
                                      if (r.ok) {
                                          uploaded_ = true;
                                          apply_(r.answer);
+                                     } else {
+                                         status_->setText(QString::fromUtf8(kRetryText));
+                                         upload_->setEnabled(true);
                                      }
                                      Q_EMIT stepEnded();
                                  });

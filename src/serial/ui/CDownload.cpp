@@ -18,6 +18,11 @@
 
 namespace tk880::serial {
 
+namespace {
+const char* const kRetryText = "下载未完成，请检查后点击“下载”重试";
+const char* const kUploadRetryText = "上载未完成，请检查后点击“上载”重试";
+}  // namespace
+
 SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action,
                            int actionId, QWidget* parent)
     : QDialog(parent),
@@ -66,6 +71,12 @@ bool SerialDialog::openPort()
 {
     line_ = openConfiguredPort(state_.serialLink, state_.model.deviceType, prompter_);
     return line_ != nullptr;
+}
+
+bool SerialDialog::reopenPort()
+{
+    line_.reset();
+    return openPort();
 }
 
 void SerialDialog::reject()
@@ -117,10 +128,11 @@ void CDownload::download()
 {
     if (runner_->busy())
         return;
-    // After a device-type mismatch the port was closed: this press opens it again.
-    if (!line_ && !openPort())
-        return;
     if (!downloadMayStart(state_, prompter_))
+        return;
+    // Every attempt opens the port afresh: a re-plugged adapter is a new device, and the old
+    // handle would talk to nothing.
+    if (!reopenPort())
         return;
     action_->setEnabled(false);
     // The worker gets a snapshot of the configuration; the state stays here.
@@ -135,8 +147,12 @@ void CDownload::finished(SerialOutcome outcome)
     action_->setEnabled(true);
     if (outcome.kind == SerialOutcome::Kind::Mismatch)
         line_.reset();
-    if (!closing_ && !outcome.message.empty())
+    if (!closing_ && !outcome.message.empty()) {
+        // The texts of the attempt go: the dialog says what to do next instead of "请等待...".
+        panel_->setStatus(kRetryText, "");
+        panel_->hideMarks();
         prompter_.inform(outcome.message, {}, PromptIcon::Warning);
+    }
     ended();
 }
 
@@ -167,10 +183,10 @@ void CDUpload::upload()
 {
     if (runner_->busy())
         return;
-    if (!line_ && !openPort())
-        return;
     // The upload replaces the configuration: unsaved changes are offered for saving first.
     if (state_.flags.modified && hooks_.mayReplace && !hooks_.mayReplace())
+        return;
+    if (!reopenPort())
         return;
     action_->setEnabled(false);
     auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_->clock(), *queued_,
@@ -187,6 +203,8 @@ void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)
         hooks_.apply(tables);
         panel_->setStatus("", kUploadComplete);
     } else if (!closing_ && !outcome.message.empty()) {
+        panel_->setStatus(kUploadRetryText, "");
+        panel_->hideMarks();
         prompter_.inform(outcome.message, {}, PromptIcon::Warning);
     }
     ended();

@@ -47,6 +47,8 @@ protected:
     // Shows the settings dialog the first time in a run; then opens the port. False (message shown)
     // when it could not.
     bool openPort();
+    // Closes the port if open and opens it again, as every attempt does.
+    bool reopenPort();
     void ended();
 
     State& state_;

@@ -9,15 +9,21 @@
 #include "support/ScratchDir.h"
 
 #include "app/CHalyardDoc.h"
+#include "app/CommandTable.h"
 #include "app/LinkRouting.h"
+#include "ethernet/ui/CEthernetConfig.h"
 #include "ethernet/ui/CEthernetTransfer.h"
 #include "ethernet/ui/CSearch.h"
 #include "ethernet/ui/CStakeout.h"
 #include "ethernet/ui/EthernetSettingsStore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -41,6 +47,10 @@ public:
     }
     QStringList seen;
     bool pressTransfer = true;
+    // What the last dialog left showed as it was left.
+    QString lastStatus;
+    QString lastTarget;
+    bool retryOffered = false;
     std::string addressShown;  // the IP column of the chosen row
     std::string uploadStatus;  // the upload dialog's status text when it was closed
 
@@ -55,22 +65,30 @@ private:
                 search->chooseRow(0);
                 search->accept();
             } else if (!search->searching() && search->refreshButton()->isEnabled()) {
+                lastStatus = search->statusText()->text();
                 search->reject();
             }
         } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
             note(QStringLiteral("upload"));
-            if (up->uploadButton()->isEnabled() && pressTransfer) {
+            // One press per dialog: a failed transfer leaves the button for a retry.
+            if (up->uploadButton()->isEnabled() && pressTransfer && pressed_ != w) {
                 up->uploadButton()->click();
             } else if (!up->busy()) {
                 uploadStatus = up->statusText()->text().toStdString();
                 up->reject();
             }
+            pressed_ = w;
         } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
             note(QStringLiteral("download"));
-            if (down->downloadButton()->isEnabled() && pressTransfer)
+            if (down->downloadButton()->isEnabled() && pressTransfer && pressed_ != w) {
                 down->downloadButton()->click();
-            else if (!down->busy())
+            } else if (!down->busy()) {
+                lastStatus = down->statusText()->text();
+                lastTarget = down->targetText()->text();
+                retryOffered = down->downloadButton()->isEnabled();
                 down->reject();
+            }
+            pressed_ = w;
         }
     }
     void note(const QString& name)
@@ -79,6 +97,7 @@ private:
             seen << name;
     }
     QTimer timer_;
+    QPointer<QWidget> pressed_;  // a dialog at the same address later is another one
 };
 
 class EthernetRouting : public ::testing::Test {
@@ -194,7 +213,13 @@ TEST_F(EthernetRouting, UploadAppliesTheSwitchAndTheAnswerTogether)
     EXPECT_EQ(state.model.modelFlag, 0);
     EXPECT_EQ(state.store().ports[1][Slot::Protocol], "Modbus主站");
     EXPECT_TRUE(harness.app->document().path().isEmpty());
-    EXPECT_FALSE(state.flags.modified);
+    // In no file yet: closing, New or Open ask before it is lost.
+    EXPECT_TRUE(state.flags.modified);
+    EXPECT_TRUE(harness.frame().windowTitle().startsWith(QLatin1Char('*')));
+    harness.app->prompter().setNextAnswer(SaveAnswer::Cancel);
+    EXPECT_FALSE(harness.app->onFileNew());
+    EXPECT_EQ(harness.app->prompter().shown().back().kind, "save");
+    EXPECT_EQ(state.model.modelVariant, 1);
 }
 
 TEST_F(EthernetRouting, AnUploadOfMoreCommandsThanTheLayoutCarriesSaysSoOnASecondLine)
@@ -237,6 +262,88 @@ TEST_F(EthernetRouting, UploadWithUnsavedChangesAsksFirstAndCancelStopsBeforeThe
     EXPECT_EQ(harness.app->prompter().shown()[0].kind, "save");
     EXPECT_EQ(sim.count("from"), 0u);
     EXPECT_TRUE(harness.state().flags.modified);
+}
+
+TEST_F(EthernetRouting, AFailedDownloadInTheMainWindowLeavesTheDialogReadyToRetry)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH,
+                           {"--model", "KV-610QT", "--fault", "wrong-code", "--fault-on", "download"});
+    startApp(ModelChoice::Kv610qt, sim);
+    harness.state().flags.conflictChecked = true;
+    DialogDriver driver;
+    harness.action(cmd::Download)->trigger();
+    EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
+    EXPECT_EQ(shown(), std::vector<std::string>{"写入失败!"});
+    EXPECT_EQ(driver.lastStatus.toStdString(), CEthernetDownload::kRetryText);
+    EXPECT_TRUE(driver.retryOffered);
+    EXPECT_EQ(driver.lastTarget, QStringLiteral("网关：KV-610QT 127.0.0.1:%1").arg(sim.port()));
+}
+
+TEST_F(EthernetRouting, ASearchThatFindsNothingSaysWhatToTry)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--fault", "silent", "--fault-on", "search"});
+    startApp(ModelChoice::Kv610qt, sim);
+    DialogDriver driver;
+    harness.action(cmd::Download)->trigger();
+    EXPECT_EQ(driver.seen, QStringList{QStringLiteral("search")});
+    EXPECT_TRUE(driver.lastStatus.startsWith(QStringLiteral("未找到网关。")))
+        << driver.lastStatus.toStdString();
+    EXPECT_TRUE(driver.lastStatus.contains(QStringLiteral("“以太网配置”")));
+}
+
+TEST_F(EthernetRouting, SettingsRefuseAPartAddressAndAreKeptForTheNextRun)
+{
+    ASSERT_TRUE(harness.start(ModelChoice::Kv610qt));
+    std::vector<QString> reasons;
+    bool closed = false;
+    onNextModal<CEthernetConfig>([&](CEthernetConfig* d) {
+        EXPECT_TRUE(d->useSearchBox()->isChecked());
+        EXPECT_FALSE(d->advancedSection()->isVisible());
+        d->useSearchBox()->click();
+        d->addressEdit()->setText(QStringLiteral("127.0.0"));
+        d->accept();
+        reasons.push_back(d->reasonText()->isVisible() ? d->reasonText()->text() : QString());
+        d->addressEdit()->setText(QStringLiteral("127.0.0.5"));
+        d->advancedBox()->setChecked(true);
+        d->gatewayPortBox()->setValue(28801);
+        d->monitorPortBox()->setValue(28802);
+        d->localPortBox()->setValue(0);
+        d->broadcastEdit()->setText(QStringLiteral("127.255.255.255"));
+        d->signatureEdit()->setText(QStringLiteral("SEVEN77"));
+        d->accept();
+        reasons.push_back(d->reasonText()->isVisible() ? d->reasonText()->text() : QString());
+        d->signatureEdit()->setText(QStringLiteral("EIGHT888"));
+        d->accept();
+        closed = !d->isVisible();
+    });
+    harness.action(cmd::EthernetSettings)->trigger();
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_TRUE(reasons[0].contains(QStringLiteral("“127.0.0”不完整"))) << reasons[0].toStdString();
+    EXPECT_TRUE(reasons[1].contains(QStringLiteral("8个字符"))) << reasons[1].toStdString();
+    EXPECT_TRUE(closed);
+    const EthernetSettings kept = loadEthernetSettings(harness.app->settings());
+    EXPECT_EQ(kept.gatewayPort, 28801);
+    EXPECT_EQ(kept.monitorPort, 28802);
+    EXPECT_EQ(kept.localPort, 0);
+    EXPECT_EQ(kept.broadcastAddress, "127.255.255.255");
+    EXPECT_EQ(kept.restartSignature, "EIGHT888");
+
+    // The next run over the same settings starts in direct mode with the address.
+    CHalyardApp next(std::make_unique<QSettings>(harness.dir.filePath(QStringLiteral("settings.ini")),
+                                                 QSettings::IniFormat));
+    next.prompter().setScripted(true);
+    next.prompter().setNextModel(ModelChoice::Kv610qt);
+    ASSERT_TRUE(next.initInstance({QStringLiteral("tk880")}));
+    bool useSearch = true;
+    QString address;
+    onNextModal<CEthernetConfig>([&](CEthernetConfig* d) {
+        useSearch = d->useSearchBox()->isChecked();
+        address = d->addressEdit()->text();
+        d->reject();
+    });
+    next.mainFrame()->action(cmd::EthernetSettings)->trigger();
+    EXPECT_FALSE(useSearch);
+    EXPECT_EQ(address, QStringLiteral("127.0.0.5"));
 }
 
 TEST_F(EthernetRouting, MonitorRunsItsOwnSearchAndCancelClosesIt)

@@ -193,6 +193,39 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
     }
 
+    void aReplugBetweenAttemptsIsFoundAndAFailureResetsTheText()
+    {
+        // The adapter's stable name is a link that a re-plugged adapter moves to a new device.
+        QTemporaryDir dir;
+        const std::string link = at(dir, "gw");
+        State state;
+        test::deviceType0(state);
+        usePort(state, link);
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
+        auto first = startSim(0, {"--link", link, "--fault", "silent", "--on", "21"});
+        CDownload dialog(state, prompter);
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+
+        // A silent gateway: the timeout's own message, and the dialog ready for the next press.
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.busy(), 5000);
+        QCOMPARE(prompter.shown, (std::vector<std::string>{"DeviceNet或Profibus配置参数超时"}));
+        QCOMPARE(dialog.progress().statusA()->text(), QStringLiteral("下载未完成，请检查后点击“下载”重试"));
+        QCOMPARE(dialog.progress().statusB()->text(), QString());
+        QCOMPARE(dialog.progress().marksDone(), 0);
+        QVERIFY(dialog.actionButton()->isEnabled());
+
+        // Unplugged and plugged in again: a new device behind the same name.
+        first.reset();
+        const auto second = startSim(0, {"--link", link});
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.progress().statusB()->text(), QStringLiteral("下载完成!"), 10000);
+        QTRY_VERIFY(!dialog.busy());
+        QCOMPARE(prompter.shown.size(), size_t{1});
+        dialog.reject();
+    }
+
     void exitDuringADownloadEndsItAndClosesThePort()
     {
         QTemporaryDir dir;
