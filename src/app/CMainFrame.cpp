@@ -6,6 +6,7 @@
 #include "CHalyardView.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
+#include "CompareWiring.h"
 #include "EditWiring.h"
 #include "ExportCommand.h"
 #include "LinkRouting.h"
@@ -81,6 +82,9 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     connect(view_, &CHalyardView::commandStateChanged, this, &CMainFrame::updateCommandUi);
     // The edit commands, the context menu, the conflict check and the automatic addresses.
     new EditWiring(app_, *this);
+    // The problems list under the grid and the comparisons of File and Tools.
+    new CompareWiring(app_, *this);
+    resize(kWidth, kHeight);  // again, with the docks in their place
     // The property grid's in-place editors; their questions and messages go to the prompter.
     editors_ = new InPlaceEditors(*view_, app_.prompter());
     // A refused value says why for a few seconds; the description box keeps the row's help.

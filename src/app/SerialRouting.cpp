@@ -55,6 +55,20 @@ void serialUpload(CHalyardApp& app)
     serial::CDUpload::run(app.state(), app.prompter(), std::move(hooks), app.mainFrame());
 }
 
+void serialRead(CHalyardApp& app, const GatewayRead& read)
+{
+    serial::CDUpload::Hooks hooks;
+    hooks.mayReplace = [] { return true; };  // nothing is replaced
+    hooks.apply = [&app, &read](const serial::UploadTables& tables) {
+        State scratch;
+        scratch.model = app.state().model;
+        scratch.store().reset(scratch.model, scratch.flags);
+        serial::decodeUpload(tables, scratch);
+        read(scratch.snapshot(), LinkKind::Serial);
+    };
+    serial::CDUpload::run(app.state(), app.prompter(), std::move(hooks), app.mainFrame());
+}
+
 void serialSettings(CHalyardApp& app)
 {
     serial::showSerialSettings(app.state().serialLink, app.state().model.deviceType, app.mainFrame());

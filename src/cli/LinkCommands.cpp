@@ -242,19 +242,6 @@ bool uploadInto(State& scratch, const EthernetSettings& settings, EthernetTarget
     return true;
 }
 
-LinkKind linkKindOf(const ModelState& model, const std::string& firmware)
-{
-    switch (imageLayoutFor(model, firmware).value_or(ImageLayout::Fixed)) {
-    case ImageLayout::Compact:
-        return LinkKind::EthernetCompact;
-    case ImageLayout::EtherNetIp:
-        return LinkKind::EtherNetIp;
-    case ImageLayout::Fixed:
-        break;
-    }
-    return LinkKind::EthernetFixed;
-}
-
 // Reads the gateway back into a scratch run of the project's mode and compares.
 int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
                    Prompter& prompter, std::vector<Difference>& diffs)
@@ -269,7 +256,7 @@ int compareGateway(const State& project, const EthernetSettings& settings, const
     if (!uploadInto(scratch, settings, target, model, prompter, result))
         return 1;
     diffs = compareWithGateway(project.snapshot(), scratch.snapshot(),
-                               linkKindOf(scratch.model, target.firmwareText));
+                               linkKindFor(scratch.model, target.firmwareText));
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Which configuration image a gateway takes, decided by the mode and the gateway's firmware.
 
+#include "model/UploadLimits.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ int firmwareMajor(std::string_view firmware);
 
 // The layout both directions use; nothing for the serially configured device types.
 std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_view firmware);
+
+// What the image of that layout carries, as the list of what an upload cannot give back names it.
+LinkKind linkKindFor(const ModelState& model, std::string_view firmware);
 
 struct LayoutDecision {
     bool go = true;
