@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 
 namespace tk880 {
@@ -66,7 +67,8 @@ std::string problemItem(const State& state, const ConfigProblem& p)
     return place;
 }
 
-std::vector<FindingsList::Entry> differenceEntries(const ModelState& model, const std::vector<Difference>& diffs)
+std::vector<FindingsList::Entry> differenceEntries(const ModelState& model,
+                                                   const std::vector<Difference>& diffs)
 {
     std::vector<FindingsList::Entry> entries;
     entries.reserve(diffs.size());
@@ -81,7 +83,8 @@ CompareWiring::CompareWiring(CHalyardApp& app, CMainFrame& frame) : QObject(&fra
 {
     CHalyardView& view = *frame.view();
     problems_ = new FindingsList(QStringLiteral("问题"), QStringLiteral("problems"), view, true, &frame);
-    differences_ = new FindingsList(QStringLiteral("差异"), QStringLiteral("differences"), view, false, &frame);
+    differences_ =
+        new FindingsList(QStringLiteral("差异"), QStringLiteral("differences"), view, false, &frame);
     frame.addDockWidget(Qt::BottomDockWidgetArea, problems_);
     frame.addDockWidget(Qt::BottomDockWidgetArea, differences_);
     // Side by side, so the keyboard's way round the window passes no tab bar.
@@ -169,6 +172,29 @@ void CompareWiring::showGatewayDifferences(const ConfigSnapshot& gateway, LinkKi
     differences_->setWindowTitle(QStringLiteral("差异: 网关"));
     differences_->setEntries(std::move(entries));
     differences_->show();
+}
+
+bool readBackAfterDownload(QSettings& settings)
+{
+    return settings.value(QStringLiteral("Download/ReadBack"), true).toBool();
+}
+
+std::string readBackVerdict(CHalyardApp& app, const ConfigSnapshot& gateway, LinkKind link)
+{
+    const std::vector<Difference> diffs = compareWithGateway(app.state().snapshot(), gateway, link);
+    if (diffs.empty())
+        return std::string(kReadBackPassedText);
+    if (CMainFrame* frame = app.mainFrame())
+        if (auto* wiring = frame->findChild<CompareWiring*>())
+            wiring->showGatewayDifferences(gateway, link);
+    // A few lines here; all of them in the list.
+    constexpr size_t kShown = 5;
+    std::string text(kReadBackFailedText);
+    for (size_t i = 0; i < diffs.size() && i < kShown; ++i)
+        text += "\n" + diffs[i].line();
+    if (diffs.size() > kShown)
+        text += "\n…（共" + std::to_string(diffs.size()) + "处，见“差异”列表）";
+    return text;
 }
 
 }  // namespace tk880

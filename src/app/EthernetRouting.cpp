@@ -70,6 +70,16 @@ void ethernetDownload(CHalyardApp& app)
     }
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
     download.setTargetModel(*model);
+    if (readBackAfterDownload(app.settings())) {
+        download.setReadBack(
+            [&app, firmware = ethernetTarget(app).firmwareText](const std::vector<uint8_t>& answer) {
+                ConfigSnapshot scratch;
+                scratch.model = app.state().model;
+                scratch.store().reset(scratch.model, scratch.flags);
+                decodeUploadAnswer(scratch, firmware, answer.data(), answer.size());
+                return readBackVerdict(app, scratch, linkKindFor(scratch.model, firmware));
+            });
+    }
     download.exec();
 }
 

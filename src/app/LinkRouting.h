@@ -6,6 +6,9 @@
 #include "model/UploadLimits.h"
 
 #include <functional>
+#include <string>
+
+class QSettings;
 
 namespace tk880 {
 
@@ -18,6 +21,12 @@ using GatewayRead = std::function<void(const ConfigSnapshot& gateway, LinkKind l
 
 void routeDownload(CHalyardApp& app);
 void routeUpload(CHalyardApp& app);
+
+// The read-back after a download (setting Download/ReadBack, on by default).
+bool readBackAfterDownload(QSettings& settings);
+// What the gateway holds against the document: "下载校验通过", or the failure line with the
+// differences put into the main window's list (CompareWiring.cpp).
+std::string readBackVerdict(CHalyardApp& app, const ConfigSnapshot& gateway, LinkKind link);
 
 // Ethernet side, DeviceType 4 and 5 (EthernetRouting.cpp).
 void ethernetDownload(CHalyardApp& app);

@@ -36,11 +36,12 @@ ItemRef itemOf(const ModelState& model, int port, int node, int command, bool fi
 int nodeRow(const ModelState& model, int port, std::string_view field)
 {
     static constexpr std::pair<std::string_view, NodeField> kFields[] = {
-        {"Address", NodeField::Address},         {"ServerIp", NodeField::ServerIp},
-        {"StatusEnabled", NodeField::Status},    {"StatusAddress", NodeField::StatusAddress},
+        {"Address", NodeField::Address},      {"ServerIp", NodeField::ServerIp},
+        {"StatusEnabled", NodeField::Status}, {"StatusAddress", NodeField::StatusAddress},
         {"StatusBit", NodeField::StatusBit},
     };
-    const std::vector<NodeRow>& rows = portName(model, port) == kRootSerial ? serialNodeTable() : networkNodeTable();
+    const std::vector<NodeRow>& rows =
+        portName(model, port) == kRootSerial ? serialNodeTable() : networkNodeTable();
     for (const auto& [name, f] : kFields)
         if (name == field)
             for (size_t r = 0; r < rows.size(); ++r)

@@ -64,7 +64,8 @@ struct Harness : test::AppHarness {
     void type(int row, const QString& text) const
     {
         GridControl* grid = app->view()->propertyGrid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 1)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 1)).center());
         auto* box = app->view()->findChild<EditBox*>();
         QVERIFY(box && box->isVisible());
         box->selectAll();
@@ -93,14 +94,16 @@ private Q_SLOTS:
         QCOMPARE(h.state().store().ports[0].commands[1].mapAddress, std::string("0"));
         QVERIFY(h.problems().count() > 0);
         QCOMPARE(h.wiring().problemCount()->text(), QStringLiteral("问题: %1").arg(h.problems().count()));
-        QVERIFY2(h.problems().item(0)->text().startsWith(QStringLiteral("以太网 / 节点-192.168.0.20-1 / 命令")),
-                 qPrintable(h.problems().item(0)->text()));
+        QVERIFY2(
+            h.problems().item(0)->text().startsWith(QStringLiteral("以太网 / 节点-192.168.0.20-1 / 命令")),
+            qPrintable(h.problems().item(0)->text()));
 
         // A click on an entry selects its item in the tree and its row in the grid.
         h.editor().selectItem(h.editor().tree().fieldbusRoot());
         const FindingsList::Entry& first = h.wiring().problems()->entries().front();
         QListWidgetItem* item = h.problems().item(0);
-        QTest::mouseClick(h.problems().viewport(), Qt::LeftButton, {}, h.problems().visualItemRect(item).center());
+        QTest::mouseClick(h.problems().viewport(), Qt::LeftButton, {},
+                          h.problems().visualItemRect(item).center());
         QCOMPARE(h.editor().tree().selected(), h.editor().findItem(first.place.item));
         QVERIFY(first.place.item.kind == ItemKind::Command);
         if (first.place.row >= 0)
@@ -134,8 +137,8 @@ private Q_SLOTS:
         QListWidget& list = *h.wiring().differences()->list();
         QVERIFY(h.wiring().differences()->isVisible());
         QCOMPARE(list.count(), 1);
-        QCOMPARE(list.item(0)->text(),
-                 QStringLiteral("以太网 / 节点-192.168.0.20-1 / 命令2 03 读保持寄存器: 内存映射起始地址(十六进制) 10H → 20H"));
+        QCOMPARE(list.item(0)->text(), QStringLiteral("以太网 / 节点-192.168.0.20-1 / 命令2 03 读保持寄存器: "
+                                                      "内存映射起始地址(十六进制) 10H → 20H"));
         QVERIFY(*h.state().storePtr == *before.storePtr);
         QVERIFY(!h.state().flags.modified);
 

@@ -17,10 +17,13 @@
 #include "ethernet/ui/CStakeout.h"
 #include "ethernet/ui/EthernetSettingsStore.h"
 
+#include "support/StateBuilders.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -145,6 +148,55 @@ TEST_F(EthernetRouting, DownloadGoesThroughSearchChecksAndTransfer)
     EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
     EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
     EXPECT_EQ(sim.count("restart"), 0u);
+}
+
+// After the gateway took the image the dialog reads it back before the restart offer and says what
+// it found; a gateway that stores something else is named in the differences list too.
+TEST_F(EthernetRouting, TheReadBackAfterADownloadSaysWhatTheGatewayHolds)
+{
+    const auto withCommand = [this] {
+        putNode(harness.state(), 0, "3", "127.0.0.9");
+        putCommand(harness.state(), 0, 1, "3", "4", "14");
+        harness.editor().rebuildAll();
+    };
+    {
+        EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+        startApp(ModelChoice::Kvs600qt, sim);
+        withCommand();
+        harness.app->prompter().setNextAnswer(false);  // Cancel to the restart offer
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        EXPECT_TRUE(driver.lastStatus.endsWith(QStringLiteral("\n下载校验通过")))
+            << driver.lastStatus.toStdString();
+        EXPECT_EQ(sim.count("read, answering"), 1u);
+        // The restart question came after the read-back, at the close.
+        EXPECT_EQ(shown().back(), kRestartQuestion);
+    }
+    EthernetSimProcess other(TK880_SIM_PATH,
+                             {"--model", "KVS-600QT", "--fault", "store-other", "--fault-on", "download"});
+    startApp(ModelChoice::Kvs600qt, other);
+    harness.app->prompter().setNextAnswer(false);
+    {
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        const std::string line =
+            "以太网 / 节点-127.0.0.9-3 / 命令1 03 读保持寄存器: 内存映射起始地址(十六进制) 14H → 16H";
+        EXPECT_TRUE(driver.lastStatus.contains(QStringLiteral("下载校验失败")))
+            << driver.lastStatus.toStdString();
+        EXPECT_TRUE(driver.lastStatus.endsWith(QString::fromStdString("\n" + line)));
+        auto* list = harness.frame().findChild<QListWidget*>(QStringLiteral("differencesList"));
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text().toStdString(), line);
+    }
+    // Off: the download alone, as before.
+    harness.app->settings().setValue(QStringLiteral("Download/ReadBack"), false);
+    harness.app->prompter().setNextAnswer(false);
+    const size_t reads = other.count("read, answering");
+    DialogDriver driver;
+    ethernetDownload(*harness.app);
+    EXPECT_FALSE(driver.lastStatus.contains(QStringLiteral("下载校验"))) << driver.lastStatus.toStdString();
+    EXPECT_EQ(other.count("read, answering"), reads);
 }
 
 TEST_F(EthernetRouting, ARowWhoseAnswerNamesAnotherAddressSaysSoAndTheDownloadAsksFirst)
