@@ -10,7 +10,7 @@
 
 #include "compare/ConfigCompare.h"
 #include "compare/ItemPlaces.h"
-#include "editor/ConfigProblems.h"
+#include "rules/ConfigProblems.h"
 #include "editor/ItemNames.h"
 #include "editor/TreeLabels.h"
 #include "model/ProjectFile.h"
@@ -52,19 +52,6 @@ void insertAfter(QMenu* menu, QAction* after, QAction* action)
         menu->insertAction(actions[at + 1], action);
     else
         menu->addAction(action);
-}
-
-// "以太网 / 节点-3 / 命令2 03 读保持寄存器 映射地址14H": the item a problem is about.
-std::string problemItem(const State& state, const ConfigProblem& p)
-{
-    if (p.port < 0)
-        return std::string(kRootFieldbus);
-    if (p.command > 0)
-        return commandPlace(state.model, state.store(), p.port, p.command);
-    std::string place = portName(state.model, p.port);
-    if (p.node > 0)
-        place += " / " + nodeName(state.store().ports[static_cast<size_t>(p.port)], p.node);
-    return place;
 }
 
 std::vector<FindingsList::Entry> differenceEntries(const ModelState& model,
@@ -136,7 +123,7 @@ void CompareWiring::refreshProblems()
     std::vector<FindingsList::Entry> entries;
     entries.reserve(found.size());
     for (const ConfigProblem& p : found)
-        entries.push_back({QString::fromStdString(problemItem(state, p) + ": " + p.message),
+        entries.push_back({QString::fromStdString(problemPlace(state, p) + ": " + p.message),
                            placeOfFinding(state.model, p.port, p.node, p.command, p.field)});
     problems_->setEntries(std::move(entries));
     problemCount_->setText(QStringLiteral("问题: %1").arg(found.size()));

@@ -39,6 +39,14 @@ std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings
     return search.chosen();
 }
 
+// A gateway found outside this machine's subnets is still tried, but the user hears first why
+// that will fail and what to change.
+void warnOutsideSubnets(CHalyardApp& app)
+{
+    if (auto notice = outsideSubnetsNotice(ethernetTarget(app)))
+        app.prompter().inform(*notice, kRouteCaption, PromptIcon::Warning);
+}
+
 }  // namespace
 
 void restoreEthernetChoice(CHalyardApp& app)
@@ -58,7 +66,7 @@ void ethernetDownload(CHalyardApp& app)
     // The configuration goes where the answer came from; a gateway that names another address
     // is asked about first.
     if (auto question = otherAddressQuestion(*row);
-        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        question && !prompter.confirmYesNo(*question, kRouteCaption, PromptIcon::Question))
         return;
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
@@ -68,7 +76,9 @@ void ethernetDownload(CHalyardApp& app)
         prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
         return;
     }
+    warnOutsideSubnets(app);
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setByteCountStep(byteCountUndoStep(app));
     download.setTargetModel(*model);
     if (readBackAfterDownload(app.settings())) {
         download.setReadBack(
@@ -97,9 +107,10 @@ void ethernetUpload(CHalyardApp& app)
     GuiPrompter& prompter = app.prompter();
     const UploadRoute route = uploadRoute(state.model, *model);
     if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
-                           PromptIcon::Question))
+        !prompter.confirmYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
+                               PromptIcon::Question))
         return;
+    warnOutsideSubnets(app);
     const EthernetTarget target = ethernetTarget(app);
     // The mode switch, the store reset and the decoded answer are applied together, and only
     // once the answer passed its checks: a failed or closed upload changes nothing.
@@ -170,6 +181,7 @@ void ioMonitor(CHalyardApp& app)
         if (!searchGateway(app, settings))
             return;
         address = ethernetTarget(app).targetAddress;
+        warnOutsideSubnets(app);
     }
     CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
     monitor.exec();

@@ -27,6 +27,7 @@ public:
                            // "savefile", "uploadlink"
         std::string text;
         std::string caption;
+        bool defaultNo = false;  // the question's default button is No / Cancel
     };
 
     // Parent window of the boxes.
@@ -39,6 +40,10 @@ public:
                   PromptIcon icon = PromptIcon::Question) override;
     bool askOkCancel(const std::string& text, const std::string& caption = {},
                      PromptIcon icon = PromptIcon::Question) override;
+    bool confirmYesNo(const std::string& text, const std::string& caption = {},
+                      PromptIcon icon = PromptIcon::Question) override;
+    bool confirmOkCancel(const std::string& text, const std::string& caption = {},
+                         PromptIcon icon = PromptIcon::Question) override;
 
     // The close prompt "保存配置".
     SaveAnswer askSaveChanges();
@@ -72,7 +77,10 @@ public:
 
 private:
     template <typename T> std::optional<T> next(std::deque<T>& queue);
-    void record(std::string kind, const std::string& text, const std::string& caption);
+    void record(std::string kind, const std::string& text, const std::string& caption,
+                bool defaultNo = false);
+    bool yesNo(const std::string& text, const std::string& caption, PromptIcon icon, bool defaultNo);
+    bool okCancel(const std::string& text, const std::string& caption, PromptIcon icon, bool defaultNo);
     std::optional<QString> scriptedPath();
 
     QWidget* parent_ = nullptr;

@@ -1,8 +1,25 @@
 #include "LinkRouting.h"
 
 #include "CHalyardApp.h"
+#include "CHalyardView.h"
+
+#include "editor/UndoHistory.h"
+#include "model/State.h"
+
+#include <optional>
 
 namespace tk880 {
+
+ByteCountStep byteCountUndoStep(CHalyardApp& app)
+{
+    return [&app](State& state, const std::vector<ByteCountChange>& changes) {
+        std::optional<ConfigEditor::EditStep> step;
+        if (CHalyardView* view = app.view())
+            step.emplace(view->editor(), std::string(steps::kByteCounts), kNoItem);
+        applyByteCountChanges(state.store(), changes);
+        markModified(state);
+    };
+}
 
 void routeDownload(CHalyardApp& app)
 {

@@ -3,6 +3,7 @@
 // for DeviceType 0..3 and to the Ethernet link (search first) for DeviceType 4 and 5; each link's
 // side of the routing, its settings dialog and the I/O monitor live in the link's own file.
 
+#include "rules/DownloadChecks.h"
 #include "model/UploadLimits.h"
 
 #include <functional>
@@ -18,6 +19,9 @@ struct ConfigSnapshot;
 // Hears what a comparison upload read: the gateway's configuration in a scratch snapshot and the
 // link it came over. The document is never touched.
 using GatewayRead = std::function<void(const ConfigSnapshot& gateway, LinkKind link)>;
+
+// The byte counts a download rewrites, as one undo step of the program's editor.
+ByteCountStep byteCountUndoStep(CHalyardApp& app);
 
 void routeDownload(CHalyardApp& app);
 void routeUpload(CHalyardApp& app);

@@ -44,7 +44,7 @@ void serialDownload(CHalyardApp& app)
         app.prompter().inform(kRemoteConfigForbidden, {}, PromptIcon::Warning);
         return;
     }
-    serial::CDownload::run(state, app.prompter(), app.mainFrame());
+    serial::CDownload::run(state, app.prompter(), app.mainFrame(), byteCountUndoStep(app));
 }
 
 void serialUpload(CHalyardApp& app)

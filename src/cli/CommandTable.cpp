@@ -53,7 +53,7 @@ const std::vector<Command>& commandTable()
              {}},
             {"check",
              kCheckUsage,
-             {"--run-model"},
+             {"--firmware", "--run-model"},
              {},
              runCheck,
              "list every value the editor or a download would refuse, one JSON line each",

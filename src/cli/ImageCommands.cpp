@@ -4,11 +4,11 @@
 #include "Cli.h"
 #include "CliCommands.h"
 
-#include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
 #include "ethernet/ReadAnswer.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/ProjectFile.h"
 
@@ -54,7 +54,7 @@ int runImage(const Args& args)
         return 1;
 
     StderrPrompter prompter(args.flag("--yes"));
-    if (!runDownloadChecks(state, prompter).go) {
+    if (!runDownloadChecks(state, prompter).go || !askRemainingProblems(state, prompter, *firmware)) {
         fail("no image was written");
         return 1;
     }

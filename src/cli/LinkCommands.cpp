@@ -4,15 +4,16 @@
 #include "Cli.h"
 #include "CliCommands.h"
 
-#include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/LayoutChoice.h"
+#include "ethernet/ImageEncoder.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/ProjectFile.h"
 
@@ -115,13 +116,23 @@ std::optional<CEquipment> directSearch(const EthernetSettings& settings, const s
     return out.found.front();
 }
 
+// The found gateway, after the notice when it lies outside this machine's subnets.
+void warnOutsideSubnets(const EthernetTarget& target, Prompter& prompter)
+{
+    if (auto notice = outsideSubnetsNotice(target))
+        prompter.inform(*notice, kRouteCaption, PromptIcon::Warning);
+}
+
 void printRow(const CEquipment& e)
 {
     std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware << '\t'
               << e.state;
-    // A seventh column only where the answer names another address than it came from.
+    // A further column only where the answer names another address than it came from, and one
+    // for a gateway no connection can reach, naming where it answered.
     if (e.reportsOtherAddress())
         std::cout << '\t' << "（应答地址" << e.reportedIp << "）";
+    if (e.outsideSubnets)
+        std::cout << '\t' << kOutsideSubnetsMark << (e.answeredOn.empty() ? "" : "(" + e.answeredOn + ")");
     std::cout << '\n';
 }
 
@@ -143,6 +154,9 @@ int runSearch(const Args& args)
     const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
     for (const CEquipment& e : out.found)
         printRow(e);
+    for (const CEquipment& e : out.found)
+        if (e.outsideSubnets)
+            std::cerr << outsideSubnetsNotice(e.ip, e.answeredOn) << '\n';
     std::cerr << out.status << '\n';
     return out.found.empty() ? 1 : 0;
 }
@@ -184,8 +198,9 @@ int runDownload(const Args& args)
 
     StderrPrompter prompter(args.flag("--yes"));
     if (auto question = otherAddressQuestion(*found);
-        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        question && !prompter.confirmYesNo(*question, kRouteCaption, PromptIcon::Question))
         return 1;
+    warnOutsideSubnets(target, prompter);
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
         return 1;
@@ -194,12 +209,17 @@ int runDownload(const Args& args)
         prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
         return 1;
     }
-    if (!runDownloadChecks(state, prompter).go)
+    // The download's own checks, then whatever else `check` reports (--yes answers Yes).
+    if (!runDownloadChecks(state, prompter).go || !askRemainingProblems(state, prompter, target.firmwareText))
         return 1;
     SteadyClock clock;
     PosixNetwork net;
     DownloadSession session(net, clock, settings, prompter);
-    if (!session.download(state, target))
+    if (!session.connect(target))
+        return 1;
+    // Once connected, the firmware's layout with its notices and refusals, then the image.
+    const DownloadImage image = buildDownloadImage(state, target.firmwareText, prompter);
+    if (!image.go || !session.send(image.bytes))
         return 1;
     std::cerr << kDownloadDoneText << '\n';
     // Read back before the restart offer: the gateway still holds what it took.
@@ -212,7 +232,7 @@ int runDownload(const Args& args)
         readBack = reportReadBack(diffs);
     }
     StderrPrompter restart(args.flag("--restart"));
-    if (restart.askOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
+    if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
         fail("the restart frame could not be sent");
         return 1;
     }
@@ -289,6 +309,7 @@ int runUpload(const Args& args)
     }
 
     StderrPrompter prompter(args.flag("--yes"));
+    warnOutsideSubnets(target, prompter);
     UploadResult result;
     if (!uploadInto(state, settings, target, model, prompter, result))
         return 1;
@@ -362,6 +383,8 @@ int runMonitor(const Args& args)
         return 1;
     EthernetTarget target;
     chooseEquipment(target, state.flags, *found);
+    StderrPrompter notices(false);
+    warnOutsideSubnets(target, notices);
 
     // Ctrl+C and SIGTERM end the run with the stop frame like "退出"; a thread takes them.
     sigset_t stopSignals;

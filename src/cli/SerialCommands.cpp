@@ -10,6 +10,7 @@
 #include "serial/SerialUpload.h"
 
 #include "editor/ConflictMap.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/Clock.h"
 #include "model/ProjectFile.h"
@@ -127,7 +128,7 @@ int runSerialDownload(const Args& args)
     }
     // The memory map as the conflict check paints it decides the conflict question.
     ConflictCheck{state};
-    if (!serial::downloadMayStart(state, prompter))
+    if (!serial::downloadMayStart(state, prompter) || !askRemainingProblems(state, prompter))
         return 1;
     const auto line = openPort(*port, type, prompter);
     if (!line)

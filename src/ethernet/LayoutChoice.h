@@ -2,10 +2,12 @@
 // Which configuration image a gateway takes, decided by the mode and the gateway's firmware.
 
 #include "model/UploadLimits.h"
+#include "model/Slot.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tk880 {
 
@@ -27,6 +29,16 @@ std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_v
 
 // What the image of that layout carries, as the list of what an upload cannot give back names it.
 LinkKind linkKindFor(const ModelState& model, std::string_view firmware);
+
+// What a layout cannot take from this configuration, in the order a download meets it: the
+// fixed image's command slots per port, the compact image's register starts in digits only.
+struct LayoutRefusal {
+    int port = 0;
+    std::optional<Slot> slot;  // the refused value's; none for a count of commands
+    std::string value;         // the count or the stored text
+    std::string message;       // the download's stopping message
+};
+std::vector<LayoutRefusal> layoutRefusals(const ConfigSnapshot& state, ImageLayout layout);
 
 struct LayoutDecision {
     bool go = true;

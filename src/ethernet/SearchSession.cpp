@@ -180,19 +180,46 @@ SearchOutcome SearchSession::refresh(SearchObserver* observer)
     return broadcastSearch(observer);
 }
 
-std::vector<Endpoint> SearchSession::destinations()
+std::vector<SearchSession::Destination>
+SearchSession::destinations(const std::vector<NetworkInterface>& interfaces, const EthernetSettings& settings)
 {
-    std::vector<Endpoint> to;
-    const uint32_t configured = parseIpv4(settings_.broadcastAddress).value_or(kLimitedBroadcast);
-    to.push_back({configured, settings_.gatewayPort});
-    if (settings_.defaultBroadcast()) {
-        for (const InterfaceBroadcast& i : net_.broadcastInterfaces()) {
-            const Endpoint e{i.broadcast, settings_.gatewayPort};
-            if (std::find(to.begin(), to.end(), e) == to.end())
-                to.push_back(e);
+    const uint32_t configured = parseIpv4(settings.broadcastAddress).value_or(kLimitedBroadcast);
+    const uint16_t port = settings.gatewayPort;
+    // A broadcast address the user set (a loopback test's 127.255.255.255, one subnet's) goes alone.
+    if (!settings.defaultBroadcast())
+        return {{{configured, port}, 0}};
+    // The limited broadcast leaves by one interface when routed: it goes out of each interface,
+    // with each subnet's own broadcast beside it. Two interfaces in one subnet each get theirs.
+    std::vector<Destination> to;
+    std::vector<unsigned> limitedSent;
+    for (const NetworkInterface& i : interfaces) {
+        if (i.loopback || i.index == 0)
+            continue;
+        if (std::find(limitedSent.begin(), limitedSent.end(), i.index) == limitedSent.end()) {
+            limitedSent.push_back(i.index);
+            to.push_back({{kLimitedBroadcast, port}, i.index});
         }
+        if (i.broadcast)
+            to.push_back({{*i.broadcast, port}, i.index});
     }
+    // Loopback alone (or no list at all): the system routes it.
+    if (to.empty())
+        to.push_back({{kLimitedBroadcast, port}, 0});
     return to;
+}
+
+void placeAnswer(CEquipment& found, const std::vector<NetworkInterface>& interfaces, unsigned arrivedOn)
+{
+    found.answeredOn.clear();
+    for (const NetworkInterface& i : interfaces)
+        if (arrivedOn != 0 && i.index == arrivedOn) {
+            found.answeredOn = i.name;
+            break;
+        }
+    const auto ip = parseIpv4(found.ip);
+    found.outsideSubnets = ip && !interfaces.empty() &&
+                           std::none_of(interfaces.begin(), interfaces.end(),
+                                        [&](const NetworkInterface& i) { return i.holds(*ip); });
 }
 
 SearchOutcome SearchSession::finish(SearchOutcome out, SearchObserver* observer)
@@ -225,14 +252,15 @@ bool SearchSession::addFound(const uint8_t* data, const Received& r)
     return true;
 }
 
-void SearchSession::listen()
+void SearchSession::listen(const std::vector<NetworkInterface>& interfaces)
 {
     for (int n = 0; n < kMaxAnswersPerTick; ++n) {
         uint8_t buffer[kSearchAnswerSize] = {};
         const Received r = socket_->receive(buffer, sizeof buffer);
         if (r.status != IoStatus::Ok || r.size == 0)
             break;
-        addFound(buffer, r);
+        if (addFound(buffer, r))
+            placeAnswer(found_.back(), interfaces, r.interfaceIndex);
     }
 }
 
@@ -251,7 +279,9 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
         return finish(out, observer);
     }
     const std::vector<uint8_t> request = searchRequest();
-    const std::vector<Endpoint> to = destinations();
+    // Read for each search: a refresh sees an address added meanwhile.
+    const std::vector<NetworkInterface> interfaces = net_.interfaces();
+    const std::vector<Destination> to = destinations(interfaces, settings_);
     int attempt = 0;
     // After the first answers one more request and one more tick: a gateway whose answer or
     // request was lost is heard then.
@@ -282,10 +312,13 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
         if (!socket_)
             continue;
         bool sent = false;
-        for (const Endpoint& e : to)
-            sent = socket_->sendTo(request.data(), request.size(), e) || sent;
+        for (const Destination& d : to) {
+            const bool ok = d.via == 0 ? socket_->sendTo(request.data(), request.size(), d.to)
+                                       : socket_->sendVia(request.data(), request.size(), d.to, d.via);
+            sent = ok || sent;
+        }
         if (sent)
-            listen();
+            listen(interfaces);
         if (clock_.cancelled()) {
             out.cancelled = true;
             return out;
@@ -298,6 +331,37 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
             return finish(out, observer);
         }
         lastTick = !found_.empty();
+    }
+}
+
+void SearchSession::listenOutsideSubnets(Endpoint gateway)
+{
+    // No route leads outside every subnet of this machine, so such a gateway cannot answer a
+    // direct question; it still answers a broadcast on its link, which tells where it is.
+    const std::vector<NetworkInterface> interfaces = net_.interfaces();
+    if (interfaces.empty() ||
+        std::any_of(interfaces.begin(), interfaces.end(),
+                    [&](const NetworkInterface& i) { return i.holds(gateway.address); }))
+        return;
+    if (!socket_->setBroadcast(true) || !socket_->setReceiveTimeout(kSearchReceiveTimeout))
+        return;
+    EthernetSettings everyInterface = settings_;
+    everyInterface.broadcastAddress = EthernetSettings{}.broadcastAddress;
+    const std::vector<uint8_t> request = searchRequest();
+    bool sent = false;
+    for (const Destination& d : destinations(interfaces, everyInterface)) {
+        const bool ok = d.via == 0 ? socket_->sendTo(request.data(), request.size(), d.to)
+                                   : socket_->sendVia(request.data(), request.size(), d.to, d.via);
+        sent = ok || sent;
+    }
+    for (int n = 0; sent && n < kMaxAnswersPerTick; ++n) {
+        uint8_t buffer[kSearchAnswerSize] = {};
+        const Received r = socket_->receive(buffer, sizeof buffer);
+        if (r.status != IoStatus::Ok)
+            break;
+        // Only the asked gateway's answer, as for the direct question.
+        if (r.from == gateway && addFound(buffer, r))
+            placeAnswer(found_.back(), interfaces, r.interfaceIndex);
     }
 }
 
@@ -334,6 +398,8 @@ SearchOutcome SearchSession::directSearch(SearchObserver* observer)
                     addFound(buffer, r);
             }
         }
+        if (found_.empty() && !clock_.cancelled())
+            listenOutsideSubnets(gateway);
     }
     if (clock_.cancelled()) {
         out.cancelled = true;

@@ -51,6 +51,10 @@ struct SearchOutcome {
     bool localPortInUse = false;
 };
 
+// Marks an answer from a gateway outside every subnet of `interfaces` (nothing is marked when
+// the list is empty: the system did not say) and names the interface it arrived on.
+void placeAnswer(CEquipment& found, const std::vector<NetworkInterface>& interfaces, unsigned arrivedOn);
+
 // Whether a host firewall is active; the real probe is hostFirewallActive().
 using FirewallProbe = std::function<bool()>;
 bool hostFirewallActive();
@@ -74,11 +78,20 @@ private:
     bool openSocket(Clock::Ms timeout, bool broadcast);
     SearchOutcome broadcastSearch(SearchObserver* observer);
     SearchOutcome directSearch(SearchObserver* observer);
-    std::vector<Endpoint> destinations();
+    // Where one tick's requests go: out of an interface (index), or routed (0).
+    struct Destination {
+        Endpoint to;
+        unsigned via = 0;
+    };
+    static std::vector<Destination> destinations(const std::vector<NetworkInterface>& interfaces,
+                                                 const EthernetSettings& settings);
+    // After a direct question nobody answered: one broadcast tick for the asked gateway, when
+    // it lies outside every subnet of this machine.
+    void listenOutsideSubnets(Endpoint gateway);
     // Decodes one answer into the found gateways unless it is short, foreign or already listed.
     bool addFound(const uint8_t* data, const Received& r);
-    // The answers of one broadcast tick.
-    void listen();
+    // The answers of one broadcast tick, each placed among `interfaces`.
+    void listen(const std::vector<NetworkInterface>& interfaces);
     SearchOutcome finish(SearchOutcome out, SearchObserver* observer);
 
     Network& net_;

@@ -1,7 +1,6 @@
 #pragma once
-// The serial download: the completeness check run when the dialog opens, the checks run when
-// "下载" is pressed (on the user-interface side, since they may ask), and the frame sequence,
-// which needs only a copy of the mode and the store and may run on a worker.
+// The serial download's frame sequence, which needs only a copy of the mode and the store and may
+// run on a worker. The checks before it are rules (rules/DownloadChecks.h).
 
 #include "SerialExchange.h"
 #include "SerialJudge.h"
@@ -15,24 +14,11 @@
 
 namespace tk880 {
 class Clock;
-class Prompter;
-struct State;
 }  // namespace tk880
 
 namespace tk880::serial {
 
 class SerialLine;
-
-// Shown when the configuration is incomplete, also after each detail message.
-extern const char* const kIncompleteMessage;
-
-// The check when the download dialog opens. Rewrites ByteCount of port 0's commands. Shows the
-// detail and range messages itself; the caller shows kIncompleteMessage when it fails.
-bool downloadIsComplete(State& state, Prompter& prompter);
-
-// The checks before the frames: equal Profibus sizes, node addresses, the conflict question.
-// False when one stopped the download (its message, if any, has been shown).
-bool downloadMayStart(const State& state, Prompter& prompter);
 
 class SerialDownload {
 public:

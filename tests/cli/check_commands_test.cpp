@@ -159,5 +159,42 @@ TEST_F(CheckCommands, FirmwareMustBeDigitsDotDigits)
     EXPECT_TRUE(std::filesystem::exists(dir_.at("out.bin")));
 }
 
+// The fixed image of firmware 1.x holds 48 commands a port: check names that layout without
+// --firmware, reports it for 1.x, and leaves it out for the compact image of 2.x.
+TEST_F(CheckCommands, TheFirmwareDecidesTheLayoutRules)
+{
+    State s = freshState(ModelChoice::Kv610qt);
+    putNode(s, 0, "1", "10.0.0.2");
+    for (int k = 0; k < 49; ++k)
+        putCommand(s, 0, 1, "1", "8", std::to_string(10 + k));
+    const std::string in = save(s, "many.chg");
+    const struct {
+        std::vector<std::string> firmware;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{}, 1, "该网关每个端口最多支持48条命令，以太网端口现有49条命令，请删减后重新下载!（固件1.x）"},
+        {{"--firmware", "1.3"},
+         1,
+         "该网关每个端口最多支持48条命令，以太网端口现有49条命令，请删减后重新下载!"},
+        {{"--firmware", "2.0"}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"check", in};
+        args.insert(args.end(), c.firmware.begin(), c.firmware.end());
+        const test::CliResult r = run(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        const std::vector<json> found = lines(r.out);
+        if (!c.message) {
+            EXPECT_TRUE(found.empty()) << r.out;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << r.out;
+        EXPECT_EQ(found[0]["problem"], "image-layout");
+        EXPECT_EQ(found[0]["portName"], "以太网");
+        EXPECT_EQ(found[0]["message"], c.message);
+    }
+}
+
 }  // namespace
 }  // namespace tk880

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                      command(s, 0, 1).registerStart = "100";
                  },
                  {"以太网 / 节点-192.168.0.20-3 / 命令1 03 读保持寄存器: 功能码 3 → 4",
-                  "以太网 / 节点-192.168.0.20-3 / 命令1 03 读保持寄存器: Modbus寄存器起始地址 （空） → 100"}},
+                  "以太网 / 节点-192.168.0.20-3 / 命令1 03 读保持寄存器: Modbus寄存器起始地址 0 → 100"}},
         PairCase{"PortSetting",
                  ethernetBase,
                  [](State& s) { s.store().ports[0][Slot::TcpMasterIp] = "192.168.1.10"; },

@@ -4,6 +4,8 @@
 #include "SerialLinkTest.h"
 
 #include "serial/SerialDownload.h"
+
+#include "rules/DownloadChecks.h"
 #include "serial/SerialFrame.h"
 
 #include <functional>

@@ -4,7 +4,8 @@
 
 #include "link/RunnerPrompter.h"
 
-#include "ethernet/DownloadChecks.h"
+#include "ethernet/ImageEncoder.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/Prompter.h"
 
@@ -107,7 +108,9 @@ void CEthernetDownload::startDownload()
     if (runner_->busy() || downloaded_)
         return;
     download_->setEnabled(false);
-    if (!runDownloadChecks(state_, prompter_).go) {
+    // The download's own checks first, then whatever else `check` would report.
+    if (!runDownloadChecks(state_, prompter_, byteCountStep_).go ||
+        !askRemainingProblems(state_, prompter_, target_.firmwareText)) {
         // Refused before anything was sent: the dialog is as it was opened, ready for another try.
         status_->setText(QString::fromUtf8(kPrompt));
         download_->setEnabled(true);
@@ -115,19 +118,45 @@ void CEthernetDownload::startDownload()
         return;
     }
     status_->setText(QString::fromUtf8(kBusyText));
-    // The state itself never leaves the UI thread.
-    auto copy = std::make_shared<const ConfigSnapshot>(state_.snapshot());
     DownloadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->start<bool>([session, copy, target] { return session->download(*copy, target); },
+    runner_->start<bool>([session, target] { return session->connect(target); },
+                         [this](bool connected) {
+                             if (connected)
+                                 sendImage();
+                             else
+                                 failed();
+                         });
+}
+
+void CEthernetDownload::failed()
+{
+    // Its message shown: the button is there for a retry.
+    status_->setText(QString::fromUtf8(kRetryText));
+    download_->setEnabled(true);
+    Q_EMIT stepEnded();
+}
+
+void CEthernetDownload::sendImage()
+{
+    // Connected: the firmware's layout, its notices and refusals are shown here, on the UI thread,
+    // and the worker gets the image to send.
+    const DownloadImage image = buildDownloadImage(state_, target_.firmwareText, prompter_);
+    if (!image.go) {
+        session_->close();
+        failed();
+        return;
+    }
+    DownloadSession* session = session_.get();
+    runner_->start<bool>([session, bytes = image.bytes] { return session->send(bytes); },
                          [this](bool ok) {
                              downloaded_ = ok;
-                             // The gateway has the image: one download per opening. A failure (its
-                             // message shown by the session) leaves the button for a retry.
+                             // The gateway has the image: one download per opening.
                              if (!ok) {
-                                 status_->setText(QString::fromUtf8(kRetryText));
-                                 download_->setEnabled(true);
-                             } else if (readBack_) {
+                                 failed();
+                                 return;
+                             }
+                             if (readBack_) {
                                  // The runner takes the next job once this result is handled.
                                  readingBack_ = true;
                                  exit_->setEnabled(false);
@@ -169,7 +198,7 @@ void CEthernetDownload::reject()
     }
     // After a download the restart is offered on every close; a failed send leaves the dialog
     // open, and Cancel then closes it.
-    if (downloaded_ && prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
+    if (downloaded_ && prompter_.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
         DownloadSession* session = session_.get();
         exit_->setEnabled(false);
         runner_->start<bool>([session] { return session->sendRestart(); },

@@ -7,6 +7,7 @@
 #include "ethernet/TransferSessions.h"
 
 #include "model/State.h"
+#include "rules/DownloadChecks.h"
 
 #include <QDialog>
 
@@ -53,6 +54,8 @@ public:
     QLabel* targetText() const { return targetLine_; }
     bool busy() const;
     bool downloaded() const { return downloaded_; }
+    // How the rewritten byte counts enter the configuration (the program: one undo step).
+    void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
     // The model the search found, shown with the address.
     void setTargetModel(const std::string& model);
 
@@ -66,6 +69,9 @@ Q_SIGNALS:
     void stepEnded();
 
 private:
+    void sendImage();
+    // A refused or failed step: the retry text, and the button for another try.
+    void failed();
     // The read-back, before the restart is offered at the close.
     void readBack();
     void addStatusLine(const std::string& line);
@@ -83,6 +89,7 @@ private:
     ReadBack readBack_;
     bool readingBack_ = false;
     bool downloaded_ = false;
+    ByteCountStep byteCountStep_;
     QPushButton* download_;
     QPushButton* exit_;
     QLabel* status_;

@@ -188,6 +188,12 @@ void CSearch::showOutcome(const SearchOutcome& out)
                 item->setToolTip(item->text());
                 list_->setItem(row, c, item);
             }
+            if (e.outsideSubnets) {
+                // Listed, but a connection to it will fail: the address says so, the tip says why.
+                QTableWidgetItem* ip = list_->item(row, 2);
+                ip->setText(QString::fromStdString(addressColumnText(e) + "（" + kOutsideSubnetsMark + "）"));
+                ip->setToolTip(QString::fromStdString(outsideSubnetsNotice(e.ip, e.answeredOn)));
+            }
         }
         fitColumns();
     }

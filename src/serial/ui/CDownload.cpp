@@ -6,6 +6,8 @@
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
 
+#include "rules/DownloadChecks.h"
+
 #include "model/Prompter.h"
 #include "model/State.h"
 
@@ -116,7 +118,7 @@ CDownload::CDownload(State& state, Prompter& prompter, QWidget* parent)
 bool CDownload::initDialog()
 {
     showSerialSettingsOnce(state_.serialLink, state_.model.deviceType, parentWidget());
-    if (!downloadIsComplete(state_, prompter_)) {
+    if (!downloadIsComplete(state_, prompter_, byteCountStep_)) {
         prompter_.inform(kIncompleteMessage, {}, PromptIcon::Warning);
         return false;
     }
@@ -128,7 +130,8 @@ void CDownload::download()
 {
     if (runner_->busy())
         return;
-    if (!downloadMayStart(state_, prompter_))
+    // The download's own checks first, then whatever else `check` would report.
+    if (!downloadMayStart(state_, prompter_) || !askRemainingProblems(state_, prompter_))
         return;
     // Every attempt opens the port afresh: a re-plugged adapter is a new device, and the old
     // handle would talk to nothing.
@@ -156,9 +159,10 @@ void CDownload::finished(SerialOutcome outcome)
     ended();
 }
 
-void CDownload::run(State& state, Prompter& prompter, QWidget* parent)
+void CDownload::run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step)
 {
     CDownload dialog(state, prompter, parent);
+    dialog.setByteCountStep(std::move(step));
     if (dialog.initDialog())
         dialog.exec();
 }

@@ -11,6 +11,8 @@
 #include "serial/SerialJudge.h"
 #include "serial/SerialLine.h"
 
+#include "rules/DownloadChecks.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -76,11 +78,16 @@ public:
     // "下载".
     void download();
 
+    // How the rewritten byte counts enter the configuration (the program: one undo step).
+    void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
+
     // Opens the dialog and runs it modally.
-    static void run(State& state, Prompter& prompter, QWidget* parent);
+    static void run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step = {});
 
 private:
     void finished(SerialOutcome outcome);
+
+    ByteCountStep byteCountStep_;
 };
 
 // The serial upload dialog.

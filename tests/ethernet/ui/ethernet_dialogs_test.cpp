@@ -245,7 +245,8 @@ TEST(CEthernetDownloadDialog, AFailedDownloadCanBeTriedAgainInPlace)
         EXPECT_EQ(prompter.shown.size(), static_cast<size_t>(attempt));
         EXPECT_EQ(prompter.shown.back(), "写入失败!");
     }
-    // Each press was a download of its own.
+    // Each press was a download of its own (the simulator's log line may trail its answer).
+    EXPECT_TRUE(sim.waitFor("write 1844 bytes", 2));
     EXPECT_EQ(sim.count("write 1844 bytes"), 2u);
     dialog.reject();
     EXPECT_EQ(prompter.shown.size(), 2u);  // no restart offer after a failure
@@ -270,6 +271,7 @@ TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheDialogReadyForARetryAndConn
     // Mended in place, the same dialog downloads.
     port0.nodes[0].address = "1";
     port0.nodes[0].serverIp = "127.0.0.1";
+    port0.nodes[0].statusEnabled = "关闭";  // on, it would need a status address check accepts
     dialog.downloadButton()->click();
     EXPECT_TRUE(dialog.busy());
     ASSERT_TRUE(spinUntil([&] { return dialog.downloaded(); }));
@@ -288,7 +290,8 @@ TEST(CEthernetDownloadDialog, ClosingWhileTheGatewayIsSilentEndsAtOnceWithoutThe
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
     dialog.show();
     dialog.downloadButton()->click();
-    ASSERT_TRUE(sim.waitFor("write 1844 bytes"));
+    // The image is built on the UI thread once connected: the event loop runs meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return sim.count("write 1844 bytes") > 0; }));
     EXPECT_TRUE(dialog.busy());
     dialog.reject();
     EXPECT_FALSE(dialog.busy());

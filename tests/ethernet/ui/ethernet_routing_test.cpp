@@ -1,6 +1,7 @@
 // The Ethernet routing of the main window against tk880-sim: search first, the model checks,
 // the upload's mode switch applied only with a sound answer, and the save question first.
 
+#include "DialogDriver.h"
 #include "EthernetFixtures.h"
 #include "UiSupport.h"
 
@@ -11,6 +12,7 @@
 #include "app/CHalyardDoc.h"
 #include "app/CommandTable.h"
 #include "app/LinkRouting.h"
+#include "editor/UndoHistory.h"
 #include "ethernet/ui/CEthernetConfig.h"
 #include "ethernet/ui/CEthernetTransfer.h"
 #include "ethernet/ui/CSearch.h"
@@ -38,70 +40,6 @@ namespace tk880 {
 namespace {
 
 using namespace tk880::test;
-
-// Plays the user at the modal dialogs of one command: picks the first found gateway, presses
-// the transfer button once and closes when it is done.
-class DialogDriver : public QObject {
-public:
-    DialogDriver()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        timer_.start(10);
-    }
-    QStringList seen;
-    bool pressTransfer = true;
-    // What the last dialog left showed as it was left.
-    QString lastStatus;
-    QString lastTarget;
-    bool retryOffered = false;
-    std::string addressShown;  // the IP column of the chosen row
-    std::string uploadStatus;  // the upload dialog's status text when it was closed
-
-private:
-    void step()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* search = qobject_cast<CSearch*>(w)) {
-            note(QStringLiteral("search"));
-            if (!search->searching() && search->list()->rowCount() > 0) {
-                addressShown = search->list()->item(0, 2)->text().toStdString();
-                search->chooseRow(0);
-                search->accept();
-            } else if (!search->searching() && search->refreshButton()->isEnabled()) {
-                lastStatus = search->statusText()->text();
-                search->reject();
-            }
-        } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
-            note(QStringLiteral("upload"));
-            // One press per dialog: a failed transfer leaves the button for a retry.
-            if (up->uploadButton()->isEnabled() && pressTransfer && pressed_ != w) {
-                up->uploadButton()->click();
-            } else if (!up->busy()) {
-                uploadStatus = up->statusText()->text().toStdString();
-                up->reject();
-            }
-            pressed_ = w;
-        } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
-            note(QStringLiteral("download"));
-            if (down->downloadButton()->isEnabled() && pressTransfer && pressed_ != w) {
-                down->downloadButton()->click();
-            } else if (!down->busy()) {
-                lastStatus = down->statusText()->text();
-                lastTarget = down->targetText()->text();
-                retryOffered = down->downloadButton()->isEnabled();
-                down->reject();
-            }
-            pressed_ = w;
-        }
-    }
-    void note(const QString& name)
-    {
-        if (seen.isEmpty() || seen.back() != name)
-            seen << name;
-    }
-    QTimer timer_;
-    QPointer<QWidget> pressed_;  // a dialog at the same address later is another one
-};
 
 class EthernetRouting : public ::testing::Test {
 protected:
@@ -157,6 +95,7 @@ TEST_F(EthernetRouting, TheReadBackAfterADownloadSaysWhatTheGatewayHolds)
     const auto withCommand = [this] {
         putNode(harness.state(), 0, "3", "127.0.0.9");
         putCommand(harness.state(), 0, 1, "3", "4", "14");
+        harness.state().store().ports[0].commands[0].registerStart = "0";
         harness.editor().rebuildAll();
     };
     {
@@ -197,6 +136,51 @@ TEST_F(EthernetRouting, TheReadBackAfterADownloadSaysWhatTheGatewayHolds)
     ethernetDownload(*harness.app);
     EXPECT_FALSE(driver.lastStatus.contains(QStringLiteral("下载校验"))) << driver.lastStatus.toStdString();
     EXPECT_EQ(other.count("read, answering"), reads);
+}
+
+// What check still finds is asked after the download's own checks, with No as the default; the
+// byte counts the download rewrites are one undo step; the restart offer defaults to Cancel.
+TEST_F(EthernetRouting, DownloadAsksAboutWhatCheckFindsAndRecordsTheByteCountsAsOneStep)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+    startApp(ModelChoice::Kvs600qt, sim);
+    State& state = harness.state();
+    CONFIG& eth = state.store().ports[0];
+    addNode(eth, "1", "127.0.0.9").statusEnabled = "关闭";
+    CommandEntry& command = addCommand(eth, 1, "3", "4", "0");
+    command.registerStart.clear();  // check: not filled in
+    command.byteCount = "0";        // a download stores 8
+    harness.editor().rebuildAll();
+    const std::string question = "以太网 / 新节点 / 命令1 03 读保持寄存器 映射地址0H: Modbus寄存器起始地址 "
+                                 "is not filled in\n\n仍要下载吗?";
+
+    for (bool yes : {false, true}) {
+        harness.app->prompter().clearShown();
+        harness.app->prompter().setNextAnswer(yes);  // 仍要下载吗?
+        if (yes)
+            harness.app->prompter().setNextAnswer(false);  // Cancel to the restart offer
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        const auto& asked = harness.app->prompter().shown();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].text, question);
+        EXPECT_TRUE(asked[0].defaultNo);
+        if (yes) {
+            EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
+            ASSERT_EQ(asked.size(), 2u);
+            EXPECT_EQ(asked[1].kind, "okcancel");
+            EXPECT_TRUE(asked[1].defaultNo);
+        } else {
+            EXPECT_EQ(asked.size(), 1u);
+            EXPECT_EQ(sim.count("connection accepted"), 0u);
+        }
+    }
+    EXPECT_EQ(command.byteCount, "8");
+    EXPECT_TRUE(state.flags.modified);
+    UndoHistory& history = harness.editor().history();
+    ASSERT_EQ(history.undoName(), steps::kByteCounts);
+    ASSERT_TRUE(harness.editor().undo());
+    EXPECT_EQ(command.byteCount, "0");
 }
 
 TEST_F(EthernetRouting, ARowWhoseAnswerNamesAnotherAddressSaysSoAndTheDownloadAsksFirst)

@@ -166,6 +166,28 @@ private Q_SLOTS:
         QVERIFY(!dialog.portOpen());
     }
 
+    // What check still finds is asked after the dialog's own checks, No by default: No sends nothing.
+    void whatCheckFindsIsAskedBeforeAnyFrame()
+    {
+        const auto sim = startSim(0);
+        State state;
+        test::deviceType0(state);
+        state.store().ports[0].commands[0].registerStart.clear();
+        usePort(state, sim->firstLine());
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
+        CDownload dialog(state, prompter);
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QVERIFY(!dialog.busy());
+        QCOMPARE(prompter.shown.size(), size_t{1});
+        QVERIFY(QString::fromStdString(prompter.shown[0]).endsWith(QStringLiteral("\n\n仍要下载吗?")));
+        QCOMPARE(prompter.defaultNo, prompter.shown);
+        QCOMPARE(dialog.progress().marksDone(), 0);
+        QVERIFY(dialog.actionButton()->isEnabled());
+        dialog.reject();
+    }
+
     void mismatchClosesThePortAndTheNextPressOpensItAgain()
     {
         DownloadDesk desk(1, test::deviceType0);
