@@ -10,11 +10,11 @@
 
 #include "compare/ConfigCompare.h"
 #include "compare/ItemPlaces.h"
-#include "rules/ConfigProblems.h"
 #include "editor/ItemNames.h"
 #include "editor/TreeLabels.h"
 #include "model/ProjectFile.h"
 #include "model/State.h"
+#include "rules/ConfigProblems.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // for DeviceType 0..3 and to the Ethernet link (search first) for DeviceType 4 and 5; each link's
 // side of the routing, its settings dialog and the I/O monitor live in the link's own file.
 
-#include "rules/DownloadChecks.h"
 #include "model/UploadLimits.h"
+#include "rules/DownloadChecks.h"
 
 #include <functional>
 #include <string>

@@ -6,8 +6,8 @@
 
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
-#include "ethernet/LayoutChoice.h"
 #include "ethernet/ImageEncoder.h"
+#include "ethernet/LayoutChoice.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Which configuration image a gateway takes, decided by the mode and the gateway's firmware.
 
-#include "model/UploadLimits.h"
 #include "model/Slot.h"
+#include "model/UploadLimits.h"
 
 #include <optional>
 #include <string>
