@@ -28,9 +28,10 @@ struct LargestInWindow {
     explicit LargestInWindow(bool fourSubnets)
     {
         h.start(ModelChoice::Kv610qt);
-        h.state().restore(fourSubnets ? test::serialConfig(2, test::ConfigSize::Max).snapshot()
-                                      : test::ethernetConfig(ModelChoice::Kv610qt, "1.3", test::ConfigSize::Max)
-                                            .snapshot());
+        h.state().restore(
+            fourSubnets
+                ? test::serialConfig(2, test::ConfigSize::Max).snapshot()
+                : test::ethernetConfig(ModelChoice::Kv610qt, "1.3", test::ConfigSize::Max).snapshot());
         // One conflict, so the list has entries to show.
         CONFIG& c = h.state().store().ports[0];
         c.commands[2].mapAddress = c.commands[0].mapAddress;

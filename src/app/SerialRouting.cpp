@@ -44,7 +44,17 @@ void serialDownload(CHalyardApp& app)
         app.prompter().inform(kRemoteConfigForbidden, {}, PromptIcon::Warning);
         return;
     }
-    serial::CDownload::run(state, app.prompter(), app.mainFrame(), byteCountUndoStep(app));
+    serial::CDownload::ReadBack readBack;
+    if (readBackAfterDownload(app.settings()))
+        readBack = [&app](const serial::UploadTables& tables) {
+            State scratch;
+            scratch.model = app.state().model;
+            scratch.store().reset(scratch.model, scratch.flags);
+            serial::decodeUpload(tables, scratch);
+            return readBackVerdict(app, scratch.snapshot(), LinkKind::Serial);
+        };
+    serial::CDownload::run(state, app.prompter(), app.mainFrame(), byteCountUndoStep(app),
+                           std::move(readBack));
 }
 
 void serialUpload(CHalyardApp& app)

@@ -55,16 +55,6 @@ std::unique_ptr<serial::SerialLine> openPort(const std::string& device, int devi
     return serial::openConfiguredPort(settings, deviceType, prompter);
 }
 
-// The read-back's upload shows no steps of its own.
-class SilentProgress : public serial::SerialProgress {
-public:
-    void setStatus(const std::string&, const std::string&) override {}
-    void hideMarks() override {}
-    void nameSteps(const std::vector<std::string>&, bool) override {}
-    void markDone(int) override {}
-    void hideLines(bool) override {}
-};
-
 // Uploads the gateway on `line` into a scratch run of the project's mode and compares: 0 when the
 // upload worked.
 int uploadAndCompare(const State& project, serial::SerialLine& line, Prompter& prompter,
@@ -74,7 +64,7 @@ int uploadAndCompare(const State& project, serial::SerialLine& line, Prompter& p
     scratch.model = project.model;
     scratch.store().reset(scratch.model, scratch.flags);
     SteadyClock clock;
-    SilentProgress progress;
+    serial::NoProgress progress;  // the read-back shows no steps of its own
     serial::SerialUpload upload(project.model.deviceType, line, clock, progress);
     const serial::SerialOutcome outcome = upload.run();
     if (!outcome.done()) {
