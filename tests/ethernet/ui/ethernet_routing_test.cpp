@@ -21,6 +21,7 @@
 
 #include "support/StateBuilders.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -181,6 +182,34 @@ TEST_F(EthernetRouting, DownloadAsksAboutWhatCheckFindsAndRecordsTheByteCountsAs
     ASSERT_EQ(history.undoName(), steps::kByteCounts);
     ASSERT_TRUE(harness.editor().undo());
     EXPECT_EQ(command.byteCount, "0");
+}
+
+// Tools › 与网关比较: the upload routing into a scratch configuration; the document stays as it was.
+TEST_F(EthernetRouting, CompareWithTheGatewayListsWhatItHoldsAndChangesNothing)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+    startApp(ModelChoice::Kvs600qt, sim);
+    putNode(harness.state(), 0, "3", "127.0.0.9");
+    putCommand(harness.state(), 0, 1, "3", "4", "14");
+    harness.state().store().ports[0].commands[0].registerStart = "0";
+    harness.editor().rebuildAll();
+    markModified(harness.state());
+    const ConfigStore before = harness.state().store();
+    auto* list = harness.frame().findChild<QListWidget*>(QStringLiteral("differencesList"));
+    ASSERT_TRUE(list);
+    auto* compare = harness.frame().findChild<QAction*>(QStringLiteral("compareGateway"));
+    ASSERT_TRUE(compare);
+    {
+        DialogDriver driver;
+        compare->trigger();
+        EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("upload")}));
+    }
+    // The simulator holds its default image: the project's node and command are not there.
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "以太网 / 节点-127.0.0.9-3: 删除 （1条命令）");
+    EXPECT_TRUE(harness.state().store() == before);
+    EXPECT_TRUE(harness.state().flags.modified);
+    EXPECT_EQ(harness.app->prompter().unanswered(), 0);
 }
 
 TEST_F(EthernetRouting, ARowWhoseAnswerNamesAnotherAddressSaysSoAndTheDownloadAsksFirst)
