@@ -10,6 +10,7 @@
 #include "EditWiring.h"
 #include "ExportCommand.h"
 #include "LinkRouting.h"
+#include "PathBytes.h"
 #include "RecentFiles.h"
 #include "UndoActions.h"
 
@@ -314,7 +315,7 @@ void CMainFrame::updateRecentFiles()
     const QFontMetrics fm(fileMenu_->font());
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        const QString native = QDir::toNativeSeparators(path);
+        const QString native = shownPath(QDir::toNativeSeparators(path));
         const QString shown = fm.elidedText(native, Qt::ElideMiddle, recentEntryWidth());
         // An "&" in a path is a letter, not the entry's access key.
         QString label = shown;

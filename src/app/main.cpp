@@ -1,5 +1,6 @@
 #include "CHalyardApp.h"
 #include "FrameworkTranslations.h"
+#include "PathBytes.h"
 
 #include <QApplication>
 
@@ -12,7 +13,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QString::fromUtf8(tk880::CHalyardApp::kSettingsApplication));
     QApplication::setOrganizationName(QString::fromUtf8(tk880::CHalyardApp::kSettingsOrganisation));
     tk880::CHalyardApp app;
-    if (!app.initInstance(QApplication::arguments()))
+    // From argv itself (what QApplication left of it), so a file name that is not UTF-8 keeps
+    // its bytes; QApplication::arguments() would have replaced them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << tk880::pathFromLocalBytes(QByteArray(argv[i]));
+    if (!app.initInstance(arguments))
         return 0;
     return application.exec();
 }

@@ -89,7 +89,7 @@ int runDiff(const Args& args)
         std::cout << "diff --tk880 a/" << args.positional[0] << " b/" << args.positional[0] << '\n';
     printDifferences(diffs, args.flag("--json"));
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     if (git)

@@ -77,7 +77,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
         if (auto v = args.option(p.name)) {
             long n = 0;
             if (!parseNumber(*v, p.min, 65535, n)) {
-                fail(std::string(p.name) + " \"" + *v + "\" is not a port number");
+                fail(std::string(p.name) + " “" + *v + "”不是端口号");
                 return false;
             }
             *p.port = static_cast<uint16_t>(n);
@@ -86,7 +86,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     if (auto v = args.option("--connect-wait-ms")) {
         long n = 0;
         if (!parseNumber(*v, 1, 600000, n)) {
-            fail("--connect-wait-ms \"" + *v + "\" is not a time in milliseconds");
+            fail("--connect-wait-ms “" + *v + "”不是以毫秒计的时间（1..600000）");
             return false;
         }
         s.connectWait = Clock::Ms{n};
@@ -145,7 +145,7 @@ int runSearch(const Args& args)
         return 2;
     const auto direct = args.option("--direct");
     if (direct && !parseIpv4(*direct)) {
-        fail("--direct \"" + *direct + "\" is not a dotted IPv4 address");
+        fail("--direct “" + *direct + "”不是点分十进制的 IPv4 地址");
         return 2;
     }
     SteadyClock clock;
@@ -165,7 +165,7 @@ std::optional<std::string> ipOption(const Args& args)
 {
     auto ip = args.option("--ip");
     if (ip && !parseIpv4(*ip)) {
-        fail("--ip \"" + *ip + "\" is not a dotted IPv4 address");
+        fail("--ip “" + *ip + "”不是点分十进制的 IPv4 地址");
         return std::string();
     }
     return ip;
@@ -186,8 +186,8 @@ int runDownload(const Args& args)
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
     if (!state.model.isEthernetGateway()) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(state.model.deviceType) +
-             " is configured over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(state.model.deviceType) +
+             " 的网关通过串口配置");
         return 1;
     }
     const auto found = directSearch(settings, *ip);
@@ -233,7 +233,7 @@ int runDownload(const Args& args)
     }
     StderrPrompter restart(args.flag("--restart"));
     if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
-        fail("the restart frame could not be sent");
+        fail("无法发送重启帧");
         return 1;
     }
     session.close();
@@ -301,7 +301,7 @@ int runUpload(const Args& args)
         // The run starts in the found gateway's mode, as if the user had picked it.
         const auto choice = modelFromName(model);
         if (!choice) {
-            fail("the gateway's model \"" + model + "\" is none of the known ones; give --run-model");
+            fail("网关的型号“" + model + "”不是已知的型号；请用 --run-model 指定");
             return 1;
         }
         chooseModel(state.model, state.flags, *choice);
@@ -367,20 +367,28 @@ int runMonitor(const Args& args)
         return 2;
     long seconds = 0;
     if (auto v = args.option("--seconds"); v && !parseNumber(*v, 1, 86400 * 365, seconds)) {
-        fail("--seconds \"" + *v + "\" is not a number of seconds");
+        fail("--seconds “" + *v + "”不是秒数");
         return 2;
     }
     State state;
     if (!initRunState(state, args))
         return 2;
-    MonitorRecorder recorder;
-    if (auto path = args.option("--save"); path && !recorder.open(*path)) {
-        fail("cannot create \"" + *path + "\"");
+    // The save file is checked before anything is sent and opened only once the gateway is
+    // found; an existing file keeps its content until the first record is written.
+    const auto savePath = args.option("--save");
+    std::string saveError;
+    if (savePath && !checkRecordTarget(*savePath, saveError)) {
+        failLine(saveError);
         return 1;
     }
     const auto found = directSearch(settings, *ip);
     if (!found)
         return 1;
+    MonitorRecorder recorder;
+    if (savePath && !recorder.open(*savePath, saveError)) {
+        failLine(saveError);
+        return 1;
+    }
     EthernetTarget target;
     chooseEquipment(target, state.flags, *found);
     StderrPrompter notices(false);
@@ -432,8 +440,7 @@ int readBackEthernet(const State& project, const Args& args, std::vector<Differe
     if (!ip || ip->empty() || !settingsFrom(args, settings))
         return 2;
     if (!project.model.isEthernetGateway()) {
-        fail("DeviceType " + std::to_string(project.model.deviceType) +
-             " is configured over the serial line");
+        fail("DeviceType " + std::to_string(project.model.deviceType) + " 的网关通过串口配置");
         return 1;
     }
     const auto found = directSearch(settings, *ip);
@@ -452,28 +459,29 @@ std::vector<Command> linkCommands()
          withSettings({"--direct"}),
          {},
          runSearch,
-         "list the gateways that answer a search, as the search dialog does",
+         "列出应答搜索的网关，如搜索对话框",
          {}},
         {"download",
          kDownloadUsage,
          withSettings({"--ip", "--run-model"}),
          {"--yes", "--restart", kNoVerifyFlag},
          runDownload,
-         "download a project to an Ethernet gateway, then read it back and compare",
+         "通过以太网把项目下载到网关，再读回比较",
          {"--ip"}},
         {"upload",
          kUploadUsage,
          withSettings({"--ip", "-o", "--run-model"}),
          {"--yes"},
          runUpload,
-         "upload an Ethernet gateway's configuration into a project file",
-         {"--ip", "-o"}},
+         "通过以太网把网关的配置上载到项目文件",
+         {"--ip", "-o"},
+         {{"-o", "应答通过检查后才写入的项目文件（.chg）"}, {"--yes", "对切换配置模式的问题回答“是”"}}},
         {"monitor",
          kMonitorUsage,
          withSettings({"--ip", "--seconds", "--save", "--run-model"}),
          {},
          runMonitor,
-         "show the I/O data a gateway exchanges, as the monitor lists it",
+         "显示网关交换的 I/O 数据，如 I/O 数据监视所列",
          {"--ip"}},
     };
 }

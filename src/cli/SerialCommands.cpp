@@ -20,8 +20,9 @@
 namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
-const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes] [--no-verify]";
-const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N]";
+const char* const kSerialDownloadUsage =
+    "serial-download FILE.chg --port DEVICE [--yes] [--fast] [--no-verify]";
+const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--fast]";
 
 namespace {
 
@@ -77,6 +78,14 @@ int uploadAndCompare(const State& project, serial::SerialLine& line, Prompter& p
     return 0;
 }
 
+// --fast reads each reply as soon as it is whole; the line runs at the baud of `deviceType`.
+serial::ExchangePace paceOf(const Args& args, int deviceType)
+{
+    LinkSettings settings;
+    serial::followDeviceType(settings, deviceType);
+    return {args.flag("--fast"), serial::lineSettings(settings).baud};
+}
+
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
 {
     if (outcome.done())
@@ -107,8 +116,7 @@ int runSerialDownload(const Args& args)
         return rc;
     const int type = state.model.deviceType;
     if (type < 0 || type > 3) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
-             " is configured over Ethernet, not over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
         return 1;
     }
     StderrPrompter prompter(args.flag("--yes"));
@@ -125,8 +133,9 @@ int runSerialDownload(const Args& args)
         return 1;
     SteadyClock clock;
     StepPrinter progress;
-    if (const int rc =
-            finish(serial::SerialDownload(state.snapshot(), *line, clock, progress).run(), prompter))
+    serial::SerialDownload download(state.snapshot(), *line, clock, progress);
+    download.setPace(paceOf(args, type));
+    if (const int rc = finish(download.run(), prompter))
         return rc;
     if (args.flag("--no-verify"))
         return 0;
@@ -142,7 +151,7 @@ int readBackSerial(const State& project, const Args& args, const std::string& de
     (void)args;
     const int type = project.model.deviceType;
     if (type < 0 || type > 3) {
-        fail("DeviceType " + std::to_string(type) + " is configured over Ethernet, not over the serial line");
+        fail("DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
         return 1;
     }
     StderrPrompter prompter(false);
@@ -177,6 +186,7 @@ int runSerialUpload(const Args& args)
     SteadyClock clock;
     StepPrinter progress;
     serial::SerialUpload upload(runType, *line, clock, progress);
+    upload.setPace(paceOf(args, runType));
     const serial::SerialOutcome outcome = upload.run();
     if (!outcome.done()) {
         const int rc = finish(outcome, prompter);

@@ -2,6 +2,13 @@
 
 #include "FrameHeader.h"
 
+#include "model/FileIo.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 
 namespace tk880 {
@@ -263,12 +270,21 @@ bool MonitorList::setPaused(bool paused)
     return resumed;
 }
 
-bool MonitorRecorder::open(const std::string& path)
+bool MonitorRecorder::open(const std::string& path, std::string& error)
 {
     close();
-    file_ = std::fopen(path.c_str(), "w");
+    const int fd = openForRecords(path, error);
+    if (fd < 0)
+        return false;
+    file_ = fdopen(fd, "w");  // "w" on a descriptor does not truncate
+    if (!file_) {
+        error = fileMessage("无法保存文件", path, std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
     path_ = path;
-    return file_ != nullptr;
+    emptied_ = false;
+    return true;
 }
 
 void MonitorRecorder::close()
@@ -282,6 +298,13 @@ std::optional<std::string> MonitorRecorder::append(int n, const MonitorSample& s
 {
     if (!file_)
         return std::nullopt;
+    if (!emptied_) {
+        if (!emptyForFirstWrite(fileno(file_))) {
+            close();
+            return std::string(kMonitorSaveFailedText);
+        }
+        emptied_ = true;
+    }
     const int written = std::fprintf(file_,
         "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n"
         "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n\n",

@@ -145,7 +145,9 @@ public:
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
-    bool open(const std::string& path);
+    // Opens the save file with the checks of every save (FileIo's openForRecords); an existing
+    // file keeps its content until the first record replaces it. False with `error`.
+    bool open(const std::string& path, std::string& error);
     void close();
     bool isOpen() const { return file_ != nullptr; }
     // Nothing, or the message to show once: the file is then closed.
@@ -154,6 +156,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string path_;
+    bool emptied_ = false;  // the old content is gone once the first record is written
 };
 
 constexpr const char* kMonitorSaveFailedText = "写入数据文件失败，已停止保存";

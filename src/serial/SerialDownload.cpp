@@ -72,7 +72,11 @@ std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* ti
         outcome_ = {SerialOutcome::Kind::Stopped, {}};
         return std::nullopt;
     }
-    ExchangeResult r = exchange(line_, clock_, request, kReplyLimit, kReplyBufferSize, variant);
+    ExchangeResult r =
+        pace_.fast ? exchangeFast(line_, clock_, request, kReplyLimit, kReplyBufferSize,
+                                  {[](const uint8_t* b, size_t n) { return downloadReplyLength(b, n); },
+                                   fastByteGap(pace_.baud)})
+                   : exchange(line_, clock_, request, kReplyLimit, kReplyBufferSize, variant);
     switch (r.status) {
     case ExchangeResult::Status::Stopped:
         outcome_ = {SerialOutcome::Kind::Stopped, {}};

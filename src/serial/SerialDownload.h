@@ -33,6 +33,9 @@ public:
     SerialDownload(const SerialDownload&) = delete;
     SerialDownload& operator=(const SerialDownload&) = delete;
 
+    // The default reads replies on the gateways' own polling grid.
+    void setPace(const ExchangePace& pace) { pace_ = pace; }
+
     SerialOutcome run();
 
 private:
@@ -53,6 +56,7 @@ private:
     Clock& clock_;
     SerialProgress& progress_;
     const std::atomic<bool>* stop_;
+    ExchangePace pace_;
     DownloadReplies kept_;
     Bytes reply_;
     uint8_t expected_ = 0;  // the code of the request reply_ answers

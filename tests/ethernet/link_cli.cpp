@@ -14,10 +14,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace tk880 {
@@ -405,6 +407,34 @@ TEST_F(LinkCli, MonitorListsRowsSavesRecordsAndSendsOneStopFrame)
     syncMonitor(*sim);
     EXPECT_EQ(sim->count("monitor start"), 1u);
     EXPECT_EQ(sim->count("monitor stop"), 1u);
+}
+
+// --save touches nothing before the gateway is found, refuses what a save refuses without waiting
+// on it, and a run that found nothing leaves the file (or a project behind a link) as it was.
+TEST_F(LinkCli, MonitorSaveLeavesFilesAloneUntilTheFirstRecord)
+{
+    auto sim = startSim({"--fault", "silent", "--fault-on", "search"});
+    const std::string log = dir.at("old.txt");
+    std::ofstream(log) << "yesterday\n";
+    const std::string projectFile = project(ModelChoice::Kvs600en, "p.chg");
+    const std::string projectBytes = readFile(projectFile);
+    std::filesystem::create_symlink("p.chg", dir.at("link-to-project"));
+    for (const std::string& target : {log, dir.at("link-to-project")}) {
+        const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "5", "--save", target});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+    }
+    EXPECT_EQ(readFile(log), "yesterday\n");
+    EXPECT_EQ(readFile(projectFile), projectBytes);
+
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    const size_t asked = sim->count("from");
+    const CliResult fifo = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--save", dir.at("fifo")});
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_NE(fifo.err.find("无法保存文件“" + dir.at("fifo") + "”：它是管道"), std::string::npos) << fifo.err;
+    const CliResult noFolder = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--save", dir.at("none/io.txt")});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_NE(noFolder.err.find("No such file or directory"), std::string::npos) << noFolder.err;
+    EXPECT_EQ(sim->count("from"), asked);  // both refused before anything was sent
 }
 
 TEST_F(LinkCli, AMonitorWhoseStartFrameWasLostAsksAgainAndShowsTheData)

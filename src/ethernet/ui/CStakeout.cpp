@@ -7,6 +7,7 @@
 
 #include "model/Prompter.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -98,8 +99,9 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
                                                               QStringLiteral("文本文件 (*.txt)"));
             if (path.isEmpty())
                 return std::nullopt;
-            return path.endsWith(QStringLiteral(".txt")) ? path.toStdString()
-                                                          : (path + QStringLiteral(".txt")).toStdString();
+            const QString named =
+                path.endsWith(QStringLiteral(".txt")) ? path : path + QStringLiteral(".txt");
+            return QFile::encodeName(named).toStdString();
         };
     }
     connect(pause_, &QPushButton::clicked, this, &CStakeout::togglePause);
@@ -218,10 +220,13 @@ void CStakeout::toggleSave()
     }
     saving_ = true;
     if (auto path = askPath_()) {
-        if (recorder_.open(*path))
+        std::string error;
+        if (recorder_.open(*path, error)) {
             save_->setText(QStringLiteral("停止保存"));
-        else
-            prompter_.inform(kMonitorSaveFailedText);
+        } else {
+            saving_ = false;
+            prompter_.inform(error);
+        }
     }
 }
 

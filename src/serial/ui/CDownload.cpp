@@ -2,6 +2,7 @@
 
 #include "CDConfig.h"
 
+#include "serial/PortSettings.h"
 #include "serial/SerialDownload.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
@@ -82,6 +83,11 @@ bool SerialDialog::reopenPort()
     return openPort();
 }
 
+ExchangePace SerialDialog::pace() const
+{
+    return {state_.serialLink.fastTransfer, lineSettings(state_.serialLink).baud};
+}
+
 void SerialDialog::reject()
 {
     if (runner_->busy()) {
@@ -142,6 +148,7 @@ void CDownload::download()
     // The worker gets a snapshot of the configuration; the state stays here.
     auto session = std::make_shared<SerialDownload>(state_.snapshot(), *line_, runner_->clock(), *queued_,
                                                     runner_->token().flag());
+    session->setPace(pace());
     runner_->start<SerialOutcome>([session] { return session->run(); },
                                   [this](SerialOutcome outcome) { finished(std::move(outcome)); });
 }
@@ -222,6 +229,7 @@ void CDUpload::upload()
     action_->setEnabled(false);
     auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_->clock(), *queued_,
                                                   runner_->token().flag());
+    session->setPace(pace());
     runner_->start<SerialOutcome>(
         [session] { return session->run(); },
         [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });

@@ -8,6 +8,7 @@
 
 #include "link/WorkerRunner.h"
 
+#include "serial/SerialExchange.h"
 #include "serial/SerialJudge.h"
 #include "serial/SerialLine.h"
 #include "serial/SerialUpload.h"
@@ -53,6 +54,8 @@ protected:
     bool openPort();
     // Closes the port if open and opens it again, as every attempt does.
     bool reopenPort();
+    // Fast or the default reading, at the baud the port was opened with.
+    ExchangePace pace() const;
     void ended();
 
     State& state_;

@@ -9,6 +9,7 @@
 #include "model/ProjectFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +133,32 @@ private Q_SLOTS:
         CDConfig again(settings, 0, nullptr, [] { return std::vector<ComPort>{{"/dev/ttyACM0", {}}, {"/dev/ttyUSB0", {}}}; });
         QCOMPARE(again.portBox()->currentText(), QStringLiteral("/dev/pts/9"));
         QCOMPARE(again.portBox()->count(), 3);
+    }
+
+    void fastTransferIsOffUntilChosenWithOk()
+    {
+        LinkSettings settings;
+        const auto ports = [] { return std::vector<ComPort>{{"/dev/ttyUSB0", {}}}; };
+        {
+            CDConfig dialog(settings, 0, nullptr, ports);
+            QCOMPARE(dialog.fastBox()->text(), QStringLiteral("快速传输"));
+            QVERIFY(!dialog.fastBox()->isChecked());
+            QVERIFY(dialog.fastBox()->isEnabled());
+            dialog.fastBox()->setChecked(true);
+            dialog.reject();
+        }
+        QVERIFY(!settings.fastTransfer);
+        {
+            CDConfig dialog(settings, 0, nullptr, ports);
+            dialog.fastBox()->setChecked(true);
+            dialog.accept();
+        }
+        QVERIFY(settings.fastTransfer);
+        CDConfig again(settings, 2, nullptr, ports);
+        QVERIFY(again.fastBox()->isChecked());
+        again.fastBox()->setChecked(false);
+        again.accept();
+        QVERIFY(!settings.fastTransfer);
     }
 
     void downloadMarksEachStepOnTheWay()
