@@ -20,6 +20,7 @@
 #include "ethernet/ui/EthernetSettingsStore.h"
 
 #include "editor/ConfigEditor.h"
+#include "editor/TagMap.h"
 
 namespace tk880 {
 
@@ -184,6 +185,20 @@ void ioMonitor(CHalyardApp& app)
         warnOutsideSubnets(app);
     }
     CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
+    if (!address.empty()) {
+        // The decode choices live beside the project file; an untitled document keeps them for
+        // this run, and a side file that cannot be read is left as it is.
+        std::string tagFile;
+        TagSettings tags;
+        if (!app.document().path().isEmpty()) {
+            tagFile = TagSettings::pathFor(app.document().path().toStdString());
+            if (auto error = tags.load(tagFile)) {
+                app.prompter().inform(*error + "\n显示方式只在本次监视中有效，该文件保持不变");
+                tagFile.clear();
+            }
+        }
+        monitor.showByCommand(app.state().snapshot(), tags, tagFile);
+    }
     monitor.exec();
 }
 

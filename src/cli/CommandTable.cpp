@@ -46,6 +46,12 @@ const SharedOption kOptions[] = {
     {"--no-verify", "", "下载后不读回比较（下载校验）", "读回网关中的配置并比较"},
     {"--save", "FILE.txt", "把监视记录写入该文本文件：找到网关后才打开，写入第一条记录时才替换原有内容",
      "不保存"},
+    {"--by-command", "",
+     "按 FILE.chg 中的命令解读每条数据：每个元素一行，含名称、地址、类型和值；显示方式取自 FILE.tags",
+     "按字节列出"},
+    {"--csv", "OUT.csv",
+     "与 --by-command 一起：每条数据一行写入按命令的 CSV 文件；找到网关后才打开，写入第一行时才替换原有内容",
+     "不写"},
 };
 
 // The word after `name` in a usage line ("OUT.bin" of "... -o OUT.bin [...]"), or nothing.

@@ -15,6 +15,9 @@
 #include "ethernet/TransferSessions.h"
 #include "rules/DownloadChecks.h"
 
+#include "editor/TagCsv.h"
+#include "editor/TagMap.h"
+
 #include "model/ProjectFile.h"
 
 #include <pthread.h>
@@ -39,8 +42,10 @@ const std::string kDownloadUsage =
     std::string("download FILE.chg --ip IP [--yes] [--restart] [--no-verify] ") + kSettingOptions;
 const std::string kUploadUsage =
     std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions;
-const std::string kMonitorUsage = std::string("monitor --ip IP [--seconds N] [--save FILE.txt] "
-                                              "[--run-model M] [--monitor-port M] ") + kSettingOptions;
+const std::string kMonitorUsage = std::string("monitor [FILE.chg --by-command [--csv OUT.csv]] --ip IP "
+                                              "[--seconds N] [--save FILE.txt] [--run-model M] "
+                                              "[--monitor-port M] ") +
+                                  kSettingOptions;
 
 const std::set<std::string> kSettingValueOptions = {"--gateway-port", "--local-port", "--monitor-port",
                                                     "--broadcast", "--connect-wait-ms",
@@ -336,12 +341,14 @@ std::string localTimeOfDay()
 
 class MonitorPrinter : public MonitorObserver {
 public:
-    explicit MonitorPrinter(MonitorRecorder* recorder) : recorder_(recorder) {}
+    // `rows`: print the monitor's list (the by-command printer prints values instead).
+    MonitorPrinter(MonitorRecorder* recorder, bool rows) : recorder_(recorder), rows_(rows) {}
     void polled(const MonitorPoll& p) override
     {
         const MonitorList::PollUpdate u = list_.add(p);
         for (const MonitorRow& r : u.listed.added)
-            std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
+            if (rows_)
+                std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
         std::cout.flush();
         for (size_t i = 0; i < p.samples.size() && recorder_ && recorder_->isOpen(); ++i)
             if (auto message = recorder_->append(u.fileNumbers[i], p.samples[i]))
@@ -355,12 +362,51 @@ public:
 private:
     MonitorList list_;
     MonitorRecorder* recorder_;
+    bool rows_;
+};
+
+// With the project's tag map: every datagram's values by command, and optionally the CSV.
+class TagPrinter : public MonitorObserver {
+public:
+    TagPrinter(MonitorObserver& plain, const TagMap& map, TagCsv* csv) : plain_(plain), map_(map), csv_(csv)
+    {}
+    void polled(const MonitorPoll& p) override
+    {
+        plain_.polled(p);
+        for (const MonitorSample& s : p.samples) {
+            const AreaData data{s.toProfibusBytes.data(), s.toProfibusBytes.size(), s.toEthernetBytes.data(),
+                                s.toEthernetBytes.size()};
+            for (const TagElement& e : map_.elements()) {
+                const TagCsv::Column c = *TagCsv::parseTitle(TagCsv::columnTitle(map_, e));
+                std::cout << s.time << '\t' << c.name << '\t' << c.modbusAddress << '\t' << c.mapAddress
+                          << '\t' << c.type << '\t' << map_.text(e, data) << '\n';
+            }
+            for (const int32_t a : map_.unclaimed(data)) {
+                char line[48];
+                std::snprintf(line, sizeof line, "\t-\t%04XH\tbyte\t%02x\n", static_cast<unsigned>(a),
+                              static_cast<unsigned>(*data.byteAt(a)));
+                std::cout << s.time << '\t' << kUnmappedText << line;
+            }
+            if (csv_ && csv_->isOpen())
+                if (auto message = csv_->append(s.time, data))
+                    std::cerr << *message << '\n';
+        }
+        std::cout.flush();
+    }
+    void interrupted(bool anyData) override { plain_.interrupted(anyData); }
+
+private:
+    MonitorObserver& plain_;
+    const TagMap& map_;
+    TagCsv* csv_;
 };
 
 int runMonitor(const Args& args)
 {
     const auto ip = ipOption(args);
-    if (!ip || !args.positional.empty())
+    const bool byCommand = args.flag("--by-command");
+    const auto csvPath = args.option("--csv");
+    if (!ip || args.positional.size() != (byCommand ? 1u : 0u) || (csvPath && !byCommand))
         return usageError(kMonitorUsage.c_str());
     EthernetSettings settings;
     if (ip->empty() || !settingsFrom(args, settings))
@@ -371,14 +417,33 @@ int runMonitor(const Args& args)
         return 2;
     }
     State state;
-    if (!initRunState(state, args))
+    if (byCommand) {
+        if (const int rc = loadRunProject(state, args, args.positional[0]))
+            return rc;
+    } else if (!initRunState(state, args)) {
         return 2;
+    }
+    TagSettings tagSettings;
+    TagMap tags;
+    TagCsv csv;
+    if (byCommand) {
+        if (auto error = tagSettings.load(TagSettings::pathFor(args.positional[0]))) {
+            failLine(*error);
+            return 1;
+        }
+        tags.build(state.snapshot(), tagSettings);
+    }
     // The save file is checked before anything is sent and opened only once the gateway is
     // found; an existing file keeps its content until the first record is written.
     const auto savePath = args.option("--save");
     std::string saveError;
     if (savePath && !checkRecordTarget(*savePath, saveError)) {
         failLine(saveError);
+        return 1;
+    }
+    std::string csvError;
+    if (csvPath && !checkRecordTarget(*csvPath, csvError)) {
+        failLine(csvError);
         return 1;
     }
     const auto found = directSearch(settings, *ip);
@@ -388,6 +453,15 @@ int runMonitor(const Args& args)
     if (savePath && !recorder.open(*savePath, saveError)) {
         failLine(saveError);
         return 1;
+    }
+    if (csvPath) {
+        std::vector<size_t> columns(tags.elements().size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i] = i;
+        if (!csv.open(*csvPath, tags, std::move(columns), csvError)) {
+            failLine(csvError);
+            return 1;
+        }
     }
     EthernetTarget target;
     chooseEquipment(target, state.flags, *found);
@@ -412,10 +486,12 @@ int runMonitor(const Args& args)
             session.requestStop();
     });
     session.start(target.targetAddress);
-    MonitorPrinter printer(&recorder);
+    MonitorPrinter printer(&recorder, !byCommand);
+    TagPrinter tagPrinter(printer, tags, csvPath ? &csv : nullptr);
     const auto until = seconds > 0 ? std::optional<Clock::Ms>(clock.now() + Clock::Ms{seconds * 1000})
                                    : std::nullopt;
-    const MonitorSession::End end = session.run(printer, until);
+    const MonitorSession::End end =
+        session.run(byCommand ? static_cast<MonitorObserver&>(tagPrinter) : printer, until);
     session.stop();
     if (session.foreignDatagrams() != 0)
         std::cerr << "忽略了" << session.foreignDatagrams() << "个来自其他地址或端口的数据报\n";
@@ -478,8 +554,8 @@ std::vector<Command> linkCommands()
          {{"-o", "应答通过检查后才写入的项目文件（.chg）"}, {"--yes", "对切换配置模式的问题回答“是”"}}},
         {"monitor",
          kMonitorUsage,
-         withSettings({"--ip", "--seconds", "--save", "--run-model"}),
-         {},
+         withSettings({"--ip", "--seconds", "--save", "--run-model", "--csv"}),
+         {"--by-command"},
          runMonitor,
          "显示网关交换的 I/O 数据，如 I/O 数据监视所列",
          {"--ip"}},

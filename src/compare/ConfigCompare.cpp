@@ -466,7 +466,7 @@ private:
         d.port = port;
         d.node = node;
         d.command = number;
-        d.place = nodePlace + " / " + commandTitle(command, number);
+        d.place = nodePlace + " / " + commandLabel(command, number);
         d.field = "映射地址 " + copyMappingShown(command.mapAddress);
         add(std::move(d), std::move(key));
     }
@@ -477,7 +477,7 @@ private:
         if (a == b && numberA == numberB && sameModel())
             return;
         const std::string place =
-            portName(a_.model, port) + " / " + na.label + " / " + commandTitle(a, numberA);
+            portName(a_.model, port) + " / " + na.label + " / " + commandLabel(a, numberA);
         if (numberA != numberB) {
             Difference d;
             d.kind = DifferenceKind::Moved;

@@ -261,10 +261,12 @@ TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
     ASSERT_TRUE(lose(g, GetParam()));
     auto sim = gateway(g, "10.0.0.5");
 
-    // Listed within a bounded number of searches, whatever the loss.
+    // Listed within a bounded number of searches, whatever the loss. At 60 % each way a search
+    // hears the gateway about one time in four, so that case gets more tries to stay deterministic.
+    const int searchLimit = GetParam() >= 60 ? 30 : 10;
     int searches = 0;
     bool listed = false;
-    while (!listed && searches < 10) {
+    while (!listed && searches < searchLimit) {
         ++searches;
         const CliResult r = cli({"search"});
         listed = r.exitCode == 0 && has(r.out, "\t10.0.0.5\t");
