@@ -7,6 +7,7 @@
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
+#include "ethernet/LayoutChoice.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
@@ -33,10 +34,12 @@ namespace {
 
 constexpr const char* kSettingOptions =
     "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX]";
+// Set when the read-back is given up.
+constexpr const char* kNoVerifyFlag = "--no-verify";
 const std::string kSearchUsage =
     std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions;
 const std::string kDownloadUsage =
-    std::string("download FILE.chg --ip IP [--yes] [--restart] ") + kSettingOptions;
+    std::string("download FILE.chg --ip IP [--yes] [--restart] [--no-verify] ") + kSettingOptions;
 const std::string kUploadUsage =
     std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions;
 const std::string kMonitorUsage = std::string("monitor [FILE.chg --by-command [--csv OUT.csv]] --ip IP "
@@ -173,6 +176,9 @@ std::optional<std::string> ipOption(const Args& args)
     return ip;
 }
 
+int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
+                   Prompter& prompter, std::vector<Difference>& diffs);
+
 int runDownload(const Args& args)
 {
     const auto ip = ipOption(args);
@@ -221,12 +227,61 @@ int runDownload(const Args& args)
     if (!image.go || !session.send(image.bytes))
         return 1;
     std::cerr << kDownloadDoneText << '\n';
+    // Read back before the restart offer: the gateway still holds what it took.
+    int readBack = 0;
+    if (!args.flag(kNoVerifyFlag)) {
+        std::vector<Difference> diffs;
+        StderrPrompter reader(true);
+        if (compareGateway(state, settings, *found, reader, diffs))
+            return 1;
+        readBack = reportReadBack(diffs);
+    }
     StderrPrompter restart(args.flag("--restart"));
     if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
         fail("无法发送重启帧");
         return 1;
     }
     session.close();
+    return readBack;
+}
+
+// The upload of the gateway `found` into `scratch`, a fresh run in the mode the upload starts in.
+// `model` is the found gateway's. False (the message shown) when the upload failed or was refused.
+bool uploadInto(State& scratch, const EthernetSettings& settings, EthernetTarget& target,
+                const std::string& model, Prompter& prompter, UploadResult& result)
+{
+    const UploadRoute route = uploadRoute(scratch.model, model);
+    if (route.question && !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880",
+                                             PromptIcon::Question))
+        return false;
+    SteadyClock clock;
+    PosixNetwork net;
+    UploadSession session(net, clock, settings, prompter);
+    result = session.upload(target);
+    if (!result.ok)
+        return false;
+    // The switch and the answer together, only now that the answer passed its checks.
+    if (route.switchTo)
+        applyModeSwitch(scratch, *route.switchTo);
+    decodeUploadAnswer(scratch, target.firmwareText, result.answer.data(), result.answer.size());
+    return true;
+}
+
+// Reads the gateway back into a scratch run of the project's mode and compares.
+int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
+                   Prompter& prompter, std::vector<Difference>& diffs)
+{
+    State scratch;
+    scratch.model = project.model;
+    scratch.flags = project.flags;
+    scratch.store().reset(scratch.model, scratch.flags);
+    EthernetTarget target;
+    const std::string model = chooseEquipment(target, scratch.flags, found);
+    UploadResult result;
+    if (!uploadInto(scratch, settings, target, model, prompter, result))
+        return 1;
+    diffs = compareWithGateway(project.snapshot(), scratch.snapshot(),
+                               linkKindFor(scratch.model, target.firmwareText));
     return 0;
 }
 
@@ -260,20 +315,9 @@ int runUpload(const Args& args)
 
     StderrPrompter prompter(args.flag("--yes"));
     warnOutsideSubnets(target, prompter);
-    const UploadRoute route = uploadRoute(state.model, model);
-    if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880", PromptIcon::Question))
+    UploadResult result;
+    if (!uploadInto(state, settings, target, model, prompter, result))
         return 1;
-    SteadyClock clock;
-    PosixNetwork net;
-    UploadSession session(net, clock, settings, prompter);
-    const UploadResult result = session.upload(target);
-    if (!result.ok)
-        return 1;
-    // The switch and the answer together, only now that the answer passed its checks.
-    if (route.switchTo)
-        applyModeSwitch(state, *route.switchTo);
-    decodeUploadAnswer(state, target.firmwareText, result.answer.data(), result.answer.size());
     std::string error;
     if (!saveProjectFile(state, *out, error)) {
         failLine(error);
@@ -458,6 +502,30 @@ int runMonitor(const Args& args)
 
 }  // namespace
 
+const char* const kEthernetSettingOptions = kSettingOptions;
+
+std::set<std::string> withEthernetSettings(std::set<std::string> own)
+{
+    return withSettings(std::move(own));
+}
+
+int readBackEthernet(const State& project, const Args& args, std::vector<Difference>& diffs)
+{
+    const auto ip = ipOption(args);
+    EthernetSettings settings;
+    if (!ip || ip->empty() || !settingsFrom(args, settings))
+        return 2;
+    if (!project.model.isEthernetGateway()) {
+        fail("DeviceType " + std::to_string(project.model.deviceType) + " 的网关通过串口配置");
+        return 1;
+    }
+    const auto found = directSearch(settings, *ip);
+    if (!found)
+        return 1;
+    StderrPrompter prompter(args.flag("--yes"));
+    return compareGateway(project, settings, *found, prompter, diffs);
+}
+
 // The Ethernet link's commands, with the link settings every one of them takes.
 std::vector<Command> linkCommands()
 {
@@ -472,9 +540,9 @@ std::vector<Command> linkCommands()
         {"download",
          kDownloadUsage,
          withSettings({"--ip", "--run-model"}),
-         {"--yes", "--restart"},
+         {"--yes", "--restart", kNoVerifyFlag},
          runDownload,
-         "通过以太网把项目下载到网关",
+         "通过以太网把项目下载到网关，再读回比较",
          {"--ip"}},
         {"upload",
          kUploadUsage,

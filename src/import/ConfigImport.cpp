@@ -3,6 +3,7 @@
 #include "CsvFormat.h"
 #include "WorkbookReader.h"
 
+#include "compare/ConfigCompare.h"
 #include "editor/CellCommit.h"
 #include "editor/CellRules.h"
 #include "editor/ItemNames.h"
@@ -618,90 +619,29 @@ private:
     std::set<Key> formulas_;
 };
 
-std::string shown(std::string_view text)
-{
-    return text.empty() ? std::string("（空）") : std::string(text);
-}
-
 }  // namespace
 
 std::vector<ImportChange> describeChanges(const ConfigSnapshot& before, const ConfigSnapshot& after)
 {
+    // The comparison's own list, so the preview names changes as diff and the program's
+    // comparisons do.
     std::vector<ImportChange> out;
-    const ModelState& model = after.model;
-    const auto change = [](std::string_view what, std::string_view a, std::string_view b) {
-        return std::string(what) + "：" + shown(a) + " → " + shown(b);
-    };
-    {
-        ImportChange c{
-            -1, ChangeKind::Changed, ImportChange::Item::Setting, 0, std::string(kSheetFieldbus), "设置", {}};
-        for (int f = 0; f < kFieldbusFieldCount; ++f)
-            if (before.store().fieldbus.fields[static_cast<size_t>(f)] !=
-                after.store().fieldbus.fields[static_cast<size_t>(f)])
-                c.fields.push_back(change(fieldbusFieldName(f),
-                                          before.store().fieldbus.fields[static_cast<size_t>(f)],
-                                          after.store().fieldbus.fields[static_cast<size_t>(f)]));
-        if (!c.fields.empty())
-            out.push_back(std::move(c));
-    }
-    for (int p = 0; p < kPortCount; ++p) {
-        const CONFIG& a = before.store().ports[static_cast<size_t>(p)];
-        const CONFIG& b = after.store().ports[static_cast<size_t>(p)];
-        const std::string place = portName(model, p);
-        ImportChange settings{p, ChangeKind::Changed, ImportChange::Item::Setting, 0, place, "设置", {}};
-        for (int s = 0; s < kSlotCount; ++s)
-            if (a.slots[static_cast<size_t>(s)] != b.slots[static_cast<size_t>(s)])
-                settings.fields.push_back(
-                    change(slotName(s), a.slots[static_cast<size_t>(s)], b.slots[static_cast<size_t>(s)]));
-        if (!settings.fields.empty())
-            out.push_back(std::move(settings));
-        const int nodesBefore = a.nodesInUse();
-        const int nodesAfter = b.nodesInUse();
-        for (int i = 0; i < std::max(nodesBefore, nodesAfter); ++i) {
-            ImportChange c{p, ChangeKind::Changed, ImportChange::Item::Node, i + 1, place, {}, {}};
-            if (i >= nodesBefore) {
-                c.kind = ChangeKind::Added;
-                c.name = nodeName(b, i + 1);
-            } else if (i >= nodesAfter) {
-                c.kind = ChangeKind::Removed;
-                c.name = nodeName(a, i + 1);
-            } else {
-                c.name = nodeName(b, i + 1);
-                for (int f = 0; f < NodeEntry::kFieldCount; ++f)
-                    if (a.nodes[static_cast<size_t>(i)].field(f) != b.nodes[static_cast<size_t>(i)].field(f))
-                        c.fields.push_back(change(NodeEntry::fieldName(f),
-                                                  a.nodes[static_cast<size_t>(i)].field(f),
-                                                  b.nodes[static_cast<size_t>(i)].field(f)));
-                if (c.fields.empty())
-                    continue;
-            }
-            out.push_back(std::move(c));
-        }
-        const int commandsBefore = a.commandsInUse();
-        const int commandsAfter = b.commandsInUse();
-        for (int j = 0; j < std::max(commandsBefore, commandsAfter); ++j) {
-            ImportChange c{p, ChangeKind::Changed, ImportChange::Item::Command, j + 1, place, {}, {}};
-            const CommandEntry& x = a.commands[static_cast<size_t>(j)];
-            const CommandEntry& y = b.commands[static_cast<size_t>(j)];
-            if (j >= commandsBefore) {
-                c.kind = ChangeKind::Added;
-                c.name = commandName(y, j + 1);
-            } else if (j >= commandsAfter) {
-                c.kind = ChangeKind::Removed;
-                c.name = commandName(x, j + 1);
-            } else {
-                c.name = commandName(y, j + 1);
-                for (int f = 0; f < CommandEntry::kTextFieldCount; ++f)
-                    if (x.field(f) != y.field(f))
-                        c.fields.push_back(change(CommandEntry::fieldName(f), x.field(f), y.field(f)));
-                if (x.nodeNumber != y.nodeNumber)
-                    c.fields.push_back(
-                        change("NodeNumber", std::to_string(x.nodeNumber), std::to_string(y.nodeNumber)));
-                if (c.fields.empty())
-                    continue;
-            }
-            out.push_back(std::move(c));
-        }
+    for (const Difference& d : compareConfigurations(before, after)) {
+        ImportChange c;
+        c.port = d.port;
+        c.kind = d.kind == DifferenceKind::Added     ? ChangeKind::Added
+                 : d.kind == DifferenceKind::Removed ? ChangeKind::Removed
+                                                     : ChangeKind::Changed;
+        c.item = d.command ? ImportChange::Item::Command
+                 : d.node  ? ImportChange::Item::Node
+                           : ImportChange::Item::Setting;
+        c.number = d.command ? d.command : d.node;
+        c.place = d.place;
+        c.name = d.field;
+        if (d.row >= 0)
+            c.fields.push_back(d.before + " → " + d.after);
+        c.text = d.line();
+        out.push_back(std::move(c));
     }
     return out;
 }

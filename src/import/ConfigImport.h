@@ -36,12 +36,13 @@ struct ImportChange {
     ChangeKind kind = ChangeKind::Changed;
     enum class Item { Setting, Node, Command } item = Item::Setting;
     int number = 0;                   // 1-based node or command number (after the import for added ones)
-    std::string place;                // the port's tree root, "现场总线" for the fieldbus side
-    std::string name;                 // the node's label, the command's name, the setting's caption
-    std::vector<std::string> fields;  // "数据个数：1 → 2"
+    std::string place;                // "以太网 / 节点-3 / 命令2 03 读保持寄存器"
+    std::string name;                 // the grid's caption of a changed value; empty for an item
+    std::vector<std::string> fields;  // "1 → 3" for a changed value
+    std::string text;                 // the comparison's line
 
-    // "以太网：增加 节点-192.168.0.20-1"
-    std::string line() const;
+    // "以太网 / 节点-1 / 命令1 03 读保持寄存器 映射地址0H: 数据个数 1 → 3"
+    std::string line() const { return text; }
 };
 
 struct ImportResult {
@@ -71,22 +72,13 @@ inline std::string ImportError::line() const
     return out + rule;
 }
 
-inline std::string ImportChange::line() const
-{
-    const char* verb = kind == ChangeKind::Added ? "增加" : kind == ChangeKind::Removed ? "删除" : "修改";
-    std::string out = place + "：" + verb + " " + name;
-    for (size_t i = 0; i < fields.size(); ++i)
-        out += (i ? "；" : "：") + fields[i];
-    return out;
-}
-
 // Imports the cells of `file` (read from a workbook or CSV of base's layout) over `base`.
 ImportResult importSheets(const ConfigSnapshot& base, const SheetFile& file);
 
 // Reads `path` as a workbook (.xlsx) or CSV (.csv) and imports it over `base`.
 ImportResult importFile(const ConfigSnapshot& base, const std::string& path);
 
-// What differs from `before` to `after`, per port, in the words of the tree and the grid.
+// What differs from `before` to `after`, in the comparison's words (compare/ConfigCompare.h).
 std::vector<ImportChange> describeChanges(const ConfigSnapshot& before, const ConfigSnapshot& after);
 
 }  // namespace tk880

@@ -274,7 +274,8 @@ TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
     EXPECT_TRUE(listed) << "not listed in " << searches << " searches";
     RecordProperty("searches", searches);
 
-    const CliResult down = cli({"download", project("in.chg"), "--ip", "10.0.0.5", "--yes"});
+    // The download's own truth: its read-back is an upload, which the next step tries on its own.
+    const CliResult down = cli({"download", project("in.chg"), "--ip", "10.0.0.5", "--yes", "--no-verify"});
     endsWithTheTruth(down, kDownloadDoneText);
     RecordProperty("download", down.exitCode == 0 ? "done" : down.err);
     // Once the gateway took the whole image, a failure never says it did not arrive.

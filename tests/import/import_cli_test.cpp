@@ -56,8 +56,9 @@ TEST_F(ImportCli, RoundTripIsToJsonEqualAndPreviewsTheChange)
                              "以太网命令列表,1,1,192.168.0.20,3,100,3,2,"));
     const test::CliResult r = run({"import", "a.chg", "--from", "c.csv", "-o", "c.chg"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "编码：UTF-8 BOM\n以太网：修改 命令1 03 读保持寄存器 映射地址0H：DataCount：1 → "
-                     "3；ByteCount：2 → 6\n");
+    EXPECT_EQ(r.out,
+              "编码：UTF-8 BOM\n以太网 / 节点-192.168.0.20-1 / 命令1 03 读保持寄存器: 数据个数 1 → 3\n以太网 "
+              "/ 节点-192.168.0.20-1 / 命令1 03 读保持寄存器: 字节个数 2 → 6（仅在项目文件中）\n");
     EXPECT_EQ(r.err, "");
     const auto json = nlohmann::json::parse(run({"to-json", "c.chg"}).out);
     EXPECT_EQ(json["ports"][0]["commands"][0]["DataCount"], "3");
@@ -90,7 +91,7 @@ TEST_F(ImportCli, RefusedCellExitsOneAndWritesNothingUnlessPartial)
     ASSERT_EQ(doc["errors"].size(), 1u);
     EXPECT_EQ(doc["errors"][0]["caption"], "数据个数");
     EXPECT_EQ(doc["errors"][0]["rule"], "范围 1～112");
-    ASSERT_EQ(doc["changes"].size(), 1u);
+    ASSERT_EQ(doc["changes"].size(), 2u);  // the data count and the byte count that follows it
     EXPECT_EQ(doc["changes"][0]["kind"], "changed");
     EXPECT_EQ(doc["changes"][0]["item"], "command");
     EXPECT_EQ(doc["changes"][0]["number"], 2);

@@ -90,9 +90,13 @@ TEST_F(ImportCommand, CancelChangesNothingAndImportIsOneUndoStep)
         d.cancelButton()->click();
         return d.result();
     }));
-    EXPECT_EQ(listed,
-              QStringList{QStringLiteral(
-                  "以太网：修改 命令1 03 读保持寄存器 映射地址0H：DataCount：1 → 3；ByteCount：2 → 6")});
+    // The comparison's lines: the count, and the byte count that follows it.
+    EXPECT_EQ(
+        listed,
+        (QStringList{
+            QStringLiteral("以太网 / 节点-192.168.0.20-1 / 命令1 03 读保持寄存器: 数据个数 1 → 3"),
+            QStringLiteral(
+                "以太网 / 节点-192.168.0.20-1 / 命令1 03 读保持寄存器: 字节个数 2 → 6（仅在项目文件中）")}));
     EXPECT_TRUE(h.state().store() == before);
     EXPECT_FALSE(h.state().flags.modified);
     EXPECT_EQ(h.editor().history().stepCount(), steps);
@@ -125,7 +129,7 @@ TEST_F(ImportCommand, RefusedCellsAboveAndImportOnlyWhenAsked)
         EXPECT_EQ(
             d.errorList()->item(0)->text(),
             QStringLiteral("工作表“以太网命令列表”（CSV第10行）“数据个数”：“200”不符合规则：范围 1～112"));
-        EXPECT_EQ(d.changeList()->count(), 1);
+        EXPECT_EQ(d.changeList()->count(), 2);  // the count and the byte count that follows it
         EXPECT_FALSE(d.partialBox()->isHidden());
         EXPECT_FALSE(d.importButton()->isEnabled());
         d.partialBox()->setChecked(partial);

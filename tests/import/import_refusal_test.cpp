@@ -289,9 +289,10 @@ TEST(Import, TakesCellsThatPassAndFollowsTheByteCount)
     const CommandEntry& c = r.config.store().ports[0].commands[0];
     EXPECT_EQ(c.dataCount, "3");
     EXPECT_EQ(c.byteCount, "6");
-    ASSERT_EQ(r.changes.size(), 1u);
-    EXPECT_EQ(r.changes[0].line(),
-              "以太网：修改 命令1 03 读保持寄存器 映射地址0H：DataCount：1 → 3；ByteCount：2 → 6");
+    ASSERT_EQ(r.changes.size(), 2u);
+    EXPECT_EQ(r.changes[0].line(), "以太网 / 节点-192.168.0.20-1 / 命令1 03 读保持寄存器: 数据个数 1 → 3");
+    EXPECT_EQ(r.changes[1].line(),
+              "以太网 / 节点-192.168.0.20-1 / 命令1 03 读保持寄存器: 字节个数 2 → 6（仅在项目文件中）");
 }
 
 TEST(Import, AddsAndRemovesRowsAndRefusesAGap)
@@ -307,8 +308,9 @@ TEST(Import, AddsAndRemovesRowsAndRefusesAGap)
     std::vector<std::string> preview;
     for (const ImportChange& c : r.changes)
         preview.push_back(c.line());
-    EXPECT_EQ(preview, (std::vector<std::string>{"以太网：增加 节点-192.168.0.99-9",
-                                                 "串口：删除 命令6 16 预置多个寄存器 映射地址406aH"}));
+    EXPECT_EQ(preview,
+              (std::vector<std::string>{"以太网 / 节点-192.168.0.99-9: 新增（仅在项目文件中）",
+                                        "串口 / 节点-2 / 命令6 16 预置多个寄存器: 删除 映射地址 406aH"}));
     EXPECT_EQ(r.config.store().ports[0].nodeCount, 4);
     EXPECT_EQ(r.config.store().ports[1].commandCount, 5);
 
