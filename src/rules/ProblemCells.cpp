@@ -19,15 +19,14 @@ using namespace text;
 
 namespace {
 
-
 int commandRowOf(const std::string& field)
 {
     static const std::map<std::string, CommandField> fields = {
-        {"NodeAddress", CommandField::NodeAddress}, {"FunctionCode", CommandField::FunctionCode},
+        {"NodeAddress", CommandField::NodeAddress},     {"FunctionCode", CommandField::FunctionCode},
         {"RegisterStart", CommandField::RegisterStart}, {"DataCount", CommandField::DataCount},
-        {"MapAddress", CommandField::MapAddress}, {"MapBit", CommandField::MapBit},
-        {"ByteCount", CommandField::ByteCount}, {"ByteSwap", CommandField::ByteSwap},
-        {"CheckType", CommandField::CheckType}, {"ScanMode", CommandField::ScanMode}};
+        {"MapAddress", CommandField::MapAddress},       {"MapBit", CommandField::MapBit},
+        {"ByteCount", CommandField::ByteCount},         {"ByteSwap", CommandField::ByteSwap},
+        {"CheckType", CommandField::CheckType},         {"ScanMode", CommandField::ScanMode}};
     const auto it = fields.find(field);
     if (it == fields.end())
         return -1;
@@ -40,9 +39,8 @@ int commandRowOf(const std::string& field)
 
 int nodeRowOf(const std::string& field, const GridSelection& selection)
 {
-    const NodeRowLayout layout =
-        nodeRowLayout(CellTarget{ItemKind::Node, selection.port, selection.nodeNumber,
-                                 selection.kind == GridKind::SerialNode});
+    const NodeRowLayout layout = nodeRowLayout(CellTarget{
+        ItemKind::Node, selection.port, selection.nodeNumber, selection.kind == GridKind::SerialNode});
     if (field == "Address" || field == "Address+ServerIp")
         return layout.address;
     if (field == "ServerIp")
@@ -125,7 +123,8 @@ std::vector<ProblemCell> problemCells(const State& state, const GridSelection& s
             if (p.port == selection.port && p.command == selection.commandNumber)
                 row = commandRowOf(p.field);
             break;
-        case GridKind::None: break;
+        case GridKind::None:
+            break;
         }
         if (row < 0 || row >= kGridRows || (shown.caption(row).empty() && shown.value(row).empty()))
             continue;

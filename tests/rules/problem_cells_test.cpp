@@ -55,15 +55,24 @@ TEST(ProblemCells, EachRefusedValueMarksItsRow)
         {"clean port", [](State&) {}, kPort, {}},
         {"clean node", [](State&) {}, kNode, {}},
         {"clean command", [](State&) {}, command(1), {}},
-        {"response timeout 0", [](State& s) { s.store().ports[0][Slot::TcpMasterResponseTimeout] = "0"; }, kPort,
+        {"response timeout 0",
+         [](State& s) { s.store().ports[0][Slot::TcpMasterResponseTimeout] = "0"; },
+         kPort,
          {"响应等待时间(300～60000ms): 响应等待时间(300～60000ms) must be 300..60000"}},
-        {"empty register start", [](State& s) { s.store().ports[0].commands[0].registerStart.clear(); },
-         command(1), {"Modbus寄存器起始地址: Modbus寄存器起始地址 is not filled in"}},
-        {"function code 03", [](State& s) { s.store().ports[0].commands[2].functionCode = "03"; }, command(3),
+        {"empty register start",
+         [](State& s) { s.store().ports[0].commands[0].registerStart.clear(); },
+         command(1),
+         {"Modbus寄存器起始地址: Modbus寄存器起始地址 is not filled in"}},
+        {"function code 03",
+         [](State& s) { s.store().ports[0].commands[2].functionCode = "03"; },
+         command(3),
          {"功能码: the function code must be one of 1, 2, 3, 4, 5, 6, 15, 16",
-          "内存映射起始地址(十六进制): the mapping runs past the memory map (0H..7fffH) and is not checked for "
+          "内存映射起始地址(十六进制): the mapping runs past the memory map (0H..7fffH) and is not checked "
+          "for "
           "conflicts"}},
-        {"status past the input area", [](State& s) { s.store().ports[0].nodes[0].statusAddress = "4000"; }, kNode,
+        {"status past the input area",
+         [](State& s) { s.store().ports[0].nodes[0].statusAddress = "4000"; },
+         kNode,
          {"内存映射地址(十六进制): the status mapping address must be hexadecimal 0H..f3H\n"
           "the mapping runs past the memory map (0H..7fffH) and is not checked for conflicts"}},
     };
