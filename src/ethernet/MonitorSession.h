@@ -40,6 +40,11 @@ struct MonitorSample {
     std::string time;
     std::string toProfibus;
     std::string toEthernet;
+    // The same data as bytes, for the decode by command: the input area's and the output area's.
+    std::vector<uint8_t> toProfibusBytes{};
+    std::vector<uint8_t> toEthernetBytes{};
+    // Arrival on the session's clock, for plots over time.
+    Clock::Ms at{0};
 };
 MonitorSample parseMonitorDatagram(const uint8_t* data, size_t size);
 
