@@ -3,6 +3,7 @@
 
 #include "Cli.h"
 #include "CliCommands.h"
+#include "LinkDiagnostics.h"
 
 #include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetTarget.h"
@@ -10,6 +11,7 @@
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
+#include "ethernet/RecordingNetwork.h"
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
 
@@ -28,7 +30,7 @@ namespace tk880::cli {
 namespace {
 
 constexpr const char* kSettingOptions =
-    "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX]";
+    "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX] [--trace]";
 const std::string kSearchUsage =
     std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions;
 const std::string kDownloadUsage =
@@ -99,10 +101,12 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
 }
 
 // Asks one gateway directly, as the search dialog does in direct mode.
-std::optional<CEquipment> directSearch(const EthernetSettings& settings, const std::string& ip)
+std::optional<CEquipment> directSearch(CommandLog& log, const EthernetSettings& settings,
+                                       const std::string& ip)
 {
     SteadyClock clock;
-    PosixNetwork net;
+    PosixNetwork posix;
+    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(true, ip);
     if (out.found.empty()) {
@@ -134,8 +138,10 @@ int runSearch(const Args& args)
         fail("--direct \"" + *direct + "\" is not a dotted IPv4 address");
         return 2;
     }
+    CommandLog log(args, "search");
     SteadyClock clock;
-    PosixNetwork net;
+    PosixNetwork posix;
+    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
     for (const CEquipment& e : out.found)
@@ -170,7 +176,8 @@ int runDownload(const Args& args)
              " is configured over the serial line");
         return 1;
     }
-    const auto found = directSearch(settings, *ip);
+    CommandLog log(args, "download");
+    const auto found = directSearch(log, settings, *ip);
     if (!found)
         return 1;
     EthernetTarget target;
@@ -191,7 +198,8 @@ int runDownload(const Args& args)
     if (!runDownloadChecks(state, prompter).go)
         return 1;
     SteadyClock clock;
-    PosixNetwork net;
+    PosixNetwork posix;
+    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
     DownloadSession session(net, clock, settings, prompter);
     if (!session.download(state, target))
         return 1;
@@ -217,7 +225,8 @@ int runUpload(const Args& args)
     State state;
     if (!initRunState(state, args))
         return 2;
-    const auto found = directSearch(settings, *ip);
+    CommandLog log(args, "upload");
+    const auto found = directSearch(log, settings, *ip);
     if (!found)
         return 1;
     EthernetTarget target;
@@ -239,7 +248,8 @@ int runUpload(const Args& args)
         !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880", PromptIcon::Question))
         return 1;
     SteadyClock clock;
-    PosixNetwork net;
+    PosixNetwork posix;
+    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
     UploadSession session(net, clock, settings, prompter);
     const UploadResult result = session.upload(target);
     if (!result.ok)
@@ -313,7 +323,8 @@ int runMonitor(const Args& args)
         fail("cannot create \"" + *path + "\"");
         return 1;
     }
-    const auto found = directSearch(settings, *ip);
+    CommandLog log(args, "monitor");
+    const auto found = directSearch(log, settings, *ip);
     if (!found)
         return 1;
     EthernetTarget target;
@@ -328,7 +339,8 @@ int runMonitor(const Args& args)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     SteadyClock clock;
-    PosixNetwork net;
+    PosixNetwork posix;
+    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
     MonitorSession session(net, clock, settings, localTimeOfDay);
     std::thread waiter([&] {
         int sig = 0;
@@ -355,14 +367,34 @@ int runMonitor(const Args& args)
 std::vector<Command> linkCommands()
 {
     return {
-        {"search", kSearchUsage, withSettings({"--direct"}), {}, runSearch,
-         "list the gateways that answer a search, as the search dialog does", {}},
-        {"download", kDownloadUsage, withSettings({"--ip", "--run-model"}), {"--yes", "--restart"},
-         runDownload, "download a project to an Ethernet gateway", {"--ip"}},
-        {"upload", kUploadUsage, withSettings({"--ip", "-o", "--run-model"}), {"--yes"}, runUpload,
-         "upload an Ethernet gateway's configuration into a project file", {"--ip", "-o"}},
-        {"monitor", kMonitorUsage, withSettings({"--ip", "--seconds", "--save", "--run-model"}), {},
-         runMonitor, "show the I/O data a gateway exchanges, as the monitor lists it", {"--ip"}},
+        {"search",
+         kSearchUsage,
+         withSettings({"--direct"}),
+         {kTraceFlag},
+         runSearch,
+         "list the gateways that answer a search, as the search dialog does",
+         {}},
+        {"download",
+         kDownloadUsage,
+         withSettings({"--ip", "--run-model"}),
+         {"--yes", "--restart", kTraceFlag},
+         runDownload,
+         "download a project to an Ethernet gateway",
+         {"--ip"}},
+        {"upload",
+         kUploadUsage,
+         withSettings({"--ip", "-o", "--run-model"}),
+         {"--yes", kTraceFlag},
+         runUpload,
+         "upload an Ethernet gateway's configuration into a project file",
+         {"--ip", "-o"}},
+        {"monitor",
+         kMonitorUsage,
+         withSettings({"--ip", "--seconds", "--save", "--run-model"}),
+         {kTraceFlag},
+         runMonitor,
+         "show the I/O data a gateway exchanges, as the monitor lists it",
+         {"--ip"}},
     };
 }
 

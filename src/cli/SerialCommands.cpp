@@ -3,8 +3,10 @@
 
 #include "Cli.h"
 #include "CliCommands.h"
+#include "LinkDiagnostics.h"
 
 #include "serial/PortSettings.h"
+#include "serial/RecordingLine.h"
 #include "serial/SerialDownload.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
@@ -19,8 +21,8 @@
 namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
-const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes]";
-const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N]";
+const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes] [--trace]";
+const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--trace]";
 
 namespace {
 
@@ -100,9 +102,14 @@ int runSerialDownload(const Args& args)
     const auto line = openPort(*port, type, prompter);
     if (!line)
         return 1;
+    CommandLog log(args, "serial-download", *port);
+    serial::RecordingLine recorded(*line, log.log(), log.session());
     SteadyClock clock;
     StepPrinter progress;
-    return finish(serial::SerialDownload(state.snapshot(), *line, clock, progress).run(), prompter);
+    const serial::SerialOutcome outcome =
+        serial::SerialDownload(state.snapshot(), recorded, clock, progress).run();
+    recorded.finish();
+    return finish(outcome, prompter);
 }
 
 int runSerialUpload(const Args& args)
@@ -127,10 +134,13 @@ int runSerialUpload(const Args& args)
     const auto line = openPort(*port, runType, prompter);
     if (!line)
         return 1;
+    CommandLog log(args, "serial-upload", *port);
+    serial::RecordingLine recorded(*line, log.log(), log.session());
     SteadyClock clock;
     StepPrinter progress;
-    serial::SerialUpload upload(runType, *line, clock, progress);
+    serial::SerialUpload upload(runType, recorded, clock, progress);
     const serial::SerialOutcome outcome = upload.run();
+    recorded.finish();
     if (!outcome.done()) {
         const int rc = finish(outcome, prompter);
         // The frames' forms follow the mode in force: a gateway of another type answers in one
