@@ -48,8 +48,7 @@ public:
     RecordingDatagram(std::unique_ptr<DatagramSocket> inner, link::FrameLog& log,
                       std::shared_ptr<link::SessionLog> session, uint16_t monitorPort)
         : inner_(std::move(inner)), log_(log), session_(std::move(session)), monitorPort_(monitorPort)
-    {
-    }
+    {}
 
     bool setBroadcast(bool on) override
     {
@@ -183,10 +182,10 @@ private:
 
 class RecordingStream : public StreamSocket {
 public:
-    RecordingStream(std::unique_ptr<StreamSocket> inner, link::FrameLog& log, std::shared_ptr<link::SessionLog> session)
+    RecordingStream(std::unique_ptr<StreamSocket> inner, link::FrameLog& log,
+                    std::shared_ptr<link::SessionLog> session)
         : inner_(std::move(inner)), log_(log), session_(std::move(session))
-    {
-    }
+    {}
 
     bool setReceiveTimeout(Clock::Ms timeout) override
     {
@@ -308,11 +307,10 @@ private:
 
 }  // namespace
 
-RecordingNetwork::RecordingNetwork(Network& inner, link::FrameLog& log, std::shared_ptr<link::SessionLog> session,
-                                   uint16_t monitorPort)
+RecordingNetwork::RecordingNetwork(Network& inner, link::FrameLog& log,
+                                   std::shared_ptr<link::SessionLog> session, uint16_t monitorPort)
     : inner_(inner), log_(log), session_(std::move(session)), monitorPort_(monitorPort)
-{
-}
+{}
 
 std::unique_ptr<DatagramSocket> RecordingNetwork::openDatagram()
 {

@@ -49,21 +49,32 @@ using link::hex2;
 const char* serialCodeName(uint8_t code)
 {
     switch (code) {
-    case kReadDeviceInfo: return "ReadDeviceInfo";
-    case kWriteModbusParams: return "WriteModbusParams";
-    case kReadModbusParams: return "ReadModbusParams";
-    case kWriteCommand: return "WriteCommand";
-    case kClearCommands: return "ClearCommands";
-    case kReadCommandCount: return "ReadCommandCount";
-    case kReadCommandPacket: return "ReadCommandPacket";
-    case kWriteDeviceNetParams: return "WriteDeviceNetParams";
-    case kReadDeviceNetParams: return "ReadDeviceNetParams";
-    case kWriteProfibusParams: return "WriteProfibusParams";
-    case kReadProfibusParams: return "ReadProfibusParams";
-    default: return nullptr;
+    case kReadDeviceInfo:
+        return "ReadDeviceInfo";
+    case kWriteModbusParams:
+        return "WriteModbusParams";
+    case kReadModbusParams:
+        return "ReadModbusParams";
+    case kWriteCommand:
+        return "WriteCommand";
+    case kClearCommands:
+        return "ClearCommands";
+    case kReadCommandCount:
+        return "ReadCommandCount";
+    case kReadCommandPacket:
+        return "ReadCommandPacket";
+    case kWriteDeviceNetParams:
+        return "WriteDeviceNetParams";
+    case kReadDeviceNetParams:
+        return "ReadDeviceNetParams";
+    case kWriteProfibusParams:
+        return "WriteProfibusParams";
+    case kReadProfibusParams:
+        return "ReadProfibusParams";
+    default:
+        return nullptr;
     }
 }
-
 
 void recordFields(const uint8_t* r, const std::string& prefix, link::Fields& out)
 {
@@ -84,16 +95,26 @@ void modbusParamFields(const uint8_t* d, size_t size, link::Fields& out)
         size_t width;
     };
     static constexpr Param kParams[] = {
-        {"port", kOffPort, 1},          {"protocol", kOffProtocol, 1},
-        {"baud", kOffBaud, 1},          {"dataBits", kOffDataBits, 1},
-        {"parity", kOffParity, 1},      {"stopBits", kOffStopBits, 1},
-        {"slaveAddress", kOffSlaveAddress, 1}, {"transferMode", kOffTransferMode, 1},
-        {"responseTimeout", kOffResponseTimeout, 2}, {"pollDelay", kOffPollDelay, 1},
-        {"outputMode", kOffOutputMode, 1}, {"pulseTime", kOffPulseTime, 1},
-        {"scanRatio", kOffScanRatio, 1}, {"frameEnd", kOffFrameEnd, 1},
-        {"frameTimeout", kOffFrameTimeout, 2}, {"frameLength", kOffFrameLength, 1},
-        {"option1", kOffOption1, 1},    {"option1Value", kOffOption1Value, 2},
-        {"option2", kOffOption2, 1},    {"interface", kOffInterface, 1},
+        {"port", kOffPort, 1},
+        {"protocol", kOffProtocol, 1},
+        {"baud", kOffBaud, 1},
+        {"dataBits", kOffDataBits, 1},
+        {"parity", kOffParity, 1},
+        {"stopBits", kOffStopBits, 1},
+        {"slaveAddress", kOffSlaveAddress, 1},
+        {"transferMode", kOffTransferMode, 1},
+        {"responseTimeout", kOffResponseTimeout, 2},
+        {"pollDelay", kOffPollDelay, 1},
+        {"outputMode", kOffOutputMode, 1},
+        {"pulseTime", kOffPulseTime, 1},
+        {"scanRatio", kOffScanRatio, 1},
+        {"frameEnd", kOffFrameEnd, 1},
+        {"frameTimeout", kOffFrameTimeout, 2},
+        {"frameLength", kOffFrameLength, 1},
+        {"option1", kOffOption1, 1},
+        {"option1Value", kOffOption1Value, 2},
+        {"option2", kOffOption2, 1},
+        {"interface", kOffInterface, 1},
     };
     // The data ends before the checksum byte.
     for (const Param& p : kParams) {
@@ -119,7 +140,8 @@ link::DecodedFrame decodeSerial(link::Direction direction, const uint8_t* d, siz
         f.name = std::string("error reply to ") + base;
     } else {
         f.name = base;
-        if (direction == link::Direction::Received && size == kAckSize && size > kOffLength && d[kOffLength] == 0)
+        if (direction == link::Direction::Received && size == kAckSize && size > kOffLength &&
+            d[kOffLength] == 0)
             f.name += " ack";
     }
     f.fields.emplace_back("code", hex2(code));
@@ -132,7 +154,8 @@ link::DecodedFrame decodeSerial(link::Direction direction, const uint8_t* d, siz
         for (size_t i = 0; i < length + 2; ++i)
             sum += d[i];
         f.checksumOk = (sum & 0xFF) == d[length + 2];
-        f.fields.emplace_back("checksum", hex2(d[length + 2]) + (*f.checksumOk ? "" : " (expected " + hex2(sum & 0xFF) + ")"));
+        f.fields.emplace_back("checksum", hex2(d[length + 2]) +
+                                              (*f.checksumOk ? "" : " (expected " + hex2(sum & 0xFF) + ")"));
     }
     const size_t have = std::min(size, frameSize(length));
     const auto at = [&](size_t off) { return off < have ? std::to_string(d[off]) : std::string(); };
@@ -227,13 +250,20 @@ constexpr size_t kMonitorHeaderSize = kOffMonitorData1;
 const char* ethernetCodeName(uint32_t code)
 {
     switch (code) {
-    case kCodeSearch: return "Search";
-    case kCodeReadConfig: return "ReadConfig";
-    case kCodeWriteConfig: return "WriteConfig";
-    case kCodeRestart: return "Restart";
-    case kCodeMonitor: return "Monitor";
-    case kCodeMonitorKeepAlive: return "MonitorKeepAlive";
-    default: return nullptr;
+    case kCodeSearch:
+        return "Search";
+    case kCodeReadConfig:
+        return "ReadConfig";
+    case kCodeWriteConfig:
+        return "WriteConfig";
+    case kCodeRestart:
+        return "Restart";
+    case kCodeMonitor:
+        return "Monitor";
+    case kCodeMonitorKeepAlive:
+        return "MonitorKeepAlive";
+    default:
+        return nullptr;
     }
 }
 
@@ -258,7 +288,8 @@ DecodedFrame decodeEthernet(LinkKind link, Direction direction, const uint8_t* d
         f.name += " answer";
     f.fields.emplace_back("code", std::to_string(code));
     // The read answer's length is its low 16 bits; every other frame's is the whole word.
-    f.fields.emplace_back("length", std::to_string(code == kCodeReadConfig && answer ? be16(d + 6) : be32(d + kOffBodyLength)));
+    f.fields.emplace_back(
+        "length", std::to_string(code == kCodeReadConfig && answer ? be16(d + 6) : be32(d + kOffBodyLength)));
     switch (code) {
     case kCodeSearch:
         if (answer && size >= kSearchAnswerMinimum) {
@@ -339,10 +370,14 @@ std::string DecodedFrame::summary() const
 const char* modelOfSearchCode(uint32_t code)
 {
     switch (code) {
-    case 60001: return "KVS-600QT";
-    case 60002: return "KVS-600EN";
-    case 61001: return "KV-610QT";
-    default: return nullptr;
+    case 60001:
+        return "KVS-600QT";
+    case 60002:
+        return "KVS-600EN";
+    case 61001:
+        return "KV-610QT";
+    default:
+        return nullptr;
     }
 }
 
@@ -421,7 +456,8 @@ std::string frameLine(const SessionLog& session, const FrameEntry& e)
     std::snprintf(time, sizeof time, "%lld.%06lld", static_cast<long long>(us / 1000000),
                   static_cast<long long>(us % 1000000));
     const char* arrow = e.direction == Direction::Sent ? ">" : e.direction == Direction::Received ? "<" : "!";
-    std::string line = std::string(time) + " " + linkName(e.link) + " " + arrow + " " + session.peerText(e) + " ";
+    std::string line =
+        std::string(time) + " " + linkName(e.link) + " " + arrow + " " + session.peerText(e) + " ";
     if (e.direction == Direction::Event)
         line += "(no frame)";
     else

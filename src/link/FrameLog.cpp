@@ -8,10 +8,14 @@ namespace tk880::link {
 const char* linkName(LinkKind link)
 {
     switch (link) {
-    case LinkKind::Search: return "search";
-    case LinkKind::Config: return "config";
-    case LinkKind::Monitor: return "monitor";
-    case LinkKind::Serial: return "serial";
+    case LinkKind::Search:
+        return "search";
+    case LinkKind::Config:
+        return "config";
+    case LinkKind::Monitor:
+        return "monitor";
+    case LinkKind::Serial:
+        return "serial";
     }
     return "?";
 }
@@ -19,9 +23,12 @@ const char* linkName(LinkKind link)
 const char* directionName(Direction d)
 {
     switch (d) {
-    case Direction::Sent: return "sent";
-    case Direction::Received: return "received";
-    case Direction::Event: return "event";
+    case Direction::Sent:
+        return "sent";
+    case Direction::Received:
+        return "received";
+    case Direction::Event:
+        return "event";
     }
     return "?";
 }
@@ -29,14 +36,22 @@ const char* directionName(Direction d)
 const char* verdictName(Verdict v)
 {
     switch (v) {
-    case Verdict::Ok: return "ok";
-    case Verdict::BadChecksum: return "bad checksum";
-    case Verdict::WrongCode: return "wrong code";
-    case Verdict::Short: return "short";
-    case Verdict::Late: return "late";
-    case Verdict::UnexpectedPeer: return "unexpected peer";
-    case Verdict::Timeout: return "timeout";
-    case Verdict::Closed: return "closed";
+    case Verdict::Ok:
+        return "ok";
+    case Verdict::BadChecksum:
+        return "bad checksum";
+    case Verdict::WrongCode:
+        return "wrong code";
+    case Verdict::Short:
+        return "short";
+    case Verdict::Late:
+        return "late";
+    case Verdict::UnexpectedPeer:
+        return "unexpected peer";
+    case Verdict::Timeout:
+        return "timeout";
+    case Verdict::Closed:
+        return "closed";
     }
     return "?";
 }
@@ -49,8 +64,7 @@ int64_t steadyMicroseconds()
 
 SessionLog::SessionLog(uint64_t id, std::string title, std::string device, int64_t startUs)
     : id_(id), title_(std::move(title)), device_(std::move(device)), startUs_(startUs)
-{
-}
+{}
 
 std::vector<FrameEntry> SessionLog::frames(size_t from) const
 {
@@ -100,8 +114,9 @@ std::string SessionLog::peerText(const FrameEntry& e) const
     if (e.link == LinkKind::Serial)
         return device_;
     const uint32_t a = e.peer.address;
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." + std::to_string((a >> 8) & 0xFF) +
-           "." + std::to_string(a & 0xFF) + ":" + std::to_string(e.peer.port);
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
+           std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF) + ":" +
+           std::to_string(e.peer.port);
 }
 
 void SessionLog::add(FrameEntry e, bool retry, int64_t roundTripUs)
@@ -138,10 +153,10 @@ size_t SessionLog::dropOldest(size_t count)
 }
 
 FrameLog::FrameLog(MicroClock clock, size_t maxFrames, size_t maxSessions)
-    : clock_(std::move(clock)), maxFrames_(std::max<size_t>(maxFrames, 1)),
+    : clock_(std::move(clock)),
+      maxFrames_(std::max<size_t>(maxFrames, 1)),
       maxSessions_(std::max<size_t>(maxSessions, 1))
-{
-}
+{}
 
 void FrameLog::setEnabled(bool on)
 {

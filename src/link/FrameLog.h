@@ -23,7 +23,10 @@ enum class Verdict : uint8_t { Ok, BadChecksum, WrongCode, Short, Late, Unexpect
 const char* linkName(LinkKind link);
 const char* directionName(Direction d);
 const char* verdictName(Verdict v);
-inline bool isFailure(Verdict v) { return v != Verdict::Ok; }
+inline bool isFailure(Verdict v)
+{
+    return v != Verdict::Ok;
+}
 
 // An IPv4 endpoint (host byte order) or, on the serial link, nothing: the session names the device.
 struct Peer {
@@ -36,10 +39,10 @@ struct FrameEntry {
     LinkKind link = LinkKind::Config;
     Direction direction = Direction::Sent;
     Verdict verdict = Verdict::Ok;
-    Peer peer;         // the remote end; the local end is `local`
+    Peer peer;  // the remote end; the local end is `local`
     Peer local;
-    int limitMs = 0;   // Late and Timeout: the limit that applied
-    int lateMs = 0;    // Late: how far past it
+    int limitMs = 0;  // Late and Timeout: the limit that applied
+    int lateMs = 0;   // Late: how far past it
     std::vector<uint8_t> bytes;
 };
 

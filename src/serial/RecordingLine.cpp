@@ -13,10 +13,10 @@ using link::FrameEntry;
 using link::LinkKind;
 using link::Verdict;
 
-RecordingLine::RecordingLine(SerialLine& inner, link::FrameLog& log, std::shared_ptr<link::SessionLog> session)
+RecordingLine::RecordingLine(SerialLine& inner, link::FrameLog& log,
+                             std::shared_ptr<link::SessionLog> session)
     : inner_(inner), log_(log), session_(std::move(session))
-{
-}
+{}
 
 RecordingLine::~RecordingLine()
 {
