@@ -35,7 +35,7 @@ Bytes searchAnswer()
     a[3] = 3;
     a[7] = 60;
     a[8] = 0x00, a[9] = 0x00, a[10] = 0xEA, a[11] = 0x61;  // 60001
-    a[25] = 2, a[27] = 7;                                   // firmware 2.7
+    a[25] = 2, a[27] = 7;                                  // firmware 2.7
     const uint8_t mac[] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     std::copy(std::begin(mac), std::end(mac), a.begin() + 28);
     a[36] = 192, a[37] = 168, a[38] = 0, a[39] = 20;
@@ -81,54 +81,144 @@ Bytes writeCommand()
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Decode,
-    ::testing::Values(
-        DecodeCase{"search request", LinkKind::Search, Direction::Sent, {0, 0, 0, 3, 0, 0, 0, 0}, "Search",
-                   {{"code", "3"}, {"length", "0"}}, Verdict::Ok},
-        DecodeCase{"search answer", LinkKind::Search, Direction::Received, searchAnswer(), "Search answer",
-                   {{"model", "KVS-600QT"}, {"firmware", "2.7"}, {"mac", "00-1A-2B-3C-4D-5E"},
-                    {"ip", "192.168.0.20"}, {"remote", "1"}},
-                   Verdict::Ok},
-        DecodeCase{"search answer cut to 12 bytes", LinkKind::Search, Direction::Received,
-                   cut(searchAnswer(), 12), "Search answer", {{"code", "3"}},
-                   Verdict::Short},
-        DecodeCase{"a datagram of 5 bytes", LinkKind::Search, Direction::Received, {0, 0, 0, 3, 0}, "short frame",
-                   {}, Verdict::Short},
-        DecodeCase{"monitor data", LinkKind::Monitor, Direction::Received,
-                   {0, 0, 0, 14, 0, 0, 0, 8, 0, 2, 0, 3, 1, 2, 0, 0, 7, 8, 9, 0}, "Monitor answer",
-                   {{"count1", "2"}, {"count2", "3"}}, Verdict::Ok},
-        DecodeCase{"monitor start", LinkKind::Monitor, Direction::Sent,
-                   {0, 0, 0, 14, 0, 0, 0, 8, 0xEA, 0xEA, 0xEA, 0xEA, 0, 0, 0, 0}, "Monitor", {{"action", "start"}},
-                   Verdict::Ok},
-        DecodeCase{"restart", LinkKind::Config, Direction::Sent,
-                   {0, 0, 0, 10, 0, 0, 0, 8, 'T', 'K', '8', '8', '0', 'R', 'S', 'T'}, "Restart",
-                   {{"signature", "TK880RST"}}, Verdict::Ok},
-        DecodeCase{"write answer", LinkKind::Config, Direction::Received, {0, 0, 0, 6, 0, 0, 0, 0},
-                   "WriteConfig answer", {{"code", "6"}}, Verdict::Ok},
-        DecodeCase{"read answer length in the low 16 bits", LinkKind::Config, Direction::Received,
-                   {0, 0, 0, 5, 0xFF, 0xFF, 0x07, 0x2C}, "ReadConfig answer", {{"length", "1836"}}, Verdict::Ok},
-        DecodeCase{"serial write command", LinkKind::Serial, Direction::Sent, writeCommand(), "WriteCommand",
-                   {{"port", "1"}, {"index", "4"}, {"NodeAddress", "17"}, {"FunctionCode", "3"},
-                    {"RegisterStart", "258"}, {"DataCount", "10"}, {"MapAddress", "4010"}, {"ScanMode", "1"},
-                    {"ByteSwap", "2"}},
-                   Verdict::Ok},
-        DecodeCase{"serial ack", LinkKind::Serial, Direction::Received, serialFrame(0x10, {}), "WriteCommand ack",
-                   {{"checksum", "10"}}, Verdict::Ok},
-        DecodeCase{"serial error reply", LinkKind::Serial, Direction::Received, serialFrame(0x90, {3, 0}),
-                   "error reply to WriteCommand", {{"E1", "3"}, {"E2", "0"}}, Verdict::Ok},
-        DecodeCase{"device info", LinkKind::Serial, Direction::Received,
-                   serialFrame(0x01, {3, 0, 0, 0, 0, 0, 0, 0}), "ReadDeviceInfo", {{"deviceType", "2"}},
-                   Verdict::Ok},
-        DecodeCase{"command count", LinkKind::Serial, Direction::Received, serialFrame(0x15, {2, 0x01, 0x02}),
-                   "ReadCommandCount", {{"port", "2"}, {"count", "258"}}, Verdict::Ok},
-        DecodeCase{"packet reply", LinkKind::Serial, Direction::Received,
-                   serialFrame(0x16, {0, 5, 9, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0}), "ReadCommandPacket",
-                   {{"entries", "1"}, {"[5].NodeAddress", "9"}}, Verdict::Ok},
-        DecodeCase{"a checksum off by one", LinkKind::Serial, Direction::Received, serialFrame(0x15, {2, 0, 1}, 1),
-                   "ReadCommandCount", {{"checksum", "1C (expected 1B)"}}, Verdict::BadChecksum},
-        DecodeCase{"a reply cut before its checksum", LinkKind::Serial, Direction::Received, {0x15, 3, 2, 0},
-                   "ReadCommandCount", {{"length", "3"}}, Verdict::Short},
-        DecodeCase{"one byte", LinkKind::Serial, Direction::Received, {0x22}, "ReadDeviceNetParams", {},
-                   Verdict::Short}));
+    ::testing::Values(DecodeCase{"search request",
+                                 LinkKind::Search,
+                                 Direction::Sent,
+                                 {0, 0, 0, 3, 0, 0, 0, 0},
+                                 "Search",
+                                 {{"code", "3"}, {"length", "0"}},
+                                 Verdict::Ok},
+                      DecodeCase{"search answer",
+                                 LinkKind::Search,
+                                 Direction::Received,
+                                 searchAnswer(),
+                                 "Search answer",
+                                 {{"model", "KVS-600QT"},
+                                  {"firmware", "2.7"},
+                                  {"mac", "00-1A-2B-3C-4D-5E"},
+                                  {"ip", "192.168.0.20"},
+                                  {"remote", "1"}},
+                                 Verdict::Ok},
+                      DecodeCase{"search answer cut to 12 bytes",
+                                 LinkKind::Search,
+                                 Direction::Received,
+                                 cut(searchAnswer(), 12),
+                                 "Search answer",
+                                 {{"code", "3"}},
+                                 Verdict::Short},
+                      DecodeCase{"a datagram of 5 bytes",
+                                 LinkKind::Search,
+                                 Direction::Received,
+                                 {0, 0, 0, 3, 0},
+                                 "short frame",
+                                 {},
+                                 Verdict::Short},
+                      DecodeCase{"monitor data",
+                                 LinkKind::Monitor,
+                                 Direction::Received,
+                                 {0, 0, 0, 14, 0, 0, 0, 8, 0, 2, 0, 3, 1, 2, 0, 0, 7, 8, 9, 0},
+                                 "Monitor answer",
+                                 {{"count1", "2"}, {"count2", "3"}},
+                                 Verdict::Ok},
+                      DecodeCase{"monitor start",
+                                 LinkKind::Monitor,
+                                 Direction::Sent,
+                                 {0, 0, 0, 14, 0, 0, 0, 8, 0xEA, 0xEA, 0xEA, 0xEA, 0, 0, 0, 0},
+                                 "Monitor",
+                                 {{"action", "start"}},
+                                 Verdict::Ok},
+                      DecodeCase{"restart",
+                                 LinkKind::Config,
+                                 Direction::Sent,
+                                 {0, 0, 0, 10, 0, 0, 0, 8, 'T', 'K', '8', '8', '0', 'R', 'S', 'T'},
+                                 "Restart",
+                                 {{"signature", "TK880RST"}},
+                                 Verdict::Ok},
+                      DecodeCase{"write answer",
+                                 LinkKind::Config,
+                                 Direction::Received,
+                                 {0, 0, 0, 6, 0, 0, 0, 0},
+                                 "WriteConfig answer",
+                                 {{"code", "6"}},
+                                 Verdict::Ok},
+                      DecodeCase{"read answer length in the low 16 bits",
+                                 LinkKind::Config,
+                                 Direction::Received,
+                                 {0, 0, 0, 5, 0xFF, 0xFF, 0x07, 0x2C},
+                                 "ReadConfig answer",
+                                 {{"length", "1836"}},
+                                 Verdict::Ok},
+                      DecodeCase{"serial write command",
+                                 LinkKind::Serial,
+                                 Direction::Sent,
+                                 writeCommand(),
+                                 "WriteCommand",
+                                 {{"port", "1"},
+                                  {"index", "4"},
+                                  {"NodeAddress", "17"},
+                                  {"FunctionCode", "3"},
+                                  {"RegisterStart", "258"},
+                                  {"DataCount", "10"},
+                                  {"MapAddress", "4010"},
+                                  {"ScanMode", "1"},
+                                  {"ByteSwap", "2"}},
+                                 Verdict::Ok},
+                      DecodeCase{"serial ack",
+                                 LinkKind::Serial,
+                                 Direction::Received,
+                                 serialFrame(0x10, {}),
+                                 "WriteCommand ack",
+                                 {{"checksum", "10"}},
+                                 Verdict::Ok},
+                      DecodeCase{"serial error reply",
+                                 LinkKind::Serial,
+                                 Direction::Received,
+                                 serialFrame(0x90, {3, 0}),
+                                 "error reply to WriteCommand",
+                                 {{"E1", "3"}, {"E2", "0"}},
+                                 Verdict::Ok},
+                      DecodeCase{"device info",
+                                 LinkKind::Serial,
+                                 Direction::Received,
+                                 serialFrame(0x01, {3, 0, 0, 0, 0, 0, 0, 0}),
+                                 "ReadDeviceInfo",
+                                 {{"deviceType", "2"}},
+                                 Verdict::Ok},
+                      DecodeCase{"command count",
+                                 LinkKind::Serial,
+                                 Direction::Received,
+                                 serialFrame(0x15, {2, 0x01, 0x02}),
+                                 "ReadCommandCount",
+                                 {{"port", "2"}, {"count", "258"}},
+                                 Verdict::Ok},
+                      DecodeCase{"packet reply",
+                                 LinkKind::Serial,
+                                 Direction::Received,
+                                 serialFrame(0x16, {0, 5, 9, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0}),
+                                 "ReadCommandPacket",
+                                 {{"entries", "1"}, {"[5].NodeAddress", "9"}},
+                                 Verdict::Ok},
+                      DecodeCase{"a checksum off by one",
+                                 LinkKind::Serial,
+                                 Direction::Received,
+                                 serialFrame(0x15, {2, 0, 1}, 1),
+                                 "ReadCommandCount",
+                                 {{"checksum", "1C (expected 1B)"}},
+                                 Verdict::BadChecksum},
+                      DecodeCase{"a reply cut before its checksum",
+                                 LinkKind::Serial,
+                                 Direction::Received,
+                                 {0x15, 3, 2, 0},
+                                 "ReadCommandCount",
+                                 {{"length", "3"}},
+                                 Verdict::Short},
+                      DecodeCase{"one byte",
+                                 LinkKind::Serial,
+                                 Direction::Received,
+                                 {0x22},
+                                 "ReadDeviceNetParams",
+                                 {},
+                                 Verdict::Short}));
 
 TEST(FrameLog, KeepsTheNewestFramesWithinItsBoundsAndCountsAllOfThem)
 {
@@ -136,7 +226,8 @@ TEST(FrameLog, KeepsTheNewestFramesWithinItsBoundsAndCountsAllOfThem)
     FrameLog log([&] { return now; }, 10, 2);
     auto first = log.begin("first");
     auto second = log.begin("second");
-    const auto add = [&](SessionLog& s, Direction d, Verdict v = Verdict::Ok, bool retry = false, int64_t rt = -1) {
+    const auto add = [&](SessionLog& s, Direction d, Verdict v = Verdict::Ok, bool retry = false,
+                         int64_t rt = -1) {
         FrameEntry e;
         e.us = now;
         e.direction = d;
@@ -147,7 +238,8 @@ TEST(FrameLog, KeepsTheNewestFramesWithinItsBoundsAndCountsAllOfThem)
     for (int i = 0; i < 4; ++i)
         add(*first, Direction::Sent);
     for (int i = 0; i < 8; ++i)
-        add(*second, Direction::Received, i == 0 ? Verdict::BadChecksum : Verdict::Ok, i == 1, 1000 * (i + 1));
+        add(*second, Direction::Received, i == 0 ? Verdict::BadChecksum : Verdict::Ok, i == 1,
+            1000 * (i + 1));
     // Over the bound of 10: the older session went whole.
     ASSERT_EQ(log.sessions().size(), 1u);
     EXPECT_EQ(log.latest()->title(), "second");
@@ -202,9 +294,10 @@ TEST(FrameLog, LinesNameTimePeerSummaryAndVerdict)
     e.lateMs = 50;
     e.limitMs = 300;
     e.bytes = {0, 0, 0, 6, 0, 0, 0, 0};
-    EXPECT_EQ(frameLine(*s, e),
-              "1.500250 config < 127.0.0.3:18801 WriteConfig answer code=6 length=0 [8 bytes] : late by 50 ms "
-              "(limit 300 ms)");
+    EXPECT_EQ(
+        frameLine(*s, e),
+        "1.500250 config < 127.0.0.3:18801 WriteConfig answer code=6 length=0 [8 bytes] : late by 50 ms "
+        "(limit 300 ms)");
 }
 
 }  // namespace

@@ -79,29 +79,46 @@ SerialBytes badSum()
     return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, Recording,
-    ::testing::Values(
-        LineCase{"a reply in time", {{Ms{40}, kCount}},
-                 {{Direction::Sent, Verdict::Ok}, {Direction::Received, Verdict::Ok}, {Direction::Sent, Verdict::Ok}}},
-        LineCase{"a reply in two pieces is one frame", {{Ms{40}, {kCount.begin(), kCount.begin() + 3}},
-                                                        {Ms{60}, {kCount.begin() + 3, kCount.end()}}},
-                 {{Direction::Sent, Verdict::Ok}, {Direction::Received, Verdict::Ok}, {Direction::Sent, Verdict::Ok}}},
-        LineCase{"silence", {},
-                 {{Direction::Sent, Verdict::Ok}, {Direction::Event, Verdict::Timeout}, {Direction::Sent, Verdict::Ok}}},
-        LineCase{"a reply after the limit", {{Ms{360}, kCount}},
-                 {{Direction::Sent, Verdict::Ok},
-                  {Direction::Event, Verdict::Timeout},
-                  {Direction::Received, Verdict::Late},
-                  {Direction::Sent, Verdict::Ok}},
-                 // seen at the drain 850 ms after the request, 300 allowed
-                 550},
-        LineCase{"a bad checksum", {{Ms{40}, badSum()}},
-                 {{Direction::Sent, Verdict::Ok}, {Direction::Received, Verdict::BadChecksum}, {Direction::Sent, Verdict::Ok}}},
-        LineCase{"another code", {{Ms{40}, withSum({kReadModbusParams, 0})}},
-                 {{Direction::Sent, Verdict::Ok}, {Direction::Received, Verdict::WrongCode}, {Direction::Sent, Verdict::Ok}}},
-        LineCase{"a reply that stops short", {{Ms{40}, {kCount.begin(), kCount.begin() + 4}}},
-                 {{Direction::Sent, Verdict::Ok}, {Direction::Received, Verdict::Short}, {Direction::Sent, Verdict::Ok}}}));
+INSTANTIATE_TEST_SUITE_P(Replies, Recording,
+                         ::testing::Values(LineCase{"a reply in time",
+                                                    {{Ms{40}, kCount}},
+                                                    {{Direction::Sent, Verdict::Ok},
+                                                     {Direction::Received, Verdict::Ok},
+                                                     {Direction::Sent, Verdict::Ok}}},
+                                           LineCase{"a reply in two pieces is one frame",
+                                                    {{Ms{40}, {kCount.begin(), kCount.begin() + 3}},
+                                                     {Ms{60}, {kCount.begin() + 3, kCount.end()}}},
+                                                    {{Direction::Sent, Verdict::Ok},
+                                                     {Direction::Received, Verdict::Ok},
+                                                     {Direction::Sent, Verdict::Ok}}},
+                                           LineCase{"silence",
+                                                    {},
+                                                    {{Direction::Sent, Verdict::Ok},
+                                                     {Direction::Event, Verdict::Timeout},
+                                                     {Direction::Sent, Verdict::Ok}}},
+                                           LineCase{"a reply after the limit",
+                                                    {{Ms{360}, kCount}},
+                                                    {{Direction::Sent, Verdict::Ok},
+                                                     {Direction::Event, Verdict::Timeout},
+                                                     {Direction::Received, Verdict::Late},
+                                                     {Direction::Sent, Verdict::Ok}},
+                                                    // seen at the drain 850 ms after the request, 300 allowed
+                                                    550},
+                                           LineCase{"a bad checksum",
+                                                    {{Ms{40}, badSum()}},
+                                                    {{Direction::Sent, Verdict::Ok},
+                                                     {Direction::Received, Verdict::BadChecksum},
+                                                     {Direction::Sent, Verdict::Ok}}},
+                                           LineCase{"another code",
+                                                    {{Ms{40}, withSum({kReadModbusParams, 0})}},
+                                                    {{Direction::Sent, Verdict::Ok},
+                                                     {Direction::Received, Verdict::WrongCode},
+                                                     {Direction::Sent, Verdict::Ok}}},
+                                           LineCase{"a reply that stops short",
+                                                    {{Ms{40}, {kCount.begin(), kCount.begin() + 4}}},
+                                                    {{Direction::Sent, Verdict::Ok},
+                                                     {Direction::Received, Verdict::Short},
+                                                     {Direction::Sent, Verdict::Ok}}}));
 
 TEST(RecordingLine, CountsChecksumErrorsRetriesAndTheRoundTrip)
 {
@@ -109,7 +126,9 @@ TEST(RecordingLine, CountsChecksumErrorsRetriesAndTheRoundTrip)
     link::FrameLog log([&] { return int64_t{clock.now().count()} * 1000; });
     auto session = log.begin("serial-download", "/dev/pts/9");
     const SerialBytes damaged = badSum();
-    test::FakeSerialLine fake(clock, [&](const SerialBytes&) { return std::vector<Arrival>{{Ms{40}, damaged}}; });
+    test::FakeSerialLine fake(clock, [&](const SerialBytes&) {
+        return std::vector<Arrival>{{Ms{40}, damaged}};
+    });
     RecordingLine line(fake, log, session);
     const SerialBytes request = withSum({kReadCommandCount, 1, 0});
     for (int i = 0; i < 2; ++i)
@@ -126,8 +145,8 @@ TEST(RecordingLine, CountsChecksumErrorsRetriesAndTheRoundTrip)
     EXPECT_DOUBLE_EQ(c.roundTrips.medianMs, 150.0);
     const auto frames = session->frames();
     EXPECT_EQ(session->peerText(frames[1]), "/dev/pts/9");
-    const auto decoded = link::decodeFrame(link::LinkKind::Serial, Direction::Received, frames[1].bytes.data(),
-                                           frames[1].bytes.size());
+    const auto decoded = link::decodeFrame(link::LinkKind::Serial, Direction::Received,
+                                           frames[1].bytes.data(), frames[1].bytes.size());
     EXPECT_EQ(decoded.checksumOk, false);
 }
 
