@@ -100,13 +100,32 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     return true;
 }
 
+// What a hint about an empty search names: the firewall, and the subnets a broadcast reached.
+void noteSearch(CommandLog& log, Network& net, const EthernetSettings& settings, bool broadcast = false)
+{
+    link::HintContext& c = log.context();
+    c.firewallActive = hostFirewallActive();
+    c.localPort = settings.localPort;
+    c.subnets.clear();
+    if (!broadcast)
+        return;
+    const auto address = parseIpv4(settings.broadcastAddress);
+    if (address && *address != kLimitedBroadcast) {
+        c.subnets.push_back({"", 0, *address});
+        return;
+    }
+    for (const InterfaceBroadcast& i : net.broadcastInterfaces())
+        c.subnets.push_back({i.name, i.address, i.broadcast});
+}
+
 // Asks one gateway directly, as the search dialog does in direct mode.
 std::optional<CEquipment> directSearch(CommandLog& log, const EthernetSettings& settings,
                                        const std::string& ip)
 {
     SteadyClock clock;
     PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
+    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
+    noteSearch(log, posix, settings);
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(true, ip);
     if (out.found.empty()) {
@@ -126,7 +145,7 @@ void printRow(const CEquipment& e)
     std::cout << '\n';
 }
 
-int runSearch(const Args& args)
+int runSearch(const Args& args, CommandLog& log)
 {
     EthernetSettings settings;
     if (!args.positional.empty() || (args.option("--broadcast") && args.option("--direct")))
@@ -138,10 +157,10 @@ int runSearch(const Args& args)
         fail("--direct \"" + *direct + "\" is not a dotted IPv4 address");
         return 2;
     }
-    CommandLog log(args, "search");
     SteadyClock clock;
     PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
+    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
+    noteSearch(log, posix, settings, !direct);
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
     for (const CEquipment& e : out.found)
@@ -160,7 +179,7 @@ std::optional<std::string> ipOption(const Args& args)
     return ip;
 }
 
-int runDownload(const Args& args)
+int runDownload(const Args& args, CommandLog& log)
 {
     const auto ip = ipOption(args);
     if (!ip || args.positional.size() != 1)
@@ -176,7 +195,6 @@ int runDownload(const Args& args)
              " is configured over the serial line");
         return 1;
     }
-    CommandLog log(args, "download");
     const auto found = directSearch(log, settings, *ip);
     if (!found)
         return 1;
@@ -199,7 +217,7 @@ int runDownload(const Args& args)
         return 1;
     SteadyClock clock;
     PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
+    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
     DownloadSession session(net, clock, settings, prompter);
     if (!session.download(state, target))
         return 1;
@@ -213,7 +231,7 @@ int runDownload(const Args& args)
     return 0;
 }
 
-int runUpload(const Args& args)
+int runUpload(const Args& args, CommandLog& log)
 {
     const auto ip = ipOption(args);
     const auto out = args.option("-o");
@@ -225,7 +243,6 @@ int runUpload(const Args& args)
     State state;
     if (!initRunState(state, args))
         return 2;
-    CommandLog log(args, "upload");
     const auto found = directSearch(log, settings, *ip);
     if (!found)
         return 1;
@@ -249,7 +266,7 @@ int runUpload(const Args& args)
         return 1;
     SteadyClock clock;
     PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
+    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
     UploadSession session(net, clock, settings, prompter);
     const UploadResult result = session.upload(target);
     if (!result.ok)
@@ -302,7 +319,7 @@ private:
     MonitorRecorder* recorder_;
 };
 
-int runMonitor(const Args& args)
+int runMonitor(const Args& args, CommandLog& log)
 {
     const auto ip = ipOption(args);
     if (!ip || !args.positional.empty())
@@ -323,7 +340,6 @@ int runMonitor(const Args& args)
         fail("cannot create \"" + *path + "\"");
         return 1;
     }
-    CommandLog log(args, "monitor");
     const auto found = directSearch(log, settings, *ip);
     if (!found)
         return 1;
@@ -340,7 +356,7 @@ int runMonitor(const Args& args)
 
     SteadyClock clock;
     PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.session(), settings.monitorPort);
+    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
     MonitorSession session(net, clock, settings, localTimeOfDay);
     std::thread waiter([&] {
         int sig = 0;
@@ -371,28 +387,28 @@ std::vector<Command> linkCommands()
          kSearchUsage,
          withSettings({"--direct"}),
          {kTraceFlag},
-         runSearch,
+         logged("search", runSearch),
          "list the gateways that answer a search, as the search dialog does",
          {}},
         {"download",
          kDownloadUsage,
          withSettings({"--ip", "--run-model"}),
          {"--yes", "--restart", kTraceFlag},
-         runDownload,
+         logged("download", runDownload),
          "download a project to an Ethernet gateway",
          {"--ip"}},
         {"upload",
          kUploadUsage,
          withSettings({"--ip", "-o", "--run-model"}),
          {"--yes", kTraceFlag},
-         runUpload,
+         logged("upload", runUpload),
          "upload an Ethernet gateway's configuration into a project file",
          {"--ip", "-o"}},
         {"monitor",
          kMonitorUsage,
          withSettings({"--ip", "--seconds", "--save", "--run-model"}),
          {kTraceFlag},
-         runMonitor,
+         logged("monitor", runMonitor),
          "show the I/O data a gateway exchanges, as the monitor lists it",
          {"--ip"}},
     };

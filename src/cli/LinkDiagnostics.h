@@ -5,32 +5,39 @@
 #include "Cli.h"
 
 #include "link/FrameLog.h"
+#include "link/LinkHints.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace tk880::cli {
 
-// The options every link command takes for its frame log.
-extern const char* const kDiagnosticOptions;
 inline const char* kTraceFlag = "--trace";
 inline const char* kCaptureOption = "--capture";
 
 class CommandLog {
 public:
-    // `device` names the serial device; empty on Ethernet.
-    CommandLog(const Args& args, const std::string& title, const std::string& device = {});
+    CommandLog(const Args& args, std::string title);
 
+    // The command's session, begun on the first call; `device` names the serial device.
+    const std::shared_ptr<link::SessionLog>& start(const std::string& device = {});
     link::FrameLog& log() { return log_; }
-    const std::shared_ptr<link::SessionLog>& session() const { return session_; }
-    // Writes the capture; false (and a line on stderr) when it cannot be written.
-    bool writeCapture();
+    link::HintContext& context() { return context_; }
+    // After the command: the hint when it failed, the capture file when one was asked for.
+    int finish(int rc);
 
 private:
     link::FrameLog log_;
+    std::string title_;
     std::shared_ptr<link::SessionLog> session_;
     std::optional<std::string> capture_;
+    link::HintContext context_;
 };
+
+using LoggedRun = int (*)(const Args&, CommandLog&);
+// The command's run with its frame log around it.
+std::function<int(const Args&)> logged(const std::string& title, LoggedRun run);
 
 }  // namespace tk880::cli

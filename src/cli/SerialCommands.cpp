@@ -56,6 +56,16 @@ std::unique_ptr<serial::SerialLine> openPort(const std::string& device, int devi
     return serial::openConfiguredPort(settings, deviceType, prompter);
 }
 
+// How long a failed run waits for a reply that may only be late, so the log can say so.
+constexpr std::chrono::milliseconds kLateGrace{700};
+
+// A serial hint names the line settings of the run's DeviceType.
+void noteLine(CommandLog& log, int deviceType)
+{
+    log.context().deviceType = deviceType;
+    log.context().lineBaud = deviceType == 2 ? serial::kLineBaudFourSubnet : serial::kLineBaud;
+}
+
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
 {
     if (outcome.done())
@@ -76,7 +86,7 @@ int runSerialPorts(const Args& args)
     return 0;
 }
 
-int runSerialDownload(const Args& args)
+int runSerialDownload(const Args& args, CommandLog& log)
 {
     const auto port = args.option("--port");
     if (!port || args.positional.size() != 1)
@@ -102,17 +112,17 @@ int runSerialDownload(const Args& args)
     const auto line = openPort(*port, type, prompter);
     if (!line)
         return 1;
-    CommandLog log(args, "serial-download", *port);
-    serial::RecordingLine recorded(*line, log.log(), log.session());
+    noteLine(log, type);
+    serial::RecordingLine recorded(*line, log.log(), log.start(*port));
     SteadyClock clock;
     StepPrinter progress;
     const serial::SerialOutcome outcome =
         serial::SerialDownload(state.snapshot(), recorded, clock, progress).run();
-    recorded.finish();
+    recorded.finish(&clock, kLateGrace);
     return finish(outcome, prompter);
 }
 
-int runSerialUpload(const Args& args)
+int runSerialUpload(const Args& args, CommandLog& log)
 {
     const auto port = args.option("--port");
     const auto out = args.option("-o");
@@ -134,13 +144,13 @@ int runSerialUpload(const Args& args)
     const auto line = openPort(*port, runType, prompter);
     if (!line)
         return 1;
-    CommandLog log(args, "serial-upload", *port);
-    serial::RecordingLine recorded(*line, log.log(), log.session());
+    noteLine(log, runType);
+    serial::RecordingLine recorded(*line, log.log(), log.start(*port));
     SteadyClock clock;
     StepPrinter progress;
     serial::SerialUpload upload(runType, recorded, clock, progress);
     const serial::SerialOutcome outcome = upload.run();
-    recorded.finish();
+    recorded.finish(&clock, kLateGrace);
     if (!outcome.done()) {
         const int rc = finish(outcome, prompter);
         // The frames' forms follow the mode in force: a gateway of another type answers in one

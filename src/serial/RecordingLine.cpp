@@ -2,6 +2,8 @@
 
 #include "SerialProtocol.h"
 
+#include "model/Clock.h"
+
 #include "link/FrameDecoder.h"
 
 #include <algorithm>
@@ -76,12 +78,18 @@ size_t RecordingLine::read(uint8_t* data, size_t size)
     return n;
 }
 
-void RecordingLine::finish()
+void RecordingLine::finish(Clock* clock, std::chrono::milliseconds grace)
 {
     if (!session_)
         return;
     // A reply that only came after the exchange gave up is still waiting in the driver.
     if (writeUs_ >= 0 && !answered_ && reply_.empty()) {
+        if (clock)
+            for (Ms waited{0}; inner_.queued() == 0 && waited < grace; waited += kPollInterval)
+                if (!clock->sleepFor(kPollInterval))
+                    break;
+        if (clock && inner_.queued() != 0)
+            clock->sleepFor(kPollInterval);  // let the rest of it in
         uint8_t buffer[kPacketBufferSize];
         const size_t n = inner_.queued() ? inner_.read(buffer, sizeof buffer) : 0;
         if (n > 0) {

@@ -9,8 +9,13 @@
 
 #include "link/FrameLog.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
+
+namespace tk880 {
+class Clock;
+}
 
 namespace tk880::serial {
 
@@ -25,8 +30,10 @@ public:
     size_t read(uint8_t* data, size_t size) override;
 
     // Judges the last request's reply; called by the destructor, or earlier by a caller that
-    // reads the log while the line stays open.
-    void finish();
+    // reads the log while the line stays open. After a request that got nothing, `clock` and
+    // `grace` let a reply that is merely late still arrive and be recorded as such; the session
+    // is over by then, so its timing is not touched.
+    void finish(Clock* clock = nullptr, std::chrono::milliseconds grace = std::chrono::milliseconds{0});
 
 private:
     void closeExchange();

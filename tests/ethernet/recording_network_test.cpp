@@ -76,8 +76,8 @@ TEST_F(RecordingTest, ADirectSearchRecordsTheRequestAndTheDecodedAnswer)
     const auto frames = session->frames();
     EXPECT_EQ(frames[0].link, link::LinkKind::Search);
     EXPECT_EQ(session->peerText(frames[1]), "127.0.0.2:28821");
-    const link::DecodedFrame d =
-        link::decodeFrame(frames[1].link, frames[1].direction, frames[1].bytes.data(), frames[1].bytes.size());
+    const link::DecodedFrame d = link::decodeFrame(frames[1].link, frames[1].direction,
+                                                   frames[1].bytes.data(), frames[1].bytes.size());
     EXPECT_EQ(d.field("model"), "KV-610QT");
     EXPECT_EQ(d.field("ip"), "192.168.0.20");
     EXPECT_EQ(session->counters().roundTrips.maxMs, 12.0);
@@ -112,13 +112,17 @@ TEST_F(RecordingTest, SearchVerdicts)
     wrongCode.code = 4;
     GatewayAnswer cut;
     cut.size = 12;
-    for (const Case& c : {Case{"other port", {kGateway.address, 999}, GatewayAnswer{}.bytes(), Ms{5}, Verdict::UnexpectedPeer},
-                          Case{"wrong code", kGateway, wrongCode.bytes(), Ms{5}, Verdict::WrongCode},
-                          Case{"short", kGateway, cut.bytes(), Ms{5}, Verdict::Short}}) {
+    for (const Case& c :
+         {Case{
+              "other port", {kGateway.address, 999}, GatewayAnswer{}.bytes(), Ms{5}, Verdict::UnexpectedPeer},
+          Case{"wrong code", kGateway, wrongCode.bytes(), Ms{5}, Verdict::WrongCode},
+          Case{"short", kGateway, cut.bytes(), Ms{5}, Verdict::Short}}) {
         session = log.begin(c.what);
         RecordingNetwork n(fake, log, session, 28822);
         const Case k = c;
-        fake.onDatagram(kGateway, [k](FakeNetwork& f, const FakeDatagram& d) { f.deliver(k.from, d.from.port, k.bytes, k.delay); });
+        fake.onDatagram(kGateway, [k](FakeNetwork& f, const FakeDatagram& d) {
+            f.deliver(k.from, d.from.port, k.bytes, k.delay);
+        });
         SearchSession search(n, clock, settings());
         search.run(true, "127.0.0.2");
         EXPECT_NE(first(c.verdict), nullptr) << c.what;
