@@ -13,8 +13,8 @@ namespace {
 
 std::string ipText(uint32_t a)
 {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." + std::to_string((a >> 8) & 0xFF) +
-           "." + std::to_string(a & 0xFF);
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
+           std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
 }
 
 std::string subnetsText(const std::vector<SearchedSubnet>& subnets)
@@ -62,7 +62,8 @@ std::optional<std::string> searchHint(const std::vector<FrameEntry>& frames, con
     if (sent == 0)
         return std::nullopt;
     if (answers == 0) {
-        std::string s = "发出" + std::to_string(sent) + "个搜索请求，没有收到任何应答：请检查网线和网关电源，网关的应答发往本机UDP端口" +
+        std::string s = "发出" + std::to_string(sent) +
+                        "个搜索请求，没有收到任何应答：请检查网线和网关电源，网关的应答发往本机UDP端口" +
                         std::to_string(localPort);
         s += c.firewallActive ? "（本机防火墙已启用，请放行该端口）" : "（如有防火墙，请放行该端口）";
         if (!c.subnets.empty())
@@ -79,7 +80,8 @@ std::optional<std::string> configHint(const std::vector<FrameEntry>& frames)
 {
     const FrameEntry* sent = lastOf(frames, LinkKind::Config, Direction::Sent);
     const FrameEntry* event = lastOf(frames, LinkKind::Config, Direction::Event);
-    const std::string where = event ? ipText(event->peer.address) + ":" + std::to_string(event->peer.port) : "";
+    const std::string where =
+        event ? ipText(event->peer.address) + ":" + std::to_string(event->peer.port) : "";
     if (!sent && event) {
         if (event->verdict == Verdict::Timeout)
             return "TCP连接 " + where + " 在" + std::to_string(event->limitMs) +
@@ -104,7 +106,8 @@ std::optional<std::string> configHint(const std::vector<FrameEntry>& frames)
     }
     if (event && event->us >= sent->us) {
         if (event->verdict == Verdict::Short)
-            return "网关的应答在完整之前中断（收到" + std::to_string(answerBytes) + "字节）：请检查网络连接是否稳定";
+            return "网关的应答在完整之前中断（收到" + std::to_string(answerBytes) +
+                   "字节）：请检查网络连接是否稳定";
         if (event->verdict == Verdict::Closed)
             return "网关在应答之前关闭了连接（已发送" + std::to_string(sent->bytes.size()) + "字节）";
         if (event->verdict == Verdict::Timeout)
@@ -114,7 +117,8 @@ std::optional<std::string> configHint(const std::vector<FrameEntry>& frames)
     return std::nullopt;
 }
 
-std::optional<std::string> monitorHint(const SessionLog& s, const std::vector<FrameEntry>& frames, const HintContext& c)
+std::optional<std::string> monitorHint(const SessionLog& s, const std::vector<FrameEntry>& frames,
+                                       const HintContext& c)
 {
     const FrameEntry* start = lastOf(frames, LinkKind::Monitor, Direction::Sent);
     if (!start)
@@ -178,11 +182,11 @@ std::optional<std::string> serialHint(const std::vector<FrameEntry>& frames, con
     if (reply && reply->verdict == Verdict::WrongCode)
         return "网关应答的命令码与请求不符：线路上可能还有其他设备，或收到的是上一个请求的迟到应答";
     if (reply && reply->verdict == Verdict::Short)
-        return "网关的应答不完整（收到" + std::to_string(reply->bytes.size()) + "字节）：请检查波特率（应为" + line +
-               "）和线路干扰";
+        return "网关的应答不完整（收到" + std::to_string(reply->bytes.size()) + "字节）：请检查波特率（应为" +
+               line + "）和线路干扰";
     if (reply && reply->verdict == Verdict::Late)
-        return "网关的应答迟到了" + std::to_string(reply->lateMs) + " ms（时限" + std::to_string(reply->limitMs) +
-               " ms）：网关忙或线路过慢";
+        return "网关的应答迟到了" + std::to_string(reply->lateMs) + " ms（时限" +
+               std::to_string(reply->limitMs) + " ms）：网关忙或线路过慢";
     if (event && event->verdict == Verdict::Timeout) {
         if (received == 0)
             return "串口上没有收到任何字节：请检查电缆是否接好、所选端口是否正确，以及波特率（DeviceType " +

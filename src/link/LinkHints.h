@@ -19,12 +19,12 @@ struct SearchedSubnet {
 
 // What the session knew that the frames do not say.
 struct HintContext {
-    uint16_t localPort = 0;               // the search's local port, as bound
+    uint16_t localPort = 0;  // the search's local port, as bound
     bool firewallActive = false;
     std::vector<SearchedSubnet> subnets;  // every interface the search broadcast on
     int deviceType = -1;                  // serial: the mode of the run (-1: not serial)
     int lineBaud = 0;
-    int64_t nowUs = -1;                   // for the age of the last datagram
+    int64_t nowUs = -1;  // for the age of the last datagram
 };
 
 // The hint for the session's failure, or nothing when the log shows none it can explain.

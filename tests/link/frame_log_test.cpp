@@ -2,6 +2,7 @@
 
 #include "link/FrameDecoder.h"
 #include "link/FrameLog.h"
+#include "link/LinkHints.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,115 @@ TEST(FrameLog, LinesNameTimePeerSummaryAndVerdict)
         "1.500250 config < 127.0.0.3:18801 WriteConfig answer code=6 length=0 [8 bytes] : late by 50 ms "
         "(limit 300 ms)");
 }
+
+struct HintCase {
+    const char* what;
+    std::vector<FrameEntry> frames;
+    HintContext context;
+    std::string hint;
+};
+
+FrameEntry frame(int64_t us, LinkKind link, Direction d, Bytes bytes = {}, Verdict v = Verdict::Ok,
+                 int limitMs = 0)
+{
+    FrameEntry e;
+    e.us = us;
+    e.link = link;
+    e.direction = d;
+    e.bytes = std::move(bytes);
+    e.verdict = v;
+    e.limitMs = limitMs;
+    e.peer = {0x0A000009, 18801};
+    e.local = {0, 10002};
+    return e;
+}
+
+class Hint : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(Hint, SaysWhatTheLogShows)
+{
+    const HintCase& c = GetParam();
+    FrameLog log([] { return 0; });
+    auto s = log.begin(c.what);
+    for (const FrameEntry& e : c.frames)
+        log.record(*s, e);
+    EXPECT_EQ(linkHint(*s, c.context).value_or("(none)"), c.hint) << c.what;
+}
+
+HintContext serialRun(int type)
+{
+    HintContext c;
+    c.deviceType = type;
+    c.lineBaud = 19200;
+    return c;
+}
+
+HintContext withSubnets()
+{
+    HintContext c;
+    c.subnets = {{"eth1", 0x0A000105, 0x0A0001FF}, {"eth2", 0x0A000205, 0x0A0002FF}};
+    return c;
+}
+
+HintContext at(int64_t nowUs)
+{
+    HintContext c;
+    c.nowUs = nowUs;
+    return c;
+}
+
+const Bytes kSearch{0, 0, 0, 3, 0, 0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, Hint,
+    ::testing::Values(
+        HintCase{"nobody answers a broadcast",
+                 {frame(0, LinkKind::Search, Direction::Sent, kSearch),
+                  frame(350000, LinkKind::Search, Direction::Event, {}, Verdict::Timeout, 350)},
+                 withSubnets(),
+                 "发出1个搜索请求，没有收到任何应答：请检查网线和网关电源，网关的应答发往本机UDP端口10002（如"
+                 "有防火墙，请放行该端口）"
+                 "；已搜索的子网：eth1 10.0.1.5（广播 10.0.1.255）、eth2 10.0.2.5（广播 "
+                 "10.0.2.255），网关须与其中之一在同一子网"},
+        HintCase{"every answer dropped",
+                 {frame(0, LinkKind::Search, Direction::Sent, kSearch),
+                  frame(10, LinkKind::Search, Direction::Received, searchAnswer(), Verdict::UnexpectedPeer)},
+                 {},
+                 "收到1个应答，但都未被采用（unexpected "
+                 "peer）：应答须来自所问的地址和网关端口，且为完整的搜索应答"},
+        HintCase{"a connect that timed out",
+                 {frame(0, LinkKind::Config, Direction::Event, {}, Verdict::Timeout, 3000)},
+                 {},
+                 "TCP连接 10.0.0.9:18801 在3000 ms内没有建立（超时）：请检查网关地址、网线和路由"},
+        HintCase{"a refused connect",
+                 {frame(0, LinkKind::Config, Direction::Event, {}, Verdict::Closed, 3000)},
+                 {},
+                 "TCP连接 10.0.0.9:18801 被拒绝：该地址上没有程序在网关端口监听，请检查网关端口设置"},
+        HintCase{"a monitor that fell silent",
+                 {frame(0, LinkKind::Monitor, Direction::Sent, {0, 0, 0, 14}),
+                  frame(1000000, LinkKind::Monitor, Direction::Received, Bytes(16, 0))},
+                 at(7500000),
+                 "最后一个监视数据报是6.5秒前收到的：网关已停止发送，或网络已断开"},
+        HintCase{
+            "a gateway of another type",
+            {frame(0, LinkKind::Serial, Direction::Sent, serialFrame(0x01, {})),
+             frame(50000, LinkKind::Serial, Direction::Received, serialFrame(0x01, {4, 0, 0, 0, 0, 0, 0, 0})),
+             frame(60000, LinkKind::Serial, Direction::Sent, serialFrame(0x22, {})),
+             frame(360000, LinkKind::Serial, Direction::Event, {}, Verdict::Timeout, 300)},
+            serialRun(0),
+            "网关报告其类型为DeviceType 3，而工程为DeviceType 0：请选择与网关相符的型号"},
+        HintCase{"one slave only",
+                 {frame(0, LinkKind::Serial, Direction::Sent, serialFrame(0x10, Bytes(13, 0))),
+                  frame(50000, LinkKind::Serial, Direction::Received, serialFrame(0x90, {3, 0}))},
+                 serialRun(1),
+                 "网关拒绝了该请求（错误应答 E1=3 "
+                 "E2=0）：该网关只支持一个Modbus从站，请让所有命令使用同一从站地址"},
+        HintCase{"a success has nothing to say",
+                 {frame(0, LinkKind::Serial, Direction::Sent, serialFrame(0x01, {})),
+                  frame(50000, LinkKind::Serial, Direction::Received,
+                        serialFrame(0x01, {1, 0, 0, 0, 0, 0, 0, 0}))},
+                 serialRun(0),
+                 "(none)"}));
 
 }  // namespace
 }  // namespace tk880::link
