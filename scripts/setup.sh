@@ -16,6 +16,7 @@ packages=(
   qt6-translations-l10n
   desktop-file-utils shared-mime-info libxml2-utils librsvg2-bin dpkg-dev
   xvfb xauth
+  tshark  # reads the captures with the dissector in the wireshark tests
 )
 
 missing=()

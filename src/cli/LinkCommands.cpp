@@ -30,7 +30,8 @@ namespace tk880::cli {
 namespace {
 
 constexpr const char* kSettingOptions =
-    "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX] [--trace]";
+    "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX] [--trace] "
+    "[--capture FILE.pcapng]";
 const std::string kSearchUsage =
     std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions;
 const std::string kDownloadUsage =
@@ -40,9 +41,9 @@ const std::string kUploadUsage =
 const std::string kMonitorUsage = std::string("monitor --ip IP [--seconds N] [--save FILE.txt] "
                                               "[--run-model M] [--monitor-port M] ") + kSettingOptions;
 
-const std::set<std::string> kSettingValueOptions = {"--gateway-port", "--local-port", "--monitor-port",
-                                                    "--broadcast", "--connect-wait-ms",
-                                                    "--restart-signature"};
+const std::set<std::string> kSettingValueOptions = {
+    "--gateway-port",    "--local-port",        "--monitor-port", "--broadcast",
+    "--connect-wait-ms", "--restart-signature", kCaptureOption};
 
 std::set<std::string> withSettings(std::set<std::string> own)
 {
@@ -103,6 +104,10 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
 // What a hint about an empty search names: the firewall, and the subnets a broadcast reached.
 void noteSearch(CommandLog& log, Network& net, const EthernetSettings& settings, bool broadcast = false)
 {
+    std::vector<std::pair<uint32_t, uint32_t>> own;
+    for (const InterfaceBroadcast& i : net.broadcastInterfaces())
+        own.emplace_back(i.address, i.broadcast);
+    log.setLocalAddresses(std::move(own));
     link::HintContext& c = log.context();
     c.firewallActive = hostFirewallActive();
     c.localPort = settings.localPort;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tk880::cli {
 
@@ -25,6 +27,11 @@ public:
     const std::shared_ptr<link::SessionLog>& start(const std::string& device = {});
     link::FrameLog& log() { return log_; }
     link::HintContext& context() { return context_; }
+    // The program's addresses, for the capture's packets: one per interface.
+    void setLocalAddresses(std::vector<std::pair<uint32_t, uint32_t>> addressAndBroadcast)
+    {
+        interfaces_ = std::move(addressAndBroadcast);
+    }
     // After the command: the hint when it failed, the capture file when one was asked for.
     int finish(int rc);
 
@@ -34,7 +41,12 @@ private:
     std::shared_ptr<link::SessionLog> session_;
     std::optional<std::string> capture_;
     link::HintContext context_;
+    std::vector<std::pair<uint32_t, uint32_t>> interfaces_;
 };
+
+// tk880-cli log FILE.pcapng
+extern const char* const kLogUsage;
+int runLog(const Args& args);
 
 using LoggedRun = int (*)(const Args&, CommandLog&);
 // The command's run with its frame log around it.

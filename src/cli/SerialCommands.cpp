@@ -21,8 +21,10 @@
 namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
-const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes] [--trace]";
-const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--trace]";
+const char* const kSerialDownloadUsage =
+    "serial-download FILE.chg --port DEVICE [--yes] [--trace] [--capture FILE.pcapng]";
+const char* const kSerialUploadUsage =
+    "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--trace] [--capture FILE.pcapng]";
 
 namespace {
 

@@ -204,6 +204,7 @@ public:
         const int64_t start = log_.now();
         const bool ok = inner_->connect(to, wait);
         peer_ = to;
+        local_ = inner_->localEndpoint();
         if (!ok) {
             // A refusal comes back at once; a connect that used up its wait timed out.
             const int64_t took = log_.now() - start;
@@ -290,6 +291,7 @@ private:
         e.link = LinkKind::Config;
         e.direction = d;
         e.peer = peerOf(peer_);
+        e.local = peerOf(local_);
         if (data)
             e.bytes.assign(data, data + size);
         return e;
@@ -299,6 +301,7 @@ private:
     link::FrameLog& log_;
     std::shared_ptr<link::SessionLog> session_;
     Endpoint peer_{};
+    Endpoint local_{};
     int timeoutMs_ = 0;
     Pending pending_;
     size_t answerBytes_ = 0;

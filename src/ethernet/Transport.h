@@ -74,6 +74,8 @@ public:
     // by the peer (the send queue is empty); true when it has. A send returns as soon as the
     // bytes are queued, so an answer's wait is counted from here.
     virtual bool waitSent(Clock::Ms limit) = 0;
+    // This end's address and port once connected; zeros where not known.
+    virtual Endpoint localEndpoint() const { return {}; }
 };
 
 // An up IPv4 interface that can broadcast, with its directed broadcast address.
