@@ -83,7 +83,8 @@ void block(Out& file, uint32_t type, const std::vector<uint8_t>& body)
     file.u32(total);
 }
 
-std::vector<uint8_t> ipPacket(uint8_t proto, uint32_t src, uint32_t dst, uint16_t id, const std::vector<uint8_t>& payload)
+std::vector<uint8_t> ipPacket(uint8_t proto, uint32_t src, uint32_t dst, uint16_t id,
+                              const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> p(kIpHeader, 0);
     p[0] = 0x45;
@@ -101,10 +102,12 @@ std::vector<uint8_t> ipPacket(uint8_t proto, uint32_t src, uint32_t dst, uint16_
 
 uint32_t pseudoSum(uint32_t src, uint32_t dst, uint8_t proto, size_t length)
 {
-    return (src >> 16) + (src & 0xFFFF) + (dst >> 16) + (dst & 0xFFFF) + proto + static_cast<uint32_t>(length);
+    return (src >> 16) + (src & 0xFFFF) + (dst >> 16) + (dst & 0xFFFF) + proto +
+           static_cast<uint32_t>(length);
 }
 
-std::vector<uint8_t> udp(uint32_t src, uint16_t sport, uint32_t dst, uint16_t dport, const std::vector<uint8_t>& data)
+std::vector<uint8_t> udp(uint32_t src, uint16_t sport, uint32_t dst, uint16_t dport,
+                         const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> u(kUdpHeader, 0);
     put16be(u, 0, sport);
@@ -116,8 +119,8 @@ std::vector<uint8_t> udp(uint32_t src, uint16_t sport, uint32_t dst, uint16_t dp
     return u;
 }
 
-std::vector<uint8_t> tcp(uint32_t src, uint16_t sport, uint32_t dst, uint16_t dport, uint32_t seq, uint32_t ack,
-                         uint8_t flags, const std::vector<uint8_t>& data)
+std::vector<uint8_t> tcp(uint32_t src, uint16_t sport, uint32_t dst, uint16_t dport, uint32_t seq,
+                         uint32_t ack, uint8_t flags, const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> t(kTcpHeader, 0);
     put16be(t, 0, sport);
@@ -173,7 +176,9 @@ void parseComment(const std::string& c, FrameEntry& e, bool& haveLink)
                     haveLink = true;
                 }
         } else if (key == "dir") {
-            e.direction = value == "sent" ? Direction::Sent : value == "received" ? Direction::Received : Direction::Event;
+            e.direction = value == "sent"       ? Direction::Sent
+                          : value == "received" ? Direction::Received
+                                                : Direction::Event;
         } else if (key == "limit") {
             e.limitMs = std::atoi(value.c_str());
         } else if (key == "late") {
@@ -182,7 +187,8 @@ void parseComment(const std::string& c, FrameEntry& e, bool& haveLink)
     }
 }
 
-void packet(Out& file, uint32_t interface, int64_t us, const std::vector<uint8_t>& data, const std::string& note)
+void packet(Out& file, uint32_t interface, int64_t us, const std::vector<uint8_t>& data,
+            const std::string& note)
 {
     Out body;
     body.u32(interface);
@@ -263,7 +269,7 @@ std::vector<uint8_t> writePcapng(const SessionLog& session, const CaptureOptions
         const std::string note = comment(e);
         if (e.link == LinkKind::Serial) {
             std::vector<uint8_t> d(kSerialHeaderSize, 0);
-            d[0] = e.direction == Direction::Sent ? kSerialToGateway
+            d[0] = e.direction == Direction::Sent       ? kSerialToGateway
                    : e.direction == Direction::Received ? kSerialFromGateway
                                                         : kSerialEvent;
             d[1] = static_cast<uint8_t>(e.verdict);
@@ -280,18 +286,23 @@ std::vector<uint8_t> writePcapng(const SessionLog& session, const CaptureOptions
         const uint16_t sport = out ? e.local.port : e.peer.port;
         const uint16_t dport = out ? e.peer.port : e.local.port;
         if (e.link != LinkKind::Config) {
-            packet(file, 0, us, ipPacket(kProtoUdp, src, dst, ipId++, udp(src, sport, dst, dport, e.bytes)), note);
+            packet(file, 0, us, ipPacket(kProtoUdp, src, dst, ipId++, udp(src, sport, dst, dport, e.bytes)),
+                   note);
             continue;
         }
         TcpFlow& f = flows[(uint64_t{e.peer.address} << 32) | (uint64_t{e.peer.port} << 16) | e.local.port];
-        const auto seg = [&](bool fromClient, uint8_t flags, const std::vector<uint8_t>& data, const std::string& n) {
+        const auto seg = [&](bool fromClient, uint8_t flags, const std::vector<uint8_t>& data,
+                             const std::string& n) {
             const uint32_t a = fromClient ? local : e.peer.address;
             const uint32_t b = fromClient ? e.peer.address : local;
             const uint16_t pa = fromClient ? e.local.port : e.peer.port;
             const uint16_t pb = fromClient ? e.peer.port : e.local.port;
             uint32_t& seq = fromClient ? f.clientSeq : f.serverSeq;
             const uint32_t ack = fromClient ? f.serverSeq : f.clientSeq;
-            packet(file, 0, us, ipPacket(kProtoTcp, a, b, ipId++, tcp(a, pa, b, pb, seq, (flags & kTcpAck) ? ack : 0, flags, data)), n);
+            packet(file, 0, us,
+                   ipPacket(kProtoTcp, a, b, ipId++,
+                            tcp(a, pa, b, pb, seq, (flags & kTcpAck) ? ack : 0, flags, data)),
+                   n);
             seq += static_cast<uint32_t>(data.size()) + ((flags & (kTcpSyn | kTcpFin)) ? 1 : 0);
         };
         if (!f.open) {
@@ -391,7 +402,7 @@ CaptureRead readPcapng(const uint8_t* data, size_t size)
             const Interface& i = interfaces[iface];
             if (i.linkType == kLinkTypeUser0 && captured >= kSerialHeaderSize) {
                 f.entry.link = LinkKind::Serial;
-                f.entry.direction = p[0] == kSerialToGateway   ? Direction::Sent
+                f.entry.direction = p[0] == kSerialToGateway     ? Direction::Sent
                                     : p[0] == kSerialFromGateway ? Direction::Received
                                                                  : Direction::Event;
                 if (p[1] <= static_cast<uint8_t>(Verdict::Closed))
@@ -407,7 +418,8 @@ CaptureRead readPcapng(const uint8_t* data, size_t size)
                 if (ihl < kIpHeader || total < ihl + l4)
                     continue;  // not a packet this program writes
                 const uint8_t* t = p + ihl;
-                const size_t head = proto == kProtoTcp ? size_t{static_cast<uint8_t>(t[12] >> 4)} * 4 : kUdpHeader;
+                const size_t head =
+                    proto == kProtoTcp ? size_t{static_cast<uint8_t>(t[12] >> 4)} * 4 : kUdpHeader;
                 if (total < ihl + head || (proto != kProtoTcp && proto != kProtoUdp))
                     continue;
                 const size_t payload = total - ihl - head;
@@ -418,8 +430,9 @@ CaptureRead readPcapng(const uint8_t* data, size_t size)
                 if (!haveLink) {
                     // A capture made by another tool: the default ports tell the protocol.
                     f.entry.link = proto == kProtoTcp ? LinkKind::Config
-                                   : (sport == kMonitorUdpPort || dport == kMonitorUdpPort) ? LinkKind::Monitor
-                                                                                             : LinkKind::Search;
+                                   : (sport == kMonitorUdpPort || dport == kMonitorUdpPort)
+                                       ? LinkKind::Monitor
+                                       : LinkKind::Search;
                     const bool fromGateway = sport == kConfigTcpPort || sport == kMonitorUdpPort;
                     f.entry.direction = fromGateway ? Direction::Received : Direction::Sent;
                 }
