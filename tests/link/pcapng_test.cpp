@@ -79,7 +79,8 @@ protected:
         FrameEntry t = entry(304000, LinkKind::Serial, Direction::Event, {}, Verdict::Timeout);
         t.limitMs = 300;
         add(t);
-        FrameEntry late = entry(404000, LinkKind::Serial, Direction::Received, {0x01, 0x00, 0x02}, Verdict::Late);
+        FrameEntry late =
+            entry(404000, LinkKind::Serial, Direction::Received, {0x01, 0x00, 0x02}, Verdict::Late);
         late.limitMs = 300;
         late.lateMs = 100;
         add(late);
@@ -106,8 +107,9 @@ protected:
                 linkTypes.push_back(static_cast<uint16_t>(le32(file, at + 8) & 0xFFFF));
             if (type == 6) {
                 const uint32_t captured = le32(file, at + 20);
-                out.push_back({le32(file, at + 8), Bytes(file.begin() + static_cast<long>(at) + 28,
-                                                         file.begin() + static_cast<long>(at + 28 + captured))});
+                out.push_back(
+                    {le32(file, at + 8), Bytes(file.begin() + static_cast<long>(at) + 28,
+                                               file.begin() + static_cast<long>(at + 28 + captured))});
             }
             at += length;
         }
@@ -137,8 +139,8 @@ TEST_F(Capture, BlocksAndHeadersAreSoundAndTheStreamAddsUp)
         EXPECT_EQ(onesSum(ip, 20), 0xFFFFu) << "IP header checksum";
         const uint32_t src = be32(ip + 12), dst = be32(ip + 16);
         const size_t l4 = p.data.size() - 20;
-        const uint32_t pseudo = (src >> 16) + (src & 0xFFFF) + (dst >> 16) + (dst & 0xFFFF) + ip[9] +
-                                static_cast<uint32_t>(l4);
+        const uint32_t pseudo =
+            (src >> 16) + (src & 0xFFFF) + (dst >> 16) + (dst & 0xFFFF) + ip[9] + static_cast<uint32_t>(l4);
         EXPECT_EQ(onesSum(ip + 20, l4, pseudo), 0xFFFFu) << "UDP/TCP checksum, protocol " << int{ip[9]};
         if (ip[9] == 17) {
             EXPECT_EQ(be16(ip + 24), l4);
@@ -152,7 +154,8 @@ TEST_F(Capture, BlocksAndHeadersAreSoundAndTheStreamAddsUp)
     }
     ASSERT_EQ(segments.size(), 3u);
     EXPECT_EQ(segments[0].second, 1845u);
-    EXPECT_EQ(segments[2].first, segments[1].first + segments[1].second) << "the answer's two pieces follow on";
+    EXPECT_EQ(segments[2].first, segments[1].first + segments[1].second)
+        << "the answer's two pieces follow on";
     // The serial records: direction, verdict, then the frame.
     EXPECT_EQ(ps[8].data, (Bytes{0, 0, 0, 0, 0x01, 0x00, 0x01}));
     EXPECT_EQ(ps[9].data, (Bytes{2, static_cast<uint8_t>(Verdict::Timeout), 0, 0}));
