@@ -27,7 +27,9 @@ constexpr const char* kUsage =
     "         [--restart-signature XXXXXXXX] [--fault silent|wrong-code|short|split|late|closed|lost]\n"
     "         [--fault-on search|download|upload|restart|monitor|all] [--late-ms N]\n"
     "         [--monitor-interval-ms N] [--count1 N] [--count2 N] [--seconds N]\n"
-    "Ports 0 pick free ones; the line \"ready port=P monitor=M\" names them.\n";
+    "Ports 0 pick free ones; the line \"ready port=P monitor=M\" names them.\n"
+    "Addresses other than 127.x.x.x (and --broadcast 255.255.255.255) are taken only in a\n"
+    "network namespace other than the machine's that has no default route.\n";
 
 }  // namespace
 

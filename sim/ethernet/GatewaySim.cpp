@@ -3,6 +3,7 @@
 #include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageEncoder.h"
 #include "ethernet/LayoutChoice.h"
+#include "ethernet/PosixNetwork.h"
 #include "ethernet/Transport.h"
 
 #include "model/State.h"
@@ -81,6 +82,44 @@ uint16_t boundPort(int fd)
     return ntohs(a.sin_port);
 }
 
+bool loopback(uint32_t address)
+{
+    return (address >> 24) == 127;
+}
+
+// Addresses other than loopback are for network namespaces a test made, never for the machine's
+// own network: the simulator takes them only in a namespace other than the first process's, with
+// no default route (nothing it sends can leave through a router).
+bool isolatedNetwork(std::string& why)
+{
+    char self[128] = {};
+    char init[128] = {};
+    if (::readlink("/proc/self/ns/net", self, sizeof self - 1) <= 0) {
+        why = "its network namespace cannot be told apart from the machine's";
+        return false;
+    }
+    // Where the first process is out of reach (a sandbox that denies it even to root), the
+    // kernel's own first namespace, whose inode number is fixed, stands in for it.
+    if (::readlink("/proc/1/ns/net", init, sizeof init - 1) <= 0)
+        std::strcpy(init, "net:[4026531833]");
+    if (std::strcmp(self, init) == 0) {
+        why = "it runs in the machine's own network namespace";
+        return false;
+    }
+    std::ifstream routes("/proc/self/net/route");
+    std::string line;
+    std::getline(routes, line);  // the column names
+    while (std::getline(routes, line)) {
+        std::istringstream fields(line);
+        std::string iface, destination, gateway, flags, refs, use, metric, mask;
+        fields >> iface >> destination >> gateway >> flags >> refs >> use >> metric >> mask;
+        if (destination == "00000000" && mask == "00000000") {
+            why = "its network namespace has a default route (via " + iface + ")";
+            return false;
+        }
+    }
+    return true;
+}
 
 uint32_t modelCode(const std::string& model)
 {
@@ -125,6 +164,7 @@ struct GatewaySim::Impl {
     SimOptions o;
     std::vector<Gateway> gateways;
     int broadcastFd = -1;
+    std::vector<int> subnetBroadcastFds;
     uint16_t port = 0;
     uint16_t monitorPort = 0;
     std::map<int, Connection> connections;
@@ -176,8 +216,18 @@ struct GatewaySim::Impl {
             return false;
         }
         const auto bcast = parseIpv4(o.broadcast);
-        if (!bcast || (*bcast >> 24) != 127) {
-            error = "the broadcast address must be a loopback address (127.x.x.x)";
+        bool everyLoopback = bcast && loopback(*bcast);
+        for (const std::string& text : o.addresses) {
+            const auto a = parseIpv4(text);
+            everyLoopback = everyLoopback && a && loopback(*a);
+        }
+        std::string why;
+        const bool isolated = !everyLoopback && isolatedNetwork(why);
+        const std::string onlyIsolated =
+            "; other addresses only in a network namespace of its own without a default route (" + why + ")";
+        if (!bcast || (!loopback(*bcast) && !isolated)) {
+            error =
+                "the broadcast address must be a loopback address (127.x.x.x)" + (bcast ? onlyIsolated : "");
             return false;
         }
         Bytes answer;
@@ -194,8 +244,10 @@ struct GatewaySim::Impl {
         }
         for (size_t i = 0; i < o.addresses.size(); ++i) {
             const auto a = parseIpv4(o.addresses[i]);
-            if (!a || (*a >> 24) != 127 || (*a & 0xFF) == 0xFF) {
-                error = "\"" + o.addresses[i] + "\" is not a loopback unicast address (127.x.x.x)";
+            const bool unicast = a && *a != 0 && *a != kLimitedBroadcast && (*a >> 28) != 0xE;
+            if (!unicast || (loopback(*a) && (*a & 0xFF) == 0xFF) || (!loopback(*a) && !isolated)) {
+                error = "\"" + o.addresses[i] + "\" is not a loopback unicast address (127.x.x.x)" +
+                        (unicast && !loopback(*a) ? onlyIsolated : "");
                 return false;
             }
             Gateway g;
@@ -250,6 +302,26 @@ struct GatewaySim::Impl {
             if (gateways[i].listener < 0 || gateways[i].search < 0) {
                 error = "cannot bind " + formatIpv4(gateways[i].address) + ":" + std::to_string(port);
                 return false;
+            }
+        }
+        // In a namespace the limited broadcast is the search's, but it also sends each subnet's own
+        // broadcast: the gateways hear those on their interfaces' broadcast addresses.
+        if (isolated && *bcast == kLimitedBroadcast) {
+            PosixNetwork net;
+            std::vector<uint32_t> heard;
+            for (const NetworkInterface& i : net.interfaces()) {
+                const bool ours = std::any_of(gateways.begin(), gateways.end(),
+                                              [&](const Gateway& g) { return g.address == i.address; });
+                if (!ours || !i.broadcast ||
+                    std::find(heard.begin(), heard.end(), *i.broadcast) != heard.end())
+                    continue;
+                const int fd = openBound(SOCK_DGRAM, *i.broadcast, port, false);
+                if (fd < 0) {
+                    error = "cannot bind " + formatIpv4(*i.broadcast) + ":" + std::to_string(port);
+                    return false;
+                }
+                heard.push_back(*i.broadcast);
+                subnetBroadcastFds.push_back(fd);
             }
         }
         for (int attempt = 0; attempt < 64 && monitorPort == 0; ++attempt) {
@@ -328,7 +400,15 @@ struct GatewaySim::Impl {
                 say("search ignored " + std::to_string(len) + " bytes from " + who);
                 continue;
             }
-            say(std::string(broadcast ? "broadcast" : "search") + " from " + who);
+            // A broadcast names the address it was sent to: the limited one or a subnet's own.
+            std::string to;
+            if (broadcast) {
+                sockaddr_in bound{};
+                socklen_t boundSize = sizeof bound;
+                getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize);
+                to = " to " + formatIpv4(ntohl(bound.sin_addr.s_addr));
+            }
+            say(std::string(broadcast ? "broadcast" : "search") + " from " + who + to);
             if (broadcast)
                 for (size_t i = 0; i < gateways.size(); ++i)
                     answerSearch(i, from);
@@ -490,6 +570,9 @@ struct GatewaySim::Impl {
         while (!stop() && Clock::now() < end) {
             std::vector<pollfd> fds;
             fds.push_back({broadcastFd, POLLIN, 0});
+            for (int fd : subnetBroadcastFds)
+                fds.push_back({fd, POLLIN, 0});
+            const size_t first = fds.size();
             for (const Gateway& g : gateways) {
                 fds.push_back({g.search, POLLIN, 0});
                 fds.push_back({g.listener, POLLIN, 0});
@@ -505,10 +588,11 @@ struct GatewaySim::Impl {
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
                 break;
 
-            if (fds[0].revents & POLLIN)
-                readSearch(broadcastFd, true, 0);
+            for (size_t k = 0; k < first; ++k)
+                if (fds[k].revents & POLLIN)
+                    readSearch(fds[k].fd, true, 0);
             for (size_t i = 0; i < gateways.size(); ++i) {
-                const pollfd* f = &fds[1 + 3 * i];
+                const pollfd* f = &fds[first + 3 * i];
                 if (f[0].revents & POLLIN)
                     readSearch(gateways[i].search, false, i);
                 if (f[1].revents & POLLIN) {
@@ -521,7 +605,7 @@ struct GatewaySim::Impl {
                 if (f[2].revents & POLLIN)
                     readMonitor(gateways[i]);
             }
-            for (size_t k = 1 + 3 * gateways.size(); k < fds.size(); ++k)
+            for (size_t k = first + 3 * gateways.size(); k < fds.size(); ++k)
                 if (fds[k].revents & (POLLIN | POLLHUP | POLLERR))
                     readConnection(fds[k].fd);
 
@@ -560,6 +644,8 @@ struct GatewaySim::Impl {
                     ::close(fd);
         if (broadcastFd >= 0)
             ::close(broadcastFd);
+        for (int fd : subnetBroadcastFds)
+            ::close(fd);
     }
 };
 

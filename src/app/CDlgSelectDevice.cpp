@@ -25,6 +25,11 @@ CDlgSelectDevice::CDlgSelectDevice(QWidget* parent) : QDialog(parent)
     list_ = new QComboBox(this);
     for (std::string_view name : kModelNames)
         list_->addItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    // The serially configured gateways follow the three models; their data is the DeviceType.
+    list_->insertSeparator(list_->count());
+    for (const SerialGatewayEntry& gateway : kSerialGateways)
+        list_->addItem(QString::fromUtf8(gateway.name.data(), static_cast<int>(gateway.name.size())),
+                       gateway.deviceType);
     list_->setCurrentIndex(0);
     label->setBuddy(list_);
 
@@ -54,9 +59,16 @@ CDlgSelectDevice::CDlgSelectDevice(QWidget* parent) : QDialog(parent)
     setFixedSize(sizeHint());
 }
 
-ModelChoice CDlgSelectDevice::choice() const
+DeviceChoice CDlgSelectDevice::choice() const
 {
-    return static_cast<ModelChoice>(list_->currentIndex() < 0 ? 0 : list_->currentIndex());
+    const int index = list_->currentIndex();
+    if (index < 0 || index >= static_cast<int>(kModelNames.size())) {
+        const QVariant type = index < 0 ? QVariant() : list_->itemData(index);
+        if (type.isValid())
+            return DeviceChoice::serial(type.toInt());
+        return ModelChoice::Kv610qt;
+    }
+    return static_cast<ModelChoice>(index);
 }
 
 }  // namespace tk880

@@ -1,6 +1,7 @@
 #pragma once
 // The model selection at start-up and for every later new document: a picture across the top,
-// the drop-down of the three gateway models, OK and Cancel.
+// the drop-down of the three gateway models and the serially configured gateway types, OK and
+// Cancel.
 
 #include "model/ModelState.h"
 
@@ -22,8 +23,8 @@ public:
 
     explicit CDlgSelectDevice(QWidget* parent = nullptr);
 
-    // The model chosen in the list (the first until the user picks another).
-    ModelChoice choice() const;
+    // The entry chosen in the list (the first until the user picks another).
+    DeviceChoice choice() const;
 
     QComboBox* modelList() const { return list_; }
     QLabel* picture() const { return picture_; }

@@ -6,6 +6,8 @@
 #include "DesktopOpen.h"
 #include "LinkContext.h"
 #include "LinkRouting.h"
+#include "ManualViewer.h"
+#include "PathBytes.h"
 #include "RecentFiles.h"
 
 #include "model/DataPaths.h"
@@ -14,15 +16,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QSettings>
 
 namespace tk880 {
 
 namespace {
 
+// The path's own bytes, also where they are not UTF-8 (PathBytes.h).
 std::string localPath(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return localBytesOfPath(path).toStdString();
 }
 
 // The manual's file `name` beside the program living in `programDir` (the running one when empty).
@@ -33,7 +37,7 @@ std::optional<QString> findManual(QString programDir, const char* name)
     const std::optional<std::string> found = findDataFile(localPath(programDir), name);
     if (!found)
         return std::nullopt;
-    return QFile::decodeName(QByteArray::fromStdString(*found));
+    return pathFromLocalBytes(QByteArray::fromStdString(*found));
 }
 
 }  // namespace
@@ -41,18 +45,45 @@ std::optional<QString> findManual(QString programDir, const char* name)
 CHalyardApp::CHalyardApp(std::unique_ptr<QSettings> settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), links_(std::make_unique<LinkContext>())
 {
-    if (!settings_)
+    if (!settings_) {
         settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                 QString::fromUtf8(kSettingsOrganisation),
                                                 QString::fromUtf8(kSettingsApplication));
+        QSettings old(QSettings::NativeFormat, QSettings::UserScope,
+                      QString::fromUtf8(kOldSettingsOrganisation), QString::fromUtf8(kSettingsApplication));
+        importOldSettings(*settings_, old);
+    }
     recent_ = std::make_unique<RecentFiles>(*settings_);
+    restoreEthernetChoice(*this);
     doc_ = std::make_unique<CHalyardDoc>();
     connect(doc_.get(), &CHalyardDoc::titleChanged, this, [this] { updateTitle(); });
-    helpOpener_ = &openLocalFile;
+    helpOpener_ = &openWithDesktop;
+    helpProbe_ = [](const QString& path) {
+        return desktopHandlesType(QMimeDatabase().mimeTypeForFile(path).name());
+    };
+}
+
+bool CHalyardApp::importOldSettings(QSettings& settings, QSettings& old)
+{
+    static const QString marker = QStringLiteral("Settings/OldSettingsRead");
+    if (settings.value(marker).toBool())
+        return false;
+    const bool fresh = settings.allKeys().isEmpty();
+    const QStringList keys = fresh ? old.allKeys() : QStringList();
+    for (const QString& key : keys)
+        settings.setValue(key, old.value(key));
+    settings.setValue(marker, true);
+    settings.sync();
+    return !keys.isEmpty();
 }
 
 CHalyardApp::~CHalyardApp()
 {
+    // A Help probe still running finishes first; what it would have opened is dropped with us.
+    if (helpWorker_) {
+        helpWorker_->wait();
+        delete helpWorker_.data();  // its deleteLater may not have run yet
+    }
     // The window goes first: it refers to the state, the document and the recent files.
     frame_.reset();
 }
@@ -64,10 +95,10 @@ CHalyardView* CHalyardApp::view() const
 
 bool CHalyardApp::initInstance(const QStringList& arguments)
 {
-    const std::optional<ModelChoice> model = prompter_.askModel();
+    const std::optional<DeviceChoice> model = prompter_.askModel();
     if (!model)
         return false;
-    chooseModel(state_.model, state_.flags, *model);
+    chooseDevice(state_.model, state_.flags, *model);
 
     frame_ = std::make_unique<CMainFrame>(*this);
     prompter_.setParent(frame_.get());
@@ -79,21 +110,23 @@ bool CHalyardApp::initInstance(const QStringList& arguments)
         onFileNew();
 
     frame_->placeOnScreen();
-    frame_->setDocumentTitle(QString::fromUtf8(kStartTitle));
+    // The title names the document from the start, as after every later New or Open.
+    updateTitle();
     return true;
 }
 
 bool CHalyardApp::onFileNew()
 {
     SharedFlags& flags = state_.flags;
+    // Unsaved changes are asked about whatever made the configuration (a new document, an opened
+    // file or an upload), and before the model dialog, so cancelling either keeps it as it is.
+    if (!saveModified())
+        return false;
     if (flags.newDocumentCount != 0) {
-        // Asked before the model dialog, so cancelling either keeps the configuration as it is.
-        if (!saveModified())
-            return false;
-        const std::optional<ModelChoice> model = prompter_.askModel();
+        const std::optional<DeviceChoice> model = prompter_.askModel();
         if (!model)
             return false;
-        chooseModel(state_.model, flags, *model);
+        chooseDevice(state_.model, flags, *model);
     }
     newDocument();
     return true;
@@ -121,7 +154,7 @@ bool CHalyardApp::onFileOpen()
 bool CHalyardApp::openDocumentFile(const QString& path)
 {
     std::string error;
-    if (!loadProjectFile(state_, localPath(path), error)) {
+    if (!loadProjectFile(state_, localPath(path), error, true)) {
         prompter_.inform(error, kAppTitle, PromptIcon::Warning);
         return false;
     }
@@ -135,7 +168,7 @@ bool CHalyardApp::openDocumentFile(const QString& path)
     recent_->add(path);
     frame_->updateRecentFiles();
     view()->onInitialUpdate();
-    frame_->showPathStatus(QStringLiteral("已打开 "), QDir::toNativeSeparators(doc_->path()));
+    frame_->showPathStatus(QStringLiteral("已打开 "), shownPath(QDir::toNativeSeparators(doc_->path())));
     return true;
 }
 
@@ -180,7 +213,7 @@ bool CHalyardApp::saveTo(const QString& path)
     doc_->setPath(path);
     recent_->add(path);
     frame_->updateRecentFiles();
-    frame_->showPathStatus(QStringLiteral("已保存 "), QDir::toNativeSeparators(doc_->path()));
+    frame_->showPathStatus(QStringLiteral("已保存 "), shownPath(QDir::toNativeSeparators(doc_->path())));
     return true;
 }
 
@@ -220,19 +253,64 @@ QString CHalyardApp::helpPath() const
 
 void CHalyardApp::onHelp()
 {
+    if (helpPending_)
+        return;
     const std::optional<QString> compiled = findManual(helpDirectory_, kHelpFile);
-    if (compiled && helpOpener_(*compiled))
-        return;
-    // Many desktops have no viewer for the compiled manual: the same pages go to the browser.
     const std::optional<QString> pages = findManual(helpDirectory_, kHelpPages);
-    if (pages && helpOpener_(*pages))
-        return;
     if (!compiled && !pages) {
         prompter_.inform("找不到帮助文件：" + QDir::toNativeSeparators(helpPath()).toStdString(), kAppTitle,
                          PromptIcon::Warning);
         return;
     }
-    prompter_.inform("无法打开帮助文件：" + QDir::toNativeSeparators(compiled.value_or(*pages)).toStdString(),
+    if (!compiled) {
+        finishHelp(std::nullopt, compiled, pages);
+        return;
+    }
+    // Asking the desktop about the compiled manual's type runs helper programs: off the UI
+    // thread, so the window keeps painting meanwhile.
+    helpPending_ = true;
+    auto probe = helpProbe_;
+    QThread* worker = QThread::create([this, probe, compiled, pages] {
+        const std::optional<bool> known = probe ? probe(*compiled) : std::nullopt;
+        QMetaObject::invokeMethod(
+            this,
+            [this, known, compiled, pages] {
+                helpPending_ = false;
+                finishHelp(known, compiled, pages);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    helpWorker_ = worker;
+    worker->start();
+}
+
+ManualViewer* CHalyardApp::manualViewer() const
+{
+    return manualViewer_.data();
+}
+
+void CHalyardApp::finishHelp(std::optional<bool> viewerKnown, const std::optional<QString>& compiled,
+                             const std::optional<QString>& pages)
+{
+    // The desktop's opener reports success once it has started, even without a program for the
+    // file: the compiled manual goes to it only when a viewer may be there.
+    if (compiled && viewerKnown != false && helpOpener_(*compiled))
+        return;
+    // Many desktops have no viewer for the compiled manual: the same pages go to the browser.
+    if (pages && helpOpener_(*pages))
+        return;
+    if (pages) {
+        // No browser either: the pages inside the program.
+        if (!manualViewer_)
+            manualViewer_ = new ManualViewer(*pages, frame_.get());
+        manualViewer_->show();
+        manualViewer_->raise();
+        manualViewer_->activateWindow();
+        return;
+    }
+    prompter_.inform("无法打开帮助文件：" +
+                         QDir::toNativeSeparators(compiled.value_or(QString())).toStdString(),
                      kAppTitle, PromptIcon::Warning);
 }
 

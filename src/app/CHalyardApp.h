@@ -8,17 +8,21 @@
 #include "model/State.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
+#include <QThread>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tk880 {
 
 class CHalyardDoc;
 class CMainFrame;
 class CHalyardView;
+class ManualViewer;
 class RecentFiles;
 struct LinkContext;
 
@@ -27,12 +31,20 @@ class CHalyardApp : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* kSettingsOrganisation = "Local AppWizard-Generated Applications";
+    // The settings live under the program's own name: ~/.config/TK-880/TK-880.conf.
+    static constexpr const char* kSettingsOrganisation = "TK-880";
     static constexpr const char* kSettingsApplication = "TK-880";
+    // Where earlier versions kept them; read once into the new place.
+    static constexpr const char* kOldSettingsOrganisation = "Local AppWizard-Generated Applications";
     static constexpr const char* kStartTitle = "网关配置软件TK-880";
     static constexpr const char* kHelpFile = "TK-880软件说明书.chm";
     // The same manual as web pages, opened when the compiled one cannot be.
     static constexpr const char* kHelpPages = "manual/index.html";
+
+    // Copies every value of `old` into `settings` the first time a run looks (a marker in
+    // `settings` says it was done), unless `settings` already has values of its own. True when
+    // something was copied.
+    static bool importOldSettings(QSettings& settings, QSettings& old);
 
     // `settings` holds the recent-file list; the user's own settings when null.
     explicit CHalyardApp(std::unique_ptr<QSettings> settings = nullptr, QObject* parent = nullptr);
@@ -79,6 +91,16 @@ public:
     // returns false when nothing could open it).
     void setHelpDirectory(const QString& directory) { helpDirectory_ = directory; }
     void setHelpOpener(std::function<bool(const QString&)> opener) { helpOpener_ = std::move(opener); }
+    // Whether the desktop has a program for the compiled manual (nothing: it cannot tell). It can
+    // take seconds, so it runs on a worker thread; the opening itself happens on the UI thread.
+    void setHelpProbe(std::function<std::optional<bool>(const QString&)> probe)
+    {
+        helpProbe_ = std::move(probe);
+    }
+    // A Help still waiting for the probe.
+    bool helpPending() const { return helpPending_; }
+    // The manual shown inside the program when nothing else could open it; null while none is.
+    ManualViewer* manualViewer() const;
     // The compiled manual Help opens: where it was found, or where it belongs beside the program.
     QString helpPath() const;
 
@@ -86,6 +108,8 @@ private:
     bool saveTo(const QString& path);
     QString suggestedSavePath() const;
     void updateTitle();
+    void finishHelp(std::optional<bool> viewerKnown, const std::optional<QString>& compiled,
+                    const std::optional<QString>& pages);
 
     State state_;
     GuiPrompter prompter_;
@@ -98,6 +122,10 @@ private:
     std::function<CommandContext()> contextSource_;
     QString helpDirectory_;
     std::function<bool(const QString&)> helpOpener_;
+    std::function<std::optional<bool>(const QString&)> helpProbe_;
+    bool helpPending_ = false;
+    QPointer<QThread> helpWorker_;
+    QPointer<ManualViewer> manualViewer_;
 };
 
 }  // namespace tk880

@@ -9,9 +9,12 @@
 #include "EditWiring.h"
 #include "ExportCommand.h"
 #include "LinkRouting.h"
+#include "PathBytes.h"
 #include "RecentFiles.h"
 #include "UndoActions.h"
 
+#include "editor/ConfigEditor.h"
+#include "editor/UndoHistory.h"
 #include "editor/ui/ConfigTreeView.h"
 #include "editor/ui/InPlaceEditors.h"
 
@@ -53,8 +56,13 @@ std::string modelStatusText(const ModelState& model)
         name = modelName(ModelChoice::Kv610qt);
     else if (model.isKvs600qt())
         name = modelName(ModelChoice::Kvs600qt);
-    else if (model.isSerialGateway())
+    else if (model.isSerialGateway()) {
+        // The name the model dialog offers the type by, where it offers it.
         name = "串口配置网关 (类型 " + std::to_string(model.deviceType) + ")";
+        for (const SerialGatewayEntry& gateway : kSerialGateways)
+            if (gateway.deviceType == model.deviceType)
+                name = std::string(gateway.name);
+    }
     return name.empty() ? name : "设备型号：" + name;
 }
 
@@ -77,10 +85,20 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     // The property grid's in-place editors; their questions and messages go to the prompter.
     editors_ = new InPlaceEditors(*view_, app_.prompter());
     // A refused value says why for a few seconds; the description box keeps the row's help.
-    connect(editors_, &InPlaceEditors::refused, this, [this](const QString& message) { showStatus(message); });
+    connect(editors_, &InPlaceEditors::refused, this, [this](const QString& message) {
+        showStatus(message);
+        refusal_ = message;
+        refusalHistory_ = historyMark();
+    });
     connect(editors_, &InPlaceEditors::editorsChanged, this, &CMainFrame::updateCommandUi);
     // The enables follow every change of the state; nothing reads it on a timer.
-    stateListener_ = app_.state().changes.subscribe([this](StateChange) {
+    stateListener_ = app_.state().changes.subscribe([this](StateChange change) {
+        // A refusal stays up only until the configuration moves on (an accepted edit, an undo).
+        if (change == StateChange::Edit && !refusal_.isEmpty() && historyMark() != refusalHistory_) {
+            if (statusBar()->currentMessage() == refusal_)
+                statusBar()->clearMessage();
+            refusal_.clear();
+        }
         updateCommandUi();
         updateTitleAndModel();
     });
@@ -224,6 +242,12 @@ void CMainFrame::createStatusBar()
     });
 }
 
+std::pair<size_t, size_t> CMainFrame::historyMark() const
+{
+    const UndoHistory& history = view_->editor().history();
+    return {history.stepCount(), history.position()};
+}
+
 void CMainFrame::showStatus(const QString& message, int milliseconds)
 {
     statusText_->hide();
@@ -287,7 +311,7 @@ void CMainFrame::updateRecentFiles()
     const QFontMetrics fm(fileMenu_->font());
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        const QString native = QDir::toNativeSeparators(path);
+        const QString native = shownPath(QDir::toNativeSeparators(path));
         const QString shown = fm.elidedText(native, Qt::ElideMiddle, recentEntryWidth());
         // An "&" in a path is a letter, not the entry's access key.
         QString label = shown;

@@ -6,7 +6,9 @@
 #include <QMainWindow>
 #include <QMargins>
 
+#include <cstddef>
 #include <map>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -82,6 +84,8 @@ private:
     // the store without the value the user just typed.
     void commitOpenEditor();
     void updateTitleAndModel();
+    // Where the undo history stands: a refusal's text goes once it has moved.
+    std::pair<size_t, size_t> historyMark() const;
 
     CHalyardApp& app_;
     CHalyardView* view_ = nullptr;
@@ -97,6 +101,8 @@ private:
     QString documentTitle_;
     int stateListener_ = 0;
     InPlaceEditors* editors_ = nullptr;
+    QString refusal_;
+    std::pair<size_t, size_t> refusalHistory_;
     bool centrePending_ = false;  // centre again once the frame's size is known
 };
 

@@ -58,6 +58,12 @@ bool openLocalFile(const QString& path)
     const bool page = type.inherits(QStringLiteral("text/html"));
     if (!page && desktopHandlesType(type.name()) == false)
         return false;
+    return openWithDesktop(path);
+}
+
+bool openWithDesktop(const QString& path)
+{
+    const bool page = QMimeDatabase().mimeTypeForFile(path).inherits(QStringLiteral("text/html"));
     const QUrl url = QUrl::fromLocalFile(path);
     return QDesktopServices::openUrl(url) || (page && startDefaultBrowser(url));
 }

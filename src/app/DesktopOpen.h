@@ -19,7 +19,11 @@ bool startDefaultBrowser(const QUrl& url);
 
 // Opens the file with the desktop's program for its type. False when the desktop has none for
 // it or could not start it. Web pages go to a browser even without a registered default or a
-// desktop opener.
+// desktop opener. Asks the desktop first (desktopHandlesType), which can take seconds.
 bool openLocalFile(const QString& path);
+
+// The opening step alone, without asking first: the desktop's opener, and for web pages the
+// browser when that fails. For the UI thread, once the question was answered elsewhere.
+bool openWithDesktop(const QString& path);
 
 }  // namespace tk880

@@ -5,10 +5,13 @@
 #include "CMainFrame.h"
 #include "CommandTable.h"
 
+#include "editor/ConfigEditor.h"
 #include "editor/EditCommands.h"
+#include "editor/UndoHistory.h"
 #include "editor/ui/CDTest.h"
 #include "editor/ui/ConfigTreeView.h"
 #include "editor/ui/EditActions.h"
+#include "editor/ui/GridControl.h"
 
 #include <QAction>
 #include <QMenu>
@@ -39,8 +42,13 @@ EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
     };
     for (const auto& [id, operation] : operations) {
         connect(frame_.action(id), &QAction::triggered, this, [this, operation = operation] {
+            const size_t steps = frame_.view()->editor().history().stepCount();
             runEditOperation(*commands_, operation, &frame_);
             frame_.updateCommandUi();
+            // A new command is edited next: the keys typed after the picker closes go to its grid.
+            if (operation == EditOperation::AddCommand &&
+                frame_.view()->editor().history().stepCount() != steps)
+                frame_.view()->propertyGrid()->setFocus(Qt::OtherFocusReason);
         });
     }
     connect(frame_.action(cmd::ConflictCheck), &QAction::triggered, this, &EditWiring::openConflictCheck);

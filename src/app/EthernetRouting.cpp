@@ -19,6 +19,7 @@
 #include "ethernet/ui/EthernetSettingsStore.h"
 
 #include "editor/ConfigEditor.h"
+#include "editor/TagMap.h"
 
 namespace tk880 {
 
@@ -38,7 +39,20 @@ std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings
     return search.chosen();
 }
 
+// A gateway found outside this machine's subnets is still tried, but the user hears first why
+// that will fail and what to change.
+void warnOutsideSubnets(CHalyardApp& app)
+{
+    if (auto notice = outsideSubnetsNotice(ethernetTarget(app)))
+        app.prompter().inform(*notice, kRouteCaption, PromptIcon::Warning);
+}
+
 }  // namespace
+
+void restoreEthernetChoice(CHalyardApp& app)
+{
+    loadEthernetTarget(app.settings(), ethernetTarget(app));
+}
 
 void ethernetDownload(CHalyardApp& app)
 {
@@ -52,7 +66,7 @@ void ethernetDownload(CHalyardApp& app)
     // The configuration goes where the answer came from; a gateway that names another address
     // is asked about first.
     if (auto question = otherAddressQuestion(*row);
-        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        question && !prompter.confirmYesNo(*question, kRouteCaption, PromptIcon::Question))
         return;
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
@@ -62,7 +76,10 @@ void ethernetDownload(CHalyardApp& app)
         prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
         return;
     }
+    warnOutsideSubnets(app);
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setByteCountStep(byteCountUndoStep(app));
+    download.setTargetModel(*model);
     download.exec();
 }
 
@@ -80,9 +97,10 @@ void ethernetUpload(CHalyardApp& app)
     GuiPrompter& prompter = app.prompter();
     const UploadRoute route = uploadRoute(state.model, *model);
     if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
-                           PromptIcon::Question))
+        !prompter.confirmYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
+                               PromptIcon::Question))
         return;
+    warnOutsideSubnets(app);
     const EthernetTarget target = ethernetTarget(app);
     // The mode switch, the store reset and the decoded answer are applied together, and only
     // once the answer passed its checks: a failed or closed upload changes nothing.
@@ -94,24 +112,27 @@ void ethernetUpload(CHalyardApp& app)
             applyModeSwitch(next, *route.switchTo);
         decodeUploadAnswer(next, firmware, answer.data(), answer.size());
         state.restore(next);
+        // The gateway's configuration is a new, untitled document, as after a serial upload:
+        // Save must not put it over the project file that was open before. It is in no file
+        // yet, so it counts as changed and closing, New or Open ask before it is lost.
+        app.document().reset();
+        state.flags.modified = true;
         ConfigEditor& editor = app.view()->editor();
         editor.rebuildRoots();
         editor.rebuildAll();
-        // The gateway's configuration is a new, untitled document, as after a serial upload:
-        // Save must not put it over the project file that was open before.
-        app.document().reset();
-        markUnmodified(state);
+        markModified(state);
         if (auto note = uploadCommandNote(state, answer.data(), answer.size()))
             dialog->addStatusLine(*note);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setTargetModel(*model);
     dialog = &upload;
     upload.exec();
 }
 
 void ethernetSettings(CHalyardApp& app)
 {
-    CEthernetConfig config(ethernetTarget(app), app.mainFrame());
+    CEthernetConfig config(ethernetTarget(app), &app.settings(), app.mainFrame());
     config.exec();
 }
 
@@ -123,8 +144,23 @@ void ioMonitor(CHalyardApp& app)
         if (!searchGateway(app, settings))
             return;
         address = ethernetTarget(app).targetAddress;
+        warnOutsideSubnets(app);
     }
     CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
+    if (!address.empty()) {
+        // The decode choices live beside the project file; an untitled document keeps them for
+        // this run, and a side file that cannot be read is left as it is.
+        std::string tagFile;
+        TagSettings tags;
+        if (!app.document().path().isEmpty()) {
+            tagFile = TagSettings::pathFor(app.document().path().toStdString());
+            if (auto error = tags.load(tagFile)) {
+                app.prompter().inform(*error + "\n显示方式只在本次监视中有效，该文件保持不变");
+                tagFile.clear();
+            }
+        }
+        monitor.showByCommand(app.state().snapshot(), tags, tagFile);
+    }
     monitor.exec();
 }
 

@@ -1,13 +1,14 @@
 #include "ExportCommand.h"
 
 #include "CHalyardApp.h"
+#include "CMainFrame.h"
+#include "DesktopOpen.h"
 #include "ExportModule.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QUrl>
 
 namespace tk880 {
 
@@ -31,13 +32,17 @@ bool exportDocument(CHalyardApp& app, const std::function<bool(const QString&)>&
         return false;
     }
 
-    // Without a spreadsheet program registered for the file there is nothing to open: the
-    // workbook is saved all the same.
+    const QString shown = QDir::toNativeSeparators(*path);
+    if (CMainFrame* frame = app.mainFrame())
+        frame->showStatus(QStringLiteral("文档已输出到 ") + shown, kExportStatusMilliseconds);
+    // Without a spreadsheet program for the file there is nothing to open: the workbook is saved
+    // all the same, and the user learns where it is.
     if (settings.value(QString::fromUtf8(kExportOpenKey), true).toBool()) {
-        if (opener)
-            opener(*path);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+        const bool opened = opener ? opener(*path) : openWithDesktop(*path);
+        if (!opened)
+            app.prompter().inform("文档已输出到：" + shown.toStdString() +
+                                      "\n没有能打开该工作簿的程序，请用电子表格程序打开它。",
+                                  kAppTitle, PromptIcon::Information);
     }
     return true;
 }

@@ -49,10 +49,11 @@ template <typename T> std::optional<T> GuiPrompter::next(std::deque<T>& queue)
     return value;
 }
 
-void GuiPrompter::record(std::string kind, const std::string& text, const std::string& caption)
+void GuiPrompter::record(std::string kind, const std::string& text, const std::string& caption,
+                         bool defaultNo)
 {
     if (scripted_)
-        shown_.push_back({std::move(kind), text, caption});
+        shown_.push_back({std::move(kind), text, caption, defaultNo});
 }
 
 std::optional<QString> GuiPrompter::scriptedPath()
@@ -75,25 +76,48 @@ void GuiPrompter::inform(const std::string& text, const std::string& caption, Pr
 
 bool GuiPrompter::askYesNo(const std::string& text, const std::string& caption, PromptIcon icon)
 {
-    record("yesno", text, caption);
+    return yesNo(text, caption, icon, false);
+}
+
+bool GuiPrompter::confirmYesNo(const std::string& text, const std::string& caption, PromptIcon icon)
+{
+    return yesNo(text, caption, icon, true);
+}
+
+bool GuiPrompter::askOkCancel(const std::string& text, const std::string& caption, PromptIcon icon)
+{
+    return okCancel(text, caption, icon, false);
+}
+
+bool GuiPrompter::confirmOkCancel(const std::string& text, const std::string& caption, PromptIcon icon)
+{
+    return okCancel(text, caption, icon, true);
+}
+
+bool GuiPrompter::yesNo(const std::string& text, const std::string& caption, PromptIcon icon, bool defaultNo)
+{
+    record("yesno", text, caption, defaultNo);
     if (scripted_)
         return next(yesNo_).value_or(false);
     QMessageBox box(boxIcon(icon), title(caption), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
-bool GuiPrompter::askOkCancel(const std::string& text, const std::string& caption, PromptIcon icon)
+bool GuiPrompter::okCancel(const std::string& text, const std::string& caption, PromptIcon icon,
+                           bool defaultNo)
 {
-    record("okcancel", text, caption);
+    record("okcancel", text, caption, defaultNo);
     if (scripted_)
         return next(yesNo_).value_or(false);
     QMessageBox box(boxIcon(icon), title(caption), QString::fromStdString(text),
                     QMessageBox::Ok | QMessageBox::Cancel, parent_);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(defaultNo ? QMessageBox::Cancel : QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -107,7 +131,7 @@ SaveAnswer GuiPrompter::askSaveChanges()
     return dialog.answer();
 }
 
-std::optional<ModelChoice> GuiPrompter::askModel()
+std::optional<DeviceChoice> GuiPrompter::askModel()
 {
     record("model", CDlgSelectDevice::kLabel, CDlgSelectDevice::kCaption);
     if (scripted_)
@@ -116,6 +140,28 @@ std::optional<ModelChoice> GuiPrompter::askModel()
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();
+}
+
+std::optional<GuiPrompter::UploadLink> GuiPrompter::askUploadLink()
+{
+    static constexpr const char* kText =
+        "从哪里上载配置？\n以太网：先在网络中搜索网关；串口：通过串口从串口配置的网关上载。";
+    static constexpr const char* kCaption = "上载配置";
+    record("uploadlink", kText, kCaption);
+    if (scripted_)
+        return next(uploadLinks_).value_or(std::nullopt);
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kCaption), QString::fromUtf8(kText),
+                    QMessageBox::NoButton, parent_);
+    QPushButton* network = box.addButton(QStringLiteral("以太网(&E)"), QMessageBox::AcceptRole);
+    QPushButton* serial = box.addButton(QStringLiteral("串口(&S)"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(network);
+    box.exec();
+    if (box.clickedButton() == network)
+        return UploadLink::Network;
+    if (box.clickedButton() == serial)
+        return UploadLink::Serial;
+    return std::nullopt;
 }
 
 std::optional<QString> GuiPrompter::askOpenPath()

@@ -24,9 +24,10 @@ class GuiPrompter : public Prompter {
 public:
     struct Shown {
         std::string kind;  // "inform", "yesno", "okcancel", "save", "model", "open", "saveas",
-                           // "savefile"
+                           // "savefile", "uploadlink"
         std::string text;
         std::string caption;
+        bool defaultNo = false;  // the question's default button is No / Cancel
     };
 
     // Parent window of the boxes.
@@ -39,11 +40,19 @@ public:
                   PromptIcon icon = PromptIcon::Question) override;
     bool askOkCancel(const std::string& text, const std::string& caption = {},
                      PromptIcon icon = PromptIcon::Question) override;
+    bool confirmYesNo(const std::string& text, const std::string& caption = {},
+                      PromptIcon icon = PromptIcon::Question) override;
+    bool confirmOkCancel(const std::string& text, const std::string& caption = {},
+                         PromptIcon icon = PromptIcon::Question) override;
 
     // The close prompt "保存配置".
     SaveAnswer askSaveChanges();
     // The model selection dialog; nothing for Cancel.
-    std::optional<ModelChoice> askModel();
+    std::optional<DeviceChoice> askModel();
+    // Where 上载配置 reads a configuration from while the mode is an Ethernet model: the network
+    // (a search first) or a serial line; nothing for Cancel.
+    enum class UploadLink { Network, Serial };
+    std::optional<UploadLink> askUploadLink();
     // File dialogs for project files; nothing when cancelled.
     std::optional<QString> askOpenPath();
     std::optional<QString> askSavePath(const QString& suggested);
@@ -57,7 +66,8 @@ public:
     void setScripted(bool scripted) { scripted_ = scripted; }
     void setNextAnswer(bool yes) { yesNo_.push_back(yes); }
     void setNextAnswer(SaveAnswer answer) { save_.push_back(answer); }
-    void setNextModel(std::optional<ModelChoice> model) { models_.push_back(model); }
+    void setNextModel(std::optional<DeviceChoice> model) { models_.push_back(model); }
+    void setNextUploadLink(std::optional<UploadLink> link) { uploadLinks_.push_back(link); }
     // An empty path answers as a cancelled file dialog.
     void setNextPath(const QString& path) { paths_.push_back(path); }
     // The texts shown while scripted.
@@ -67,14 +77,18 @@ public:
 
 private:
     template <typename T> std::optional<T> next(std::deque<T>& queue);
-    void record(std::string kind, const std::string& text, const std::string& caption);
+    void record(std::string kind, const std::string& text, const std::string& caption,
+                bool defaultNo = false);
+    bool yesNo(const std::string& text, const std::string& caption, PromptIcon icon, bool defaultNo);
+    bool okCancel(const std::string& text, const std::string& caption, PromptIcon icon, bool defaultNo);
     std::optional<QString> scriptedPath();
 
     QWidget* parent_ = nullptr;
     bool scripted_ = false;
     std::deque<bool> yesNo_;
     std::deque<SaveAnswer> save_;
-    std::deque<std::optional<ModelChoice>> models_;
+    std::deque<std::optional<DeviceChoice>> models_;
+    std::deque<std::optional<UploadLink>> uploadLinks_;
     std::deque<QString> paths_;
     std::vector<Shown> shown_;
     int unanswered_ = 0;

@@ -1,8 +1,25 @@
 #include "LinkRouting.h"
 
 #include "CHalyardApp.h"
+#include "CHalyardView.h"
+
+#include "editor/UndoHistory.h"
+#include "model/State.h"
+
+#include <optional>
 
 namespace tk880 {
+
+ByteCountStep byteCountUndoStep(CHalyardApp& app)
+{
+    return [&app](State& state, const std::vector<ByteCountChange>& changes) {
+        std::optional<ConfigEditor::EditStep> step;
+        if (CHalyardView* view = app.view())
+            step.emplace(view->editor(), std::string(steps::kByteCounts), kNoItem);
+        applyByteCountChanges(state.store(), changes);
+        markModified(state);
+    };
+}
 
 void routeDownload(CHalyardApp& app)
 {
@@ -14,10 +31,19 @@ void routeDownload(CHalyardApp& app)
 
 void routeUpload(CHalyardApp& app)
 {
-    if (app.state().model.isEthernetGateway())
-        ethernetUpload(app);
-    else
+    if (!app.state().model.isEthernetGateway()) {
         serialUpload(app);
+        return;
+    }
+    // A serially configured gateway answers no search: the serial upload is offered from the
+    // Ethernet modes too, and the upload then takes the gateway's own type.
+    const std::optional<GuiPrompter::UploadLink> link = app.prompter().askUploadLink();
+    if (!link)
+        return;
+    if (*link == GuiPrompter::UploadLink::Serial)
+        serialUpload(app);
+    else
+        ethernetUpload(app);
 }
 
 }  // namespace tk880

@@ -15,7 +15,7 @@ namespace {
 
 const char* const kRemoteConfigForbidden = "远程配置被禁止，请检查本地拨码开关的状态!";
 
-// A successful upload becomes the configuration: a new document (without the model dialog or
+// A successful upload becomes the configuration: a new, unsaved document (without the model dialog or
 // any question, which were settled before the upload began), the store reset and filled from
 // the gateway, DeviceType the gateway's, the whole tree rebuilt.
 void applyUpload(CHalyardApp& app, const serial::UploadTables& tables)
@@ -24,12 +24,15 @@ void applyUpload(CHalyardApp& app, const serial::UploadTables& tables)
     state.flags.uploadFilled = true;
     app.newDocument();
     serial::decodeUpload(tables, state);
+    // The uploaded configuration is in no file yet: it counts as changed (set before the
+    // rebuild, so the fresh undo history has no saved state to go back to).
+    state.flags.modified = true;
     if (CHalyardView* view = app.view()) {
         view->editor().rebuildRoots();
         view->editor().rebuildAll();
     }
     // DeviceType may have changed: the commands' enables follow.
-    markUnmodified(state);
+    markModified(state);
 }
 
 }  // namespace
@@ -41,7 +44,7 @@ void serialDownload(CHalyardApp& app)
         app.prompter().inform(kRemoteConfigForbidden, {}, PromptIcon::Warning);
         return;
     }
-    serial::CDownload::run(state, app.prompter(), app.mainFrame());
+    serial::CDownload::run(state, app.prompter(), app.mainFrame(), byteCountUndoStep(app));
 }
 
 void serialUpload(CHalyardApp& app)

@@ -4,9 +4,9 @@
 #include "Cli.h"
 #include "CliCommands.h"
 
-#include "editor/ConfigProblems.h"
 #include "editor/ItemNames.h"
 #include "model/ProjectFile.h"
+#include "rules/ConfigProblems.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +14,7 @@
 
 namespace tk880::cli {
 
-const char* const kCheckUsage = "check FILE.chg [--run-model M]";
+const char* const kCheckUsage = "check FILE.chg [--firmware X.Y] [--run-model M]";
 
 // Exit 0 when nothing is wrong, 1 when any problem was listed (or the file cannot be read).
 int runCheck(const Args& args)
@@ -24,7 +24,10 @@ int runCheck(const Args& args)
     State state;
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
-    const std::vector<ConfigProblem> problems = findConfigProblems(state);
+    // The gateway's firmware (checked by the command line) decides its Ethernet image; without
+    // it the rules of every layout the model has apply.
+    const std::string firmware = args.option("--firmware").value_or(std::string());
+    const std::vector<ConfigProblem> problems = findConfigProblems(state, firmware);
     const ConfigStore& store = state.store();
     for (const ConfigProblem& p : problems) {
         nlohmann::ordered_json line;
@@ -51,7 +54,7 @@ int runCheck(const Args& args)
     }
     std::cout.flush();
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     return problems.empty() ? 0 : 1;

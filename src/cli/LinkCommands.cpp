@@ -5,15 +5,19 @@
 #include "CliCommands.h"
 #include "LinkDiagnostics.h"
 
-#include "ethernet/DownloadChecks.h"
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
+#include "ethernet/ImageEncoder.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/RecordingNetwork.h"
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
+#include "rules/DownloadChecks.h"
+
+#include "editor/TagCsv.h"
+#include "editor/TagMap.h"
 
 #include "model/ProjectFile.h"
 
@@ -38,8 +42,10 @@ const std::string kDownloadUsage =
     std::string("download FILE.chg --ip IP [--yes] [--restart] ") + kSettingOptions;
 const std::string kUploadUsage =
     std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions;
-const std::string kMonitorUsage = std::string("monitor --ip IP [--seconds N] [--save FILE.txt] "
-                                              "[--run-model M] [--monitor-port M] ") + kSettingOptions;
+const std::string kMonitorUsage = std::string("monitor [FILE.chg --by-command [--csv OUT.csv]] --ip IP "
+                                              "[--seconds N] [--save FILE.txt] [--run-model M] "
+                                              "[--monitor-port M] ") +
+                                  kSettingOptions;
 
 const std::set<std::string> kSettingValueOptions = {
     "--gateway-port",    "--local-port",        "--monitor-port", "--broadcast",
@@ -76,7 +82,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
         if (auto v = args.option(p.name)) {
             long n = 0;
             if (!parseNumber(*v, p.min, 65535, n)) {
-                fail(std::string(p.name) + " \"" + *v + "\" is not a port number");
+                fail(std::string(p.name) + " “" + *v + "”不是端口号");
                 return false;
             }
             *p.port = static_cast<uint16_t>(n);
@@ -85,7 +91,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     if (auto v = args.option("--connect-wait-ms")) {
         long n = 0;
         if (!parseNumber(*v, 1, 600000, n)) {
-            fail("--connect-wait-ms \"" + *v + "\" is not a time in milliseconds");
+            fail("--connect-wait-ms “" + *v + "”不是以毫秒计的时间（1..600000）");
             return false;
         }
         s.connectWait = Clock::Ms{n};
@@ -104,10 +110,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
 // What a hint about an empty search names: the firewall, and the subnets a broadcast reached.
 void noteSearch(CommandLog& log, Network& net, const EthernetSettings& settings, bool broadcast = false)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> own;
-    for (const InterfaceBroadcast& i : net.broadcastInterfaces())
-        own.emplace_back(i.address, i.broadcast);
-    log.setLocalAddresses(std::move(own));
+    log.setLocalAddresses(net.interfaces());
     link::HintContext& c = log.context();
     c.firewallActive = hostFirewallActive();
     c.localPort = settings.localPort;
@@ -119,8 +122,9 @@ void noteSearch(CommandLog& log, Network& net, const EthernetSettings& settings,
         c.subnets.push_back({"", 0, *address});
         return;
     }
-    for (const InterfaceBroadcast& i : net.broadcastInterfaces())
-        c.subnets.push_back({i.name, i.address, i.broadcast});
+    for (const NetworkInterface& i : net.interfaces())
+        if (i.broadcast && !i.loopback)
+            c.subnets.push_back({i.name, i.address, *i.broadcast});
 }
 
 // Asks one gateway directly, as the search dialog does in direct mode.
@@ -140,13 +144,23 @@ std::optional<CEquipment> directSearch(CommandLog& log, const EthernetSettings& 
     return out.found.front();
 }
 
+// The found gateway, after the notice when it lies outside this machine's subnets.
+void warnOutsideSubnets(const EthernetTarget& target, Prompter& prompter)
+{
+    if (auto notice = outsideSubnetsNotice(target))
+        prompter.inform(*notice, kRouteCaption, PromptIcon::Warning);
+}
+
 void printRow(const CEquipment& e)
 {
     std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware << '\t'
               << e.state;
-    // A seventh column only where the answer names another address than it came from.
+    // A further column only where the answer names another address than it came from, and one
+    // for a gateway no connection can reach, naming where it answered.
     if (e.reportsOtherAddress())
         std::cout << '\t' << "（应答地址" << e.reportedIp << "）";
+    if (e.outsideSubnets)
+        std::cout << '\t' << kOutsideSubnetsMark << (e.answeredOn.empty() ? "" : "(" + e.answeredOn + ")");
     std::cout << '\n';
 }
 
@@ -159,7 +173,7 @@ int runSearch(const Args& args, CommandLog& log)
         return 2;
     const auto direct = args.option("--direct");
     if (direct && !parseIpv4(*direct)) {
-        fail("--direct \"" + *direct + "\" is not a dotted IPv4 address");
+        fail("--direct “" + *direct + "”不是点分十进制的 IPv4 地址");
         return 2;
     }
     SteadyClock clock;
@@ -170,6 +184,9 @@ int runSearch(const Args& args, CommandLog& log)
     const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
     for (const CEquipment& e : out.found)
         printRow(e);
+    for (const CEquipment& e : out.found)
+        if (e.outsideSubnets)
+            std::cerr << outsideSubnetsNotice(e.ip, e.answeredOn) << '\n';
     std::cerr << out.status << '\n';
     return out.found.empty() ? 1 : 0;
 }
@@ -178,7 +195,7 @@ std::optional<std::string> ipOption(const Args& args)
 {
     auto ip = args.option("--ip");
     if (ip && !parseIpv4(*ip)) {
-        fail("--ip \"" + *ip + "\" is not a dotted IPv4 address");
+        fail("--ip “" + *ip + "”不是点分十进制的 IPv4 地址");
         return std::string();
     }
     return ip;
@@ -196,8 +213,8 @@ int runDownload(const Args& args, CommandLog& log)
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
     if (!state.model.isEthernetGateway()) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(state.model.deviceType) +
-             " is configured over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(state.model.deviceType) +
+             " 的网关通过串口配置");
         return 1;
     }
     const auto found = directSearch(log, settings, *ip);
@@ -208,8 +225,9 @@ int runDownload(const Args& args, CommandLog& log)
 
     StderrPrompter prompter(args.flag("--yes"));
     if (auto question = otherAddressQuestion(*found);
-        question && !prompter.askYesNo(*question, kRouteCaption, PromptIcon::Question))
+        question && !prompter.confirmYesNo(*question, kRouteCaption, PromptIcon::Question))
         return 1;
+    warnOutsideSubnets(target, prompter);
     if (!state.flags.remoteConfigAllowed) {
         prompter.inform(kRemoteConfigForbiddenText, {}, PromptIcon::Warning);
         return 1;
@@ -218,18 +236,23 @@ int runDownload(const Args& args, CommandLog& log)
         prompter.inform(*mismatch, kRouteCaption, PromptIcon::Warning);
         return 1;
     }
-    if (!runDownloadChecks(state, prompter).go)
+    // The download's own checks, then whatever else `check` reports (--yes answers Yes).
+    if (!runDownloadChecks(state, prompter).go || !askRemainingProblems(state, prompter, target.firmwareText))
         return 1;
     SteadyClock clock;
     PosixNetwork posix;
     RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
     DownloadSession session(net, clock, settings, prompter);
-    if (!session.download(state, target))
+    if (!session.connect(target))
+        return 1;
+    // Once connected, the firmware's layout with its notices and refusals, then the image.
+    const DownloadImage image = buildDownloadImage(state, target.firmwareText, prompter);
+    if (!image.go || !session.send(image.bytes))
         return 1;
     std::cerr << kDownloadDoneText << '\n';
     StderrPrompter restart(args.flag("--restart"));
-    if (restart.askOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
-        fail("the restart frame could not be sent");
+    if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
+        fail("无法发送重启帧");
         return 1;
     }
     session.close();
@@ -257,7 +280,7 @@ int runUpload(const Args& args, CommandLog& log)
         // The run starts in the found gateway's mode, as if the user had picked it.
         const auto choice = modelFromName(model);
         if (!choice) {
-            fail("the gateway's model \"" + model + "\" is none of the known ones; give --run-model");
+            fail("网关的型号“" + model + "”不是已知的型号；请用 --run-model 指定");
             return 1;
         }
         chooseModel(state.model, state.flags, *choice);
@@ -265,6 +288,7 @@ int runUpload(const Args& args, CommandLog& log)
     }
 
     StderrPrompter prompter(args.flag("--yes"));
+    warnOutsideSubnets(target, prompter);
     const UploadRoute route = uploadRoute(state.model, model);
     if (route.question &&
         !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880", PromptIcon::Question))
@@ -303,12 +327,14 @@ std::string localTimeOfDay()
 
 class MonitorPrinter : public MonitorObserver {
 public:
-    explicit MonitorPrinter(MonitorRecorder* recorder) : recorder_(recorder) {}
+    // `rows`: print the monitor's list (the by-command printer prints values instead).
+    MonitorPrinter(MonitorRecorder* recorder, bool rows) : recorder_(recorder), rows_(rows) {}
     void polled(const MonitorPoll& p) override
     {
         const MonitorList::PollUpdate u = list_.add(p);
         for (const MonitorRow& r : u.listed.added)
-            std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
+            if (rows_)
+                std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
         std::cout.flush();
         for (size_t i = 0; i < p.samples.size() && recorder_ && recorder_->isOpen(); ++i)
             if (auto message = recorder_->append(u.fileNumbers[i], p.samples[i]))
@@ -322,34 +348,111 @@ public:
 private:
     MonitorList list_;
     MonitorRecorder* recorder_;
+    bool rows_;
+};
+
+// With the project's tag map: every datagram's values by command, and optionally the CSV.
+class TagPrinter : public MonitorObserver {
+public:
+    TagPrinter(MonitorObserver& plain, const TagMap& map, TagCsv* csv) : plain_(plain), map_(map), csv_(csv)
+    {}
+    void polled(const MonitorPoll& p) override
+    {
+        plain_.polled(p);
+        for (const MonitorSample& s : p.samples) {
+            const AreaData data{s.toProfibusBytes.data(), s.toProfibusBytes.size(), s.toEthernetBytes.data(),
+                                s.toEthernetBytes.size()};
+            for (const TagElement& e : map_.elements()) {
+                const TagCsv::Column c = *TagCsv::parseTitle(TagCsv::columnTitle(map_, e));
+                std::cout << s.time << '\t' << c.name << '\t' << c.modbusAddress << '\t' << c.mapAddress
+                          << '\t' << c.type << '\t' << map_.text(e, data) << '\n';
+            }
+            for (const int32_t a : map_.unclaimed(data)) {
+                char line[48];
+                std::snprintf(line, sizeof line, "\t-\t%04XH\tbyte\t%02x\n", static_cast<unsigned>(a),
+                              static_cast<unsigned>(*data.byteAt(a)));
+                std::cout << s.time << '\t' << kUnmappedText << line;
+            }
+            if (csv_ && csv_->isOpen())
+                if (auto message = csv_->append(s.time, data))
+                    std::cerr << *message << '\n';
+        }
+        std::cout.flush();
+    }
+    void interrupted(bool anyData) override { plain_.interrupted(anyData); }
+
+private:
+    MonitorObserver& plain_;
+    const TagMap& map_;
+    TagCsv* csv_;
 };
 
 int runMonitor(const Args& args, CommandLog& log)
 {
     const auto ip = ipOption(args);
-    if (!ip || !args.positional.empty())
+    const bool byCommand = args.flag("--by-command");
+    const auto csvPath = args.option("--csv");
+    if (!ip || args.positional.size() != (byCommand ? 1u : 0u) || (csvPath && !byCommand))
         return usageError(kMonitorUsage.c_str());
     EthernetSettings settings;
     if (ip->empty() || !settingsFrom(args, settings))
         return 2;
     long seconds = 0;
     if (auto v = args.option("--seconds"); v && !parseNumber(*v, 1, 86400 * 365, seconds)) {
-        fail("--seconds \"" + *v + "\" is not a number of seconds");
+        fail("--seconds “" + *v + "”不是秒数");
         return 2;
     }
     State state;
-    if (!initRunState(state, args))
+    if (byCommand) {
+        if (const int rc = loadRunProject(state, args, args.positional[0]))
+            return rc;
+    } else if (!initRunState(state, args)) {
         return 2;
-    MonitorRecorder recorder;
-    if (auto path = args.option("--save"); path && !recorder.open(*path)) {
-        fail("cannot create \"" + *path + "\"");
+    }
+    TagSettings tagSettings;
+    TagMap tags;
+    TagCsv csv;
+    if (byCommand) {
+        if (auto error = tagSettings.load(TagSettings::pathFor(args.positional[0]))) {
+            failLine(*error);
+            return 1;
+        }
+        tags.build(state.snapshot(), tagSettings);
+    }
+    // The save file is checked before anything is sent and opened only once the gateway is
+    // found; an existing file keeps its content until the first record is written.
+    const auto savePath = args.option("--save");
+    std::string saveError;
+    if (savePath && !checkRecordTarget(*savePath, saveError)) {
+        failLine(saveError);
+        return 1;
+    }
+    std::string csvError;
+    if (csvPath && !checkRecordTarget(*csvPath, csvError)) {
+        failLine(csvError);
         return 1;
     }
     const auto found = directSearch(log, settings, *ip);
     if (!found)
         return 1;
+    MonitorRecorder recorder;
+    if (savePath && !recorder.open(*savePath, saveError)) {
+        failLine(saveError);
+        return 1;
+    }
+    if (csvPath) {
+        std::vector<size_t> columns(tags.elements().size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i] = i;
+        if (!csv.open(*csvPath, tags, std::move(columns), csvError)) {
+            failLine(csvError);
+            return 1;
+        }
+    }
     EthernetTarget target;
     chooseEquipment(target, state.flags, *found);
+    StderrPrompter notices(false);
+    warnOutsideSubnets(target, notices);
 
     // Ctrl+C and SIGTERM end the run with the stop frame like "退出"; a thread takes them.
     sigset_t stopSignals;
@@ -370,10 +473,12 @@ int runMonitor(const Args& args, CommandLog& log)
             session.requestStop();
     });
     session.start(target.targetAddress);
-    MonitorPrinter printer(&recorder);
+    MonitorPrinter printer(&recorder, !byCommand);
+    TagPrinter tagPrinter(printer, tags, csvPath ? &csv : nullptr);
     const auto until = seconds > 0 ? std::optional<Clock::Ms>(clock.now() + Clock::Ms{seconds * 1000})
                                    : std::nullopt;
-    const MonitorSession::End end = session.run(printer, until);
+    const MonitorSession::End end =
+        session.run(byCommand ? static_cast<MonitorObserver&>(tagPrinter) : printer, until);
     session.stop();
     if (session.foreignDatagrams() != 0)
         std::cerr << "忽略了" << session.foreignDatagrams() << "个来自其他地址或端口的数据报\n";
@@ -393,28 +498,29 @@ std::vector<Command> linkCommands()
          withSettings({"--direct"}),
          {kTraceFlag},
          logged("search", runSearch),
-         "list the gateways that answer a search, as the search dialog does",
+         "列出应答搜索的网关，如搜索对话框",
          {}},
         {"download",
          kDownloadUsage,
          withSettings({"--ip", "--run-model"}),
          {"--yes", "--restart", kTraceFlag},
          logged("download", runDownload),
-         "download a project to an Ethernet gateway",
+         "通过以太网把项目下载到网关",
          {"--ip"}},
         {"upload",
          kUploadUsage,
          withSettings({"--ip", "-o", "--run-model"}),
          {"--yes", kTraceFlag},
          logged("upload", runUpload),
-         "upload an Ethernet gateway's configuration into a project file",
-         {"--ip", "-o"}},
+         "通过以太网把网关的配置上载到项目文件",
+         {"--ip", "-o"},
+         {{"-o", "应答通过检查后才写入的项目文件（.chg）"}, {"--yes", "对切换配置模式的问题回答“是”"}}},
         {"monitor",
          kMonitorUsage,
-         withSettings({"--ip", "--seconds", "--save", "--run-model"}),
-         {kTraceFlag},
+         withSettings({"--ip", "--seconds", "--save", "--run-model", "--csv"}),
+         {"--by-command", kTraceFlag},
          logged("monitor", runMonitor),
-         "show the I/O data a gateway exchanges, as the monitor lists it",
+         "显示网关交换的 I/O 数据，如 I/O 数据监视所列",
          {"--ip"}},
     };
 }

@@ -29,17 +29,12 @@ const std::shared_ptr<link::SessionLog>& CommandLog::start(const std::string& de
 
 namespace {
 
-// The address this machine has on the interface whose broadcast covers `peer`: a broadcast's
-// host part is all ones, so its trailing ones bound the subnet.
-uint32_t interfaceFor(uint32_t peer, const std::vector<std::pair<uint32_t, uint32_t>>& interfaces)
+// The address this machine has on the interface whose subnet holds `peer`.
+uint32_t interfaceFor(uint32_t peer, const std::vector<NetworkInterface>& interfaces)
 {
-    for (const auto& [address, broadcast] : interfaces) {
-        uint32_t host = 0;
-        while (host != 0xFFFFFFFF && (broadcast & (host << 1 | 1)) == (host << 1 | 1))
-            host = host << 1 | 1;
-        if (host != 0 && (peer | host) == broadcast)
-            return address;
-    }
+    for (const NetworkInterface& i : interfaces)
+        if (i.holds(peer))
+            return i.address;
     return 0;
 }
 

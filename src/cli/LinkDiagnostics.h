@@ -4,6 +4,8 @@
 
 #include "Cli.h"
 
+#include "ethernet/Transport.h"
+
 #include "link/FrameLog.h"
 #include "link/LinkHints.h"
 
@@ -28,10 +30,7 @@ public:
     link::FrameLog& log() { return log_; }
     link::HintContext& context() { return context_; }
     // The program's addresses, for the capture's packets: one per interface.
-    void setLocalAddresses(std::vector<std::pair<uint32_t, uint32_t>> addressAndBroadcast)
-    {
-        interfaces_ = std::move(addressAndBroadcast);
-    }
+    void setLocalAddresses(std::vector<NetworkInterface> interfaces) { interfaces_ = std::move(interfaces); }
     // After the command: the hint when it failed, the capture file when one was asked for.
     int finish(int rc);
 
@@ -41,7 +40,7 @@ private:
     std::shared_ptr<link::SessionLog> session_;
     std::optional<std::string> capture_;
     link::HintContext context_;
-    std::vector<std::pair<uint32_t, uint32_t>> interfaces_;
+    std::vector<NetworkInterface> interfaces_;
 };
 
 // tk880-cli log FILE.pcapng

@@ -12,6 +12,7 @@
 #include "serial/SerialUpload.h"
 
 #include "editor/ConflictMap.h"
+#include "rules/DownloadChecks.h"
 
 #include "model/Clock.h"
 #include "model/ProjectFile.h"
@@ -22,9 +23,9 @@ namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
 const char* const kSerialDownloadUsage =
-    "serial-download FILE.chg --port DEVICE [--yes] [--trace] [--capture FILE.pcapng]";
+    "serial-download FILE.chg --port DEVICE [--yes] [--fast] [--trace] [--capture FILE.pcapng]";
 const char* const kSerialUploadUsage =
-    "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--trace] [--capture FILE.pcapng]";
+    "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--fast] [--trace] [--capture FILE.pcapng]";
 
 namespace {
 
@@ -68,6 +69,14 @@ void noteLine(CommandLog& log, int deviceType)
     log.context().lineBaud = deviceType == 2 ? serial::kLineBaudFourSubnet : serial::kLineBaud;
 }
 
+// --fast reads each reply as soon as it is whole; the line runs at the baud of `deviceType`.
+serial::ExchangePace paceOf(const Args& args, int deviceType)
+{
+    LinkSettings settings;
+    serial::followDeviceType(settings, deviceType);
+    return {args.flag("--fast"), serial::lineSettings(settings).baud};
+}
+
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
 {
     if (outcome.done())
@@ -98,8 +107,7 @@ int runSerialDownload(const Args& args, CommandLog& log)
         return rc;
     const int type = state.model.deviceType;
     if (type < 0 || type > 3) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
-             " is configured over Ethernet, not over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
         return 1;
     }
     StderrPrompter prompter(args.flag("--yes"));
@@ -109,7 +117,7 @@ int runSerialDownload(const Args& args, CommandLog& log)
     }
     // The memory map as the conflict check paints it decides the conflict question.
     ConflictCheck{state};
-    if (!serial::downloadMayStart(state, prompter))
+    if (!serial::downloadMayStart(state, prompter) || !askRemainingProblems(state, prompter))
         return 1;
     const auto line = openPort(*port, type, prompter);
     if (!line)
@@ -118,8 +126,9 @@ int runSerialDownload(const Args& args, CommandLog& log)
     serial::RecordingLine recorded(*line, log.log(), log.start(*port));
     SteadyClock clock;
     StepPrinter progress;
-    const serial::SerialOutcome outcome =
-        serial::SerialDownload(state.snapshot(), recorded, clock, progress).run();
+    serial::SerialDownload download(state.snapshot(), recorded, clock, progress);
+    download.setPace(paceOf(args, type));
+    const serial::SerialOutcome outcome = download.run();
     recorded.finish(&clock, kLateGrace);
     return finish(outcome, prompter);
 }
@@ -151,6 +160,7 @@ int runSerialUpload(const Args& args, CommandLog& log)
     SteadyClock clock;
     StepPrinter progress;
     serial::SerialUpload upload(runType, recorded, clock, progress);
+    upload.setPace(paceOf(args, runType));
     const serial::SerialOutcome outcome = upload.run();
     recorded.finish(&clock, kLateGrace);
     if (!outcome.done()) {

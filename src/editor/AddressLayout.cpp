@@ -42,7 +42,7 @@ LayoutResult computeMappingAddresses(State& state, Prompter& prompter)
     LayoutResult result;
     state.flags.conflictChecked = true;
     state.flags.conflictPresent = false;
-    if (!prompter.askYesNo(std::string(kLayoutQuestion), {}, PromptIcon::Question))
+    if (!prompter.confirmYesNo(std::string(kLayoutQuestion), {}, PromptIcon::Question))
         return result;
     result.confirmed = true;
 

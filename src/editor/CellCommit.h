@@ -49,6 +49,8 @@ inline constexpr std::string_view kDuplicateAddressAndIp = "节点地址与IP地
 inline constexpr std::string_view kSetNodeAddressFirst = "请先设置节点地址!";
 inline constexpr std::string_view kTooManyAddressAndIp = "目前最多支持设置36个节点地址与IP地址的组合!";
 inline constexpr std::string_view kPlcAddressQuestion = "您输入的地址可能是PLC地址，将被转换为协议地址!";
+// Second line of the question, before the protocol address that OK stores.
+inline constexpr const char* kPlcAddressStoredPrefix = "将保存的协议地址：";
 inline constexpr std::string_view kTcpSlaveQuestionWithSerial =
     "确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站及串口信息!";
 inline constexpr std::string_view kTcpSlaveQuestion = "确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站信息!";

@@ -243,7 +243,7 @@ bool switchEthernetProtocol(CommitContext& ctx, std::string_view choice, GridEff
 
     const std::string_view question =
         state.model.modelVariant == 1 ? kTcpSlaveQuestionWithSerial : kTcpSlaveQuestion;
-    if (!ctx.prompter.askOkCancel(std::string(question), {}, PromptIcon::None)) {
+    if (!ctx.prompter.confirmOkCancel(std::string(question), {}, PromptIcon::None)) {
         // Declined: the port keeps the protocol it had (a port that was a master stays one).
         c[Slot::Protocol] = previous == kTcpSlave ? std::string(kTcpSlave) : std::string(kTcpMaster);
         state.flags.tcpSlaveActive = c[Slot::Protocol] == kTcpSlave;

@@ -242,6 +242,7 @@ void UndoHistory::open(std::string name, ItemRef focus)
     openName_ = std::move(name);
     openFocus_ = std::move(focus);
     openFlags_ = flagsNow();
+    openModified_ = state_.flags.modified;
 }
 
 bool UndoHistory::close(ItemRef focus)
@@ -254,6 +255,10 @@ bool UndoHistory::close(ItemRef focus)
     }
     announced_ = false;
     const bool recorded = record(std::move(openName_), openFocus_, focus, openFlags_);
+    // A commit that stored nothing new (a refused value, the same value again) is no edit: the
+    // configuration is as it was, so Modified is too.
+    if (!recorded)
+        state_.flags.modified = openModified_;
     state_.changes.notify(StateChange::Edit);
     return recorded;
 }

@@ -32,6 +32,7 @@ inline constexpr std::string_view kAddCommand = "增加命令";
 inline constexpr std::string_view kDeleteCommand = "删除命令";
 inline constexpr std::string_view kPasteNode = "粘贴节点";
 inline constexpr std::string_view kAutoAddress = "自动计算映射地址";
+inline constexpr std::string_view kByteCounts = "下载前计算字节数";
 inline constexpr std::string_view kUnnamed = "修改";
 // A value typed or chosen in the row with this caption.
 std::string valueStep(std::string_view caption);
@@ -130,6 +131,7 @@ private:
     std::string openName_;
     ItemRef openFocus_;
     StepFlags openFlags_;
+    bool openModified_ = false;
     std::deque<std::string> texts_;  // a deque keeps the texts in place for the views below
     std::unordered_map<std::string_view, uint32_t> textIds_;
 };

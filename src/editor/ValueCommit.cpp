@@ -149,8 +149,12 @@ void commitRegisterStart(CommitContext& ctx, CommandEntry& command, std::string&
     command.registerStart = t;
     if (ctx.stillSelected()) {
         if (auto converted = plcToProtocolAddress(command.functionCode, leadingDecimal(t))) {
-            if (ctx.prompter.askOkCancel(std::string(kPlcAddressQuestion), {}, PromptIcon::None))
-                t = decimalText(*converted);
+            // The question names the value OK stores, so nobody has to guess the conversion.
+            const std::string stored = decimalText(*converted);
+            if (ctx.prompter.askOkCancel(std::string(kPlcAddressQuestion) + "\n" + kPlcAddressStoredPrefix +
+                                             stored,
+                                         {}, PromptIcon::None))
+                t = stored;
         }
     }
     storeIf(ctx, inRange(t), command.registerStart, t, rule);

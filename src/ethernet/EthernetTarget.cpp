@@ -34,8 +34,27 @@ std::string chooseEquipment(EthernetTarget& target, SharedFlags& flags, const CE
 {
     target.targetAddress = row.ip;
     target.firmwareText = row.firmware;
+    target.outsideSubnets = row.outsideSubnets;
+    target.answeredOn = row.answeredOn;
     flags.remoteConfigAllowed = row.remoteAllowed;
     return row.model;
+}
+
+std::string outsideSubnetsNotice(const std::string& ip, const std::string& interfaceName)
+{
+    const std::string where = interfaceName.empty() ? "收到应答的网卡" : "网卡" + interfaceName;
+    std::string text = "网关" + ip + "的地址不在本机任何网卡的网段内";
+    if (!interfaceName.empty())
+        text += "（应答来自网卡" + interfaceName + "）";
+    return text + "，本机无法直接连接它。请在" + where + "上为本机添加一个与网关同网段的IP地址，" +
+           "或者为网关设置一个本机网段内的新地址，然后重新搜索。";
+}
+
+std::optional<std::string> outsideSubnetsNotice(const EthernetTarget& target)
+{
+    if (!target.outsideSubnets)
+        return std::nullopt;
+    return outsideSubnetsNotice(target.targetAddress, target.answeredOn);
 }
 
 std::string addressColumnText(const CEquipment& row)

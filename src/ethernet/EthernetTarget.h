@@ -16,6 +16,10 @@ struct EthernetTarget {
     bool directMode = false;
     std::string directAddress;
     std::string firmwareText;
+    // The chosen gateway answered a broadcast from outside the subnets of this machine's
+    // interfaces, on the interface named here (empty when the system did not say).
+    bool outsideSubnets = false;
+    std::string answeredOn;
 };
 
 // One found gateway: the six texts of its list row, and its permission.
@@ -29,12 +33,16 @@ struct CEquipment {
     bool remoteAllowed = false;
     // The address written inside the answer; it only informs, and may differ from `ip`.
     std::string reportedIp;
+    // The interface the answer arrived on (empty when unknown), and whether the gateway's
+    // address lies outside the subnets of every interface of this machine.
+    std::string answeredOn;
+    bool outsideSubnets = false;
 
     bool operator==(const CEquipment& o) const
     {
         return number == o.number && model == o.model && ip == o.ip && mac == o.mac &&
                firmware == o.firmware && state == o.state && remoteAllowed == o.remoteAllowed &&
-               reportedIp == o.reportedIp;
+               reportedIp == o.reportedIp && answeredOn == o.answeredOn && outsideSubnets == o.outsideSubnets;
     }
     bool reportsOtherAddress() const { return !reportedIp.empty() && reportedIp != ip; }
 };
@@ -50,6 +58,15 @@ constexpr const char* kRemoteForbiddenText = "禁止远程配置";
 // A click on a found row: the target, its firmware and the permission follow it. Returns the
 // row's model name, which the caller checks.
 std::string chooseEquipment(EthernetTarget& target, SharedFlags& flags, const CEquipment& row);
+
+// The mark of a found gateway outside the subnets of this machine's interfaces, in the list and
+// the CLI's search line.
+constexpr const char* kOutsideSubnetsMark = "不在本机网段内";
+// Why such a gateway cannot be reached and what to do; said before a download, upload or
+// monitor tries it.
+std::string outsideSubnetsNotice(const std::string& ip, const std::string& interfaceName);
+// The notice for the chosen gateway, or nothing when it lies in a subnet of this machine.
+std::optional<std::string> outsideSubnetsNotice(const EthernetTarget& target);
 
 // What the settings dialog shows when it opens (and what that does to the target).
 struct EthernetConfigView {

@@ -54,7 +54,17 @@ public:
         return BindResult::Ok;
     }
     uint16_t localPort() const override { return port_; }
-    bool sendTo(const uint8_t* data, size_t size, Endpoint to) override
+    bool sendTo(const uint8_t* data, size_t size, Endpoint to) override { return sendOut(data, size, to, 0); }
+    bool sendVia(const uint8_t* data, size_t size, Endpoint to, unsigned interfaceIndex) override
+    {
+        // Like the real stack: an interface that does not exist takes nothing.
+        const auto& list = net_.interfaceList;
+        if (std::none_of(list.begin(), list.end(),
+                         [&](const NetworkInterface& i) { return i.index == interfaceIndex; }))
+            return false;
+        return sendOut(data, size, to, interfaceIndex);
+    }
+    bool sendOut(const uint8_t* data, size_t size, Endpoint to, unsigned interfaceIndex)
     {
         if (net_.cancelled_ || net_.failSend)
             return false;
@@ -63,8 +73,11 @@ public:
             return false;
         if (port_ == 0 && bind(0) != BindResult::Ok)
             return false;
-        FakeDatagram d{{net_.hostAddress, port_}, to, std::vector<uint8_t>(data, data + size),
-                       net_.clock().now()};
+        FakeDatagram d{{net_.hostAddress, port_},
+                       to,
+                       std::vector<uint8_t>(data, data + size),
+                       net_.clock().now(),
+                       interfaceIndex};
         net_.sent_.push_back(d);
         net_.route(d);
         return true;
@@ -85,6 +98,7 @@ public:
         if (r.size != 0)
             std::memcpy(buffer, first->bytes.data(), r.size);
         r.from = first->from;
+        r.interfaceIndex = first->interfaceIndex;
         box.erase(first);
         return r;
     }
@@ -245,9 +259,11 @@ IoStatus FakeNetwork::awaitArrival(std::optional<Clock::Ms> at, Clock::Ms timeou
     return IoStatus::Ok;
 }
 
-void FakeNetwork::deliver(Endpoint from, uint16_t toPort, std::vector<uint8_t> bytes, Clock::Ms delay)
+void FakeNetwork::deliver(Endpoint from, uint16_t toPort, std::vector<uint8_t> bytes, Clock::Ms delay,
+                          unsigned interfaceIndex)
 {
-    inbox_[toPort].push_back({from, {hostAddress, toPort}, std::move(bytes), clock_.now() + delay});
+    inbox_[toPort].push_back(
+        {from, {hostAddress, toPort}, std::move(bytes), clock_.now() + delay, interfaceIndex});
 }
 
 void FakeNetwork::route(const FakeDatagram& d)

@@ -21,6 +21,7 @@ struct FakeDatagram {
     Endpoint to;
     std::vector<uint8_t> bytes;
     Clock::Ms at{0};
+    unsigned interfaceIndex = 0;  // sent out of (or arrived on) that interface; 0: routed
 };
 
 // One accepted connection as its peer sees it.
@@ -59,15 +60,17 @@ public:
 
     std::unique_ptr<DatagramSocket> openDatagram() override;
     std::unique_ptr<StreamSocket> openStream() override;
-    std::vector<InterfaceBroadcast> broadcastInterfaces() override { return interfaces; }
+    std::vector<NetworkInterface> interfaces() override { return interfaceList; }
     void cancel() override { cancelled_ = true; }
     void interruptReceives() override { interrupted_ = true; }
 
     // A peer listening at `at`: it sees every datagram sent to that address and port, and every
     // broadcast to that port.
     void onDatagram(Endpoint at, DatagramPeer peer) { datagramPeers_[key(at)] = std::move(peer); }
-    // A datagram for the program's socket bound at `to.port`, arriving `delay` after now.
-    void deliver(Endpoint from, uint16_t toPort, std::vector<uint8_t> bytes, Clock::Ms delay = Clock::Ms{0});
+    // A datagram for the program's socket bound at `to.port`, arriving `delay` after now on the
+    // interface with index `interfaceIndex` (0: unknown).
+    void deliver(Endpoint from, uint16_t toPort, std::vector<uint8_t> bytes, Clock::Ms delay = Clock::Ms{0},
+                 unsigned interfaceIndex = 0);
 
     // Connections to `at` are accepted and served by `peer` (called on every client send).
     void acceptOn(Endpoint at, StreamPeer peer) { streamPeers_[key(at)] = std::move(peer); }
@@ -82,7 +85,7 @@ public:
     const std::vector<std::shared_ptr<FakeConnection>>& connections() const { return connections_; }
     // Local ports held by "another program".
     std::set<uint16_t> portsInUse;
-    std::vector<InterfaceBroadcast> interfaces;
+    std::vector<NetworkInterface> interfaceList;
     uint32_t hostAddress = 0x7F000001;
 
     // Failure switches.

@@ -51,6 +51,30 @@ std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_v
     return ImageLayout::Fixed;
 }
 
+std::vector<LayoutRefusal> layoutRefusals(const ConfigSnapshot& state, ImageLayout layout)
+{
+    std::vector<LayoutRefusal> refusals;
+    const ConfigStore& store = state.store();
+    if (layout == ImageLayout::Fixed) {
+        const std::pair<const char*, int> ports[] = {{"以太网", store.ports[0].commandsInUse()},
+                                                     {"串口", store.ports[1].commandsInUse()}};
+        for (int p = 0; p < 2; ++p) {
+            const auto& [name, count] = ports[p];
+            if (count > kFixedCommandSlots)
+                refusals.push_back({p, std::nullopt, std::to_string(count), tooManyCommands(name, count)});
+        }
+    }
+    if (layout == ImageLayout::Compact && state.model.isKv610qt()) {
+        const CONFIG& ethernet = store.ports[0];
+        for (Slot slot : {Slot::ReadOnlyStart, Slot::ReadWriteStart}) {
+            const std::string& start = ethernet[slot];
+            if (leadingDecimal(start) != 0 && !allDigits(start))
+                refusals.push_back({0, slot, start, kDigitsOnly});
+        }
+    }
+    return refusals;
+}
+
 LayoutDecision chooseDownloadLayout(const ConfigSnapshot& state, std::string_view firmware,
                                     Prompter& prompter)
 {
@@ -61,42 +85,23 @@ LayoutDecision chooseDownloadLayout(const ConfigSnapshot& state, std::string_vie
         return decision;
     }
     decision.layout = *layout;
-    const CONFIG& ethernet = state.store().ports[0];
-
-    if (*layout == ImageLayout::Fixed) {
-        const std::pair<const char*, int> ports[] = {
-            {"以太网", ethernet.commandsInUse()},
-            {"串口", state.store().ports[1].commandsInUse()}};
-        for (const auto& [name, count] : ports) {
-            if (count > kFixedCommandSlots) {
-                decision.go = false;
-                decision.message = tooManyCommands(name, count);
-                prompter.inform(decision.message, {}, PromptIcon::Warning);
-                return decision;
-            }
-        }
+    const std::vector<LayoutRefusal> refusals = layoutRefusals(state, *layout);
+    if (!refusals.empty()) {
+        decision.go = false;
+        decision.message = refusals.front().message;
+        prompter.inform(decision.message, {}, PromptIcon::Warning);
+        return decision;
     }
 
-    if (state.model.isKv610qt()) {
-        const std::string& readOnly = ethernet[Slot::ReadOnlyStart];
-        const std::string& readWrite = ethernet[Slot::ReadWriteStart];
-        if (*layout == ImageLayout::Fixed) {
-            if (ethernet[Slot::ReadFunctionCode] != text::kReadFunctionCodeDefault)
-                prompter.inform(kNoReadFunctionCode, {}, PromptIcon::Information);
-            if (leadingDecimal(readOnly) != 0)
-                prompter.inform(kNoReadOnlyStart, {}, PromptIcon::Information);
-            if (leadingDecimal(readWrite) != 0)
-                prompter.inform(kNoReadWriteStart, {}, PromptIcon::Information);
-        } else {
-            for (const std::string* start : {&readOnly, &readWrite}) {
-                if (leadingDecimal(*start) != 0 && !allDigits(*start)) {
-                    decision.go = false;
-                    decision.message = kDigitsOnly;
-                    prompter.inform(decision.message, {}, PromptIcon::Warning);
-                    return decision;
-                }
-            }
-        }
+    // The fixed image has no room for these: told, then left out.
+    const CONFIG& ethernet = state.store().ports[0];
+    if (state.model.isKv610qt() && *layout == ImageLayout::Fixed) {
+        if (ethernet[Slot::ReadFunctionCode] != text::kReadFunctionCodeDefault)
+            prompter.inform(kNoReadFunctionCode, {}, PromptIcon::Information);
+        if (leadingDecimal(ethernet[Slot::ReadOnlyStart]) != 0)
+            prompter.inform(kNoReadOnlyStart, {}, PromptIcon::Information);
+        if (leadingDecimal(ethernet[Slot::ReadWriteStart]) != 0)
+            prompter.inform(kNoReadWriteStart, {}, PromptIcon::Information);
     }
     return decision;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Which configuration image a gateway takes, decided by the mode and the gateway's firmware.
 
+#include "model/Slot.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tk880 {
 
@@ -22,6 +25,16 @@ int firmwareMajor(std::string_view firmware);
 
 // The layout both directions use; nothing for the serially configured device types.
 std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_view firmware);
+
+// What a layout cannot take from this configuration, in the order a download meets it: the
+// fixed image's command slots per port, the compact image's register starts in digits only.
+struct LayoutRefusal {
+    int port = 0;
+    std::optional<Slot> slot;  // the refused value's; none for a count of commands
+    std::string value;         // the count or the stored text
+    std::string message;       // the download's stopping message
+};
+std::vector<LayoutRefusal> layoutRefusals(const ConfigSnapshot& state, ImageLayout layout);
 
 struct LayoutDecision {
     bool go = true;

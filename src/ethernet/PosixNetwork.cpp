@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace tk880 {
 
@@ -56,6 +57,19 @@ std::string formatIpv4(uint32_t address)
     return text;
 }
 
+std::optional<uint32_t> subnetBroadcast(uint32_t address, uint32_t mask, std::optional<uint32_t> reported,
+                                        bool canBroadcast)
+{
+    if (!canBroadcast)
+        return std::nullopt;
+    if (reported && *reported != 0 && *reported != address)
+        return reported;
+    // A /31 pairs two hosts and a /32 is one: neither has a broadcast address of its own.
+    if (~mask <= 1u)
+        return std::nullopt;
+    return address | ~mask;
+}
+
 namespace {
 
 sockaddr_in toSockaddr(Endpoint e)
@@ -80,7 +94,9 @@ bool setTimeout(int fd, int option, Clock::Ms timeout)
     return setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
 }
 
-constexpr int kSendFlags = MSG_DONTROUTE | MSG_NOSIGNAL;
+// No MSG_DONTROUTE: Linux enforces it, which makes the limited broadcast fail wherever the
+// default route goes through a router (or there is none) and every routed gateway unreachable.
+constexpr int kSendFlags = MSG_NOSIGNAL;
 
 // What the two socket kinds share: the descriptor, its registration and the receive call.
 class PosixSocket {
@@ -113,10 +129,19 @@ protected:
             }
         }
         sockaddr_in from{};
-        socklen_t fromSize = sizeof from;
+        iovec io{buffer, capacity};
+        // Room for the IP_PKTINFO a datagram socket asks for: the interface an answer came in on.
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr m{};
+        m.msg_name = &from;
+        m.msg_namelen = sizeof from;
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
         ssize_t n = -1;
         do {
-            n = ::recvfrom(fd_, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+            n = ::recvmsg(fd_, &m, 0);
         } while (n < 0 && errno == EINTR && !net_.isCancelled());
         if (net_.isCancelled() || net_.receivesInterrupted()) {
             r.status = IoStatus::Closed;
@@ -127,8 +152,16 @@ protected:
         } else {
             r.status = IoStatus::Ok;
             r.size = static_cast<size_t>(n);
-            if (!stream)
+            if (!stream) {
                 r.from = fromSockaddr(from);
+                for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+                    if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                        in_pktinfo info{};
+                        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                        r.interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
+                    }
+                }
+            }
         }
         return r;
     }
@@ -178,6 +211,31 @@ public:
         const sockaddr_in a = toSockaddr(to);
         const ssize_t n =
             ::sendto(fd_, data, size, kSendFlags, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        return n >= 0 && static_cast<size_t>(n) == size;
+    }
+    bool sendVia(const uint8_t* data, size_t size, Endpoint to, unsigned interfaceIndex) override
+    {
+        if (net_.isCancelled())
+            return false;
+        sockaddr_in a = toSockaddr(to);
+        iovec io{const_cast<uint8_t*>(data), size};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr m{};
+        m.msg_name = &a;
+        m.msg_namelen = sizeof a;
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        // The interface alone; the system picks that interface's own source address.
+        in_pktinfo info{};
+        info.ipi_ifindex = static_cast<int>(interfaceIndex);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        const ssize_t n = ::sendmsg(fd_, &m, kSendFlags);
         return n >= 0 && static_cast<size_t>(n) == size;
     }
     Received receive(uint8_t* buffer, size_t capacity) override
@@ -321,6 +379,10 @@ std::unique_ptr<DatagramSocket> PosixNetwork::openDatagram()
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
+    // Each datagram then says which interface it arrived on; without it the search only loses
+    // the interface names in its advice.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     if (!track(fd)) {
         ::close(fd);
         return nullptr;
@@ -340,21 +402,35 @@ std::unique_ptr<StreamSocket> PosixNetwork::openStream()
     return std::make_unique<PosixStream>(*this, fd);
 }
 
-std::vector<InterfaceBroadcast> PosixNetwork::broadcastInterfaces()
+std::vector<NetworkInterface> PosixNetwork::interfaces()
 {
-    std::vector<InterfaceBroadcast> list;
+    std::vector<NetworkInterface> list;
     ifaddrs* all = nullptr;
     if (getifaddrs(&all) != 0)
         return list;
+    auto ipv4 = [](const sockaddr* a) -> std::optional<uint32_t> {
+        if (a == nullptr || a->sa_family != AF_INET)
+            return std::nullopt;
+        sockaddr_in in{};
+        std::memcpy(&in, a, sizeof in);
+        return ntohl(in.sin_addr.s_addr);
+    };
     for (const ifaddrs* i = all; i != nullptr; i = i->ifa_next) {
-        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET)
+        const auto address = ipv4(i->ifa_addr);
+        if (!address || (i->ifa_flags & IFF_UP) == 0)
             continue;
-        if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_BROADCAST) == 0 ||
-            i->ifa_broadaddr == nullptr)
-            continue;
-        const auto* addr = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-        const auto* bcast = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr);
-        list.push_back({i->ifa_name, ntohl(addr->sin_addr.s_addr), ntohl(bcast->sin_addr.s_addr)});
+        NetworkInterface n;
+        n.name = i->ifa_name;
+        n.index = if_nametoindex(i->ifa_name);
+        n.address = *address;
+        n.mask = ipv4(i->ifa_netmask).value_or(0xFFFFFFFF);
+        n.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
+        // ifa_broadaddr shares its slot with the point-to-point peer.
+        const bool canBroadcast =
+            (i->ifa_flags & IFF_BROADCAST) != 0 && (i->ifa_flags & IFF_POINTOPOINT) == 0;
+        n.broadcast = subnetBroadcast(n.address, n.mask, canBroadcast ? ipv4(i->ifa_broadaddr) : std::nullopt,
+                                      canBroadcast && !n.loopback);
+        list.push_back(n);
     }
     freeifaddrs(all);
     return list;

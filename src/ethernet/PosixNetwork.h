@@ -17,7 +17,7 @@ public:
 
     std::unique_ptr<DatagramSocket> openDatagram() override;
     std::unique_ptr<StreamSocket> openStream() override;
-    std::vector<InterfaceBroadcast> broadcastInterfaces() override;
+    std::vector<NetworkInterface> interfaces() override;
     void cancel() override;
     void interruptReceives() override;
     bool isCancelled() const;

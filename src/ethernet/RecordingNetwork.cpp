@@ -72,6 +72,18 @@ public:
     bool sendTo(const uint8_t* data, size_t size, Endpoint to) override
     {
         const bool ok = inner_->sendTo(data, size, to);
+        recordSend(data, size, to);
+        return ok;
+    }
+    bool sendVia(const uint8_t* data, size_t size, Endpoint to, unsigned interfaceIndex) override
+    {
+        const bool ok = inner_->sendVia(data, size, to, interfaceIndex);
+        recordSend(data, size, to);
+        return ok;
+    }
+
+    void recordSend(const uint8_t* data, size_t size, Endpoint to)
+    {
         const int64_t now = log_.now();
         link_ = to.port == monitorPort_ ? LinkKind::Monitor : LinkKind::Search;
         const bool retry = to == dest_ && pending_.retryOf(data, size);
@@ -86,7 +98,6 @@ public:
         pending_.answered = false;
         pending_.silenceRecorded = false;
         lastActivityUs_ = now;
-        return ok;
     }
 
     Received receive(uint8_t* buffer, size_t capacity) override

@@ -22,7 +22,7 @@ public:
 
     std::unique_ptr<DatagramSocket> openDatagram() override;
     std::unique_ptr<StreamSocket> openStream() override;
-    std::vector<InterfaceBroadcast> broadcastInterfaces() override { return inner_.broadcastInterfaces(); }
+    std::vector<NetworkInterface> interfaces() override { return inner_.interfaces(); }
     void cancel() override { inner_.cancel(); }
     void interruptReceives() override { inner_.interruptReceives(); }
 

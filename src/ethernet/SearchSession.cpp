@@ -98,20 +98,23 @@ SearchSession::SearchSession(Network& net, Clock& clock, EthernetSettings settin
 
 std::string SearchSession::nothingFoundText() const
 {
+    // An empty list alone leaves a newcomer nowhere: say what was not found and what to try next.
     // With local port 0 the answers come back to the port the system picked.
     const uint16_t port = socket_ && socket_->localPort() != 0 ? socket_->localPort() : settings_.localPort;
-    if (direct_) {
-        std::string text = "地址" + directAddress_ +
-                           "的网关没有应答。请确认网关已上电并接入网络，与本机在同一网段" +
-                           "（或有路由可达）；网关的应答发往本机UDP端口" + std::to_string(port);
-        if (firewall_ && firewall_())
-            text += "，本机防火墙已启用，请在防火墙中放行该端口";
-        return text;
-    }
-    std::string text = kSearchDoneText;
+    std::string text = kNothingFoundText;
+    if (direct_)
+        text += "：地址" + directAddress_ + "没有应答";
+    text += "。";
     if (firewall_ && firewall_())
-        text += "：未找到网关。本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(port) +
-                "，请在防火墙中放行该端口后刷新";
+        text += "本机防火墙已启用，网关的应答发往本机UDP端口" + std::to_string(port) +
+                "，请在防火墙中放行该端口后刷新。";
+    else if (port != 0)
+        text += "网关的应答发往本机UDP端口" + std::to_string(port) + "。";
+    text += "请确认网关已上电并接入网络，与本机在同一网段（或有路由可达）；";
+    if (direct_)
+        text += "请在“以太网配置”中检查要连接的IP地址，或选择“使用搜索功能”。";
+    else
+        text += "也可在“以太网配置”中取消“使用搜索功能”，直接输入网关的IP地址。";
     return text;
 }
 
@@ -151,34 +154,59 @@ SearchOutcome SearchSession::run(bool direct, const std::string& directAddress, 
 
 SearchOutcome SearchSession::refresh(SearchObserver* observer)
 {
-    if (direct_) {
-        SearchOutcome out;
-        out.found = found_;
-        out.status = found_.empty() ? nothingFoundText() : kSearchDoneText;
-        out.progress = 100;
-        out.refreshEnabled = true;
-        return out;
-    }
     found_.clear();
+    // Direct mode asks the address again: a gateway switched on meanwhile is found in place.
+    if (direct_) {
+        if (!socket_)
+            openSocket(kDirectReceiveTimeout, false);
+        return directSearch(observer);
+    }
     // The program that held the local port may have let it go meanwhile.
     if (!socket_)
         openSocket(kSearchReceiveTimeout, true);
     return broadcastSearch(observer);
 }
 
-std::vector<Endpoint> SearchSession::destinations()
+std::vector<SearchSession::Destination>
+SearchSession::destinations(const std::vector<NetworkInterface>& interfaces, const EthernetSettings& settings)
 {
-    std::vector<Endpoint> to;
-    const uint32_t configured = parseIpv4(settings_.broadcastAddress).value_or(kLimitedBroadcast);
-    to.push_back({configured, settings_.gatewayPort});
-    if (settings_.defaultBroadcast()) {
-        for (const InterfaceBroadcast& i : net_.broadcastInterfaces()) {
-            const Endpoint e{i.broadcast, settings_.gatewayPort};
-            if (std::find(to.begin(), to.end(), e) == to.end())
-                to.push_back(e);
+    const uint32_t configured = parseIpv4(settings.broadcastAddress).value_or(kLimitedBroadcast);
+    const uint16_t port = settings.gatewayPort;
+    // A broadcast address the user set (a loopback test's 127.255.255.255, one subnet's) goes alone.
+    if (!settings.defaultBroadcast())
+        return {{{configured, port}, 0}};
+    // The limited broadcast leaves by one interface when routed: it goes out of each interface,
+    // with each subnet's own broadcast beside it. Two interfaces in one subnet each get theirs.
+    std::vector<Destination> to;
+    std::vector<unsigned> limitedSent;
+    for (const NetworkInterface& i : interfaces) {
+        if (i.loopback || i.index == 0)
+            continue;
+        if (std::find(limitedSent.begin(), limitedSent.end(), i.index) == limitedSent.end()) {
+            limitedSent.push_back(i.index);
+            to.push_back({{kLimitedBroadcast, port}, i.index});
         }
+        if (i.broadcast)
+            to.push_back({{*i.broadcast, port}, i.index});
     }
+    // Loopback alone (or no list at all): the system routes it.
+    if (to.empty())
+        to.push_back({{kLimitedBroadcast, port}, 0});
     return to;
+}
+
+void placeAnswer(CEquipment& found, const std::vector<NetworkInterface>& interfaces, unsigned arrivedOn)
+{
+    found.answeredOn.clear();
+    for (const NetworkInterface& i : interfaces)
+        if (arrivedOn != 0 && i.index == arrivedOn) {
+            found.answeredOn = i.name;
+            break;
+        }
+    const auto ip = parseIpv4(found.ip);
+    found.outsideSubnets = ip && !interfaces.empty() &&
+                           std::none_of(interfaces.begin(), interfaces.end(),
+                                        [&](const NetworkInterface& i) { return i.holds(*ip); });
 }
 
 SearchOutcome SearchSession::finish(SearchOutcome out, SearchObserver* observer)
@@ -211,14 +239,15 @@ bool SearchSession::addFound(const uint8_t* data, const Received& r)
     return true;
 }
 
-void SearchSession::listen()
+void SearchSession::listen(const std::vector<NetworkInterface>& interfaces)
 {
     for (int n = 0; n < kMaxAnswersPerTick; ++n) {
         uint8_t buffer[kSearchAnswerSize] = {};
         const Received r = socket_->receive(buffer, sizeof buffer);
         if (r.status != IoStatus::Ok || r.size == 0)
             break;
-        addFound(buffer, r);
+        if (addFound(buffer, r))
+            placeAnswer(found_.back(), interfaces, r.interfaceIndex);
     }
 }
 
@@ -237,7 +266,9 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
         return finish(out, observer);
     }
     const std::vector<uint8_t> request = searchRequest();
-    const std::vector<Endpoint> to = destinations();
+    // Read for each search: a refresh sees an address added meanwhile.
+    const std::vector<NetworkInterface> interfaces = net_.interfaces();
+    const std::vector<Destination> to = destinations(interfaces, settings_);
     int attempt = 0;
     // After the first answers one more request and one more tick: a gateway whose answer or
     // request was lost is heard then.
@@ -268,10 +299,13 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
         if (!socket_)
             continue;
         bool sent = false;
-        for (const Endpoint& e : to)
-            sent = socket_->sendTo(request.data(), request.size(), e) || sent;
+        for (const Destination& d : to) {
+            const bool ok = d.via == 0 ? socket_->sendTo(request.data(), request.size(), d.to)
+                                       : socket_->sendVia(request.data(), request.size(), d.to, d.via);
+            sent = ok || sent;
+        }
         if (sent)
-            listen();
+            listen(interfaces);
         if (clock_.cancelled()) {
             out.cancelled = true;
             return out;
@@ -284,6 +318,37 @@ SearchOutcome SearchSession::broadcastSearch(SearchObserver* observer)
             return finish(out, observer);
         }
         lastTick = !found_.empty();
+    }
+}
+
+void SearchSession::listenOutsideSubnets(Endpoint gateway)
+{
+    // No route leads outside every subnet of this machine, so such a gateway cannot answer a
+    // direct question; it still answers a broadcast on its link, which tells where it is.
+    const std::vector<NetworkInterface> interfaces = net_.interfaces();
+    if (interfaces.empty() ||
+        std::any_of(interfaces.begin(), interfaces.end(),
+                    [&](const NetworkInterface& i) { return i.holds(gateway.address); }))
+        return;
+    if (!socket_->setBroadcast(true) || !socket_->setReceiveTimeout(kSearchReceiveTimeout))
+        return;
+    EthernetSettings everyInterface = settings_;
+    everyInterface.broadcastAddress = EthernetSettings{}.broadcastAddress;
+    const std::vector<uint8_t> request = searchRequest();
+    bool sent = false;
+    for (const Destination& d : destinations(interfaces, everyInterface)) {
+        const bool ok = d.via == 0 ? socket_->sendTo(request.data(), request.size(), d.to)
+                                   : socket_->sendVia(request.data(), request.size(), d.to, d.via);
+        sent = ok || sent;
+    }
+    for (int n = 0; sent && n < kMaxAnswersPerTick; ++n) {
+        uint8_t buffer[kSearchAnswerSize] = {};
+        const Received r = socket_->receive(buffer, sizeof buffer);
+        if (r.status != IoStatus::Ok)
+            break;
+        // Only the asked gateway's answer, as for the direct question.
+        if (r.from == gateway && addFound(buffer, r))
+            placeAnswer(found_.back(), interfaces, r.interfaceIndex);
     }
 }
 
@@ -320,6 +385,8 @@ SearchOutcome SearchSession::directSearch(SearchObserver* observer)
                     addFound(buffer, r);
             }
         }
+        if (found_.empty() && !clock_.cancelled())
+            listenOutsideSubnets(gateway);
     }
     if (clock_.cancelled()) {
         out.cancelled = true;

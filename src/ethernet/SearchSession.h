@@ -26,6 +26,7 @@ constexpr int kSearchProgressStep = 20;
 
 constexpr const char* kSearchingText = "正在搜索";
 constexpr const char* kSearchDoneText = "搜索完成";
+constexpr const char* kNothingFoundText = "未找到网关";
 
 // The 8-byte search request.
 std::vector<uint8_t> searchRequest();
@@ -50,6 +51,10 @@ struct SearchOutcome {
     bool localPortInUse = false;
 };
 
+// Marks an answer from a gateway outside every subnet of `interfaces` (nothing is marked when
+// the list is empty: the system did not say) and names the interface it arrived on.
+void placeAnswer(CEquipment& found, const std::vector<NetworkInterface>& interfaces, unsigned arrivedOn);
+
 // Whether a host firewall is active; the real probe is hostFirewallActive().
 using FirewallProbe = std::function<bool()>;
 bool hostFirewallActive();
@@ -60,12 +65,12 @@ public:
 
     // Opening the dialog: the whole first search. `directAddress` is the target of direct mode.
     SearchOutcome run(bool direct, const std::string& directAddress, SearchObserver* observer = nullptr);
-    // "刷新": broadcast mode searches again on the same socket; direct mode only shows the
-    // gateways already found and sends nothing.
+    // "刷新": searches again on the same socket, broadcast or direct as the first search was.
     SearchOutcome refresh(SearchObserver* observer = nullptr);
 
-    // The status text for a search that found nothing while the local port was free; in direct
-    // mode it names the address that did not answer and what to check.
+    // The status text for a search that found nothing while the local port was free: that
+    // nothing was found (in direct mode, which address did not answer), and the next steps
+    // (firewall, local port, subnet, direct address).
     std::string nothingFoundText() const;
     std::string portInUseText() const;
 
@@ -73,11 +78,20 @@ private:
     bool openSocket(Clock::Ms timeout, bool broadcast);
     SearchOutcome broadcastSearch(SearchObserver* observer);
     SearchOutcome directSearch(SearchObserver* observer);
-    std::vector<Endpoint> destinations();
+    // Where one tick's requests go: out of an interface (index), or routed (0).
+    struct Destination {
+        Endpoint to;
+        unsigned via = 0;
+    };
+    static std::vector<Destination> destinations(const std::vector<NetworkInterface>& interfaces,
+                                                 const EthernetSettings& settings);
+    // After a direct question nobody answered: one broadcast tick for the asked gateway, when
+    // it lies outside every subnet of this machine.
+    void listenOutsideSubnets(Endpoint gateway);
     // Decodes one answer into the found gateways unless it is short, foreign or already listed.
     bool addFound(const uint8_t* data, const Received& r);
-    // The answers of one broadcast tick.
-    void listen();
+    // The answers of one broadcast tick, each placed among `interfaces`.
+    void listen(const std::vector<NetworkInterface>& interfaces);
     SearchOutcome finish(SearchOutcome out, SearchObserver* observer);
 
     Network& net_;

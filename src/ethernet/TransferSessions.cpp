@@ -58,16 +58,30 @@ DownloadSession::DownloadSession(Network& net, Clock& clock, EthernetSettings se
 
 bool DownloadSession::download(const ConfigSnapshot& state, const EthernetTarget& target)
 {
-    socket_ = connectToGateway(net_, settings_, target.targetAddress, kDownloadTimeout, prompter_);
-    if (!socket_)
+    if (!connect(target))
         return false;
     const DownloadImage image = buildDownloadImage(state, target.firmwareText, prompter_);
-    if (!image.go || clock_.cancelled()) {
+    if (!image.go) {
+        socket_.reset();
+        return false;
+    }
+    return send(image.bytes);
+}
+
+bool DownloadSession::connect(const EthernetTarget& target)
+{
+    socket_ = connectToGateway(net_, settings_, target.targetAddress, kDownloadTimeout, prompter_);
+    return socket_ != nullptr;
+}
+
+bool DownloadSession::send(const std::vector<uint8_t>& image)
+{
+    if (!socket_ || clock_.cancelled()) {
         socket_.reset();
         return false;
     }
     const Clock::Ms limit = clock_.now() + kExchangeLimit;
-    if (!socket_->send(image.bytes.data(), image.bytes.size())) {
+    if (!socket_->send(image.data(), image.size())) {
         if (!clock_.cancelled())
             prompter_.inform(kWriteFailedText);
         socket_.reset();

@@ -62,6 +62,11 @@ public:
     // send it and check the answer. True once the gateway accepted the image; the connection
     // then stays open for the restart offer. `state` is read only.
     bool download(const ConfigSnapshot& state, const EthernetTarget& target);
+    // The same in two steps, for a caller that builds the image itself once connected (and so
+    // shows the layout's notices and refusals itself): connect, then send the image and check the
+    // answer. A send without a connection fails.
+    bool connect(const EthernetTarget& target);
+    bool send(const std::vector<uint8_t>& image);
     bool downloaded() const { return downloaded_; }
     // Sends the restart frame on the open connection; false (and the connection closed) when
     // that fails or there is no connection.

@@ -41,6 +41,7 @@ struct Received {
     IoStatus status = IoStatus::Error;
     size_t size = 0;   // bytes written into the buffer
     Endpoint from{};   // datagrams only
+    unsigned interfaceIndex = 0;  // datagrams only: the interface it arrived on, 0 when unknown
 };
 
 enum class BindResult { Ok, InUse, Failed };
@@ -53,8 +54,11 @@ public:
     // Any local address; port 0 lets the system pick one.
     virtual BindResult bind(uint16_t localPort) = 0;
     virtual uint16_t localPort() const = 0;
-    // One datagram, sent with the do-not-route flag.
+    // One datagram, routed as the system routes it.
     virtual bool sendTo(const uint8_t* data, size_t size, Endpoint to) = 0;
+    // One datagram out of the interface with that index, whatever the routes say (the limited
+    // broadcast otherwise leaves by one interface only).
+    virtual bool sendVia(const uint8_t* data, size_t size, Endpoint to, unsigned interfaceIndex) = 0;
     // One datagram; a longer one is cut to `capacity`.
     virtual Received receive(uint8_t* buffer, size_t capacity) = 0;
 };
@@ -66,7 +70,7 @@ public:
     virtual bool setSendTimeout(Clock::Ms timeout) = 0;
     // Waits at most `wait` for the connection.
     virtual bool connect(Endpoint to, Clock::Ms wait) = 0;
-    // One send call with the do-not-route flag; true when every byte went.
+    // One send call; true when every byte went.
     virtual bool send(const uint8_t* data, size_t size) = 0;
     // One receive call.
     virtual Received receive(uint8_t* buffer, size_t capacity) = 0;
@@ -78,12 +82,25 @@ public:
     virtual Endpoint localEndpoint() const { return {}; }
 };
 
-// An up IPv4 interface that can broadcast, with its directed broadcast address.
-struct InterfaceBroadcast {
+// One IPv4 address of an interface that is up (an interface with several addresses is listed
+// once per address, with the same index).
+struct NetworkInterface {
     std::string name;
+    unsigned index = 0;
     uint32_t address = 0;
-    uint32_t broadcast = 0;
+    uint32_t mask = 0;
+    // The subnet's broadcast address; none on a point-to-point link and for /31 and /32.
+    std::optional<uint32_t> broadcast;
+    bool loopback = false;
+
+    bool holds(uint32_t other) const { return (other & mask) == (address & mask); }
 };
+
+// The broadcast address of an interface address as the system reports it (`reported`: none
+// when it gave none). An address set by hand often has none, or the address itself, so it is
+// computed from the mask then.
+std::optional<uint32_t> subnetBroadcast(uint32_t address, uint32_t mask, std::optional<uint32_t> reported,
+                                        bool canBroadcast);
 
 class Network {
 public:
@@ -91,7 +108,8 @@ public:
     // Nothing when the socket cannot be created.
     virtual std::unique_ptr<DatagramSocket> openDatagram() = 0;
     virtual std::unique_ptr<StreamSocket> openStream() = 0;
-    virtual std::vector<InterfaceBroadcast> broadcastInterfaces() = 0;
+    // Every IPv4 address of every interface that is up, loopback included.
+    virtual std::vector<NetworkInterface> interfaces() = 0;
     // From any thread: shuts down every socket this network opened, which ends a blocked
     // connect, send or receive at once (Closed), and makes later ones fail.
     virtual void cancel() = 0;

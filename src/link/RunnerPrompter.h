@@ -14,6 +14,9 @@ public:
     void inform(const std::string& text, const std::string& caption, PromptIcon icon) override;
     bool askYesNo(const std::string& text, const std::string& caption, PromptIcon icon) override;
     bool askOkCancel(const std::string& text, const std::string& caption, PromptIcon icon) override;
+    // The window's prompter keeps the default answer No / Cancel of these.
+    bool confirmYesNo(const std::string& text, const std::string& caption, PromptIcon icon) override;
+    bool confirmOkCancel(const std::string& text, const std::string& caption, PromptIcon icon) override;
 
 private:
     WorkerRunner& runner_;

@@ -42,4 +42,15 @@ void chooseModel(ModelState& model, SharedFlags& flags, ModelChoice choice)
     flags.conflictChecked = false;
 }
 
+void chooseDevice(ModelState& model, SharedFlags& flags, const DeviceChoice& choice)
+{
+    if (choice.model) {
+        chooseModel(model, flags, *choice.model);
+        return;
+    }
+    model.deviceType = choice.serialType;
+    model.modelVariant = 0;
+    flags.conflictChecked = false;
+}
+
 }  // namespace tk880

@@ -49,4 +49,40 @@ struct ModelState {
 // yet checked for conflicts.
 void chooseModel(ModelState& model, SharedFlags& flags, ModelChoice choice);
 
+// The serially configured gateways the selection dialog offers after the three models, for an
+// engineer who has only such a gateway: no search can find it, so nothing else leads there.
+struct SerialGatewayEntry {
+    int32_t deviceType;
+    std::string_view name;
+};
+constexpr std::array<SerialGatewayEntry, 3> kSerialGateways = {{
+    {0, "串口配置网关 (DeviceNet)"},
+    {1, "串口配置网关 (Profibus)"},
+    {2, "串口配置网关 (四子网)"},
+}};
+
+// An entry of the selection dialog: one of the models, or a serially configured gateway type.
+struct DeviceChoice {
+    std::optional<ModelChoice> model;
+    int32_t serialType = -1;
+
+    DeviceChoice(ModelChoice choice) : model(choice) {}  // NOLINT: a model is a choice
+    static DeviceChoice serial(int32_t deviceType)
+    {
+        DeviceChoice c(ModelChoice::Kv610qt);
+        c.model.reset();
+        c.serialType = deviceType;
+        return c;
+    }
+    bool operator==(const DeviceChoice& other) const
+    {
+        return model == other.model && serialType == other.serialType;
+    }
+};
+
+// OK in the selection dialog with any entry. A serial type is set as a project file of that type
+// sets it: DeviceType and ModelVariant 0 from the file, ModelFlag kept; the new document's reset
+// then loads that type's defaults.
+void chooseDevice(ModelState& model, SharedFlags& flags, const DeviceChoice& choice);
+
 }  // namespace tk880

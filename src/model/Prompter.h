@@ -20,6 +20,19 @@ public:
     // True for OK.
     virtual bool askOkCancel(const std::string& text, const std::string& caption = {},
                              PromptIcon icon = PromptIcon::Question) = 0;
+
+    // The same questions where Yes or OK sends to a gateway or throws work away: the box's default
+    // button (Enter) is No or Cancel. A prompter without a notion of a default asks as usual.
+    virtual bool confirmYesNo(const std::string& text, const std::string& caption = {},
+                              PromptIcon icon = PromptIcon::Question)
+    {
+        return askYesNo(text, caption, icon);
+    }
+    virtual bool confirmOkCancel(const std::string& text, const std::string& caption = {},
+                                 PromptIcon icon = PromptIcon::Question)
+    {
+        return askOkCancel(text, caption, icon);
+    }
 };
 
 }  // namespace tk880

@@ -5,29 +5,13 @@
 #include "SerialFrame.h"
 
 #include "model/Clock.h"
-#include "model/CommandBytes.h"
 #include "model/CommandRecord.h"
-#include "model/MapAddress.h"
-#include "model/Prompter.h"
-#include "model/State.h"
-#include "model/TextNumber.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace tk880::serial {
 
-const char* const kIncompleteMessage = "信息配置未完成，请继续完成配置后再下载!";
-
 namespace {
-
-const char* const kFortyBytesTooMany =
-    "RQ-55、RQ-550 输入字节+输出字节不能大于240字节，请选择合适的输入/输出组合";
-const char* const kInputOutOfRange = "节点-%s 中输入命令的映射地址超出范围!";
-const char* const kOutputOutOfRange = "节点-%s 中输出命令的映射地址超出范围!";
-const char* const kProfibusSizesDiffer = "Profibus输入输出字节数必须一致!";
-const char* const kEmptyNodeAddress = "节点地址不能为空!";
-const char* const kConflictQuestion = "内存映射有冲突!是否下载配置?";
 
 const char* const kRunning = "正在下载配置信息";
 const char* const kWait = "请等待...";
@@ -48,17 +32,6 @@ const char* const kCommandRefused = "子网1Modbus命令配置%d下载出错";
 const char* const kSubnetCommandRefused = "参数配置%d下载出错";  // after "子网%dModbus"
 const char* const kSubnetPrefix = "子网%dModbus";
 
-const char* const kMasterTimeoutUnset = "子网%d响应等待时间未填";
-const char* const kPollDelayUnset = "子网%d轮询延时时间未填";
-const char* const kPulseTimeUnset = "子网%d脉冲输出时间未填";
-const char* const kScanRatioUnset = "子网%d扫描比率未填";
-const char* const kNodeAddressUnset = "子网%d节点地址未填";
-const char* const kCommandPrefix = "子网%d下节点-";
-const char* const kRegisterUnset = "起始地址未填";
-const char* const kCountUnset = "数据个数未填";
-const char* const kMapAddressUnset = "映射起始地址未填";
-const char* const kMapBitUnset = "映射位偏移量未填";
-
 const char* const kStepTexts[4][3] = {
     {"下载DeviceNet参数配置", "下载Modbus参数配置", "下载Modbus命令配置"},
     {"下载Profibus参数配置", "下载Modbus参数配置", "下载Modbus命令配置"},
@@ -67,9 +40,6 @@ const char* const kStepTexts[4][3] = {
 };
 const char* const kSubnetStep = "下载子网%dModbus配置及命令列表";
 
-constexpr int64_t kAreaSize = 0x4000;  // input and output areas; the output area starts here
-constexpr const char* kUnset = "-1";
-
 std::string format(const char* pattern, int n)
 {
     char buffer[160];
@@ -77,136 +47,7 @@ std::string format(const char* pattern, int n)
     return buffer;
 }
 
-std::string format(const char* pattern, const std::string& s)
-{
-    char buffer[240];
-    std::snprintf(buffer, sizeof buffer, pattern, s.c_str());
-    return buffer;
-}
-
-bool failDetail(Prompter& prompter, const std::string& detail)
-{
-    prompter.inform(std::string(kIncompleteMessage) + "\n\n" + detail, {}, PromptIcon::Warning);
-    return false;
-}
-
-bool portIsComplete(const CONFIG& c, int subnet, Prompter& prompter)
-{
-    const std::string& protocol = c[Slot::Protocol];
-    if (protocol == text::kModbusSlave)
-        return !c[Slot::SlaveAddress].empty();
-    if (protocol != text::kModbusMaster)
-        return true;
-    if (c[Slot::MasterResponseTimeout] == kUnset)
-        return failDetail(prompter, format(kMasterTimeoutUnset, subnet));
-    if (c[Slot::MasterPollDelay] == kUnset)
-        return failDetail(prompter, format(kPollDelayUnset, subnet));
-    if (c[Slot::MasterPulseTime] == kUnset && c[Slot::MasterOutputMode] == text::kPulseOutput)
-        return failDetail(prompter, format(kPulseTimeUnset, subnet));
-    if (c[Slot::MasterScanRatio] == kUnset)
-        return failDetail(prompter, format(kScanRatioUnset, subnet));
-    for (int j = 0; j < c.commandsInUse(); ++j) {
-        const CommandEntry& command = c.commands[static_cast<size_t>(j)];
-        if (command.nodeAddress == text::kUnsetAddress)
-            return failDetail(prompter, format(kNodeAddressUnset, subnet));
-        const std::string prefix = format(kCommandPrefix, subnet) + command.nodeAddress;
-        if (command.registerStart == kUnset)
-            return failDetail(prompter, prefix + kRegisterUnset);
-        if (command.dataCount == kUnset)
-            return failDetail(prompter, prefix + kCountUnset);
-        if (command.mapAddress == kUnset)
-            return failDetail(prompter, prefix + kMapAddressUnset);
-        if (command.mapBit == kUnset)
-            return failDetail(prompter, prefix + kMapBitUnset);
-    }
-    return true;
-}
-
-// Keeps sums of converted texts far from overflow.
-int64_t bounded(int64_t v)
-{
-    constexpr int64_t kLimit = int64_t{1} << 40;
-    return std::clamp(v, -kLimit, kLimit);
-}
-
 }  // namespace
-
-bool downloadIsComplete(State& state, Prompter& prompter)
-{
-    ConfigStore& store = state.store();
-    const int type = state.model.deviceType;
-    const FIELDBUS& f = store.fieldbus;
-    if (type == 0) {
-        if (f[FieldbusField::BusAddress] == kUnset)
-            return false;
-        const std::string& out = f[FieldbusField::OutputBytes];
-        if (f[FieldbusField::InputBytes] == "160" && (out == "112" || out == "96")) {
-            prompter.inform(kFortyBytesTooMany, {}, PromptIcon::Warning);
-            return false;
-        }
-    }
-    const int ports = type == 2 ? kPortCount : 1;
-    for (int p = 0; p < ports; ++p)
-        if (!portIsComplete(store.ports[static_cast<size_t>(p)], p + 1, prompter))
-            return false;
-
-    CONFIG& port0 = store.ports[0];
-    for (int j = 0; j < port0.commandsInUse(); ++j) {
-        CommandEntry& command = port0.commands[static_cast<size_t>(j)];
-        if (auto bytes = downloadByteCount(command.functionCode, command.dataCount))
-            command.byteCount = std::to_string(*bytes);
-    }
-
-    const int64_t in = bounded(leadingDecimal(f[FieldbusField::InputBytes]));
-    const int64_t out = bounded(leadingDecimal(f[FieldbusField::OutputBytes]));
-    for (int j = 0; j < port0.commandsInUse(); ++j) {
-        const CommandEntry& command = port0.commands[static_cast<size_t>(j)];
-        int64_t end =
-            bounded(MapAddress::lenient(command.mapAddress)) + bounded(leadingDecimal(command.byteCount));
-        if (end > kAreaSize - 1)
-            end -= kAreaSize;
-        switch (commandDirection(command.functionCode)) {
-        case CommandDirection::Input:
-            if (end > in) {
-                prompter.inform(format(kInputOutOfRange, command.nodeAddress), {}, PromptIcon::Warning);
-                return false;
-            }
-            break;
-        case CommandDirection::Output:
-            if (end > out) {
-                prompter.inform(format(kOutputOutOfRange, command.nodeAddress), {}, PromptIcon::Warning);
-                return false;
-            }
-            break;
-        case CommandDirection::None:
-            break;
-        }
-    }
-    return true;
-}
-
-bool downloadMayStart(const State& state, Prompter& prompter)
-{
-    const ConfigStore& store = state.store();
-    const int type = state.model.deviceType;
-    if ((type == 1 || type == 3) &&
-        store.fieldbus[FieldbusField::InputBytes] != store.fieldbus[FieldbusField::OutputBytes]) {
-        prompter.inform(kProfibusSizesDiffer, {}, PromptIcon::Warning);
-        return false;
-    }
-    for (const CONFIG& c : store.ports) {
-        for (int i = 0; i < c.nodesInUse(); ++i) {
-            const std::string& address = c.nodes[static_cast<size_t>(i)].address;
-            if (address.empty() || address == text::kUnsetAddress) {
-                prompter.inform(kEmptyNodeAddress, {}, PromptIcon::Warning);
-                return false;
-            }
-        }
-    }
-    if (state.flags.conflictPresent && !prompter.askYesNo(kConflictQuestion, {}, PromptIcon::Question))
-        return false;
-    return true;
-}
 
 SerialDownload::SerialDownload(const ConfigSnapshot& config, SerialLine& line, Clock& clock,
                                SerialProgress& progress, const std::atomic<bool>* stop)
@@ -216,7 +57,9 @@ SerialDownload::SerialDownload(const ConfigSnapshot& config, SerialLine& line, C
 
 SerialOutcome SerialDownload::fail(std::string message)
 {
-    return {SerialOutcome::Kind::Failed, std::move(message)};
+    // A refused reply: the second line tells what came back.
+    return {SerialOutcome::Kind::Failed,
+            std::move(message) + replyFault(reply_.data(), reply_.size(), expected_)};
 }
 
 std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* timeoutText,
@@ -226,17 +69,22 @@ std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* ti
         outcome_ = {SerialOutcome::Kind::Stopped, {}};
         return std::nullopt;
     }
-    ExchangeResult r = exchange(line_, clock_, request, kReplyLimit, kReplyBufferSize, variant);
+    ExchangeResult r =
+        pace_.fast ? exchangeFast(line_, clock_, request, kReplyLimit, kReplyBufferSize,
+                                  {[](const uint8_t* b, size_t n) { return downloadReplyLength(b, n); },
+                                   fastByteGap(pace_.baud)})
+                   : exchange(line_, clock_, request, kReplyLimit, kReplyBufferSize, variant);
     switch (r.status) {
     case ExchangeResult::Status::Stopped:
         outcome_ = {SerialOutcome::Kind::Stopped, {}};
         return std::nullopt;
     case ExchangeResult::Status::Timeout:
-        outcome_ = fail(timeoutText);
+        outcome_ = {SerialOutcome::Kind::Failed, timeoutText};
         return std::nullopt;
     case ExchangeResult::Status::Reply:
         break;
     }
+    expected_ = request.empty() ? 0 : request[0];
     reply_ = std::move(r.reply);
     return judgeDownloadReply(reply_.data(), reply_.size(), kept_);
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The serial download: the completeness check run when the dialog opens, the checks run when
-// "下载" is pressed (on the user-interface side, since they may ask), and the frame sequence,
-// which needs only a copy of the mode and the store and may run on a worker.
+// The serial download's frame sequence, which needs only a copy of the mode and the store and may
+// run on a worker. The checks before it are rules (rules/DownloadChecks.h).
 
 #include "SerialExchange.h"
 #include "SerialJudge.h"
@@ -15,24 +14,11 @@
 
 namespace tk880 {
 class Clock;
-class Prompter;
-struct State;
 }  // namespace tk880
 
 namespace tk880::serial {
 
 class SerialLine;
-
-// Shown when the configuration is incomplete, also after each detail message.
-extern const char* const kIncompleteMessage;
-
-// The check when the download dialog opens. Rewrites ByteCount of port 0's commands. Shows the
-// detail and range messages itself; the caller shows kIncompleteMessage when it fails.
-bool downloadIsComplete(State& state, Prompter& prompter);
-
-// The checks before the frames: equal Profibus sizes, node addresses, the conflict question.
-// False when one stopped the download (its message, if any, has been shown).
-bool downloadMayStart(const State& state, Prompter& prompter);
 
 class SerialDownload {
 public:
@@ -43,6 +29,9 @@ public:
     // Its views below refer to its own snapshot.
     SerialDownload(const SerialDownload&) = delete;
     SerialDownload& operator=(const SerialDownload&) = delete;
+
+    // The default reads replies on the gateways' own polling grid.
+    void setPace(const ExchangePace& pace) { pace_ = pace; }
 
     SerialOutcome run();
 
@@ -64,8 +53,10 @@ private:
     Clock& clock_;
     SerialProgress& progress_;
     const std::atomic<bool>* stop_;
+    ExchangePace pace_;
     DownloadReplies kept_;
     Bytes reply_;
+    uint8_t expected_ = 0;  // the code of the request reply_ answers
     SerialOutcome outcome_;
 };
 

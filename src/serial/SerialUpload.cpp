@@ -88,7 +88,13 @@ std::optional<uint8_t> SerialUpload::talk(const Bytes& request, const std::strin
         outcome_ = {SerialOutcome::Kind::Stopped, {}};
         return std::nullopt;
     }
-    const ExchangeResult r = exchange(line_, clock_, request, limit, capacity, variant);
+    const int type = typeInForce_;
+    const ExchangeResult r =
+        pace_.fast
+            ? exchangeFast(line_, clock_, request, limit, capacity,
+                           {[type](const uint8_t* b, size_t n) { return uploadReplyLength(b, n, type); },
+                            fastByteGap(pace_.baud)})
+            : exchange(line_, clock_, request, limit, capacity, variant);
     switch (r.status) {
     case ExchangeResult::Status::Stopped:
         outcome_ = {SerialOutcome::Kind::Stopped, {}};
@@ -99,14 +105,18 @@ std::optional<uint8_t> SerialUpload::talk(const Bytes& request, const std::strin
     case ExchangeResult::Status::Reply:
         break;
     }
-    return judgeUploadReply(r.reply.data(), r.reply.size(), typeInForce_, tables_);
+    expected_ = request.empty() ? 0 : request[0];
+    reply_ = r.reply;
+    return judgeUploadReply(reply_.data(), reply_.size(), typeInForce_, tables_);
 }
 
 SerialOutcome SerialUpload::refuse(std::string message, bool subnets)
 {
     progress_.setStatus("", "");
     progress_.hideLines(subnets);
-    return {SerialOutcome::Kind::Failed, std::move(message)};
+    // The second line tells what came back.
+    return {SerialOutcome::Kind::Failed,
+            std::move(message) + replyFault(reply_.data(), reply_.size(), expected_)};
 }
 
 SerialOutcome SerialUpload::run()
@@ -122,7 +132,10 @@ SerialOutcome SerialUpload::run()
     const int d0 = tables_.deviceInfo[0];
     // A well-formed reply naming no known type is refused like a broken one: nothing of it
     // would decode into a mode the program has.
-    if (*code != kReadDeviceInfo || d0 < kFirstDeviceCode || d0 > kLastDeviceCode)
+    if (*code != kReadDeviceInfo)
+        return {SerialOutcome::Kind::Failed,
+                std::string(kUploadError) + replyFault(reply_.data(), reply_.size(), expected_)};
+    if (d0 < kFirstDeviceCode || d0 > kLastDeviceCode)
         return {SerialOutcome::Kind::Failed, kUploadError};
     return d0 == 3 ? fourSubnets() : oneSubnet(d0);
 }

@@ -27,9 +27,11 @@ struct AppHarness {
         app = std::make_unique<CHalyardApp>(
             std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
         app->prompter().setScripted(true);
+        // The tests say what the desktop knows; nothing asks the machine's own.
+        app->setHelpProbe([](const QString&) { return std::optional<bool>(); });
     }
 
-    bool start(std::optional<ModelChoice> model, const QStringList& files = {})
+    bool start(std::optional<DeviceChoice> model, const QStringList& files = {})
     {
         app->prompter().setNextModel(model);
         return app->initInstance(QStringList{QStringLiteral("tk880")} + files);

@@ -8,6 +8,7 @@
 #include "app/CommandTable.h"
 #include "app/DesktopOpen.h"
 #include "app/GuiPrompter.h"
+#include "app/ManualViewer.h"
 #include "editor/ui/Contrast.h"
 
 #include <QAccessible>
@@ -17,12 +18,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
-#include <QScopeGuard>
 
 #include <optional>
 
@@ -453,30 +456,41 @@ void AboutHelpTest::aboutCommand()
 void AboutHelpTest::helpFallback_data()
 {
     QTest::addColumn<bool>("compiled");
+    QTest::addColumn<int>("viewerKnown");  // what the desktop says of the compiled manual: -1 cannot tell
     QTest::addColumn<bool>("compiledOpens");
     QTest::addColumn<bool>("pages");
     QTest::addColumn<bool>("pagesOpen");
     QTest::addColumn<QStringList>("opened");  // file names in the order tried
     QTest::addColumn<QString>("message");     // start of the message shown, empty for none
+    QTest::addColumn<bool>("inProgram");      // the pages shown inside the program
     const QString chm = QStringLiteral("TK-880软件说明书.chm");
     const QString html = QStringLiteral("index.html");
-    QTest::newRow("viewer opens the compiled manual") << true << true << true << true << QStringList{chm} << "";
+    QTest::newRow("viewer opens the compiled manual")
+        << true << -1 << true << true << true << QStringList{chm} << "" << false;
     QTest::newRow("no viewer: the pages in the browser")
-        << true << false << true << true << QStringList{chm, html} << "";
-    QTest::newRow("only the pages") << false << false << true << true << QStringList{html} << "";
-    QTest::newRow("nothing opens") << true << false << true << false << QStringList{chm, html} << "无法打开帮助文件";
-    QTest::newRow("no viewer, no pages") << true << false << false << false << QStringList{chm} << "无法打开帮助文件";
-    QTest::newRow("nothing there") << false << false << false << false << QStringList{} << "找不到帮助文件";
+        << true << -1 << false << true << true << QStringList{chm, html} << "" << false;
+    QTest::newRow("the desktop knows no viewer: straight to the pages")
+        << true << 0 << true << true << true << QStringList{html} << "" << false;
+    QTest::newRow("only the pages") << false << -1 << false << true << true << QStringList{html} << ""
+                                    << false;
+    QTest::newRow("no viewer, no browser: the pages inside the program")
+        << true << -1 << false << true << false << QStringList{chm, html} << "" << true;
+    QTest::newRow("no viewer, no pages")
+        << true << -1 << false << false << false << QStringList{chm} << "无法打开帮助文件" << false;
+    QTest::newRow("nothing there") << false << -1 << false << false << false << QStringList{}
+                                   << "找不到帮助文件" << false;
 }
 
 void AboutHelpTest::helpFallback()
 {
     QFETCH(bool, compiled);
+    QFETCH(int, viewerKnown);
     QFETCH(bool, compiledOpens);
     QFETCH(bool, pages);
     QFETCH(bool, pagesOpen);
     QFETCH(QStringList, opened);
     QFETCH(QString, message);
+    QFETCH(bool, inProgram);
     test::AppHarness h;
     QVERIFY(h.start(ModelChoice::Kv610qt));
     const QString bin = h.dir.filePath(QStringLiteral("bin"));
@@ -484,8 +498,18 @@ void AboutHelpTest::helpFallback()
     h.app->setHelpDirectory(bin);
     if (compiled)
         writeFile(bin + QStringLiteral("/TK-880软件说明书.chm"));
-    if (pages)
-        writeFile(bin + QStringLiteral("/manual/index.html"));
+    if (pages) {
+        QDir().mkpath(bin + QStringLiteral("/manual"));
+        QFile page(bin + QStringLiteral("/manual/index.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><h1>TK-880</h1><a href=\"start.html\">start</a></body></html>");
+    }
+    // The desktop is asked on another thread than the window's.
+    QThread* probedOn = nullptr;
+    h.app->setHelpProbe([&](const QString&) {
+        probedOn = QThread::currentThread();
+        return viewerKnown < 0 ? std::optional<bool>() : std::optional<bool>(viewerKnown != 0);
+    });
     QStringList tried;
     h.app->setHelpOpener([&](const QString& path) {
         // Only files that are there are handed to the desktop.
@@ -494,7 +518,10 @@ void AboutHelpTest::helpFallback()
     });
     h.app->prompter().clearShown();
     h.action(cmd::HelpContents)->trigger();
+    QTRY_VERIFY(!h.app->helpPending());
     QCOMPARE(tried, opened);
+    if (compiled)
+        QVERIFY(probedOn && probedOn != QThread::currentThread());
     const auto& shown = h.app->prompter().shown();
     if (message.isEmpty()) {
         QVERIFY(shown.empty());
@@ -503,6 +530,12 @@ void AboutHelpTest::helpFallback()
         const QString text = QString::fromStdString(shown[0].text);
         QVERIFY2(text.startsWith(message), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("TK-880软件说明书.chm")) || text.contains(QStringLiteral("index.html")));
+    }
+    QCOMPARE(h.app->manualViewer() != nullptr, inProgram);
+    if (inProgram) {
+        QVERIFY(h.app->manualViewer()->isVisible());
+        QCOMPARE(h.app->manualViewer()->browser()->source().fileName(), QStringLiteral("index.html"));
+        QVERIFY(h.app->manualViewer()->browser()->toPlainText().contains(QStringLiteral("TK-880")));
     }
 }
 
@@ -526,6 +559,7 @@ void AboutHelpTest::helpInstalledTree()
     });
     h.app->prompter().clearShown();
     h.action(cmd::HelpContents)->trigger();
+    QTRY_VERIFY(!h.app->helpPending());
     QCOMPARE(tried, (QStringList{QFileInfo(chm).canonicalFilePath(), QFileInfo(html).canonicalFilePath()}));
     QVERIFY(h.app->prompter().shown().empty());
 }

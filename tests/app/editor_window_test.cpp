@@ -239,18 +239,27 @@ private Q_SLOTS:
         QLineEdit* edit = h.editors().editBox();
         QVERIFY(edit->isVisible());
         const size_t shown = h.countShown();
+        markUnmodified(h.state());  // as just saved
+        const size_t steps = h.editor().history().stepCount();
         edit->setText(QStringLiteral("200"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(h.frame().statusBar()->currentMessage(),
                  QStringLiteral("“内存映射起始地址(十六进制)”未接受：十六进制地址 0000H～01FFH"));
         QCOMPARE(h.app->view()->descriptionBox()->text(), help);
         QCOMPARE(h.countShown(), shown);  // no box
+        // Nothing was stored: no step, no "*", and New has nothing to ask about.
+        QCOMPARE(h.editor().history().stepCount(), steps);
+        QVERIFY(!h.state().flags.modified);
+        QVERIFY(!h.frame().windowTitle().startsWith(QLatin1Char('*')));
 
         h.clickCell(4);
         edit->setText(QStringLiteral("0x1A"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(h.port(0).commands[0].mapAddress, std::string("1a"));
         QCOMPARE(h.cell(4), QStringLiteral("1aH"));
+        // The accepted value takes the refusal's text away.
+        QCOMPARE(h.frame().statusBar()->currentMessage(), QString());
+        QVERIFY(h.state().flags.modified);
     }
 
     void tabMovesBetweenTreeGridAndDescriptionSkippingEmptyRows()
@@ -340,6 +349,8 @@ private Q_SLOTS:
         QCOMPARE(h.port(0).commandCount, 3);
         QCOMPARE(h.port(0).commands[2].functionCode, std::string("3"));
         QCOMPARE(h.tree().selected(), h.tree().findCommand(0, 3));  // the new command
+        // Keys typed next go to the new command's grid.
+        QTRY_COMPARE(h.focused(), static_cast<QWidget*>(&h.grid()));
 
         h.select(node);
         ran = false;

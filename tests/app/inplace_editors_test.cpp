@@ -261,9 +261,12 @@ private Q_SLOTS:
         QCOMPARE(port(0).commands[0].registerStart, std::string("40005"));
         QCOMPARE(cell(2), QStringLiteral("40005"));
         QCOMPARE(prompter_.shown().size(), size_t(2));
-        for (const GuiPrompter::Shown& s : prompter_.shown()) {
-            QCOMPARE(s.kind, std::string("okcancel"));
-            QCOMPARE(s.text, std::string("您输入的地址可能是PLC地址，将被转换为协议地址!"));
+        const char* const stored[] = {"0", "4"};
+        for (size_t i = 0; i < 2; ++i) {
+            QCOMPARE(prompter_.shown()[i].kind, std::string("okcancel"));
+            QCOMPARE(prompter_.shown()[i].text,
+                     std::string("您输入的地址可能是PLC地址，将被转换为协议地址!\n将保存的协议地址：") +
+                         stored[i]);
         }
         QCOMPARE(prompter_.unanswered(), 0);
     }

@@ -93,7 +93,7 @@ private Q_SLOTS:
     void toolEnablesFollowTheMode();
     void enablesFollowTheChangeSignal();
     void newAfterStartUpAsksForTheModel();
-    void startUpWithAFileDoesNotAskOnFirstNew();
+    void startUpWithAFileAsksAboutChangesButNotForTheModel();
     void saveAndOpenRoundTrip();
     void failedOpenLeavesEverythingAsItWas();
     void openAsksAboutUnsavedChanges();
@@ -105,6 +105,8 @@ private Q_SLOTS:
     void help();
     void saveDialog();
     void modelDialog();
+    void serialGatewaysFromTheModelDialog();
+    void oldSettingsAreReadOnce();
     void screenshots();
 };
 
@@ -139,7 +141,8 @@ void MainWindowTest::startUp()
     QVERIFY(!h.state().flags.modified);
 
     QVERIFY(h.frame().isVisible());
-    QCOMPARE(h.frame().windowTitle(), QStringLiteral("网关配置软件TK-880"));
+    // The one title style from the start: the document, a dash and the program.
+    QCOMPARE(h.frame().windowTitle(), QStringLiteral("无标题 - TK-880"));
     QCOMPARE(h.frame().size(), QSize(1000, 600));
     QVERIFY(!h.frame().windowIcon().isNull());
     QCOMPARE(h.frame().statusText()->text(), QStringLiteral("就绪"));
@@ -353,7 +356,7 @@ void MainWindowTest::newAfterStartUpAsksForTheModel()
     QCOMPARE(h.app->prompter().unanswered(), 0);
 }
 
-void MainWindowTest::startUpWithAFileDoesNotAskOnFirstNew()
+void MainWindowTest::startUpWithAFileAsksAboutChangesButNotForTheModel()
 {
     Harness h;
     // A KVS-600EN project, opened in a run started as KV-610QT.
@@ -369,11 +372,26 @@ void MainWindowTest::startUpWithAFileDoesNotAskOnFirstNew()
     QCOMPARE(h.state().model.deviceType, 5);
     QCOMPARE(h.state().store().fieldbus[FieldbusField::BusAddress], std::string("7"));
     QCOMPARE(h.state().flags.newDocumentCount, 0);
-    QCOMPARE(h.frame().windowTitle(), QStringLiteral("网关配置软件TK-880"));
+    QCOMPARE(h.frame().windowTitle(), QStringLiteral("项目.chg - TK-880"));
     QCOMPARE(h.roots(), (QStringList{"现场总线", "以太网"}));
     QCOMPARE(h.app->recentFiles().paths(), QStringList{QFileInfo(file).absoluteFilePath()});
 
+    // Edited, then 新建: the changes are asked about although no New made this document.
+    h.state().store().fieldbus[FieldbusField::BusAddress] = "8";
+    markModified(h.state());
+    QCOMPARE(h.frame().windowTitle(), QStringLiteral("*项目.chg - TK-880"));
+    h.app->prompter().setNextAnswer(SaveAnswer::Cancel);
     h.action(cmd::FileNew)->trigger();
+    QCOMPARE(h.countShown("save"), 1);
+    QCOMPARE(h.state().store().fieldbus[FieldbusField::BusAddress], std::string("8"));
+    QCOMPARE(h.state().flags.newDocumentCount, 0);
+    // "是" saves into the file it came from, then the new document follows.
+    h.app->prompter().setNextAnswer(SaveAnswer::Yes);
+    h.action(cmd::FileNew)->trigger();
+    QCOMPARE(h.countShown("save"), 2);
+    State reread;
+    QVERIFY(loadProjectFile(reread, QFile::encodeName(file).toStdString(), error));
+    QCOMPARE(reread.store().fieldbus[FieldbusField::BusAddress], std::string("8"));
     QCOMPARE(h.countShown("model"), 1);
     QCOMPARE(h.state().flags.newDocumentCount, 1);
     QCOMPARE(h.state().store().fieldbus[FieldbusField::BusAddress], std::string("0"));
@@ -676,11 +694,13 @@ void MainWindowTest::help()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     h.action(cmd::HelpContents)->trigger();
+    QTRY_VERIFY(!h.app->helpPending());
     QCOMPARE(opened, QStringList{manual});
     QCOMPARE(h.countShown("inform"), 1);
 
     opens = false;
     h.action(cmd::HelpContents)->trigger();
+    QTRY_VERIFY(!h.app->helpPending());
     QCOMPARE(h.countShown("inform"), 2);
 }
 
@@ -728,12 +748,21 @@ void MainWindowTest::modelDialog()
     CDlgSelectDevice dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("选择设备类型"));
     QComboBox* list = dialog.modelList();
-    QCOMPARE(list->count(), 3);
+    // The three models, a separator, then the serially configured gateways.
+    QCOMPARE(list->count(), 7);
     QCOMPARE(list->itemText(0), QStringLiteral("KV-610QT"));
     QCOMPARE(list->itemText(1), QStringLiteral("KVS-600EN"));
     QCOMPARE(list->itemText(2), QStringLiteral("KVS-600QT"));
+    QCOMPARE(list->itemText(4), QStringLiteral("串口配置网关 (DeviceNet)"));
+    QCOMPARE(list->itemText(5), QStringLiteral("串口配置网关 (Profibus)"));
+    QCOMPARE(list->itemText(6), QStringLiteral("串口配置网关 (四子网)"));
     QCOMPARE(list->currentIndex(), 0);
-    QCOMPARE(dialog.choice(), ModelChoice::Kv610qt);
+    QVERIFY(dialog.choice() == ModelChoice::Kv610qt);
+    for (int type = 0; type <= 2; ++type) {
+        list->setCurrentIndex(4 + type);
+        QVERIFY(dialog.choice() == DeviceChoice::serial(type));
+    }
+    list->setCurrentIndex(0);
     QVERIFY(!dialog.picture()->pixmap().isNull());
     QVERIFY(dialog.picture()->pixmap().width() >= 300);
     QCOMPARE(dialog.okButton()->text(), QStringLiteral("OK"));
@@ -745,7 +774,7 @@ void MainWindowTest::modelDialog()
     QVERIFY(labelled);
 
     list->setCurrentIndex(2);
-    QCOMPARE(dialog.choice(), ModelChoice::Kvs600qt);
+    QVERIFY(dialog.choice() == ModelChoice::Kvs600qt);
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -755,6 +784,73 @@ void MainWindowTest::modelDialog()
     QTest::keyClick(&again, Qt::Key_Escape);
     QVERIFY(!again.isVisible());
     QCOMPARE(again.result(), int(QDialog::Rejected));
+}
+
+void MainWindowTest::serialGatewaysFromTheModelDialog()
+{
+    struct Case {
+        int deviceType;
+        QStringList roots;
+        QString name;
+    };
+    for (const Case& c : {Case{0, {"现场总线", "子网"}, "串口配置网关 (DeviceNet)"},
+                          Case{1, {"现场总线", "子网"}, "串口配置网关 (Profibus)"},
+                          Case{2, {"子网1", "子网2", "子网3", "子网4"}, "串口配置网关 (四子网)"}}) {
+        // What a project file of that type gives a run that opens it.
+        State file;
+        file.model.deviceType = c.deviceType;
+        file.store().reset(file.model, file.flags);
+        file.store().fieldbus[FieldbusField::BusType] = c.deviceType == 1 ? "Profibus" : "DeviceNet";
+        Harness opened;
+        const QString path = opened.path("type.chg");
+        std::string error;
+        QVERIFY(saveProjectFile(file, QFile::encodeName(path).toStdString(), error));
+        QVERIFY(opened.start(ModelChoice::Kv610qt, {path}));
+
+        Harness h;
+        QVERIFY(h.start(DeviceChoice::serial(c.deviceType)));
+        QCOMPARE(h.state().model.deviceType, c.deviceType);
+        QCOMPARE(h.state().model.modelVariant, 0);
+        QVERIFY(!h.state().flags.modified);
+        QCOMPARE(h.roots(), c.roots);
+        // The same configuration as the file: saved, it is the file byte for byte.
+        const QString mine = h.path("mine.chg");
+        QVERIFY(saveProjectFile(h.state(), QFile::encodeName(mine).toStdString(), error));
+        QFile a(path), b(mine);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+        QVERIFY(h.action(cmd::SerialSettings)->isEnabled());
+        QVERIFY(!h.action(cmd::EthernetSettings)->isEnabled());
+        QCOMPARE(h.frame().modelText()->text(), QStringLiteral("设备型号：") + c.name);
+
+        // A later New offers them again: from a serial gateway back to a model.
+        h.app->prompter().setNextModel(ModelChoice::Kvs600en);
+        QVERIFY(h.app->onFileNew());
+        QCOMPARE(h.state().model.deviceType, 5);
+    }
+}
+
+void MainWindowTest::oldSettingsAreReadOnce()
+{
+    QTemporaryDir dir;
+    QSettings old(dir.filePath(QStringLiteral("old.ini")), QSettings::IniFormat);
+    old.setValue(QStringLiteral("About/Maker"), QStringLiteral("Maker"));
+    old.setValue(QStringLiteral("Ethernet/GatewayPort"), 28801);
+    QSettings fresh(dir.filePath(QStringLiteral("new.ini")), QSettings::IniFormat);
+    QVERIFY(CHalyardApp::importOldSettings(fresh, old));
+    QCOMPARE(fresh.value(QStringLiteral("About/Maker")).toString(), QStringLiteral("Maker"));
+    QCOMPARE(fresh.value(QStringLiteral("Ethernet/GatewayPort")).toInt(), 28801);
+    // Once: a value removed in the new place does not come back from the old one.
+    fresh.remove(QStringLiteral("About/Maker"));
+    old.setValue(QStringLiteral("About/Support"), QStringLiteral("123"));
+    QVERIFY(!CHalyardApp::importOldSettings(fresh, old));
+    QVERIFY(!fresh.contains(QStringLiteral("About/Maker")));
+    QVERIFY(!fresh.contains(QStringLiteral("About/Support")));
+    // Settings of their own already: nothing is taken over them.
+    QSettings own(dir.filePath(QStringLiteral("own.ini")), QSettings::IniFormat);
+    own.setValue(QStringLiteral("Ethernet/GatewayPort"), 18801);
+    QVERIFY(!CHalyardApp::importOldSettings(own, old));
+    QCOMPARE(own.value(QStringLiteral("Ethernet/GatewayPort")).toInt(), 18801);
 }
 
 // Run by hand: TK880_SCREENSHOT_DIR=/tmp/shots app_window_tests screenshots

@@ -2,9 +2,10 @@
 
 #include "../ethernet/EthernetFixtures.h"
 
-#include "ethernet/DownloadChecks.h"
 #include "ethernet/ImageEncoder.h"
+#include "rules/DownloadChecks.h"
 
+#include "model/FieldText.h"
 #include "model/ProjectFile.h"
 
 #include "support/CliRunner.h"
@@ -53,8 +54,9 @@ std::unique_ptr<State> qtProject(int commands)
     auto state = downloadState(ModelChoice::Kvs600qt);
     CONFIG& eth = state->store().ports[0];
     addNode(eth, "1", "192.168.0.20").statusAddress = "0";
+    // One byte of coils each, side by side from 2H: nothing is claimed twice.
     for (int k = 0; k < commands; ++k)
-        addCommand(eth, 1, "1", "8", "2").mapBit = "0";
+        addCommand(eth, 1, "1", "8", hexText(static_cast<uint64_t>(2 + k))).mapBit = "0";
     return state;
 }
 
@@ -100,7 +102,7 @@ TEST_F(ImageCli, Kv610qtQuestionIsAnsweredNoUnlessYes)
     EXPECT_EQ(no.exitCode, 1);
     EXPECT_NE(no.err.find("未进行冲突检测！是否下载配置？\n如协议类型"), std::string::npos) << no.err;
     EXPECT_EQ(no.err.find('\r'), std::string::npos) << no.err;
-    EXPECT_NE(no.err.find("tk880-cli: no image was written\n"), std::string::npos) << no.err;
+    EXPECT_NE(no.err.find("tk880-cli: 未写出配置映像\n"), std::string::npos) << no.err;
     EXPECT_FALSE(fs::exists(out));
 
     const CliRun yes = run({"image", file, "--firmware", "2.0", "--yes", "-o", out});
@@ -137,6 +139,28 @@ TEST_F(ImageCli, StoppingChecksExitOneWithTheirMessage)
     }
 }
 
+// After the download's own checks, what check still finds is listed on stderr with the
+// download-anyway question: No without --yes, Yes with it.
+TEST_F(ImageCli, WhatCheckFindsIsAskedAndYesAnswersIt)
+{
+    auto state = qtProject(1);
+    state->store().ports[0].commands[0].registerStart.clear();
+    const std::string file = save(*state, "gap.chg");
+    const std::string out = path("gap.bin");
+    const std::string listed = "以太网 / 新节点 / 命令1 01 读线圈状态 映射地址2H: Modbus寄存器起始地址 is "
+                               "not filled in\n\n仍要下载吗?";
+
+    const CliRun no = run({"image", file, "--firmware", "2.1", "-o", out});
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_NE(no.err.find(listed + " [否]"), std::string::npos) << no.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    const CliRun yes = run({"image", file, "--firmware", "2.1", "--yes", "-o", out});
+    EXPECT_EQ(yes.exitCode, 0) << yes.err;
+    EXPECT_NE(yes.err.find(listed + " [是]"), std::string::npos) << yes.err;
+    EXPECT_TRUE(fs::exists(out));
+}
+
 TEST_F(ImageCli, DecodeImageRebuildsTheProject)
 {
     auto source = qtProject(2);
@@ -160,7 +184,7 @@ TEST_F(ImageCli, DecodeImageRebuildsTheProject)
     ASSERT_EQ(eth.nodeCount, 1);
     EXPECT_EQ(eth.nodes[0].name, "节点-192.168.0.20-1");
     EXPECT_EQ(eth.commands[1].registerStart, "300");
-    EXPECT_EQ(eth.commands[1].mapAddress, "2");
+    EXPECT_EQ(eth.commands[1].mapAddress, "3");
     // Recomputed with the mapping rule after the upload: 8 coils from bit 0 fill one byte.
     EXPECT_EQ(eth.commands[0].byteCount, "1");
 }

@@ -37,6 +37,8 @@ TEST(AddressLayout, NoLeavesStoreButMarksChecked)
     EXPECT_FALSE(s.flags.conflictPresent);
     EXPECT_FALSE(s.flags.modified);
     EXPECT_EQ(prompter.shown, std::vector<std::string>{"确定要映射自动计算地址么?"});
+    // Yes rewrites every mapping address typed so far: No is the default.
+    EXPECT_EQ(prompter.defaultNo, prompter.shown);
 }
 
 TEST(AddressLayout, RegistersFirstThenBits)

@@ -105,7 +105,7 @@ TEST(EditCommit, EtherNetIpByteCountsShowTheirMessages)
               (std::vector<std::string>{"\"输入字节数Instance102\"数据越界,范围5～248", "\"输出字节数Instance101\"含有非法字符"}));
 }
 
-TEST(EditCommit, FieldbusStoresNothingButCountsAsAChange)
+TEST(EditCommit, FieldbusStoresNothingAndCountsAsNoChange)
 {
     CellHarness h(Mode::Kvs600en);
     h.selectRoot(kRootFieldbus);
@@ -114,7 +114,7 @@ TEST(EditCommit, FieldbusStoresNothingButCountsAsAChange)
     EXPECT_EQ(h.type(1, "200"), "通过Profibus主站的组态软件设置");
     EXPECT_EQ(h.type(2, ""), "通过Profibus主站的组态软件设置");
     EXPECT_TRUE(h.store().fieldbus == before);
-    EXPECT_TRUE(h.state().flags.modified);
+    EXPECT_FALSE(h.state().flags.modified);
 }
 
 class CommandCommit : public ::testing::Test {
@@ -149,7 +149,10 @@ TEST_F(CommandCommit, RegisterStartAsksAboutPlcAddresses)
     h->prompter.answers = {false};
     EXPECT_EQ(h->type(2, "40010"), "40010");
     EXPECT_EQ(cmd().registerStart, "40010");
-    EXPECT_EQ(h->prompter.shown, (std::vector<std::string>(2, "您输入的地址可能是PLC地址，将被转换为协议地址!")));
+    // The second line names what OK stores.
+    EXPECT_EQ(h->prompter.shown, (std::vector<std::string>{
+                                     "您输入的地址可能是PLC地址，将被转换为协议地址!\n将保存的协议地址：0",
+                                     "您输入的地址可能是PLC地址，将被转换为协议地址!\n将保存的协议地址：9"}));
     EXPECT_EQ(h->type(2, "70000"), "40010");
     EXPECT_EQ(h->type(2, "65535"), "65535");
     EXPECT_EQ(h->prompter.questions, 2);

@@ -285,6 +285,8 @@ TEST_F(ProtocolSwitch, SlaveOnTheKv610qtShowsTheRegisterRows)
     h->prompter.answers = {true};
     h->choose(0, "Modbus TCP从站");
     EXPECT_EQ(h->prompter.shown, (std::vector<std::string>{"确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站信息!"}));
+    // OK deletes the master's nodes: Cancel is the default.
+    EXPECT_EQ(h->prompter.defaultNo, h->prompter.shown);
     EXPECT_EQ(dumpTree(h->tree()), "现场总线;以太网");
     EXPECT_EQ(h->grid().content().caption(14), "Modbus TCP主站读取数据功能码");
     EXPECT_EQ(h->grid().content().caption(16), "读写寄存器首地址（数据方向以太网到DP）");

@@ -473,8 +473,15 @@ TEST(UndoModified, RefusedAndUnchangedValuesAreNoStep)
     d.h.choose(2, "开启");               // the status it has
     EXPECT_EQ(d.history().stepCount(), 0u);
     EXPECT_FALSE(d.history().canUndo());
-    // Leaving an editor still counts as a change, as it always did.
+    // Nothing was stored, so nothing is unsaved.
+    EXPECT_FALSE(d.h.state().flags.modified);
+
+    // After a real edit, a refused one keeps Modified set (it does not clear it either).
+    EXPECT_EQ(d.h.type(0, "7"), "7");
+    ASSERT_TRUE(d.h.state().flags.modified);
+    EXPECT_EQ(d.h.type(0, "3"), "7");
     EXPECT_TRUE(d.h.state().flags.modified);
+    EXPECT_EQ(d.history().stepCount(), 1u);
 }
 
 TEST(UndoHistoryClears, OnNewOpenAndUpload)

@@ -49,12 +49,17 @@ struct GatewayAnswer {
     }
 };
 
-// A gateway at `at` that answers every search request it sees with `answer`, `delay` later.
-inline void answerSearches(FakeNetwork& net, Endpoint at, Bytes answer, Clock::Ms delay = Clock::Ms{10})
+// A gateway at `at` that answers every search request it sees with `answer`, `delay` later; the
+// answer comes in on the interface the request went out of. With `onlyVia`, it is cabled to that
+// interface alone and hears nothing sent out of another.
+inline void answerSearches(FakeNetwork& net, Endpoint at, Bytes answer, Clock::Ms delay = Clock::Ms{10},
+                           unsigned onlyVia = 0)
 {
-    net.onDatagram(at, [at, answer, delay](FakeNetwork& n, const FakeDatagram& d) {
+    net.onDatagram(at, [at, answer, delay, onlyVia](FakeNetwork& n, const FakeDatagram& d) {
+        if (onlyVia != 0 && d.interfaceIndex != onlyVia)
+            return;
         if (d.bytes == Bytes{0, 0, 0, 3, 0, 0, 0, 0})
-            n.deliver(at, d.from.port, answer, delay);
+            n.deliver(at, d.from.port, answer, delay, d.interfaceIndex);
     });
 }
 

@@ -85,7 +85,9 @@ TEST_P(EthernetRoundTrip, SecondUploadGivesTheFirstBack)
         std::string error;
         ASSERT_TRUE(saveProjectFile(state, sent, error)) << error;
     }
-    const CliResult checked = runCli(TK880_CLI_PATH, {"check", sent}, dir.path());
+    // The gateway's firmware decides the layout check answers for.
+    const CliResult checked =
+        runCli(TK880_CLI_PATH, {"check", sent, "--firmware", c.layout.firmware}, dir.path());
     ASSERT_EQ(checked.exitCode, 0) << "the generated configuration must pass check:\n" << checked.out;
 
     sim_ = std::make_unique<EthernetSimProcess>(
@@ -94,7 +96,8 @@ TEST_P(EthernetRoundTrip, SecondUploadGivesTheFirstBack)
     ASSERT_NE(sim_->port(), 0);
 
     ASSERT_NO_FATAL_FAILURE(copyThroughGateway(sent, "first.chg"));
-    const CliResult firstChecked = runCli(TK880_CLI_PATH, {"check", dir.at("first.chg")}, dir.path());
+    const CliResult firstChecked =
+        runCli(TK880_CLI_PATH, {"check", dir.at("first.chg"), "--firmware", c.layout.firmware}, dir.path());
     EXPECT_EQ(firstChecked.exitCode, 0) << "the upload must pass check:\n" << firstChecked.out;
     EXPECT_EQ(
         cli::firstDifference(forgotten(dir.at("first.chg"), c.layout.link), forgotten(sent, c.layout.link)),

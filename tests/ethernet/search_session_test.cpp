@@ -194,7 +194,11 @@ TEST_F(SearchTest, NobodyAnsweringEndsAfterFiveTicksWithOnlyRefresh)
     SearchSession search(net, clock, settings(), [] { return false; });
     const SearchOutcome out = search.run(false, "", &seen);
     EXPECT_TRUE(out.found.empty());
-    EXPECT_EQ(out.status, "搜索完成");
+    // Nothing found says so, with the next steps: the local port, the subnet, the direct address.
+    EXPECT_EQ(out.status.rfind("未找到网关。", 0), 0u) << out.status;
+    for (const char* step : {"UDP端口20002", "同一网段", "“以太网配置”", "“使用搜索功能”"})
+        EXPECT_NE(out.status.find(step), std::string::npos) << step;
+    EXPECT_EQ(out.status.find("防火墙已启用"), std::string::npos);
     EXPECT_TRUE(out.refreshEnabled);
     EXPECT_EQ(seen.progressSeen, (std::vector<int>{0, 20, 40, 60, 80, 100}));
     ASSERT_EQ(net.datagramsSent().size(), 5u);
@@ -224,32 +228,180 @@ TEST_F(SearchTest, TheSearchEndsOneTickAfterTheFirstThatFoundSomething)
     EXPECT_EQ(requests, 9);
 }
 
-TEST_F(SearchTest, TheDefaultBroadcastAlsoGoesToEveryInterfaceAndListsAGatewayOnce)
+TEST(SubnetBroadcast, ComputedWhereTheSystemGivesNoneOrTheAddressItself)
+{
+    constexpr uint32_t kAddress = 0x0A000005;  // 10.0.0.5
+    struct Case {
+        uint32_t mask;
+        std::optional<uint32_t> reported;
+        bool canBroadcast;
+        std::optional<uint32_t> expected;
+    };
+    for (const Case& c : {
+             Case{0xFFFFFF00, std::nullopt, true, 0x0A0000FF},  // "ip addr add 10.0.0.5/24": none given
+             Case{0xFFFFFF00, kAddress, true, 0x0A0000FF},      // the address itself given
+             Case{0xFFFFFF00, 0u, true, 0x0A0000FF}, Case{0xFFFFFFFC, std::nullopt, true, 0x0A000007},  // /30
+             Case{0xFFFF0000, 0x0A0000FF, true, 0x0A0000FF},       // one the user set is kept
+             Case{0xFFFFFFFE, std::nullopt, true, std::nullopt},   // /31: two hosts, no broadcast
+             Case{0xFFFFFFFF, kAddress, true, std::nullopt},       // /32
+             Case{0xFFFFFF00, std::nullopt, false, std::nullopt},  // point-to-point
+         }) {
+        EXPECT_EQ(subnetBroadcast(kAddress, c.mask, c.reported, c.canBroadcast), c.expected)
+            << std::hex << c.mask << " " << c.reported.value_or(1);
+    }
+}
+
+class InterfaceSearchTest : public SearchTest {
+protected:
+    InterfaceSearchTest()
+    {
+        net.interfaceList = {
+            {"lo", 1, 0x7F000001, 0xFF000000, std::nullopt, true},
+            {"eth0", 2, 0xC0A80105, 0xFFFFFF00, 0xC0A801FF, false},    // 192.168.1.5/24
+            {"eth1", 3, 0x0A000002, 0xFFFFFF00, 0x0A0000FF, false},    // 10.0.0.2/24
+            {"eth1", 3, 0x0A000102, 0xFFFFFF00, 0x0A0001FF, false},    // and 10.0.1.2/24
+            {"eth2", 4, 0x0A000003, 0xFFFFFF00, 0x0A0000FF, false},    // a second NIC in 10.0.0.0/24
+            {"tun0", 5, 0xAC100002, 0xFFFFFFFF, std::nullopt, false},  // a VPN, point-to-point
+        };
+    }
+    EthernetSettings defaultBroadcast()
+    {
+        EthernetSettings s = settings();
+        s.broadcastAddress = "255.255.255.255";
+        return s;
+    }
+    // Where the first tick's requests went (the ticks after it send the same).
+    std::vector<std::pair<uint32_t, unsigned>> destinations() const
+    {
+        std::vector<std::pair<uint32_t, unsigned>> to;
+        for (const auto& d : net.datagramsSent())
+            if (d.at == net.datagramsSent().front().at)
+                to.emplace_back(d.to.address, d.interfaceIndex);
+        return to;
+    }
+};
+
+TEST_F(InterfaceSearchTest, TheLimitedBroadcastLeavesByEveryInterfaceWithEachSubnetsOwnBeside)
 {
     // Nothing leaves the process: the fake network only records where it would have gone.
-    EthernetSettings s = settings();
-    s.broadcastAddress = "255.255.255.255";
-    net.interfaces = {{"eth0", 0xC0A80105, 0xC0A801FF}, {"eth1", 0x0A000002, 0x0A0000FF},
-                      {"eth2", 0x0A000003, 0x0A0000FF}};
-    GatewayAnswer one, other;
-    other.ip = 0x0A000063;
-    other.mac[5] = 0x99;
-    // The same gateway hears the broadcasts of all three addresses.
-    answerSearches(net, {0xC0A80114, kGatewayPort}, one.bytes());
-    answerSearches(net, {0x0A000063, kGatewayPort}, other.bytes(), Ms{30});
-    SearchSession search(net, clock, s);
+    GatewayAnswer onSecondNic;
+    onSecondNic.ip = 0x0A000063;
+    onSecondNic.mac[5] = 0x99;
+    // Cabled to eth2 alone: a search that used only the first NIC of the subnet would miss it.
+    answerSearches(net, {0x0A000063, kGatewayPort}, onSecondNic.bytes(), Ms{10}, 4);
+    SearchSession search(net, clock, defaultBroadcast());
     const SearchOutcome out = search.run(false, "");
 
-    std::vector<uint32_t> to;
-    for (const auto& d : net.datagramsSent())
-        to.push_back(d.to.address);
-    // The first tick's destinations, then the same again on the extra tick.
-    EXPECT_EQ(
-        to, (std::vector<uint32_t>{0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF, 0xFFFFFFFF, 0xC0A801FF, 0x0A0000FF}));
+    const std::vector<std::pair<uint32_t, unsigned>> expected = {
+        {0xFFFFFFFF, 2}, {0xC0A801FF, 2},                   // eth0
+        {0xFFFFFFFF, 3}, {0x0A0000FF, 3}, {0x0A0001FF, 3},  // eth1: once, both subnets
+        {0xFFFFFFFF, 4}, {0x0A0000FF, 4},                   // eth2: its own, though the same subnet
+        {0xFFFFFFFF, 5},                                    // tun0: no broadcast address
+    };
+    EXPECT_EQ(destinations(), expected);
+    EXPECT_EQ(net.datagramsSent().size(), 2 * expected.size()) << "the first tick and the extra one";
+    // Both requests out of eth2 reach it; it is listed once, in its subnet, heard on eth2.
+    ASSERT_EQ(out.found.size(), 1u);
+    EXPECT_EQ(out.found[0].ip, "10.0.0.99");
+    EXPECT_EQ(out.found[0].answeredOn, "eth2");
+    EXPECT_FALSE(out.found[0].outsideSubnets);
+}
+
+TEST_F(InterfaceSearchTest, AGatewayOutsideEverySubnetIsListedAndMarkedWithItsInterface)
+{
+    GatewayAnswer factory;  // 192.168.0.20: none of the machine's subnets
+    GatewayAnswer inside;
+    inside.ip = 0x0A000163;  // 10.0.1.99, eth1's second subnet
+    inside.mac[5] = 0x01;
+    answerSearches(net, {0xC0A80014, kGatewayPort}, factory.bytes(), Ms{10}, 2);
+    answerSearches(net, {0x0A000163, kGatewayPort}, inside.bytes(), Ms{20}, 3);
+    SearchSession search(net, clock, defaultBroadcast());
+    const SearchOutcome out = search.run(false, "");
+
     ASSERT_EQ(out.found.size(), 2u);
-    EXPECT_EQ(out.found[0].ip, "192.168.1.20");
-    EXPECT_EQ(out.found[1].ip, "10.0.0.99");
-    EXPECT_EQ(out.found[1].number, " 2");
+    EXPECT_EQ(out.found[0].ip, "192.168.0.20");
+    EXPECT_TRUE(out.found[0].outsideSubnets);
+    EXPECT_EQ(out.found[0].answeredOn, "eth0");
+    EXPECT_EQ(out.found[1].ip, "10.0.1.99");
+    EXPECT_FALSE(out.found[1].outsideSubnets);
+    EXPECT_EQ(out.found[1].answeredOn, "eth1");
+
+    // Choosing the marked row carries the notice to the transfers; the other row has none.
+    EthernetTarget target;
+    SharedFlags flags;
+    chooseEquipment(target, flags, out.found[0]);
+    const auto notice = outsideSubnetsNotice(target);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_NE(notice->find("192.168.0.20"), std::string::npos);
+    EXPECT_NE(notice->find("网卡eth0"), std::string::npos);
+    EXPECT_NE(notice->find("同网段的IP地址"), std::string::npos);
+    EXPECT_NE(notice->find("新地址"), std::string::npos);
+    chooseEquipment(target, flags, out.found[1]);
+    EXPECT_FALSE(outsideSubnetsNotice(target).has_value());
+}
+
+TEST_F(InterfaceSearchTest, ABroadcastAddressTheUserSetGoesAloneAndLoopbackAloneIsRouted)
+{
+    answerSearches(net, {0x7F000002, kGatewayPort}, GatewayAnswer{}.bytes());
+    SearchSession userSet(net, clock, settings());  // 127.255.255.255
+    userSet.run(false, "");
+    EXPECT_EQ(destinations(), (std::vector<std::pair<uint32_t, unsigned>>{{kLoopbackBroadcast, 0}}));
+
+    FakeClock otherClock;
+    FakeNetwork loopbackOnly{otherClock};
+    loopbackOnly.interfaceList = {net.interfaceList[0]};
+    SearchSession search(loopbackOnly, otherClock, defaultBroadcast());
+    search.run(false, "");
+    ASSERT_FALSE(loopbackOnly.datagramsSent().empty());
+    EXPECT_EQ(loopbackOnly.datagramsSent()[0].to.address, kLimitedBroadcast);
+    EXPECT_EQ(loopbackOnly.datagramsSent()[0].interfaceIndex, 0u);
+}
+
+TEST_F(InterfaceSearchTest, ADirectQuestionOutsideEverySubnetListensForThatGatewayByBroadcast)
+{
+    // No route reaches 192.168.0.20: it hears only what eth0's link carries as a broadcast.
+    const Endpoint factory{0xC0A80014, kGatewayPort};
+    GatewayAnswer answer;
+    net.onDatagram(factory, [&](FakeNetwork& n, const FakeDatagram& d) {
+        if (d.interfaceIndex == 2 && (d.to.address & 0xFF) == 0xFF)
+            n.deliver(factory, d.from.port, answer.bytes(), Ms{10}, 2);
+    });
+    // Another gateway on that link answers the same broadcast; it was not asked for.
+    GatewayAnswer other;
+    other.ip = 0xC0A80015;
+    other.mac[5] = 0x77;
+    answerSearches(net, {0xC0A80015, kGatewayPort}, other.bytes(), Ms{20}, 2);
+
+    SearchSession search(net, clock, settings());  // even with a broadcast address the user set
+    const SearchOutcome out = search.run(true, "192.168.0.20");
+    ASSERT_EQ(out.found.size(), 1u);
+    EXPECT_EQ(out.found[0].ip, "192.168.0.20");
+    EXPECT_TRUE(out.found[0].outsideSubnets);
+    EXPECT_EQ(out.found[0].answeredOn, "eth0");
+    EXPECT_EQ(out.status, "搜索完成");
+
+    // A silent gateway inside a subnet is asked directly only.
+    FakeClock otherClock;
+    FakeNetwork inside{otherClock};
+    inside.interfaceList = net.interfaceList;
+    SearchSession quiet(inside, otherClock, settings());
+    EXPECT_TRUE(quiet.run(true, "10.0.0.99").found.empty());
+    for (const FakeDatagram& d : inside.datagramsSent())
+        EXPECT_EQ(d.to.address, 0x0A000063u);
+}
+
+TEST(PlaceAnswer, NothingIsMarkedWhenTheSystemListedNoInterface)
+{
+    CEquipment e;
+    e.ip = "192.168.0.20";
+    placeAnswer(e, {}, 3);
+    EXPECT_FALSE(e.outsideSubnets);
+    EXPECT_TRUE(e.answeredOn.empty());
+    // A loopback gateway of the simulator lies in lo's subnet.
+    e.ip = "127.0.0.2";
+    placeAnswer(e, {{"lo", 1, 0x7F000001, 0xFF000000, std::nullopt, true}}, 1);
+    EXPECT_FALSE(e.outsideSubnets);
+    EXPECT_EQ(e.answeredOn, "lo");
 }
 
 TEST_F(SearchTest, LocalPortHeldByAnotherProgramIsSaidAndNothingIsSent)
@@ -283,7 +435,7 @@ TEST_F(SearchTest, OtherSocketFailuresEndQuietlyAfterFiveAttempts)
         n.failBind = failure == 2;
         SearchSession search(n, c, settings());
         const SearchOutcome out = search.run(false, "");
-        EXPECT_EQ(out.status, "搜索完成") << failure;
+        EXPECT_EQ(out.status.rfind("未找到网关", 0), 0u) << failure;
         EXPECT_EQ(out.progress, 100);
         EXPECT_FALSE(out.localPortInUse);
         EXPECT_TRUE(n.datagramsSent().empty());
@@ -295,8 +447,8 @@ TEST_F(SearchTest, AnEmptySearchBehindAFirewallNamesThePortToOpen)
 {
     SearchSession search(net, clock, settings(), [] { return true; });
     const SearchOutcome out = search.run(false, "");
-    EXPECT_EQ(out.status.rfind("搜索完成", 0), 0u);
-    EXPECT_NE(out.status.find("防火墙"), std::string::npos);
+    EXPECT_EQ(out.status.rfind("未找到网关", 0), 0u);
+    EXPECT_NE(out.status.find("防火墙已启用"), std::string::npos);
     EXPECT_NE(out.status.find("UDP端口20002"), std::string::npos);
 
     // A search that found something says nothing of the firewall.
@@ -359,7 +511,7 @@ TEST_F(SearchTest, DirectModeAsksAgainWithinItsOneSecondWhenNothingCame)
     EXPECT_EQ(clock.now(), Ms{343});
 }
 
-TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshSendsNothing)
+TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshAsksAgain)
 {
     for (bool firewall : {false, true}) {
         FakeClock c;
@@ -368,10 +520,10 @@ TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshSendsNo
         const SearchOutcome out = search.run(true, "127.0.0.7");
         EXPECT_TRUE(out.found.empty());
         EXPECT_EQ(out.status.find("搜索完成"), std::string::npos) << out.status;
-        EXPECT_NE(out.status.find("127.0.0.7"), std::string::npos);
-        EXPECT_NE(out.status.find("没有应答"), std::string::npos);
+        EXPECT_EQ(out.status.rfind("未找到网关：地址127.0.0.7没有应答。", 0), 0u) << out.status;
         EXPECT_NE(out.status.find("同一网段"), std::string::npos);
         EXPECT_NE(out.status.find("UDP端口20002"), std::string::npos);
+        EXPECT_NE(out.status.find("“以太网配置”"), std::string::npos);
         EXPECT_EQ(out.status.find("防火墙") != std::string::npos, firewall);
         // Three requests within the one second the single request had.
         std::vector<Ms> at;
@@ -379,9 +531,15 @@ TEST_F(SearchTest, DirectModeWithNobodyThereSaysWhoDidNotAnswerAndRefreshSendsNo
             at.push_back(d.at);
         EXPECT_EQ(at, (std::vector<Ms>{Ms{0}, Ms{333}, Ms{666}}));
         EXPECT_EQ(c.now(), Ms{1000});
-        EXPECT_EQ(search.refresh().status, out.status);
-        EXPECT_EQ(n.datagramsSent().size(), 3u);
-        EXPECT_EQ(c.now(), Ms{1000});
+
+        // The gateway is switched on meanwhile: 刷新 asks the same address again and finds it.
+        answerSearches(n, {0x7F000007, kGatewayPort}, GatewayAnswer{}.bytes());
+        const SearchOutcome again = search.refresh();
+        ASSERT_EQ(n.datagramsSent().size(), 4u);
+        EXPECT_EQ(n.datagramsSent()[3].to, (Endpoint{0x7F000007, kGatewayPort}));
+        ASSERT_EQ(again.found.size(), 1u);
+        EXPECT_EQ(again.found[0].number, " 1");
+        EXPECT_EQ(again.status, "搜索完成");
     }
 }
 

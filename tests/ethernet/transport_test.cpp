@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -36,9 +38,15 @@ struct FakeEnv {
     {
         const Endpoint at{kLoopback, nextPort++};
         net.onDatagram(at, [at](FakeNetwork& n, const FakeDatagram& d) {
-            n.deliver(at, d.from.port, d.bytes, Ms{5});
+            n.deliver(at, d.from.port, d.bytes, Ms{5}, d.interfaceIndex);
         });
         return at;
+    }
+    // The fake machine has loopback alone, as the real one lists it.
+    unsigned loopbackIndex()
+    {
+        net.interfaceList = {{"lo", 1, kLoopback, 0xFF000000, std::nullopt, true}};
+        return 1;
     }
     enum class Peer { Echo, Silent, Closes };
     Endpoint tcpPeer(Peer kind)
@@ -150,6 +158,7 @@ struct RealEnv {
         return at;
     }
     void afterConnect() {}
+    unsigned loopbackIndex() { return if_nametoindex("lo"); }
     Endpoint refused()
     {
         // A port that was bound and is closed again: nobody listens there.
@@ -199,6 +208,35 @@ TYPED_TEST(TransportTest, DatagramGoesAndComesBackFromThePeer)
     EXPECT_EQ(r.size, 6u);
     EXPECT_EQ(std::string(buf, buf + 6), "search");
     EXPECT_EQ(r.from, peer);
+}
+
+TYPED_TEST(TransportTest, DatagramSentOutOfAnInterfaceComesBackSayingWhichOne)
+{
+    auto& env = this->env_;
+    const unsigned lo = env.loopbackIndex();
+    ASSERT_NE(lo, 0u);
+    const auto listed = env.net.interfaces();
+    const auto entry = std::find_if(listed.begin(), listed.end(), [&](const NetworkInterface& i) {
+        return i.index == lo && i.address == kLoopback;
+    });
+    ASSERT_NE(entry, listed.end());
+    EXPECT_TRUE(entry->loopback);
+    EXPECT_EQ(entry->mask, 0xFF000000u);
+    EXPECT_FALSE(entry->broadcast.has_value());
+
+    const Endpoint peer = env.udpEcho();
+    auto s = env.net.openDatagram();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->setReceiveTimeout(Ms{2000}));
+    ASSERT_EQ(s->bind(0), BindResult::Ok);
+    const Bytes out = bytesOf("via");
+    EXPECT_FALSE(s->sendVia(out.data(), out.size(), peer, 999999)) << "no such interface";
+    ASSERT_TRUE(s->sendVia(out.data(), out.size(), peer, lo));
+    uint8_t buf[8] = {};
+    const Received r = s->receive(buf, sizeof buf);
+    ASSERT_EQ(r.status, IoStatus::Ok);
+    EXPECT_EQ(std::string(buf, buf + r.size), "via");
+    EXPECT_EQ(r.interfaceIndex, lo);
 }
 
 TYPED_TEST(TransportTest, DatagramReceiveTimesOutAfterItsTimeout)

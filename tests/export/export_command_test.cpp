@@ -8,7 +8,9 @@
 #include "app/ExportCommand.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,28 @@ TEST_F(ExportCommand, OpensTheWorkbookWhenTheSettingSaysSo)
     EXPECT_FALSE(exportDocument(*h.app, opener));
     EXPECT_EQ(shown().size(), 1u);
     EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(ExportCommand, AWrittenWorkbookIsNamedAndSaysWhenNothingCouldOpenIt)
+{
+    settings().setValue(QString::fromUtf8(kExportOpenKey), true);
+    const QString file = QString::fromStdString(path("named.xlsx"));
+    h.app->prompter().clearShown();
+    h.app->prompter().setNextPath(file);
+    EXPECT_TRUE(exportDocument(*h.app, [](const QString&) { return false; }));
+    EXPECT_TRUE(fs::exists(path("named.xlsx")));
+    EXPECT_EQ(h.frame().statusBar()->currentMessage(),
+              QStringLiteral("文档已输出到 ") + QDir::toNativeSeparators(file));
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shown()[1].kind, "inform");
+    EXPECT_EQ(shown()[1].text, "文档已输出到：" + QDir::toNativeSeparators(file).toStdString() +
+                                   "\n没有能打开该工作簿的程序，请用电子表格程序打开它。");
+
+    // Opened: nothing to say beyond the status bar.
+    h.app->prompter().clearShown();
+    h.app->prompter().setNextPath(file);
+    EXPECT_TRUE(exportDocument(*h.app, [](const QString&) { return true; }));
+    EXPECT_EQ(shown().size(), 1u);
 }
 
 TEST_F(ExportCommand, DamagedTemplateIsOneMessageAndTheProgramGoesOn)

@@ -166,6 +166,24 @@ TEST_F(WorkerRunnerTest, QuestionsAreAnsweredOnTheUiThread)
     EXPECT_EQ(ui.shown, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// A question whose Yes sends or discards keeps its default No on the way to the UI thread.
+TEST_F(WorkerRunnerTest, ConfirmQuestionsKeepTheirDefaultNo)
+{
+    WorkerRunner runner(loop.post());
+    test::ScriptedPrompter ui({true, false});
+    RunnerPrompter prompter(runner, ui);
+    std::optional<std::vector<bool>> answers;
+    ASSERT_TRUE(runner.start<std::vector<bool>>(
+        [&] {
+            return std::vector<bool>{prompter.confirmYesNo("send?", {}, PromptIcon::Question),
+                                     prompter.confirmOkCancel("restart?", {}, PromptIcon::Question)};
+        },
+        [&](std::vector<bool> r) { answers = r; }));
+    ASSERT_TRUE(loop.runUntil([&] { return answers.has_value(); }));
+    EXPECT_EQ(*answers, (std::vector<bool>{true, false}));
+    EXPECT_EQ(ui.defaultNo, (std::vector<std::string>{"send?", "restart?"}));
+}
+
 TEST_F(WorkerRunnerTest, ACancelDuringAQuestionEndsTheWaitAndTheQuestionIsNeverPut)
 {
     WorkerRunner runner(loop.post());

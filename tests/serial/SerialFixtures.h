@@ -14,6 +14,12 @@
 
 namespace tk880::test {
 
+// A sequence's message without the line that tells what came back.
+inline std::string stepMessage(const std::string& message)
+{
+    return message.substr(0, message.find('\n'));
+}
+
 // "01 00 01" -> {0x01, 0x00, 0x01}.
 inline std::vector<uint8_t> hex(const std::string& text)
 {

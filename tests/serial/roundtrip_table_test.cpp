@@ -9,9 +9,10 @@
 #include "support/ScriptedPrompter.h"
 
 #include "cli/StateJson.h"
-#include "editor/ConfigProblems.h"
 #include "editor/ConflictMap.h"
 #include "model/UploadLimits.h"
+#include "rules/ConfigProblems.h"
+#include "rules/DownloadChecks.h"
 #include "serial/SerialDownload.h"
 #include "serial/SerialUpload.h"
 #include "sim/serial/SerialGatewayCore.h"

@@ -97,12 +97,17 @@ INSTANTIATE_TEST_SUITE_P(EveryDeviceType, RoundTrip,
 TEST(SimulatedGateway, FaultsShowAsTheUploadsMessages)
 {
     using Kind = sim::GatewayFault::Kind;
+    // The step's message, then a line telling what came back: nothing (a timeout), a broken
+    // frame, a frame of the wrong form, or an error reply with the gateway's codes.
     const std::tuple<Kind, int, const char*> cases[] = {
         {Kind::Silent, kReadDeviceInfo, "读网关设备类型超时，请检查串口设置等"},
-        {Kind::Checksum, kReadModbusParams, "读Modbus配置出错"},
-        {Kind::Truncated, kReadCommandCount, "读Modbus命令数出错"},
-        {Kind::WrongForm, -1, "读Modbus配置出错"},
-        {Kind::Error, kReadDeviceNetParams, "读DeviceNet/Profibus配置出错"},
+        {Kind::Checksum, kReadModbusParams,
+         "读Modbus配置出错\n网关应答的校验和或长度错误(收到17字节)，请检查串口参数和接线"},
+        {Kind::Truncated, kReadCommandCount,
+         "读Modbus命令数出错\n网关应答的校验和或长度错误(收到3字节)，请检查串口参数和接线"},
+        {Kind::WrongForm, -1, "读Modbus配置出错\n网关应答的数据格式与当前设备类型不符(26字节)"},
+        {Kind::Error, kReadDeviceNetParams,
+         "读DeviceNet/Profibus配置出错\n网关返回错误应答：错误代码 E1=2AH E2=00H"},
         {Kind::Late, kReadCommandPacket, ""},  // 350 ms is still inside the packets' 1000 ms
     };
     for (const auto& [kind, code, message] : cases) {
@@ -110,7 +115,7 @@ TEST(SimulatedGateway, FaultsShowAsTheUploadsMessages)
         test::deviceType0(sent);
         sim::SerialGatewayCore gateway(0);
         gateway.load(sent);
-        gateway.setFault({kind, code});
+        gateway.setFault({kind, code, 350, 0x2A});
         FakeClock clock;
         GatewayLine line(clock, gateway);
         NoProgress progress;

@@ -82,6 +82,25 @@ TEST_F(SerialCli, OverlappingCommandsAskTheConflictQuestion)
     EXPECT_EQ(yes.err.substr(0, yes.err.find('\n')), "内存映射有冲突!是否下载配置? [是]");
 }
 
+// After the serial download's own checks, what check still finds is listed with the
+// download-anyway question; --yes answers it and the frames go out.
+TEST_F(SerialCli, WhatCheckStillFindsIsAskedBeforeTheLineIsUsed)
+{
+    const std::string file = save("gap.chg", [](State& s) {
+        test::deviceType0(s);
+        s.store().ports[0].commands[0].registerStart.clear();
+    });
+    const auto gateway = sim(0);
+    const CliResult no = cli({"serial-download", file, "--port", gateway->firstLine()});
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_EQ(no.err,
+              "子网 / 节点0 / 命令1 03 读保持寄存器 映射地址1aH: Modbus寄存器起始地址 is not filled in\n\n"
+              "仍要下载吗? [否]\n");
+    const CliResult yes = cli({"serial-download", "--yes", file, "--port", gateway->firstLine()});
+    EXPECT_EQ(yes.exitCode, 0) << yes.err;
+    EXPECT_NE(yes.err.find("仍要下载吗? [是]\n下载DeviceNet参数配置"), std::string::npos) << yes.err;
+}
+
 TEST_F(SerialCli, UploadReadsAPreloadedFourSubnetGateway)
 {
     const std::string file = save("preset.chg", test::deviceType2);

@@ -23,11 +23,17 @@ namespace tk880::test {
 class EthernetSimProcess {
 public:
     // Starts `binary` with `args` plus "--port 0 --monitor-port 0" and waits for its ready line.
-    EthernetSimProcess(const std::string& binary, const std::vector<std::string>& args)
+    // A `launcher` (a program and its arguments, such as nsenter's) starts it instead.
+    EthernetSimProcess(const std::string& binary, const std::vector<std::string>& args,
+                       const std::vector<std::string>& launcher = {})
     {
         std::vector<std::string> full = {"--port", "0", "--monitor-port", "0"};
         full.insert(full.end(), args.begin(), args.end());
-        const PipedChild child = spawnPiped(binary, full, true);
+        if (!launcher.empty()) {
+            full.insert(full.begin(), binary);
+            full.insert(full.begin(), launcher.begin() + 1, launcher.end());
+        }
+        const PipedChild child = spawnPiped(launcher.empty() ? binary : launcher.front(), full, true);
         if (!child.error.empty()) {
             ADD_FAILURE() << child.error;
             return;

@@ -37,10 +37,21 @@ public:
     {
         return answer(Kind::OkCancel, text);
     }
+    bool confirmYesNo(const std::string& text, const std::string&, PromptIcon) override
+    {
+        defaultNo.push_back(text);
+        return answer(Kind::YesNo, text);
+    }
+    bool confirmOkCancel(const std::string& text, const std::string&, PromptIcon) override
+    {
+        defaultNo.push_back(text);
+        return answer(Kind::OkCancel, text);
+    }
 
     std::deque<bool> answers;        // yes / OK, in order
     std::vector<std::string> shown;  // every text, in order
     std::vector<Kind> kinds;         // the box of each text in `shown`
+    std::vector<std::string> defaultNo;  // the questions asked with No / Cancel as the default
     int questions = 0;
 
 private:

@@ -112,6 +112,7 @@ inline CommandEntry& addCommand(CONFIG& port, int nodeNumber, const std::string&
     command.nodeAddress = node.address;
     command.nodeIp = node.serverIp.empty() ? "0" : node.serverIp;
     command.functionCode = functionCode;
+    command.registerStart = "0";
     command.dataCount = dataCount;
     command.mapAddress = mapAddress;
     return command;
@@ -147,6 +148,7 @@ inline int putCommand(State& s, int port, int node, std::string code, std::strin
     c.nodeAddress = p.nodes[static_cast<size_t>(node - 1)].address;
     c.nodeIp = p.nodes[static_cast<size_t>(node - 1)].serverIp;
     c.functionCode = std::move(code);
+    c.registerStart = "0";  // a command the grid would let download names its register
     c.dataCount = std::move(dataCount);
     c.mapAddress = std::move(mapAddress);
     c.mapBit = std::move(mapBit);

@@ -56,20 +56,27 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     list_ = new QListWidget(this);
     list_->setAccessibleName(QStringLiteral("命令列表"));
     list_->setUniformItemSizes(true);
+    // A pressed map cell selects all of its claimants.
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setMinimumWidth(300);
+    // Rows are filled before they join the list, so setting their data signals nothing, and
+    // they join it in one insertion; a maximal configuration has several hundred.
+    const QColor warning = readableOn(kWarningRed, list_->palette().color(QPalette::Base));
+    const QString outsideTip = QStringLiteral("映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测");
     for (const ConflictItem& item : check_.items()) {
         QString text = QString::fromStdString(item.place);
         if (item.outsideMap)
             text += QStringLiteral("（超出映射区）");
-        auto* row = new QListWidgetItem(text, list_);
+        auto* row = new QListWidgetItem(text);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(Qt::Checked);
         if (item.outsideMap) {
-            row->setForeground(readableOn(kWarningRed, list_->palette().color(QPalette::Base)));
-            row->setToolTip(QStringLiteral("映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测"));
+            row->setForeground(warning);
+            row->setToolTip(outsideTip);
         } else {
             row->setToolTip(text);
         }
+        list_->addItem(row);
     }
     connect(list_, &QListWidget::itemChanged, this, &CDTest::rowToggled);
 
@@ -85,6 +92,12 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     } else {
         outsideSummary_->hide();
     }
+
+    // What the last pressed cell holds and who claims it; it stays after the bit pop-up goes.
+    claimants_ = new QLabel(QStringLiteral("点击映射区中的单元格，可在此查看占用它的命令"), this);
+    claimants_->setObjectName(QStringLiteral("claimants"));
+    claimants_->setWordWrap(true);
+    claimants_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     inputModel_ = new MemoryMapModel(check_, MemoryMapModel::Area::Input, this);
     outputModel_ = new MemoryMapModel(check_, MemoryMapModel::Area::Output, this);
@@ -108,7 +121,11 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
         legend->addWidget(legendBox(mapBrushColour(c).value<QColor>(), mapColourName(c), this));
     legend->addStretch();
     grid->addLayout(legend, 2, 0, 1, 3);
+    grid->addWidget(claimants_, 3, 0, 1, 3);
     grid->setColumnStretch(0, 1);
+    // The command list shows its longest entry whole at the dialog's first size.
+    list_->setMinimumWidth(std::max(300, list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+                                             list_->verticalScrollBar()->sizeHint().width() + 8));
 }
 
 CDTest::~CDTest() = default;
@@ -152,6 +169,19 @@ QTableView* CDTest::makeGrid(MemoryMapModel* model)
     return view;
 }
 
+void CDTest::showClaimants(MemoryMapModel* model, const QModelIndex& index)
+{
+    claimants_->setText(model->data(index, Qt::ToolTipRole).toString());
+    // The claimants' rows are selected in the list too, so they can be unchecked at once.
+    list_->clearSelection();
+    const bool output = model == outputModel_;
+    for (size_t i : check_.map().claimants(output, MemoryMapModel::offsetOf(index)))
+        if (QListWidgetItem* row = list_->item(static_cast<int>(i))) {
+            row->setSelected(true);
+            list_->scrollToItem(row);
+        }
+}
+
 void CDTest::rowToggled(QListWidgetItem* item)
 {
     const int row = list_->row(item);
@@ -193,6 +223,7 @@ bool CDTest::eventFilter(QObject* watched, QEvent* event)
         const QModelIndex index = view->indexAt(mouse->position().toPoint());
         if (!index.isValid())
             return true;
+        showClaimants(input ? inputModel_ : outputModel_, index);
         // A pop-up still open is replaced.
         delete bitShow_;
         bitShow_ = new CDBitShow(this);

@@ -10,6 +10,7 @@
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QModelIndex;
 class QTableView;
 
 namespace tk880 {
@@ -35,6 +36,8 @@ public:
     QTableView* outputView() const { return outputView_; }
     MemoryMapModel* inputModel() const { return inputModel_; }
     MemoryMapModel* outputModel() const { return outputModel_; }
+    // Names the commands that claim the last pressed cell.
+    QLabel* claimantsText() const { return claimants_; }
     // The bit pop-up while it exists (a press creates it, a release hides it).
     CDBitShow* bitShow() const { return bitShow_; }
 
@@ -44,10 +47,12 @@ protected:
 private:
     void rowToggled(QListWidgetItem* item);
     QTableView* makeGrid(MemoryMapModel* model);
+    void showClaimants(MemoryMapModel* model, const QModelIndex& index);
 
     ConflictCheck check_;
     QListWidget* list_ = nullptr;
     QLabel* outsideSummary_ = nullptr;
+    QLabel* claimants_ = nullptr;
     QTableView* inputView_ = nullptr;
     QTableView* outputView_ = nullptr;
     MemoryMapModel* inputModel_ = nullptr;

@@ -4,7 +4,10 @@
 
 #include "link/RunnerPrompter.h"
 
-#include "ethernet/DownloadChecks.h"
+#include "ethernet/ImageEncoder.h"
+#include "rules/DownloadChecks.h"
+
+#include "model/Prompter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,16 +31,28 @@ private:
     QLabel* label_;
 };
 
-void lay(QDialog* d, QLabel* status, QPushButton* run, QPushButton* exit)
+void lay(QDialog* d, QLabel* target, QLabel* status, QPushButton* run, QPushButton* exit)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(run);
     buttons->addWidget(exit);
     auto* layout = new QVBoxLayout(d);
+    layout->addWidget(target);
+    status->setWordWrap(true);
     layout->addWidget(status);
     layout->addLayout(buttons);
     d->resize(320, 120);
+}
+
+// The gateway a transfer talks to: its model when the search named one, its address and port.
+QString targetLine(const std::string& model, const EthernetTarget& target, const EthernetSettings& settings)
+{
+    QString line = QStringLiteral("网关：");
+    if (!model.empty())
+        line += QString::fromStdString(model) + QLatin1Char(' ');
+    line += QString::fromStdString(target.targetAddress) + QStringLiteral(":%1").arg(settings.gatewayPort);
+    return line;
 }
 
 }  // namespace
@@ -54,10 +69,11 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
+    targetLine_ = new QLabel(targetLine({}, target_, settings_), this);
     download_ = new QPushButton(QStringLiteral("下载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     download_->setDefault(true);
-    lay(this, status_, download_, exit_);
+    lay(this, targetLine_, status_, download_, exit_);
     workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
     session_ = std::make_unique<DownloadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
@@ -78,22 +94,64 @@ bool CEthernetDownload::busy() const
     return runner_->busy();
 }
 
+void CEthernetDownload::setTargetModel(const std::string& model)
+{
+    targetLine_->setText(targetLine(model, target_, settings_));
+}
+
 void CEthernetDownload::startDownload()
 {
-    // Works once per opening, whatever follows.
+    if (runner_->busy() || downloaded_)
+        return;
     download_->setEnabled(false);
-    if (!runDownloadChecks(state_, prompter_).go) {
+    // The download's own checks first, then whatever else `check` would report.
+    if (!runDownloadChecks(state_, prompter_, byteCountStep_).go ||
+        !askRemainingProblems(state_, prompter_, target_.firmwareText)) {
+        // Refused before anything was sent: the dialog is as it was opened, ready for another try.
+        status_->setText(QString::fromUtf8(kPrompt));
+        download_->setEnabled(true);
         Q_EMIT stepEnded();
         return;
     }
-    // The state itself never leaves the UI thread.
-    auto copy = std::make_shared<const ConfigSnapshot>(state_.snapshot());
+    status_->setText(QString::fromUtf8(kBusyText));
     DownloadSession* session = session_.get();
     const EthernetTarget target = target_;
-    runner_->start<bool>([session, copy, target] { return session->download(*copy, target); },
+    runner_->start<bool>([session, target] { return session->connect(target); },
+                         [this](bool connected) {
+                             if (connected)
+                                 sendImage();
+                             else
+                                 failed();
+                         });
+}
+
+void CEthernetDownload::failed()
+{
+    // Its message shown: the button is there for a retry.
+    status_->setText(QString::fromUtf8(kRetryText));
+    download_->setEnabled(true);
+    Q_EMIT stepEnded();
+}
+
+void CEthernetDownload::sendImage()
+{
+    // Connected: the firmware's layout, its notices and refusals are shown here, on the UI thread,
+    // and the worker gets the image to send.
+    const DownloadImage image = buildDownloadImage(state_, target_.firmwareText, prompter_);
+    if (!image.go) {
+        session_->close();
+        failed();
+        return;
+    }
+    DownloadSession* session = session_.get();
+    runner_->start<bool>([session, bytes = image.bytes] { return session->send(bytes); },
                          [this](bool ok) {
                              downloaded_ = ok;
-                             Q_EMIT stepEnded();
+                             // The gateway has the image: one download per opening.
+                             if (ok)
+                                 Q_EMIT stepEnded();
+                             else
+                                 failed();
                          });
 }
 
@@ -108,7 +166,7 @@ void CEthernetDownload::reject()
     }
     // After a download the restart is offered on every close; a failed send leaves the dialog
     // open, and Cancel then closes it.
-    if (downloaded_ && prompter_.askOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
+    if (downloaded_ && prompter_.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question)) {
         DownloadSession* session = session_.get();
         exit_->setEnabled(false);
         runner_->start<bool>([session] { return session->sendRestart(); },
@@ -116,10 +174,13 @@ void CEthernetDownload::reject()
                                  exit_->setEnabled(true);
                                  Q_EMIT stepEnded();
                                  // A failed send closed the connection and keeps the dialog open.
-                                 if (sent) {
-                                     session_->close();
-                                     QDialog::reject();
+                                 if (!sent) {
+                                     status_->setText(QString::fromUtf8(kRestartFailedText));
+                                     return;
                                  }
+                                 session_->close();
+                                 QDialog::reject();
+                                 prompter_.inform(kRestartSentText, kTitle, PromptIcon::Information);
                              });
         return;
     }
@@ -139,10 +200,11 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     status_ = new QLabel(QString::fromUtf8(kPrompt), this);
+    targetLine_ = new QLabel(targetLine({}, target_, settings_), this);
     upload_ = new QPushButton(QStringLiteral("上载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     upload_->setDefault(true);
-    lay(this, status_, upload_, exit_);
+    lay(this, targetLine_, status_, upload_, exit_);
     workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
     session_ = std::make_unique<UploadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
@@ -162,9 +224,17 @@ bool CEthernetUpload::busy() const
     return runner_->busy();
 }
 
+void CEthernetUpload::setTargetModel(const std::string& model)
+{
+    targetLine_->setText(targetLine(model, target_, settings_));
+}
+
 void CEthernetUpload::startUpload()
 {
+    if (runner_->busy() || uploaded_)
+        return;
     upload_->setEnabled(false);
+    status_->setText(QString::fromUtf8(kBusyText));
     UploadSession* session = session_.get();
     const EthernetTarget target = target_;
     runner_->start<UploadResult>([session, target] { return session->upload(target); },
@@ -172,6 +242,9 @@ void CEthernetUpload::startUpload()
                                      if (r.ok) {
                                          uploaded_ = true;
                                          apply_(r.answer);
+                                     } else {
+                                         status_->setText(QString::fromUtf8(kRetryText));
+                                         upload_->setEnabled(true);
                                      }
                                      Q_EMIT stepEnded();
                                  });

@@ -1,11 +1,13 @@
 #pragma once
-// "下载配置" and "上载配置": one transfer per opening, run off the UI thread.
+// "下载配置" and "上载配置", run off the UI thread. Each names its target; a transfer that was
+// refused or failed can be tried again in place, one that worked is done for this opening.
 
 #include "ethernet/EthernetSettings.h"
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/TransferSessions.h"
 
 #include "model/State.h"
+#include "rules/DownloadChecks.h"
 
 #include <QDialog>
 
@@ -30,6 +32,10 @@ class CEthernetDownload : public QDialog {
 public:
     static constexpr const char* kTitle = "下载配置";
     static constexpr const char* kPrompt = "请点击按钮下载配置";
+    static constexpr const char* kBusyText = "正在下载…";
+    static constexpr const char* kRetryText = "下载未完成，请检查后点击按钮重新下载配置";
+    static constexpr const char* kRestartSentText = "重启命令已发送，网关正在重启。";
+    static constexpr const char* kRestartFailedText = "重启命令发送失败，连接已断开";
 
     // The download checks run on `state` (they may recompute its byte counts); the transfer gets
     // a snapshot of it.
@@ -40,8 +46,13 @@ public:
     QPushButton* downloadButton() const { return download_; }
     QPushButton* exitButton() const { return exit_; }
     QLabel* statusText() const { return status_; }
+    QLabel* targetText() const { return targetLine_; }
     bool busy() const;
     bool downloaded() const { return downloaded_; }
+    // How the rewritten byte counts enter the configuration (the program: one undo step).
+    void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
+    // The model the search found, shown with the address.
+    void setTargetModel(const std::string& model);
 
     void startDownload();
     // "退出" and the close box: the restart offer after a download, then close.
@@ -52,6 +63,10 @@ Q_SIGNALS:
     void stepEnded();
 
 private:
+    void sendImage();
+    // A refused or failed step: the retry text, and the button for another try.
+    void failed();
+
     State& state_;
     EthernetTarget target_;
     EthernetSettings settings_;
@@ -62,9 +77,11 @@ private:
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<DownloadSession> session_;
     bool downloaded_ = false;
+    ByteCountStep byteCountStep_;
     QPushButton* download_;
     QPushButton* exit_;
     QLabel* status_;
+    QLabel* targetLine_;
 };
 
 // The Ethernet upload dialog.
@@ -74,6 +91,8 @@ class CEthernetUpload : public QDialog {
 public:
     static constexpr const char* kTitle = "上载配置";
     static constexpr const char* kPrompt = "请点击按钮上载配置";
+    static constexpr const char* kBusyText = "正在上载…";
+    static constexpr const char* kRetryText = "上载未完成，请检查后点击按钮重新上载配置";
 
     // `apply` gets the checked answer on the UI thread and applies it; nothing else changes.
     CEthernetUpload(EthernetTarget target, EthernetSettings settings, Prompter& prompter,
@@ -83,8 +102,10 @@ public:
     QPushButton* uploadButton() const { return upload_; }
     QPushButton* exitButton() const { return exit_; }
     QLabel* statusText() const { return status_; }
+    QLabel* targetText() const { return targetLine_; }
     bool busy() const;
     bool uploaded() const { return uploaded_; }
+    void setTargetModel(const std::string& model);
 
     void startUpload();
     void reject() override;
@@ -108,6 +129,7 @@ private:
     QPushButton* upload_;
     QPushButton* exit_;
     QLabel* status_;
+    QLabel* targetLine_;
 };
 
 }  // namespace tk880

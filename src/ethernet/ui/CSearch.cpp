@@ -81,7 +81,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     progress_->setRange(0, 100);
     progress_->setValue(0);
     status_ = new QLabel(QString::fromUtf8(kSearchingText), this);
-    // The texts for a gateway that did not answer name what to check: they wrap.
+    // A search that found nothing names what to check next: the text wraps.
     status_->setWordWrap(true);
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     refresh_ = new QPushButton(QStringLiteral("刷新"), this);
@@ -105,6 +105,12 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     session_ = std::make_unique<SearchSession>(*network_, runner_->clock(), settings_, std::move(firewall));
 
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { chooseRow(row); });
+    // A double click on a gateway chooses it and logs in, as a click and "登陆" do.
+    connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        chooseRow(row);
+        if (login_->isEnabled())
+            accept();
+    });
     connect(login_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(refresh_, &QPushButton::clicked, this, [this] { startSearch(false); });
@@ -145,14 +151,12 @@ void CSearch::startSearch(bool first)
     if (runner_->busy() || !session_)
         return;
     refresh_->setEnabled(false);
-    if (!direct_) {
-        // Broadcast refresh: everything found before is forgotten.
-        login_->setEnabled(false);
-        list_->setRowCount(0);
-        found_.clear();
-        progress_->setValue(0);
-        status_->setText(QString::fromUtf8(kSearchingText));
-    }
+    // A refresh searches again: everything found before is forgotten.
+    login_->setEnabled(false);
+    list_->setRowCount(0);
+    found_.clear();
+    progress_->setValue(0);
+    status_->setText(QString::fromUtf8(kSearchingText));
     SearchSession* session = session_.get();
     SearchObserver* observer = observer_.get();
     const bool direct = direct_;
@@ -183,6 +187,12 @@ void CSearch::showOutcome(const SearchOutcome& out)
                 item->setTextAlignment(Qt::AlignCenter);
                 item->setToolTip(item->text());
                 list_->setItem(row, c, item);
+            }
+            if (e.outsideSubnets) {
+                // Listed, but a connection to it will fail: the address says so, the tip says why.
+                QTableWidgetItem* ip = list_->item(row, 2);
+                ip->setText(QString::fromStdString(addressColumnText(e) + "（" + kOutsideSubnetsMark + "）"));
+                ip->setToolTip(QString::fromStdString(outsideSubnetsNotice(e.ip, e.answeredOn)));
             }
         }
         fitColumns();

@@ -2,9 +2,12 @@
 
 #include "CDConfig.h"
 
+#include "serial/PortSettings.h"
 #include "serial/SerialDownload.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
+
+#include "rules/DownloadChecks.h"
 
 #include "model/Prompter.h"
 #include "model/State.h"
@@ -17,6 +20,11 @@
 #include <QVBoxLayout>
 
 namespace tk880::serial {
+
+namespace {
+const char* const kRetryText = "下载未完成，请检查后点击“下载”重试";
+const char* const kUploadRetryText = "上载未完成，请检查后点击“上载”重试";
+}  // namespace
 
 SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, const char* action,
                            int actionId, QWidget* parent)
@@ -68,6 +76,17 @@ bool SerialDialog::openPort()
     return line_ != nullptr;
 }
 
+bool SerialDialog::reopenPort()
+{
+    line_.reset();
+    return openPort();
+}
+
+ExchangePace SerialDialog::pace() const
+{
+    return {state_.serialLink.fastTransfer, lineSettings(state_.serialLink).baud};
+}
+
 void SerialDialog::reject()
 {
     if (runner_->busy()) {
@@ -105,7 +124,7 @@ CDownload::CDownload(State& state, Prompter& prompter, QWidget* parent)
 bool CDownload::initDialog()
 {
     showSerialSettingsOnce(state_.serialLink, state_.model.deviceType, parentWidget());
-    if (!downloadIsComplete(state_, prompter_)) {
+    if (!downloadIsComplete(state_, prompter_, byteCountStep_)) {
         prompter_.inform(kIncompleteMessage, {}, PromptIcon::Warning);
         return false;
     }
@@ -117,15 +136,18 @@ void CDownload::download()
 {
     if (runner_->busy())
         return;
-    // After a device-type mismatch the port was closed: this press opens it again.
-    if (!line_ && !openPort())
+    // The download's own checks first, then whatever else `check` would report.
+    if (!downloadMayStart(state_, prompter_) || !askRemainingProblems(state_, prompter_))
         return;
-    if (!downloadMayStart(state_, prompter_))
+    // Every attempt opens the port afresh: a re-plugged adapter is a new device, and the old
+    // handle would talk to nothing.
+    if (!reopenPort())
         return;
     action_->setEnabled(false);
     // The worker gets a snapshot of the configuration; the state stays here.
     auto session = std::make_shared<SerialDownload>(state_.snapshot(), *line_, runner_->clock(), *queued_,
                                                     runner_->token().flag());
+    session->setPace(pace());
     runner_->start<SerialOutcome>([session] { return session->run(); },
                                   [this](SerialOutcome outcome) { finished(std::move(outcome)); });
 }
@@ -135,14 +157,19 @@ void CDownload::finished(SerialOutcome outcome)
     action_->setEnabled(true);
     if (outcome.kind == SerialOutcome::Kind::Mismatch)
         line_.reset();
-    if (!closing_ && !outcome.message.empty())
+    if (!closing_ && !outcome.message.empty()) {
+        // The texts of the attempt go: the dialog says what to do next instead of "请等待...".
+        panel_->setStatus(kRetryText, "");
+        panel_->hideMarks();
         prompter_.inform(outcome.message, {}, PromptIcon::Warning);
+    }
     ended();
 }
 
-void CDownload::run(State& state, Prompter& prompter, QWidget* parent)
+void CDownload::run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step)
 {
     CDownload dialog(state, prompter, parent);
+    dialog.setByteCountStep(std::move(step));
     if (dialog.initDialog())
         dialog.exec();
 }
@@ -167,14 +194,15 @@ void CDUpload::upload()
 {
     if (runner_->busy())
         return;
-    if (!line_ && !openPort())
-        return;
     // The upload replaces the configuration: unsaved changes are offered for saving first.
     if (state_.flags.modified && hooks_.mayReplace && !hooks_.mayReplace())
+        return;
+    if (!reopenPort())
         return;
     action_->setEnabled(false);
     auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_->clock(), *queued_,
                                                   runner_->token().flag());
+    session->setPace(pace());
     runner_->start<SerialOutcome>(
         [session] { return session->run(); },
         [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });
@@ -187,6 +215,8 @@ void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)
         hooks_.apply(tables);
         panel_->setStatus("", kUploadComplete);
     } else if (!closing_ && !outcome.message.empty()) {
+        panel_->setStatus(kUploadRetryText, "");
+        panel_->hideMarks();
         prompter_.inform(outcome.message, {}, PromptIcon::Warning);
     }
     ended();

@@ -8,8 +8,11 @@
 
 #include "link/WorkerRunner.h"
 
+#include "serial/SerialExchange.h"
 #include "serial/SerialJudge.h"
 #include "serial/SerialLine.h"
+
+#include "rules/DownloadChecks.h"
 
 #include <QDialog>
 
@@ -47,6 +50,10 @@ protected:
     // Shows the settings dialog the first time in a run; then opens the port. False (message shown)
     // when it could not.
     bool openPort();
+    // Closes the port if open and opens it again, as every attempt does.
+    bool reopenPort();
+    // Fast or the default reading, at the baud the port was opened with.
+    ExchangePace pace() const;
     void ended();
 
     State& state_;
@@ -74,11 +81,16 @@ public:
     // "下载".
     void download();
 
+    // How the rewritten byte counts enter the configuration (the program: one undo step).
+    void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
+
     // Opens the dialog and runs it modally.
-    static void run(State& state, Prompter& prompter, QWidget* parent);
+    static void run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step = {});
 
 private:
     void finished(SerialOutcome outcome);
+
+    ByteCountStep byteCountStep_;
 };
 
 // The serial upload dialog.

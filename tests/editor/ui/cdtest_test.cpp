@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace tk880;
 
 namespace {
@@ -151,6 +153,21 @@ private Q_SLOTS:
                                 "\n串口 / 节点-5 / 命令2 16 预置多个寄存器 映射地址4001H"));
         QCOMPARE(tip(*dialog.inputModel(), 0x20), QStringLiteral("0020"));
         QCOMPARE(dialog.inputModel()->index(1, 2).data(Qt::AccessibleTextRole), dialog.inputModel()->index(1, 2).data(Qt::ToolTipRole));
+
+        // A click on the red cell names them in the dialog itself and selects their rows; the
+        // text stays after the button is let go.
+        dialog.show();
+        QTableView* output = dialog.outputView();
+        QTest::mousePress(output->viewport(), Qt::LeftButton, {}, cellCentre(output, 1));
+        QTest::mouseRelease(output->viewport(), Qt::LeftButton, {}, cellCentre(output, 1));
+        QCOMPARE(dialog.claimantsText()->text(), tip(*dialog.outputModel(), 1));
+        QList<int> selected;
+        for (QListWidgetItem* row : dialog.checkList()->selectedItems())
+            selected << dialog.checkList()->row(row);
+        std::sort(selected.begin(), selected.end());
+        QCOMPARE(selected, (QList<int>{2, 3}));
+        // The list shows its longest entry whole.
+        QVERIFY(dialog.checkList()->sizeHintForColumn(0) <= dialog.checkList()->viewport()->width());
 
         dialog.checkList()->item(0)->setCheckState(Qt::Unchecked);
         QCOMPARE(tip(*dialog.inputModel(), 0x12),

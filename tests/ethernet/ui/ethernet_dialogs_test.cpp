@@ -23,8 +23,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -86,7 +89,30 @@ TEST(CSearchDialog, BroadcastFillsTheListAndARowClickChoosesTheGateway)
     EXPECT_EQ(target.targetAddress, "127.0.0.3");
 }
 
-TEST(CSearchDialog, ADirectSearchNobodyAnsweredSaysWhoDidNotAnswer)
+TEST(CSearchDialog, ADoubleClickOnARowLogsIn)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600EN"});
+    EthernetTarget target;
+    SharedFlags flags;
+    CSearch search(simSettings(sim), target, flags, nullptr, [] { return false; });
+    bool ended = false;
+    QObject::connect(&search, &CSearch::searchEnded, [&] { ended = true; });
+    search.show();
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    ASSERT_EQ(search.list()->rowCount(), 1);
+    QTableWidget* list = search.list();
+    const QRect cellRect = list->visualItemRect(list->item(0, 1));
+    ASSERT_TRUE(list->viewport()->rect().contains(cellRect.center()));
+    // A double click is a click, then the second press that the view reports as the double one.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    EXPECT_EQ(search.result(), QDialog::Accepted);
+    EXPECT_FALSE(search.isVisible());
+    EXPECT_EQ(search.chosenModel(), "KVS-600EN");
+    EXPECT_EQ(target.targetAddress, "127.0.0.1");
+}
+
+TEST(CSearchDialog, NothingFoundSaysWhatToTryAndDirectRefreshAsksAgain)
 {
     EthernetSimProcess sim(TK880_SIM_PATH, {"--fault", "silent", "--fault-on", "search"});
     EthernetTarget target;
@@ -94,16 +120,28 @@ TEST(CSearchDialog, ADirectSearchNobodyAnsweredSaysWhoDidNotAnswer)
     target.targetAddress = "127.0.0.1";
     SharedFlags flags;
     CSearch search(simSettings(sim), target, flags, nullptr, [] { return false; });
-    bool ended = false;
-    QObject::connect(&search, &CSearch::searchEnded, [&] { ended = true; });
+    int ended = 0;
+    QObject::connect(&search, &CSearch::searchEnded, [&] { ++ended; });
     search.show();
-    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    ASSERT_TRUE(spinUntil([&] { return ended == 1; }));
     EXPECT_EQ(search.list()->rowCount(), 0);
-    const std::string status = search.statusText()->text().toStdString();
-    EXPECT_EQ(status.rfind("地址127.0.0.1的网关没有应答", 0), 0u) << status;
+    const QString status = search.statusText()->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("未找到网关：地址127.0.0.1没有应答。")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("“以太网配置”"))) << status.toStdString();
+    EXPECT_TRUE(search.statusText()->wordWrap());
     EXPECT_TRUE(search.refreshButton()->isEnabled());
     EXPECT_FALSE(search.loginButton()->isEnabled());
     EXPECT_TRUE(sim.waitFor("search from 127.0.0.1", 3));
+
+    // 刷新 asks the address again, with the dialog back to "正在搜索" while it waits.
+    search.refreshButton()->click();
+    EXPECT_EQ(search.statusText()->text().toStdString(), "正在搜索");
+    EXPECT_FALSE(search.refreshButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return ended == 2; }));
+    EXPECT_TRUE(sim.waitFor("search from 127.0.0.1", 6));
+    EXPECT_TRUE(search.statusText()->text().startsWith(QStringLiteral("未找到网关")));
+    search.reject();
 }
 
 TEST(CSearchDialog, ClosingInTheMiddleOfASearchEndsItAndChangesNothing)
@@ -140,9 +178,12 @@ TEST(CEthernetConfigDialog, RemembersTheDirectAddress)
     CEthernetConfig again(target);
     EXPECT_FALSE(again.useSearchBox()->isChecked());
     EXPECT_EQ(again.addressEdit()->text().toStdString(), "127.0.0.4");
-    // A half-typed address is no address: the remembered one stays the target.
+    // A half-typed address is refused with the reason; the remembered one stays the target.
+    again.show();
     again.addressEdit()->setText(QStringLiteral("127.0"));
     again.accept();
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_TRUE(again.reasonText()->isVisible());
     EXPECT_EQ(target.targetAddress, "127.0.0.4");
 }
 
@@ -162,25 +203,58 @@ TEST(CEthernetDownloadDialog, DownloadsOffTheUiThreadAndOffersTheRestart)
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
     int steps = 0;
     QObject::connect(&dialog, &CEthernetDownload::stepEnded, [&] { ++steps; });
+    dialog.setTargetModel("KVS-600QT");
     dialog.show();
     EXPECT_EQ(dialog.statusText()->text().toStdString(), "请点击按钮下载配置");
+    EXPECT_EQ(dialog.targetText()->text(), QStringLiteral("网关：KVS-600QT 127.0.0.1:%1").arg(sim.port()));
     dialog.downloadButton()->click();
     EXPECT_FALSE(dialog.downloadButton()->isEnabled());
     EXPECT_TRUE(dialog.busy());
+    EXPECT_EQ(dialog.statusText()->text().toStdString(), "正在下载…");
     ASSERT_TRUE(spinUntil([&] { return steps == 1; }));
     EXPECT_TRUE(dialog.downloaded());
     EXPECT_EQ(dialog.statusText()->text().toStdString(), "下载配置已成功完成!");
+    // One download per opening once the gateway has the image.
+    EXPECT_FALSE(dialog.downloadButton()->isEnabled());
     EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
 
     dialog.reject();
     ASSERT_TRUE(spinUntil([&] { return steps == 2; }));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(sim.waitFor("restart accepted"));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0], "下载的配置参数须在重新启动网关后生效!\r\n是否要远程执行重新启动网关操作?");
+    // The restart question, then the confirmation that the restart went out.
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{
+                                  "下载的配置参数须在重新启动网关后生效!\r\n是否要远程执行重新启动网关操作?",
+                                  "重启命令已发送，网关正在重启。"}));
 }
 
-TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheButtonDisabledAndConnectsNowhere)
+TEST(CEthernetDownloadDialog, AFailedDownloadCanBeTriedAgainInPlace)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH,
+                           {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"});
+    auto state = downloadState(ModelChoice::Kvs600qt);
+    ScriptedPrompter prompter;
+    CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
+    int steps = 0;
+    QObject::connect(&dialog, &CEthernetDownload::stepEnded, [&] { ++steps; });
+    dialog.show();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        dialog.downloadButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return steps == attempt; }));
+        EXPECT_FALSE(dialog.downloaded());
+        EXPECT_TRUE(dialog.downloadButton()->isEnabled()) << attempt;
+        EXPECT_EQ(dialog.statusText()->text().toStdString(), CEthernetDownload::kRetryText);
+        EXPECT_EQ(prompter.shown.size(), static_cast<size_t>(attempt));
+        EXPECT_EQ(prompter.shown.back(), "写入失败!");
+    }
+    // Each press was a download of its own (the simulator's log line may trail its answer).
+    EXPECT_TRUE(sim.waitFor("write 1844 bytes", 2));
+    EXPECT_EQ(sim.count("write 1844 bytes"), 2u);
+    dialog.reject();
+    EXPECT_EQ(prompter.shown.size(), 2u);  // no restart offer after a failure
+}
+
+TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheDialogReadyForARetryAndConnectsNowhere)
 {
     EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
     auto state = downloadState(ModelChoice::Kvs600qt);
@@ -192,11 +266,22 @@ TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheButtonDisabledAndConnectsNo
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
     dialog.show();
     dialog.downloadButton()->click();
-    EXPECT_FALSE(dialog.downloadButton()->isEnabled());
+    EXPECT_TRUE(dialog.downloadButton()->isEnabled());
+    EXPECT_EQ(dialog.statusText()->text().toStdString(), "请点击按钮下载配置");
     EXPECT_FALSE(dialog.busy());
     EXPECT_EQ(prompter.shown, std::vector<std::string>{"节点地址不能为空!"});
+    // Mended in place, the same dialog downloads.
+    port0.nodes[0].address = "1";
+    port0.nodes[0].serverIp = "127.0.0.1";
+    port0.nodes[0].statusEnabled = "关闭";  // on, it would need a status address check accepts
+    dialog.downloadButton()->click();
+    EXPECT_TRUE(dialog.busy());
+    ASSERT_TRUE(spinUntil([&] { return dialog.downloaded(); }));
+    EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
+    // The refused attempt connected nowhere: one connection, the second attempt's.
+    EXPECT_EQ(sim.count("connection accepted"), 1u);
+    prompter.answers.push_back(false);  // no restart
     dialog.reject();
-    EXPECT_EQ(sim.count("connection accepted"), 0u);
 }
 
 TEST(CEthernetDownloadDialog, ClosingWhileTheGatewayIsSilentEndsAtOnceWithoutTheRestartOffer)
@@ -207,7 +292,8 @@ TEST(CEthernetDownloadDialog, ClosingWhileTheGatewayIsSilentEndsAtOnceWithoutThe
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
     dialog.show();
     dialog.downloadButton()->click();
-    ASSERT_TRUE(sim.waitFor("write 1844 bytes"));
+    // The image is built on the UI thread once connected: the event loop runs meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return sim.count("write 1844 bytes") > 0; }));
     EXPECT_TRUE(dialog.busy());
     dialog.reject();
     EXPECT_FALSE(dialog.busy());
@@ -317,6 +403,39 @@ TEST(CStakeoutDialog, ListsDatagramsPausesAndSaysGoodbyeOnClose)
     EXPECT_EQ(prompter.shown, std::vector<std::string>{"将数据保存到硬盘吗?"});
     spinUntil([] { return false; }, 300);
     EXPECT_EQ(sim.count("monitor stop"), 1u);
+}
+
+// "保存内容" checks the file as every save does and leaves an old file alone until a record comes.
+TEST(CStakeoutDialog, SaveKeepsAnOldFileUntilTheFirstRecordAndRefusesAFifo)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--monitor-interval-ms", "60000"});
+    ScriptedPrompter prompter({true, true});
+    test::ScratchDir dir("tk880-stakeout");
+    const std::string old = dir.at("old.txt");
+    {
+        std::ofstream(old) << "yesterday\n";
+    }
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    std::vector<std::string> paths = {old, dir.at("fifo")};
+    link::JobKeeper keeper(link::uiPost());
+    CStakeout monitor("127.0.0.1", simSettings(sim), prompter, keeper, nullptr,
+                      [&]() -> std::optional<std::string> {
+                          std::string next = paths.front();
+                          paths.erase(paths.begin());
+                          return next;
+                      });
+    monitor.show();
+    monitor.saveButton()->click();
+    EXPECT_EQ(monitor.saveButton()->text().toStdString(), "停止保存");
+    monitor.saveButton()->click();  // stopped before any datagram came
+    EXPECT_EQ(readFile(old), "yesterday\n");
+
+    monitor.saveButton()->click();  // the FIFO: refused at once, saving off again
+    EXPECT_EQ(monitor.saveButton()->text().toStdString(), "保存内容");
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    EXPECT_NE(prompter.shown[2].find("无法保存文件“" + dir.at("fifo") + "”：它是管道"), std::string::npos)
+        << prompter.shown[2];
+    monitor.reject();
 }
 
 }  // namespace

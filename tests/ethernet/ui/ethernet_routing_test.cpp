@@ -1,6 +1,7 @@
 // The Ethernet routing of the main window against tk880-sim: search first, the model checks,
 // the upload's mode switch applied only with a sound answer, and the save question first.
 
+#include "DialogDriver.h"
 #include "EthernetFixtures.h"
 #include "UiSupport.h"
 
@@ -9,15 +10,22 @@
 #include "support/ScratchDir.h"
 
 #include "app/CHalyardDoc.h"
+#include "app/CommandTable.h"
 #include "app/LinkRouting.h"
+#include "editor/UndoHistory.h"
+#include "ethernet/ui/CEthernetConfig.h"
 #include "ethernet/ui/CEthernetTransfer.h"
 #include "ethernet/ui/CSearch.h"
 #include "ethernet/ui/CStakeout.h"
 #include "ethernet/ui/EthernetSettingsStore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -29,57 +37,6 @@ namespace tk880 {
 namespace {
 
 using namespace tk880::test;
-
-// Plays the user at the modal dialogs of one command: picks the first found gateway, presses
-// the transfer button once and closes when it is done.
-class DialogDriver : public QObject {
-public:
-    DialogDriver()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        timer_.start(10);
-    }
-    QStringList seen;
-    bool pressTransfer = true;
-    std::string addressShown;  // the IP column of the chosen row
-    std::string uploadStatus;  // the upload dialog's status text when it was closed
-
-private:
-    void step()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* search = qobject_cast<CSearch*>(w)) {
-            note(QStringLiteral("search"));
-            if (!search->searching() && search->list()->rowCount() > 0) {
-                addressShown = search->list()->item(0, 2)->text().toStdString();
-                search->chooseRow(0);
-                search->accept();
-            } else if (!search->searching() && search->refreshButton()->isEnabled()) {
-                search->reject();
-            }
-        } else if (auto* up = qobject_cast<CEthernetUpload*>(w)) {
-            note(QStringLiteral("upload"));
-            if (up->uploadButton()->isEnabled() && pressTransfer) {
-                up->uploadButton()->click();
-            } else if (!up->busy()) {
-                uploadStatus = up->statusText()->text().toStdString();
-                up->reject();
-            }
-        } else if (auto* down = qobject_cast<CEthernetDownload*>(w)) {
-            note(QStringLiteral("download"));
-            if (down->downloadButton()->isEnabled() && pressTransfer)
-                down->downloadButton()->click();
-            else if (!down->busy())
-                down->reject();
-        }
-    }
-    void note(const QString& name)
-    {
-        if (seen.isEmpty() || seen.back() != name)
-            seen << name;
-    }
-    QTimer timer_;
-};
 
 class EthernetRouting : public ::testing::Test {
 protected:
@@ -126,6 +83,51 @@ TEST_F(EthernetRouting, DownloadGoesThroughSearchChecksAndTransfer)
     EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
     EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
     EXPECT_EQ(sim.count("restart"), 0u);
+}
+
+// What check still finds is asked after the download's own checks, with No as the default; the
+// byte counts the download rewrites are one undo step; the restart offer defaults to Cancel.
+TEST_F(EthernetRouting, DownloadAsksAboutWhatCheckFindsAndRecordsTheByteCountsAsOneStep)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+    startApp(ModelChoice::Kvs600qt, sim);
+    State& state = harness.state();
+    CONFIG& eth = state.store().ports[0];
+    addNode(eth, "1", "127.0.0.9").statusEnabled = "关闭";
+    CommandEntry& command = addCommand(eth, 1, "3", "4", "0");
+    command.registerStart.clear();  // check: not filled in
+    command.byteCount = "0";        // a download stores 8
+    harness.editor().rebuildAll();
+    const std::string question = "以太网 / 新节点 / 命令1 03 读保持寄存器 映射地址0H: Modbus寄存器起始地址 "
+                                 "is not filled in\n\n仍要下载吗?";
+
+    for (bool yes : {false, true}) {
+        harness.app->prompter().clearShown();
+        harness.app->prompter().setNextAnswer(yes);  // 仍要下载吗?
+        if (yes)
+            harness.app->prompter().setNextAnswer(false);  // Cancel to the restart offer
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        const auto& asked = harness.app->prompter().shown();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].text, question);
+        EXPECT_TRUE(asked[0].defaultNo);
+        if (yes) {
+            EXPECT_TRUE(sim.waitFor("write 1844 bytes"));
+            ASSERT_EQ(asked.size(), 2u);
+            EXPECT_EQ(asked[1].kind, "okcancel");
+            EXPECT_TRUE(asked[1].defaultNo);
+        } else {
+            EXPECT_EQ(asked.size(), 1u);
+            EXPECT_EQ(sim.count("connection accepted"), 0u);
+        }
+    }
+    EXPECT_EQ(command.byteCount, "8");
+    EXPECT_TRUE(state.flags.modified);
+    UndoHistory& history = harness.editor().history();
+    ASSERT_EQ(history.undoName(), steps::kByteCounts);
+    ASSERT_TRUE(harness.editor().undo());
+    EXPECT_EQ(command.byteCount, "0");
 }
 
 TEST_F(EthernetRouting, ARowWhoseAnswerNamesAnotherAddressSaysSoAndTheDownloadAsksFirst)
@@ -194,7 +196,13 @@ TEST_F(EthernetRouting, UploadAppliesTheSwitchAndTheAnswerTogether)
     EXPECT_EQ(state.model.modelFlag, 0);
     EXPECT_EQ(state.store().ports[1][Slot::Protocol], "Modbus主站");
     EXPECT_TRUE(harness.app->document().path().isEmpty());
-    EXPECT_FALSE(state.flags.modified);
+    // In no file yet: closing, New or Open ask before it is lost.
+    EXPECT_TRUE(state.flags.modified);
+    EXPECT_TRUE(harness.frame().windowTitle().startsWith(QLatin1Char('*')));
+    harness.app->prompter().setNextAnswer(SaveAnswer::Cancel);
+    EXPECT_FALSE(harness.app->onFileNew());
+    EXPECT_EQ(harness.app->prompter().shown().back().kind, "save");
+    EXPECT_EQ(state.model.modelVariant, 1);
 }
 
 TEST_F(EthernetRouting, AnUploadOfMoreCommandsThanTheLayoutCarriesSaysSoOnASecondLine)
@@ -237,6 +245,88 @@ TEST_F(EthernetRouting, UploadWithUnsavedChangesAsksFirstAndCancelStopsBeforeThe
     EXPECT_EQ(harness.app->prompter().shown()[0].kind, "save");
     EXPECT_EQ(sim.count("from"), 0u);
     EXPECT_TRUE(harness.state().flags.modified);
+}
+
+TEST_F(EthernetRouting, AFailedDownloadInTheMainWindowLeavesTheDialogReadyToRetry)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH,
+                           {"--model", "KV-610QT", "--fault", "wrong-code", "--fault-on", "download"});
+    startApp(ModelChoice::Kv610qt, sim);
+    harness.state().flags.conflictChecked = true;
+    DialogDriver driver;
+    harness.action(cmd::Download)->trigger();
+    EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("download")}));
+    EXPECT_EQ(shown(), std::vector<std::string>{"写入失败!"});
+    EXPECT_EQ(driver.lastStatus.toStdString(), CEthernetDownload::kRetryText);
+    EXPECT_TRUE(driver.retryOffered);
+    EXPECT_EQ(driver.lastTarget, QStringLiteral("网关：KV-610QT 127.0.0.1:%1").arg(sim.port()));
+}
+
+TEST_F(EthernetRouting, ASearchThatFindsNothingSaysWhatToTry)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--fault", "silent", "--fault-on", "search"});
+    startApp(ModelChoice::Kv610qt, sim);
+    DialogDriver driver;
+    harness.action(cmd::Download)->trigger();
+    EXPECT_EQ(driver.seen, QStringList{QStringLiteral("search")});
+    EXPECT_TRUE(driver.lastStatus.startsWith(QStringLiteral("未找到网关。")))
+        << driver.lastStatus.toStdString();
+    EXPECT_TRUE(driver.lastStatus.contains(QStringLiteral("“以太网配置”")));
+}
+
+TEST_F(EthernetRouting, SettingsRefuseAPartAddressAndAreKeptForTheNextRun)
+{
+    ASSERT_TRUE(harness.start(ModelChoice::Kv610qt));
+    std::vector<QString> reasons;
+    bool closed = false;
+    onNextModal<CEthernetConfig>([&](CEthernetConfig* d) {
+        EXPECT_TRUE(d->useSearchBox()->isChecked());
+        EXPECT_FALSE(d->advancedSection()->isVisible());
+        d->useSearchBox()->click();
+        d->addressEdit()->setText(QStringLiteral("127.0.0"));
+        d->accept();
+        reasons.push_back(d->reasonText()->isVisible() ? d->reasonText()->text() : QString());
+        d->addressEdit()->setText(QStringLiteral("127.0.0.5"));
+        d->advancedBox()->setChecked(true);
+        d->gatewayPortBox()->setValue(28801);
+        d->monitorPortBox()->setValue(28802);
+        d->localPortBox()->setValue(0);
+        d->broadcastEdit()->setText(QStringLiteral("127.255.255.255"));
+        d->signatureEdit()->setText(QStringLiteral("SEVEN77"));
+        d->accept();
+        reasons.push_back(d->reasonText()->isVisible() ? d->reasonText()->text() : QString());
+        d->signatureEdit()->setText(QStringLiteral("EIGHT888"));
+        d->accept();
+        closed = !d->isVisible();
+    });
+    harness.action(cmd::EthernetSettings)->trigger();
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_TRUE(reasons[0].contains(QStringLiteral("“127.0.0”不完整"))) << reasons[0].toStdString();
+    EXPECT_TRUE(reasons[1].contains(QStringLiteral("8个字符"))) << reasons[1].toStdString();
+    EXPECT_TRUE(closed);
+    const EthernetSettings kept = loadEthernetSettings(harness.app->settings());
+    EXPECT_EQ(kept.gatewayPort, 28801);
+    EXPECT_EQ(kept.monitorPort, 28802);
+    EXPECT_EQ(kept.localPort, 0);
+    EXPECT_EQ(kept.broadcastAddress, "127.255.255.255");
+    EXPECT_EQ(kept.restartSignature, "EIGHT888");
+
+    // The next run over the same settings starts in direct mode with the address.
+    CHalyardApp next(std::make_unique<QSettings>(harness.dir.filePath(QStringLiteral("settings.ini")),
+                                                 QSettings::IniFormat));
+    next.prompter().setScripted(true);
+    next.prompter().setNextModel(ModelChoice::Kv610qt);
+    ASSERT_TRUE(next.initInstance({QStringLiteral("tk880")}));
+    bool useSearch = true;
+    QString address;
+    onNextModal<CEthernetConfig>([&](CEthernetConfig* d) {
+        useSearch = d->useSearchBox()->isChecked();
+        address = d->addressEdit()->text();
+        d->reject();
+    });
+    next.mainFrame()->action(cmd::EthernetSettings)->trigger();
+    EXPECT_FALSE(useSearch);
+    EXPECT_EQ(address, QStringLiteral("127.0.0.5"));
 }
 
 TEST_F(EthernetRouting, MonitorRunsItsOwnSearchAndCancelClosesIt)

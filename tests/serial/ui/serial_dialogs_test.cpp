@@ -9,6 +9,7 @@
 #include "model/ProjectFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +135,32 @@ private Q_SLOTS:
         QCOMPARE(again.portBox()->count(), 3);
     }
 
+    void fastTransferIsOffUntilChosenWithOk()
+    {
+        LinkSettings settings;
+        const auto ports = [] { return std::vector<ComPort>{{"/dev/ttyUSB0", {}}}; };
+        {
+            CDConfig dialog(settings, 0, nullptr, ports);
+            QCOMPARE(dialog.fastBox()->text(), QStringLiteral("快速传输"));
+            QVERIFY(!dialog.fastBox()->isChecked());
+            QVERIFY(dialog.fastBox()->isEnabled());
+            dialog.fastBox()->setChecked(true);
+            dialog.reject();
+        }
+        QVERIFY(!settings.fastTransfer);
+        {
+            CDConfig dialog(settings, 0, nullptr, ports);
+            dialog.fastBox()->setChecked(true);
+            dialog.accept();
+        }
+        QVERIFY(settings.fastTransfer);
+        CDConfig again(settings, 2, nullptr, ports);
+        QVERIFY(again.fastBox()->isChecked());
+        again.fastBox()->setChecked(false);
+        again.accept();
+        QVERIFY(!settings.fastTransfer);
+    }
+
     void downloadMarksEachStepOnTheWay()
     {
         DownloadDesk desk(0, test::deviceType0);
@@ -166,6 +193,28 @@ private Q_SLOTS:
         QVERIFY(!dialog.portOpen());
     }
 
+    // What check still finds is asked after the dialog's own checks, No by default: No sends nothing.
+    void whatCheckFindsIsAskedBeforeAnyFrame()
+    {
+        const auto sim = startSim(0);
+        State state;
+        test::deviceType0(state);
+        state.store().ports[0].commands[0].registerStart.clear();
+        usePort(state, sim->firstLine());
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
+        CDownload dialog(state, prompter);
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QVERIFY(!dialog.busy());
+        QCOMPARE(prompter.shown.size(), size_t{1});
+        QVERIFY(QString::fromStdString(prompter.shown[0]).endsWith(QStringLiteral("\n\n仍要下载吗?")));
+        QCOMPARE(prompter.defaultNo, prompter.shown);
+        QCOMPARE(dialog.progress().marksDone(), 0);
+        QVERIFY(dialog.actionButton()->isEnabled());
+        dialog.reject();
+    }
+
     void mismatchClosesThePortAndTheNextPressOpensItAgain()
     {
         DownloadDesk desk(1, test::deviceType0);
@@ -191,6 +240,39 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(prompter.shown.back()).section('\n', 0, 0),
                  QStringLiteral("端口/nonexistent/tty打开失败!"));
         QVERIFY(dialog.isVisible());
+    }
+
+    void aReplugBetweenAttemptsIsFoundAndAFailureResetsTheText()
+    {
+        // The adapter's stable name is a link that a re-plugged adapter moves to a new device.
+        QTemporaryDir dir;
+        const std::string link = at(dir, "gw");
+        State state;
+        test::deviceType0(state);
+        usePort(state, link);
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
+        auto first = startSim(0, {"--link", link, "--fault", "silent", "--on", "21"});
+        CDownload dialog(state, prompter);
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+
+        // A silent gateway: the timeout's own message, and the dialog ready for the next press.
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.busy(), 5000);
+        QCOMPARE(prompter.shown, (std::vector<std::string>{"DeviceNet或Profibus配置参数超时"}));
+        QCOMPARE(dialog.progress().statusA()->text(), QStringLiteral("下载未完成，请检查后点击“下载”重试"));
+        QCOMPARE(dialog.progress().statusB()->text(), QString());
+        QCOMPARE(dialog.progress().marksDone(), 0);
+        QVERIFY(dialog.actionButton()->isEnabled());
+
+        // Unplugged and plugged in again: a new device behind the same name.
+        first.reset();
+        const auto second = startSim(0, {"--link", link});
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.progress().statusB()->text(), QStringLiteral("下载完成!"), 10000);
+        QTRY_VERIFY(!dialog.busy());
+        QCOMPARE(prompter.shown.size(), size_t{1});
+        dialog.reject();
     }
 
     void exitDuringADownloadEndsItAndClosesThePort()

@@ -5,15 +5,19 @@
 #include "app/AppHarness.h"
 #include "support/SimProcess.h"
 
+#include "app/CDlgSelectDevice.h"
 #include "app/CHalyardDoc.h"
 #include "app/CommandTable.h"
 #include "serial/PortSettings.h"
+#include "serial/ui/CDConfig.h"
 #include "serial/ui/CDownload.h"
 
 #include "model/ProjectFile.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,6 +55,65 @@ void driveUploadDialog(bool* done)
         poll->start(20);
     });
 }
+
+// Plays a newcomer at whatever modal dialog is open: picks `entry` in the model dialog, types
+// `device` into the serial settings, presses the download or upload button once per dialog and
+// leaves it when it has finished. Gives up (Cancel everywhere) after about 30 seconds.
+class NewcomerDriver : public QObject {
+public:
+    NewcomerDriver(QString entry, QString device) : entry_(std::move(entry)), device_(std::move(device))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+        timer_.start(20);
+    }
+    QStringList seen;     // the dialogs met, in order
+    QString finalStatus;  // the second status text of the last transfer dialog when it was left
+
+private:
+    void step()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        if (++ticks_ > 1500) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            return;
+        }
+        if (auto* models = qobject_cast<CDlgSelectDevice*>(w)) {
+            note(QStringLiteral("model"));
+            models->modelList()->setCurrentIndex(models->modelList()->findText(entry_));
+            models->okButton()->click();
+        } else if (auto* config = qobject_cast<serial::CDConfig*>(w)) {
+            note(QStringLiteral("settings"));
+            // Only the simulator's pseudo-terminal: the text is checked before OK.
+            config->portBox()->setEditText(device_);
+            if (config->portBox()->currentText() == device_)
+                config->accept();
+            else
+                config->reject();
+        } else if (auto* transfer = qobject_cast<serial::SerialDialog*>(w)) {
+            note(transfer->windowTitle());
+            if (pressed_ != transfer && transfer->actionButton()->isEnabled()) {
+                pressed_ = transfer;
+                QTest::mouseClick(transfer->actionButton(), Qt::LeftButton);
+            } else if (!transfer->busy()) {
+                finalStatus = transfer->progress().statusB()->text();
+                transfer->reject();
+            }
+        }
+    }
+    void note(const QString& name)
+    {
+        if (seen.isEmpty() || seen.back() != name)
+            seen << name;
+    }
+    QString entry_;
+    QString device_;
+    QTimer timer_;
+    QPointer<QWidget> pressed_;
+    int ticks_ = 0;
+};
 
 }  // namespace
 
@@ -96,7 +159,9 @@ private Q_SLOTS:
         QCOMPARE(h.app->prompter().unanswered(), 0);
         QCOMPARE(h.state().flags.newDocumentCount, documents + 1);
         QVERIFY(h.app->document().path().isEmpty());
-        QVERIFY(!h.state().flags.modified);
+        // The uploaded configuration is in no file: it counts as unsaved until it is saved.
+        QVERIFY(h.state().flags.modified);
+        QCOMPARE(h.frame().windowTitle(), QStringLiteral("*无标题 - TK-880"));
         QVERIFY(!h.state().flags.uploadFilled);
         QCOMPARE(h.state().model.deviceType, 0);
         const CONFIG& port = h.state().store().ports[0];
@@ -139,6 +204,81 @@ private Q_SLOTS:
         h.state().flags.remoteConfigAllowed = false;
         h.action(cmd::Download)->trigger();
         QCOMPARE(h.app->prompter().shown().back().text, std::string("远程配置被禁止，请检查本地拨码开关的状态!"));
+    }
+
+    void newcomerConfiguresASerialGatewayFromTheModelDialog()
+    {
+        // An engineer with only a DeviceNet gateway on a serial line (the simulator's pty).
+        test::SimProcess sim(TK880_SIM, {"--serial", "--device-type", "0"});
+        QVERIFY2(sim.error().empty(), sim.error().c_str());
+        const QString device = QString::fromStdString(sim.firstLine());
+        QVERIFY(device.startsWith(QStringLiteral("/dev/pts/")));
+        test::AppHarness h;
+        NewcomerDriver driver(QStringLiteral("串口配置网关 (DeviceNet)"), device);
+
+        // The real model dialog at start-up.
+        h.app->prompter().setScripted(false);
+        QVERIFY(h.app->initInstance({QStringLiteral("tk880")}));
+        h.app->prompter().setScripted(true);
+        QCOMPARE(driver.seen, QStringList{QStringLiteral("model")});
+        QCOMPARE(h.state().model.deviceType, 0);
+        QVERIFY(h.action(cmd::SerialSettings)->isEnabled());
+        QVERIFY(!h.action(cmd::EthernetSettings)->isEnabled());
+        QCOMPARE(h.state().store().fieldbus[FieldbusField::BusType], std::string("DeviceNet"));
+
+        // An edit, then 下载配置: the settings dialog once, then the download to the gateway.
+        h.state().store().fieldbus[FieldbusField::BusAddress] = "9";
+        markModified(h.state());
+        h.action(cmd::Download)->trigger();
+        QCOMPARE(driver.seen, (QStringList{"model", "settings", "下载配置"}));
+        QCOMPARE(driver.finalStatus, QStringLiteral("下载完成!"));
+        QCOMPARE(h.app->prompter().shown().size(), size_t(0));
+
+        // 上载配置 reads it back from the gateway: the unsaved edit is asked about first.
+        h.state().store().fieldbus[FieldbusField::BusAddress] = "3";
+        h.app->prompter().setNextAnswer(SaveAnswer::No);
+        h.action(cmd::Upload)->trigger();
+        QCOMPARE(driver.seen, (QStringList{"model", "settings", "下载配置", "上载配置"}));
+        QCOMPARE(driver.finalStatus, QStringLiteral("上载完成!"));
+        QCOMPARE(h.state().model.deviceType, 0);
+        QCOMPARE(h.state().store().fieldbus[FieldbusField::BusAddress], std::string("9"));
+        QVERIFY(h.state().flags.modified);
+        QCOMPARE(h.app->prompter().unanswered(), 0);
+    }
+
+    void uploadOffersTheSerialLinkInAnEthernetMode()
+    {
+        State preset;
+        test::deviceType1(preset);
+        QTemporaryDir dir;
+        std::string error;
+        const std::string presetPath = dir.filePath(QStringLiteral("preset.chg")).toStdString();
+        QVERIFY(saveProjectFile(preset, presetPath, error));
+        test::SimProcess sim(TK880_SIM, {"--serial", "--device-type", "1", "--load", presetPath});
+        QVERIFY2(sim.error().empty(), sim.error().c_str());
+        test::AppHarness h;
+        QVERIFY(h.start(ModelChoice::Kvs600qt));
+        h.state().serialLink.comPorts = {{sim.firstLine(), {}}};
+        h.state().serialLink.portIndex = 0;
+        h.state().serialLink.settingsChosen = true;
+
+        // Cancel at the question: nothing else happens.
+        h.app->prompter().setNextUploadLink(std::nullopt);
+        h.action(cmd::Upload)->trigger();
+        QCOMPARE(count(h.app->prompter(), "uploadlink"), 1);
+        QCOMPARE(h.state().model.deviceType, 4);
+
+        // 串口: the serial upload, and the mode becomes the gateway's.
+        NewcomerDriver driver({}, QString::fromStdString(sim.firstLine()));
+        h.app->prompter().setNextUploadLink(GuiPrompter::UploadLink::Serial);
+        h.action(cmd::Upload)->trigger();
+        QCOMPARE(driver.seen, QStringList{QStringLiteral("上载配置")});
+        QCOMPARE(driver.finalStatus, QStringLiteral("上载完成!"));
+        QCOMPARE(h.state().model.deviceType, 1);
+        QVERIFY(h.action(cmd::SerialSettings)->isEnabled());
+        QCOMPARE(h.state().store().fieldbus[FieldbusField::InputBytes], std::string("48"));
+        QCOMPARE(h.state().store().ports[0][Slot::Protocol], preset.store().ports[0][Slot::Protocol]);
+        QCOMPARE(h.app->prompter().unanswered(), 0);
     }
 
     void newDocumentRefillsThePortList()

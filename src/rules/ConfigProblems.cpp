@@ -1,13 +1,18 @@
 #include "ConfigProblems.h"
 
-#include "CellRules.h"
-#include "ConflictMap.h"
-#include "ItemNames.h"
-#include "RowTables.h"
-#include "TreeLabels.h"
-#include "ValueChecks.h"
+#include "DownloadChecks.h"
+
+#include "editor/CellRules.h"
+#include "editor/ConflictMap.h"
+#include "editor/ItemNames.h"
+#include "editor/RowTables.h"
+#include "editor/TreeLabels.h"
+#include "editor/ValueChecks.h"
+#include "ethernet/EthernetProtocol.h"
+#include "ethernet/LayoutChoice.h"
 
 #include "model/CommandBytes.h"
+#include "model/CommandRecord.h"
 #include "model/ConfigStore.h"
 #include "model/FieldText.h"
 #include "model/Limits.h"
@@ -19,6 +24,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace tk880 {
 
@@ -48,11 +54,14 @@ std::string hexOf(int64_t v)
 
 class Finder {
 public:
-    explicit Finder(const State& state) : state_(state), store_(state.store()) {}
+    Finder(const State& state, const std::string& firmware)
+        : state_(state), store_(state.store()), firmware_(firmware)
+    {}
 
     std::vector<ConfigProblem> run()
     {
         fieldbus();
+        imageLayout();
         for (int port = 0; port < kPortCount; ++port) {
             if (!portInUse(port))
                 continue;
@@ -94,6 +103,10 @@ private:
         if (type == 0 && f[FieldbusField::BusAddress] == kUnsetAddress)
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::BusAddress)),
                 f[FieldbusField::BusAddress], "the fieldbus address is not set");
+        const std::string& out = f[FieldbusField::OutputBytes];
+        if (type == 0 && f[FieldbusField::InputBytes] == "160" && (out == "112" || out == "96"))
+            add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::OutputBytes)), out,
+                "input bytes (160) and output bytes (" + out + ") together exceed 240 bytes");
         // One finding per field: a size the link cannot carry comes before the equality rule.
         bool sizesCarried = true;
         for (FieldbusField field : {FieldbusField::InputBytes, FieldbusField::OutputBytes}) {
@@ -145,7 +158,7 @@ private:
             for (size_t i = 0; i < rows.size(); ++i) {
                 const SerialRow& r = rows[i];
                 if (r.slot && r.check.kind != RowCheck::None && editable(static_cast<int>(i)))
-                    checkSlot(port, *r.slot, r.check, slotName(static_cast<int>(*r.slot)));
+                    checkSlot(port, *r.slot, r.check, serialCaption(static_cast<int>(i), *r.slot));
             }
         } else if (model().isModbusTcpGateway() && port == 0) {
             const bool master = c[Slot::Protocol] == kTcpMaster;
@@ -158,12 +171,17 @@ private:
                 if (slot && r.check.kind != RowCheck::None && editable(static_cast<int>(i)))
                     checkSlot(port, *slot, r.check, r.caption);
             }
+            // The master's ratio is never typed, but always sent: a file or an upload can bring
+            // in one its caption refuses.
+            if (master)
+                checkSlot(port, Slot::TcpMasterScanRatio, ValueCheck{RowCheck::Range, 1, 255},
+                          tcpCaption(Slot::TcpMasterScanRatio));
         } else if (model().isModbusTcpGateway() && port == 1) {
             const std::vector<GatewaySerialRow>& rows = gatewaySerialRows();
             for (size_t i = 0; i < rows.size(); ++i) {
                 const GatewaySerialRow& r = rows[i];
                 if (r.slot && r.check.kind != RowCheck::None && editable(static_cast<int>(i)))
-                    checkSlot(port, *r.slot, r.check, slotName(static_cast<int>(*r.slot)));
+                    checkSlot(port, *r.slot, r.check, serialCaption(static_cast<int>(i), *r.slot));
             }
         } else if (model().isKvs600en() && port == 0) {
             const std::vector<EipPortRow>& rows = eipPortRows();
@@ -171,6 +189,61 @@ private:
                 if (rows[i].check.kind != RowCheck::None && editable(static_cast<int>(i)))
                     checkSlot(port, rows[i].slot, rows[i].check, rows[i].caption);
         }
+    }
+
+    static std::string serialCaption(int row, Slot slot)
+    {
+        const SerialPortRow* r = serialPortRow(row);
+        return std::string(r ? r->caption : slotName(static_cast<int>(slot)));
+    }
+
+    static std::string caption(CommandField field)
+    {
+        for (const CommandRow& row : commandTable())
+            if (row.field == field)
+                return std::string(row.caption);
+        return {};
+    }
+
+    // The layouts this check answers for: the firmware's, or every one the model has.
+    struct Layout {
+        ImageLayout layout;
+        std::string condition;  // "" when the firmware was given
+    };
+    std::vector<Layout> layouts() const
+    {
+        if (!firmware_.empty()) {
+            if (const auto layout = imageLayoutFor(model(), firmware_))
+                return {{*layout, {}}};
+            return {};
+        }
+        if (model().isKv610qt())
+            return {{ImageLayout::Fixed, "（固件1.x）"}, {ImageLayout::Compact, "（固件2.0及以上）"}};
+        if (const auto layout = imageLayoutFor(model(), "1.0"))
+            return {{*layout, {}}};
+        return {};
+    }
+
+    // What the gateway's image has no room or no form for, as the download refuses it.
+    void imageLayout()
+    {
+        for (const Layout& l : layouts()) {
+            for (const LayoutRefusal& r : layoutRefusals(state_, l.layout)) {
+                if (r.slot)
+                    add("image-layout", r.port, 0, 0, slotName(static_cast<int>(*r.slot)), r.value,
+                        tcpCaption(*r.slot) + ": " + r.message + l.condition);
+                else
+                    add("image-layout", r.port, 0, 0, "Commands", r.value, r.message + l.condition);
+            }
+        }
+    }
+
+    static std::string tcpCaption(Slot slot)
+    {
+        for (const TcpPortRow& row : tcpPortRows())
+            if (row.masterSlot == slot || row.slaveSlot == slot)
+                return std::string(row.caption);
+        return std::string(slotName(static_cast<int>(slot)));
     }
 
     void nodes(int port)
@@ -201,7 +274,7 @@ private:
             const int64_t limit = statusAddressLimit(model(), port);
             if (!hex || hex->value < 0 || hex->value > limit)
                 add("out-of-range", port, number, 0, "StatusAddress", n.statusAddress,
-                    "the status mapping address must be hexadecimal 0.." + hexOf(limit));
+                    "the status mapping address must be hexadecimal 0H.." + hexOf(limit) + "H");
             if (!looseInRange(n.statusBit, 0, 7))
                 add("out-of-range", port, number, 0, "StatusBit", n.statusBit,
                     "the status bit must be 0..7");
@@ -230,8 +303,34 @@ private:
     void commands(int port)
     {
         const CONFIG& c = store_.ports[static_cast<size_t>(port)];
-        for (int j = 0; j < c.commandsInUse(); ++j)
+        for (int j = 0; j < c.commandsInUse(); ++j) {
             command(port, c, j + 1, c.commands[static_cast<size_t>(j)]);
+            record(port, c, j + 1, c.commands[static_cast<size_t>(j)]);
+        }
+    }
+
+    // A value the command's record on the link has no room for: the download refuses it rather
+    // than send its low-order bits. Named once, where no other finding names the field already.
+    void record(int port, const CONFIG& c, int number, const CommandEntry& cmd)
+    {
+        std::string where;
+        if (model().isModbusTcpGateway() && (port == 0 || port == 1))
+            where = port == 0 ? "以太网" : "串口";
+        else if (model().isSerialGateway() && (model().hasFourSubnets() || port == 0) &&
+                 c[Slot::Protocol] == kModbusMaster)
+            where = "子网" + std::to_string(port + 1);
+        else
+            return;
+        const std::optional<RecordRefusal> refusal = commandRecordRefusal(cmd);
+        // A command of a node without an address: the node's finding names it.
+        if (!refusal || (refusal->field == "NodeAddress" && unset(cmd.nodeAddress)))
+            return;
+        for (const ConfigProblem& p : problems_)
+            if (p.port == port && p.command == number && p.field == refusal->field)
+                return;
+        const int node = cmd.nodeNumber >= 1 && cmd.nodeNumber <= c.nodesInUse() ? cmd.nodeNumber : 0;
+        add("record", port, node, number, refusal->field, refusal->value,
+            commandRefusalText(where, number - 1, *refusal));
     }
 
     void command(int port, const CONFIG& c, int number, const CommandEntry& cmd)
@@ -251,24 +350,38 @@ private:
         const CommandDirection direction = commandDirection(fc);
         const bool serial = model().isSerialGateway();
 
+        const bool singleWrite = isOneOf(fc, {"5", "6"});
         // Fields a serial download wants filled in.
         if (serial) {
-            for (const auto& [name, value] :
-                 {std::pair<const char*, const std::string*>{"NodeAddress", &cmd.nodeAddress},
-                  {"RegisterStart", &cmd.registerStart},
-                  {"DataCount", &cmd.dataCount},
-                  {"MapAddress", &cmd.mapAddress},
-                  {"MapBit", &cmd.mapBit}})
+            for (const auto& [name, field, value] :
+                 {std::tuple<const char*, CommandField, const std::string*>{
+                      "NodeAddress", CommandField::NodeAddress, &cmd.nodeAddress},
+                  {"RegisterStart", CommandField::RegisterStart, &cmd.registerStart},
+                  {"DataCount", CommandField::DataCount, &cmd.dataCount},
+                  {"MapAddress", CommandField::MapAddress, &cmd.mapAddress},
+                  {"MapBit", CommandField::MapBit, &cmd.mapBit}})
                 if (*value == kUnsetAddress)
-                    problem("unset-value", name, *value, std::string(name) + " is not filled in");
+                    problem("unset-value", name, *value, caption(field) + " is not filled in");
         }
+        // Every command sends its register start and (but for the single writes) its count.
+        if (cmd.registerStart.empty())
+            problem("unset-value", "RegisterStart", cmd.registerStart,
+                    caption(CommandField::RegisterStart) + " is not filled in");
+        if (!singleWrite && cmd.dataCount.empty())
+            problem("unset-value", "DataCount", cmd.dataCount,
+                    caption(CommandField::DataCount) + " is not filled in");
+        // A Modbus TCP command goes to its node's server; an address that is none would be sent
+        // as 255.255.255.255.
+        if (model().isModbusTcpGateway() && port == 0 && c[Slot::Protocol] == kTcpMaster &&
+            (!isIpv4Address(cmd.nodeIp) || cmd.nodeIp == "0.0.0.0"))
+            problem("out-of-range", "NodeIp", cmd.nodeIp,
+                    "the command's server address must be an IPv4 address other than 0.0.0.0");
 
         if (!cmd.registerStart.empty() && cmd.registerStart != kUnsetAddress &&
             (!isCanonicalNumber(cmd.registerStart) || !looseInRange(cmd.registerStart, 0, 65535)))
             problem("out-of-range", "RegisterStart", cmd.registerStart,
                     "the register start must be 0..65535");
 
-        const bool singleWrite = isOneOf(fc, {"5", "6"});
         if (!singleWrite && !cmd.dataCount.empty() && cmd.dataCount != kUnsetAddress) {
             const std::optional<int64_t> limit = dataCountLimit(model(), fc);
             if (!isCanonicalNumber(cmd.dataCount) || leadingDecimal(cmd.dataCount) <= 0 ||
@@ -300,31 +413,33 @@ private:
         const std::optional<bool> inWindow = mapAddressInWindow(model(), fc, hex->value);
         if (inWindow && !*inWindow)
             problem("outside-window", "MapAddress", cmd.mapAddress,
-                    "the mapping address " + hex->text + "H is outside the model's window for " +
+                    "the mapping address " + withHexSuffix(cmd.mapAddress) +
+                        " is outside the model's window for " +
                         (direction == CommandDirection::Input ? "read" : "write") + " commands");
-        downloadRange(port, cmd, hex->value, problem);
+        downloadRange(port, cmd, problem);
     }
 
     // The end of the mapping, as the download measures it with the byte count it stores.
-    template <typename Problem>
-    void downloadRange(int port, const CommandEntry& cmd, int64_t address, const Problem& problem)
+    template <typename Problem> void downloadRange(int port, const CommandEntry& cmd, const Problem& problem)
     {
         const bool input = commandDirection(cmd.functionCode) == CommandDirection::Input;
         const std::optional<int64_t> bytes = downloadByteCount(cmd.functionCode, cmd.dataCount);
         const FIELDBUS& f = store_.fieldbus;
-        const int64_t inputLimit = model().isKv610qt() ? kKv610qtMapBytes
-                                                       : leadingDecimal(f[FieldbusField::InputBytes]);
-        const int64_t outputLimit = model().isKv610qt() ? kKv610qtMapBytes
-                                                        : leadingDecimal(f[FieldbusField::OutputBytes]);
+        const int64_t inputLimit = model().isKv610qt()
+                                       ? kKv610qtMapBytes
+                                       : boundedNumber(leadingDecimal(f[FieldbusField::InputBytes]));
+        const int64_t outputLimit = model().isKv610qt()
+                                        ? kKv610qtMapBytes
+                                        : boundedNumber(leadingDecimal(f[FieldbusField::OutputBytes]));
         int64_t end = 0;
         int64_t limit = 0;
         if (model().isModbusTcpGateway() && (port == 0 || port == 1)) {
             // Port 1 keeps the byte count it holds.
-            const int64_t count = port == 0 && bytes ? *bytes : leadingDecimal(cmd.byteCount);
-            end = address + count;
+            const int64_t count = port == 0 && bytes ? *bytes : boundedNumber(leadingDecimal(cmd.byteCount));
+            end = mappingEnd(cmd, count);
             limit = input ? inputLimit : outputLimit + kOutputBase;
         } else if (model().isSerialGateway() && port == 0 && bytes) {
-            end = address + *bytes;
+            end = mappingEnd(cmd, *bytes);
             if (end > 0x3FFF)
                 end -= 0x4000;
             limit = input ? inputLimit : outputLimit;
@@ -370,7 +485,7 @@ private:
             const std::string value = mappingValue(item);
             if (item.outsideMap)
                 add("outside-map", item.port, node, command, field, value,
-                    "the mapping runs past the memory map (0000..7FFF) and is not checked for conflicts");
+                    "the mapping runs past the memory map (0H..7fffH) and is not checked for conflicts");
             const auto found = conflicts.find(i);
             if (found == conflicts.end())
                 continue;
@@ -402,14 +517,27 @@ private:
 
     const State& state_;
     const ConfigStore& store_;
+    const std::string& firmware_;
     std::vector<ConfigProblem> problems_;
 };
 
 }  // namespace
 
-std::vector<ConfigProblem> findConfigProblems(const State& state)
+std::vector<ConfigProblem> findConfigProblems(const State& state, const std::string& firmware)
 {
-    return Finder(state).run();
+    return Finder(state, firmware).run();
+}
+
+std::string problemPlace(const State& state, const ConfigProblem& p)
+{
+    if (p.port < 0 || p.port >= kPortCount)
+        return "现场总线";
+    const CONFIG& port = state.store().ports[static_cast<size_t>(p.port)];
+    if (p.command > 0)
+        return commandPlace(state.model, state.store(), p.port, p.command);
+    if (p.node > 0)
+        return portName(state.model, p.port) + " / " + nodeName(port, p.node);
+    return portName(state.model, p.port);
 }
 
 }  // namespace tk880

@@ -1,6 +1,6 @@
-#include "EthernetFixtures.h"
+#include "ethernet/EthernetFixtures.h"
 
-#include "ethernet/DownloadChecks.h"
+#include "rules/DownloadChecks.h"
 
 #include <functional>
 
@@ -226,6 +226,87 @@ TEST(DownloadChecks, ByteCountsStayRecomputedWhenTheRangeCheckStops)
     ScriptedPrompter prompter;
     EXPECT_FALSE(runDownloadChecks(*state, prompter).go);
     EXPECT_EQ(eth.commands[0].byteCount, "400");
+}
+
+TEST(DownloadChecks, QuestionsDefaultToNo)
+{
+    auto kv = downloadState(ModelChoice::Kv610qt);
+    kv->flags.conflictChecked = false;
+    kv->flags.conflictPresent = true;
+    ScriptedPrompter prompter({true, true});
+    EXPECT_TRUE(runDownloadChecks(*kv, prompter).go);
+    EXPECT_EQ(prompter.defaultNo, (std::vector<std::string>{kConflictQuestion, kUncheckedQuestion}));
+}
+
+TEST(DownloadChecks, TheByteCountStepGetsTheChangesOnlyOnceTheQuestionsArePast)
+{
+    auto state = validQt();
+    CONFIG& eth = state->store().ports[0];
+    addCommand(eth, 1, "3", "2", "8").byteCount = "4";  // already what a download stores
+    std::vector<ByteCountChange> seen;
+    int calls = 0;
+    const ByteCountStep step = [&](State&, const std::vector<ByteCountChange>& changes) {
+        ++calls;
+        seen = changes;
+    };
+
+    state->flags.conflictPresent = true;
+    ScriptedPrompter declined({false});
+    EXPECT_FALSE(runDownloadChecks(*state, declined, step).go);
+    EXPECT_EQ(calls, 0);
+
+    ScriptedPrompter accepted({true});
+    EXPECT_TRUE(runDownloadChecks(*state, accepted, step).go);
+    ASSERT_EQ(calls, 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].command, 0);
+    EXPECT_EQ(seen[0].byteCount, "8");
+    // The step decides how the counts enter the store: the checks themselves wrote nothing.
+    EXPECT_EQ(eth.commands[0].byteCount, "0");
+}
+
+// validQt with the nodes' status mapping off, so check has nothing to say about it.
+std::unique_ptr<State> cleanQt()
+{
+    auto state = validQt();
+    for (size_t p = 0; p < 2; ++p)
+        state->store().ports[p].nodes[0].statusEnabled = "关闭";
+    return state;
+}
+
+TEST(DownloadChecks, WhatCheckStillFindsIsListedAndAskedWithNoAsTheDefault)
+{
+    auto state = cleanQt();
+    CONFIG& eth = state->store().ports[0];
+    eth.commands[0].registerStart.clear();
+    eth.commands[0].nodeIp = "0";
+    const std::vector<std::string> lines = remainingProblemLines(*state);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "以太网 / 新节点 / 命令1 03 读保持寄存器 映射地址0H: Modbus寄存器起始地址 is not filled in");
+
+    for (bool yes : {false, true}) {
+        ScriptedPrompter prompter({yes});
+        EXPECT_EQ(askRemainingProblems(*state, prompter), yes);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0], lines[0] + "\n" + lines[1] + "\n\n仍要下载吗?");
+        EXPECT_EQ(prompter.defaultNo, prompter.shown);
+    }
+
+    // Nothing left: no question.
+    auto clean = cleanQt();
+    ScriptedPrompter none;
+    EXPECT_TRUE(askRemainingProblems(*clean, none));
+    EXPECT_TRUE(none.shown.empty());
+}
+
+TEST(DownloadChecks, AConflictAlreadyAcceptedIsNotAskedAgain)
+{
+    auto state = cleanQt();
+    addCommand(state->store().ports[0], 1, "3", "4", "0").registerStart = "0";  // over command 1
+    EXPECT_FALSE(remainingProblemLines(*state).empty());
+    state->flags.conflictPresent = true;  // the conflict question was answered Yes
+    EXPECT_TRUE(remainingProblemLines(*state).empty());
 }
 
 }  // namespace
