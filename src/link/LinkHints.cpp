@@ -185,8 +185,8 @@ std::optional<std::string> serialHint(const std::vector<FrameEntry>& frames, con
         return "网关的应答不完整（收到" + std::to_string(reply->bytes.size()) + "字节）：请检查波特率（应为" +
                line + "）和线路干扰";
     if (reply && reply->verdict == Verdict::Late)
-        return "网关的应答迟到了" + std::to_string(reply->lateMs) + " ms（时限" +
-               std::to_string(reply->limitMs) + " ms）：网关忙或线路过慢";
+        // How late exactly is in the trace; the hint stays the same from run to run.
+        return "网关的应答来得太迟（超过" + std::to_string(reply->limitMs) + " ms的时限）：网关忙或线路过慢";
     if (event && event->verdict == Verdict::Timeout) {
         if (received == 0)
             return "串口上没有收到任何字节：请检查电缆是否接好、所选端口是否正确，以及波特率（DeviceType " +

@@ -30,15 +30,25 @@ struct Field {
     bool number = false;
 };
 
-const std::vector<Field> kEthernetFields = {{"name"},           {"code", true},     {"length", true},
-                                            {"model"},          {"firmware"},       {"mac"},
-                                            {"ip"},             {"remote", true},   {"inputBytes", true},
-                                            {"outputBytes", true}, {"commands", true}, {"signature"},
-                                            {"action"},         {"count1", true},   {"count2", true}};
-const std::vector<Field> kSerialFields = {{"name"},        {"code", true},       {"length", true}, {"port", true},
-                                          {"index", true}, {"count", true},      {"entries", true},
-                                          {"deviceType", true}, {"E1", true},    {"E2", true},
-                                          {"NodeAddress", true}, {"MapAddress", true}};
+const std::vector<Field> kEthernetFields = {{"name"},
+                                            {"code", true},
+                                            {"length", true},
+                                            {"model"},
+                                            {"firmware"},
+                                            {"mac"},
+                                            {"ip"},
+                                            {"remote", true},
+                                            {"inputBytes", true},
+                                            {"outputBytes", true},
+                                            {"commands", true},
+                                            {"signature"},
+                                            {"action"},
+                                            {"count1", true},
+                                            {"count2", true}};
+const std::vector<Field> kSerialFields = {{"name"},          {"code", true},        {"length", true},
+                                          {"port", true},    {"index", true},       {"count", true},
+                                          {"entries", true}, {"deviceType", true},  {"E1", true},
+                                          {"E2", true},      {"NodeAddress", true}, {"MapAddress", true}};
 
 std::string normal(const Field& f, std::string v, bool hexInDecoder)
 {
@@ -59,7 +69,8 @@ protected:
     void SetUp() override
     {
         if (::access(kTshark, X_OK) != 0)
-            GTEST_SKIP() << "tshark is not installed (scripts/setup.sh installs it): the dissector is not checked";
+            GTEST_SKIP()
+                << "tshark is not installed (scripts/setup.sh installs it): the dissector is not checked";
     }
 
     // Runs tshark over `capture` and compares each frame it dissects with the decoder's view.
@@ -70,10 +81,14 @@ protected:
         ASSERT_EQ(read.error, "");
         const std::vector<Field>& fields = serial ? kSerialFields : kEthernetFields;
         const std::string proto = serial ? "tk880s" : "tk880";
-        Strings args = {"-X", "lua_script:" + std::string(TK880_DISSECTOR), "-o",
-                        "tk880.port:" + std::to_string(gatewayPort), "-o",
-                        "tk880.monitor_port:" + std::to_string(monitorPort), "-r", capture, "-Y", proto,
-                        "-T", "fields", "-E", "separator=/t", "-E", "occurrence=f"};
+        Strings args = {"-X", "lua_script:" + std::string(TK880_DISSECTOR),
+                        "-o", "tk880.port:" + std::to_string(gatewayPort),
+                        "-o", "tk880.monitor_port:" + std::to_string(monitorPort),
+                        "-r", capture,
+                        "-Y", proto,
+                        "-T", "fields",
+                        "-E", "separator=/t",
+                        "-E", "occurrence=f"};
         for (const Field& f : fields)
             args.insert(args.end(), {"-e", proto + "." + f.key});
         if (serial)
@@ -122,11 +137,14 @@ TEST_F(Wireshark, TheDissectorDecodesEthernetCapturesAsTheProgramDoes)
                                  std::to_string(sim.monitorPort()), "--local-port", "0"});
         return test::runCli(TK880_CLI, args, dir.path());
     };
-    ASSERT_EQ(test::runCli(TK880_CLI, {"new", "--model", "KVS-600QT", "-o", dir.at("p.chg")}, dir.path()).exitCode, 0);
-    const CliResult down = cli({"download", dir.at("p.chg"), "--ip", "127.0.0.1", "--yes", "--restart", "--capture",
-                                dir.at("down.pcapng")});
+    ASSERT_EQ(
+        test::runCli(TK880_CLI, {"new", "--model", "KVS-600QT", "-o", dir.at("p.chg")}, dir.path()).exitCode,
+        0);
+    const CliResult down = cli({"download", dir.at("p.chg"), "--ip", "127.0.0.1", "--yes", "--restart",
+                                "--capture", dir.at("down.pcapng")});
     ASSERT_EQ(down.exitCode, 0) << down.err;
-    const CliResult up = cli({"upload", "--ip", "127.0.0.1", "-o", dir.at("b.chg"), "--capture", dir.at("up.pcapng")});
+    const CliResult up =
+        cli({"upload", "--ip", "127.0.0.1", "-o", dir.at("b.chg"), "--capture", dir.at("up.pcapng")});
     ASSERT_EQ(up.exitCode, 0) << up.err;
     const CliResult mon =
         cli({"monitor", "--ip", "127.0.0.1", "--seconds", "2", "--capture", dir.at("mon.pcapng")});
@@ -139,15 +157,17 @@ TEST_F(Wireshark, TheDissectorDecodesSerialCapturesAndVerifiesTheirChecksums)
 {
     test::SimProcess sim(TK880_SIM, {"--serial", "--device-type", "0"});
     ASSERT_EQ(sim.error(), "");
-    const CliResult up = test::runCli(TK880_CLI, {"serial-upload", "--port", sim.firstLine(), "-o", dir.at("u.chg"),
-                                                    "--capture", dir.at("up.pcapng")},
-                                        dir.path());
+    const CliResult up = test::runCli(
+        TK880_CLI,
+        {"serial-upload", "--port", sim.firstLine(), "-o", dir.at("u.chg"), "--capture", dir.at("up.pcapng")},
+        dir.path());
     ASSERT_EQ(up.exitCode, 0) << up.err;
     compare(dir.at("up.pcapng"), 18801, 18802, true);
 
     test::SimProcess broken(TK880_SIM, {"--serial", "--device-type", "0", "--fault", "checksum"});
-    const CliResult bad = test::runCli(TK880_CLI, {"serial-upload", "--port", broken.firstLine(), "-o",
-                                                   dir.at("v.chg"), "--capture", dir.at("bad.pcapng")},
+    const CliResult bad = test::runCli(TK880_CLI,
+                                       {"serial-upload", "--port", broken.firstLine(), "-o", dir.at("v.chg"),
+                                        "--capture", dir.at("bad.pcapng")},
                                        dir.path());
     EXPECT_EQ(bad.exitCode, 1);
     compare(dir.at("bad.pcapng"), 18801, 18802, true);

@@ -278,7 +278,9 @@ TEST_F(SerialCli, AFailedUploadTracesItsFramesAndSaysWhatToCheck)
         {{"--fault", "truncated"},
          ": short",
          "网关的应答不完整（收到5字节）：请检查波特率（应为" + line + "）和线路干扰"},
-        {{"--fault", "late", "--late-ms", "400"}, "(limit 300 ms)", "网关的应答迟到了"},
+        {{"--fault", "late", "--late-ms", "400"},
+         "(limit 300 ms)",
+         "网关的应答来得太迟（超过300 ms的时限）：网关忙或线路过慢"},
     };
     for (const Case& c : cases) {
         const auto gateway = sim(0, c.fault);
