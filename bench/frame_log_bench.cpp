@@ -6,8 +6,8 @@
 // Counters: ratio (recording on / off, goal <= 1.02), us_per_frame (goal <= 2), log_mb (goal
 // <= 10 for 20,000 frames).
 
-#include "ethernet/RecordingNetwork.h"
 #include "ethernet/PosixNetwork.h"
+#include "ethernet/RecordingNetwork.h"
 #include "ethernet/TransferSessions.h"
 
 #include "link/FrameLog.h"
