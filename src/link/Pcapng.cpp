@@ -239,81 +239,105 @@ uint16_t internetChecksum(const uint8_t* data, size_t size, uint32_t sum)
     return static_cast<uint16_t>(~sum);
 }
 
-std::vector<uint8_t> writePcapng(const SessionLog& session, const CaptureOptions& options)
-{
-    Out file;
-    {
-        Out body;
-        body.u32(kByteOrderMagic);
-        body.u16(1);
-        body.u16(0);
-        body.u32(0xFFFFFFFF);  // section length not given
-        body.u32(0xFFFFFFFF);
-        body.u16(kOptEnd);
-        body.u16(0);
-        block(file, kSectionHeader, body.b);
-    }
-    interfaceBlock(file, kLinkTypeIpv4, "tk880-ethernet");
-    interfaceBlock(file, kLinkTypeUser0, session.device().empty() ? "tk880-serial" : session.device());
-
-    const auto localOf = [&](uint32_t peer) -> uint32_t {
-        if (options.localAddress)
-            if (const uint32_t a = options.localAddress(peer))
-                return a;
-        return (peer >> 24) == 127 ? 0x7F000001 : 0;
-    };
+struct PcapngStream::State {
     uint16_t ipId = 1;
     std::map<uint64_t, TcpFlow> flows;
-    for (const FrameEntry& e : session.frames()) {
-        const int64_t us = e.us + options.epochOffsetUs;
-        const std::string note = comment(e);
-        if (e.link == LinkKind::Serial) {
-            std::vector<uint8_t> d(kSerialHeaderSize, 0);
-            d[0] = e.direction == Direction::Sent       ? kSerialToGateway
-                   : e.direction == Direction::Received ? kSerialFromGateway
-                                                        : kSerialEvent;
-            d[1] = static_cast<uint8_t>(e.verdict);
-            d.insert(d.end(), e.bytes.begin(), e.bytes.end());
-            packet(file, 1, us, d, note);
-            continue;
-        }
-        if (e.direction == Direction::Event)
-            continue;  // no packet to show; the serial interface carries its events, IPv4 cannot
-        const uint32_t local = localOf(e.peer.address);
-        const bool out = e.direction == Direction::Sent;
-        const uint32_t src = out ? local : e.peer.address;
-        const uint32_t dst = out ? e.peer.address : local;
-        const uint16_t sport = out ? e.local.port : e.peer.port;
-        const uint16_t dport = out ? e.peer.port : e.local.port;
-        if (e.link != LinkKind::Config) {
-            packet(file, 0, us, ipPacket(kProtoUdp, src, dst, ipId++, udp(src, sport, dst, dport, e.bytes)),
-                   note);
-            continue;
-        }
-        TcpFlow& f = flows[(uint64_t{e.peer.address} << 32) | (uint64_t{e.peer.port} << 16) | e.local.port];
-        const auto seg = [&](bool fromClient, uint8_t flags, const std::vector<uint8_t>& data,
-                             const std::string& n) {
-            const uint32_t a = fromClient ? local : e.peer.address;
-            const uint32_t b = fromClient ? e.peer.address : local;
-            const uint16_t pa = fromClient ? e.local.port : e.peer.port;
-            const uint16_t pb = fromClient ? e.peer.port : e.local.port;
-            uint32_t& seq = fromClient ? f.clientSeq : f.serverSeq;
-            const uint32_t ack = fromClient ? f.serverSeq : f.clientSeq;
-            packet(file, 0, us,
-                   ipPacket(kProtoTcp, a, b, ipId++,
-                            tcp(a, pa, b, pb, seq, (flags & kTcpAck) ? ack : 0, flags, data)),
-                   n);
-            seq += static_cast<uint32_t>(data.size()) + ((flags & (kTcpSyn | kTcpFin)) ? 1 : 0);
-        };
-        if (!f.open) {
-            seg(true, kTcpSyn, {}, "");
-            seg(false, kTcpSyn | kTcpAck, {}, "");
-            seg(true, kTcpAck, {}, "");
-            f.open = true;
-        }
-        seg(out, kTcpPsh | kTcpAck, e.bytes, note);
-    }
+};
+
+PcapngStream::PcapngStream(CaptureOptions options)
+    : options_(std::move(options)), state_(std::make_unique<State>())
+{}
+
+PcapngStream::~PcapngStream() = default;
+
+std::vector<uint8_t> PcapngStream::header(const std::string& serialDevice) const
+{
+    Out file;
+    Out body;
+    body.u32(kByteOrderMagic);
+    body.u16(1);
+    body.u16(0);
+    body.u32(0xFFFFFFFF);  // section length not given
+    body.u32(0xFFFFFFFF);
+    body.u16(kOptEnd);
+    body.u16(0);
+    block(file, kSectionHeader, body.b);
+    interfaceBlock(file, kLinkTypeIpv4, "tk880-ethernet");
+    interfaceBlock(file, kLinkTypeUser0, serialDevice.empty() ? "tk880-serial" : serialDevice);
     return file.b;
+}
+
+std::vector<uint8_t> PcapngStream::frame(const FrameEntry& e, bool peerOpens)
+{
+    Out file;
+    const int64_t us = e.us + options_.epochOffsetUs;
+    const std::string note = comment(e);
+    if (e.link == LinkKind::Serial) {
+        std::vector<uint8_t> d(kSerialHeaderSize, 0);
+        d[0] = e.direction == Direction::Sent       ? kSerialToGateway
+               : e.direction == Direction::Received ? kSerialFromGateway
+                                                    : kSerialEvent;
+        d[1] = static_cast<uint8_t>(e.verdict);
+        d.insert(d.end(), e.bytes.begin(), e.bytes.end());
+        packet(file, 1, us, d, note);
+        return file.b;
+    }
+    if (e.direction == Direction::Event)
+        return {};  // no packet to show; the serial interface carries its events, IPv4 cannot
+    uint32_t local = e.local.address;
+    if (local == 0 && options_.localAddress)
+        local = options_.localAddress(e.peer.address);
+    if (local == 0 && (e.peer.address >> 24) == 127)
+        local = 0x7F000001;
+    const bool out = e.direction == Direction::Sent;
+    const uint32_t src = out ? local : e.peer.address;
+    const uint32_t dst = out ? e.peer.address : local;
+    const uint16_t sport = out ? e.local.port : e.peer.port;
+    const uint16_t dport = out ? e.peer.port : e.local.port;
+    uint16_t& ipId = state_->ipId;
+    if (e.link != LinkKind::Config) {
+        packet(file, 0, us, ipPacket(kProtoUdp, src, dst, ipId++, udp(src, sport, dst, dport, e.bytes)),
+               note);
+        return file.b;
+    }
+    TcpFlow& f =
+        state_->flows[(uint64_t{e.peer.address} << 32) | (uint64_t{e.peer.port} << 16) | e.local.port];
+    // "client" is the end that opened the connection.
+    const bool localIsClient = !peerOpens;
+    const auto seg = [&](bool fromClient, uint8_t flags, const std::vector<uint8_t>& data,
+                         const std::string& n) {
+        const bool fromLocal = fromClient == localIsClient;
+        const uint32_t a = fromLocal ? local : e.peer.address;
+        const uint32_t b = fromLocal ? e.peer.address : local;
+        const uint16_t pa = fromLocal ? e.local.port : e.peer.port;
+        const uint16_t pb = fromLocal ? e.peer.port : e.local.port;
+        uint32_t& seq = fromClient ? f.clientSeq : f.serverSeq;
+        const uint32_t ack = fromClient ? f.serverSeq : f.clientSeq;
+        packet(file, 0, us,
+               ipPacket(kProtoTcp, a, b, ipId++,
+                        tcp(a, pa, b, pb, seq, (flags & kTcpAck) ? ack : 0, flags, data)),
+               n);
+        seq += static_cast<uint32_t>(data.size()) + ((flags & (kTcpSyn | kTcpFin)) ? 1 : 0);
+    };
+    if (!f.open) {
+        seg(true, kTcpSyn, {}, "");
+        seg(false, kTcpSyn | kTcpAck, {}, "");
+        seg(true, kTcpAck, {}, "");
+        f.open = true;
+    }
+    seg(out == localIsClient, kTcpPsh | kTcpAck, e.bytes, note);
+    return file.b;
+}
+
+std::vector<uint8_t> writePcapng(const SessionLog& session, const CaptureOptions& options)
+{
+    PcapngStream stream(options);
+    std::vector<uint8_t> file = stream.header(session.device());
+    for (const FrameEntry& e : session.frames()) {
+        const std::vector<uint8_t> p = stream.frame(e);
+        file.insert(file.end(), p.begin(), p.end());
+    }
+    return file;
 }
 
 CaptureRead readPcapng(const uint8_t* data, size_t size)

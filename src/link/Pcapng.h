@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,26 @@ struct CaptureOptions {
 };
 
 std::vector<uint8_t> writePcapng(const SessionLog& session, const CaptureOptions& options = {});
+
+// The same file written as the frames come, for a process that may be ended at any moment: the
+// header first, then each frame's packets, each part appended to what was written before.
+class PcapngStream {
+public:
+    explicit PcapngStream(CaptureOptions options = {});
+    ~PcapngStream();
+    PcapngStream(const PcapngStream&) = delete;
+    PcapngStream& operator=(const PcapngStream&) = delete;
+
+    std::vector<uint8_t> header(const std::string& serialDevice) const;
+    // The packets of one frame. `peerOpens` marks a TCP peer that connected to this end (a
+    // gateway's view), so the handshake starts from it.
+    std::vector<uint8_t> frame(const FrameEntry& e, bool peerOpens = false);
+
+private:
+    struct State;
+    CaptureOptions options_;
+    std::unique_ptr<State> state_;
+};
 
 // A frame read back from a capture.
 struct CapturedFrame {

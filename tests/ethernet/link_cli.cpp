@@ -6,6 +6,8 @@
 #include "support/CliRunner.h"
 #include "support/EthernetSimProcess.h"
 
+#include "link/Pcapng.h"
+
 #include "editor/TagCsv.h"
 #include "editor/TagMap.h"
 
@@ -492,6 +494,41 @@ TEST_F(LinkCli, SilentMonitorIsInterruptedWithOneStopFrame)
     syncMonitor(*sim);
     EXPECT_EQ(sim->count("monitor stop"), 1u);
     EXPECT_GE(sim->count("monitor start"), 2u);
+}
+
+}  // namespace
+}  // namespace tk880
+
+namespace tk880 {
+namespace {
+
+// Both ends' captures of one download hold the same frames, each named from the program's side.
+TEST_F(LinkCli, TheSimulatorsCaptureMatchesTheProgramsFrameForFrame)
+{
+    auto sim = startSim({"--model", "KVS-600QT", "--capture", dir.at("gateway.pcapng")});
+    const std::string in = project(ModelChoice::Kvs600qt, "in.chg");
+    const CliResult r =
+        cli(*sim, {"download", in, "--ip", "127.0.0.1", "--yes", "--capture", dir.at("program.pcapng")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto read = [&](const std::string& name) {
+        const std::string bytes = readFile(dir.path() / name);
+        return link::readPcapng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    const link::CaptureRead program = read("program.pcapng");
+    const link::CaptureRead gateway = read("gateway.pcapng");
+    ASSERT_EQ(program.error, "");
+    ASSERT_EQ(gateway.error, "");
+    ASSERT_EQ(program.frames.size(), 4u);  // search, answer, image, answer
+    ASSERT_EQ(gateway.frames.size(), program.frames.size());
+    for (size_t i = 0; i < program.frames.size(); ++i) {
+        const link::FrameEntry& p = program.frames[i].entry;
+        const link::FrameEntry& g = gateway.frames[i].entry;
+        EXPECT_EQ(g.link, p.link) << i;
+        EXPECT_EQ(g.direction, p.direction) << i;
+        EXPECT_EQ(g.bytes, p.bytes) << i;
+        EXPECT_EQ(g.peer.port, p.peer.port) << i;
+        EXPECT_EQ(g.verdict, link::Verdict::Ok) << i;
+    }
 }
 
 }  // namespace
