@@ -28,8 +28,8 @@ public:
         if (!file_)
             return false;
         link::CaptureOptions o;
-        o.epochOffsetUs =
-            duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() - link::steadyMicroseconds();
+        o.epochOffsetUs = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() -
+                          link::steadyMicroseconds();
         stream_ = std::make_unique<link::PcapngStream>(o);
         return put(stream_->header(serialDevice));
     }
