@@ -11,6 +11,7 @@
 #include "LinkContext.h"
 
 #include "ethernet/ImageDecoder.h"
+#include "ethernet/LayoutChoice.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/ui/CEthernetConfig.h"
 #include "ethernet/ui/CEthernetTransfer.h"
@@ -80,6 +81,16 @@ void ethernetDownload(CHalyardApp& app)
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
     download.setByteCountStep(byteCountUndoStep(app));
     download.setTargetModel(*model);
+    if (readBackAfterDownload(app.settings())) {
+        download.setReadBack(
+            [&app, firmware = ethernetTarget(app).firmwareText](const std::vector<uint8_t>& answer) {
+                ConfigSnapshot scratch;
+                scratch.model = app.state().model;
+                scratch.store().reset(scratch.model, scratch.flags);
+                decodeUploadAnswer(scratch, firmware, answer.data(), answer.size());
+                return readBackVerdict(app, scratch, linkKindFor(scratch.model, firmware));
+            });
+    }
     download.exec();
 }
 
@@ -127,6 +138,33 @@ void ethernetUpload(CHalyardApp& app)
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
     upload.setTargetModel(*model);
     dialog = &upload;
+    upload.exec();
+}
+
+void ethernetRead(CHalyardApp& app, const GatewayRead& read)
+{
+    const EthernetSettings settings = loadEthernetSettings(app.settings());
+    const auto row = searchGateway(app, settings);
+    if (!row)
+        return;
+    const State& state = app.state();
+    GuiPrompter& prompter = app.prompter();
+    const UploadRoute route = uploadRoute(state.model, row->model);
+    if (route.question && !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
+                                             PromptIcon::Question))
+        return;
+    const EthernetTarget target = ethernetTarget(app);
+    // A fresh configuration of the document's mode takes the answer, as an upload would.
+    auto apply = [&state, &read, route, firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
+        ConfigSnapshot scratch;
+        scratch.model = state.model;
+        scratch.store().reset(scratch.model, scratch.flags);
+        if (route.switchTo)
+            applyModeSwitch(scratch, *route.switchTo);
+        decodeUploadAnswer(scratch, firmware, answer.data(), answer.size());
+        read(scratch, linkKindFor(scratch.model, firmware));
+    };
+    CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
     upload.exec();
 }
 

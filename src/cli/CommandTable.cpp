@@ -46,6 +46,8 @@ const SharedOption kOptions[] = {
     {"--restart-signature", "XXXXXXXX", "重启帧中网关要求的八个 ASCII 字符", "TK880RST"},
     {"--restart", "", "下载成功后对重启提示回答“确定”", "不重启"},
     {"--seconds", "N", "监视 N 秒后发送停止帧并结束", "直到 Ctrl+C 或连接中断"},
+    {"--json", "", "每处差异输出一个 JSON 对象（每行一个）", "每处差异一行文字"},
+    {"--no-verify", "", "下载后不读回比较（下载校验）", "读回网关中的配置并比较"},
     {"--save", "FILE.txt", "把监视记录写入该文本文件：找到网关后才打开，写入第一条记录时才替换原有内容",
      "不保存"},
     {"--by-command", "",
@@ -190,11 +192,11 @@ const std::vector<Command>& commandTable()
             {"serial-download",
              kSerialDownloadUsage,
              {"--port", kCaptureOption},
-             {"--yes", "--fast", kTraceFlag},
+             {"--yes", "--fast", "--no-verify", kTraceFlag},
              logged("serial-download", runSerialDownload),
-             "通过串口把项目下载到网关",
+             "通过串口把项目下载到网关，再读回比较",
              {"--port"},
-             {{"--yes", "对冲突提示回答“是”"}}},
+             {{"--yes", "对冲突提示回答“是”"}, {"--no-verify", "下载后不读回比较（下载校验）"}}},
             {"serial-upload",
              kSerialUploadUsage,
              {"--port", "-o", "--run-type", kCaptureOption},
@@ -207,6 +209,23 @@ const std::vector<Command>& commandTable()
         };
         for (Command& c : linkCommands())
             t.push_back(std::move(c));
+        t.push_back({"diff",
+                     kDiffUsage,
+                     {"--run-model"},
+                     {"--json"},
+                     runDiff,
+                     "逐项列出两个项目的差异，每处一行（或一个 JSON 对象）",
+                     {}});
+        t.push_back({"verify",
+                     kVerifyUsage,
+                     withEthernetSettings({"--ip", "--port", "--run-model"}),
+                     {"--yes"},
+                     runVerify,
+                     "把项目与网关中的配置比较（以太网或串口），列出网关中不同的内容",
+                     {},
+                     {{"--yes", "对切换配置模式的问题回答“是”"},
+                      {"--ip", "经以太网比较：网关的 IPv4 地址；--ip 与 --port 二选一（必需）"},
+                      {"--port", "经串口比较：串口设备路径；--ip 与 --port 二选一（必需）"}}});
         return t;
     }();
     return table;

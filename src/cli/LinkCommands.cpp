@@ -8,6 +8,7 @@
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
+#include "ethernet/LayoutChoice.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
@@ -27,29 +28,35 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace tk880::cli {
 
 namespace {
 
+// The frame log's options, which the link commands take.
+const std::string kDiagnosticUsage = " [--trace] [--capture FILE.pcapng]";
+
 constexpr const char* kSettingOptions =
-    "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX] [--trace] "
-    "[--capture FILE.pcapng]";
+    "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX]";
+// Set when the read-back is given up.
+constexpr const char* kNoVerifyFlag = "--no-verify";
 const std::string kSearchUsage =
-    std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions;
+    std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions + kDiagnosticUsage;
 const std::string kDownloadUsage =
-    std::string("download FILE.chg --ip IP [--yes] [--restart] ") + kSettingOptions;
+    std::string("download FILE.chg --ip IP [--yes] [--restart] [--no-verify] ") + kSettingOptions +
+    kDiagnosticUsage;
 const std::string kUploadUsage =
-    std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions;
+    std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions + kDiagnosticUsage;
 const std::string kMonitorUsage = std::string("monitor [FILE.chg --by-command [--csv OUT.csv]] --ip IP "
                                               "[--seconds N] [--save FILE.txt] [--run-model M] "
                                               "[--monitor-port M] ") +
-                                  kSettingOptions;
+                                  kSettingOptions + kDiagnosticUsage;
 
-const std::set<std::string> kSettingValueOptions = {
-    "--gateway-port",    "--local-port",        "--monitor-port", "--broadcast",
-    "--connect-wait-ms", "--restart-signature", kCaptureOption};
+const std::set<std::string> kSettingValueOptions = {"--gateway-port", "--local-port", "--monitor-port",
+                                                    "--broadcast", "--connect-wait-ms",
+                                                    "--restart-signature"};
 
 std::set<std::string> withSettings(std::set<std::string> own)
 {
@@ -107,11 +114,29 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     return true;
 }
 
+// The real network, recorded into the command's frame log when it has one.
+class CommandNetwork {
+public:
+    CommandNetwork(CommandLog* log, const EthernetSettings& settings)
+    {
+        if (log)
+            recorded_.emplace(posix_, log->log(), log->start(), settings.monitorPort);
+    }
+    Network& net() { return recorded_ ? static_cast<Network&>(*recorded_) : posix_; }
+    PosixNetwork& posix() { return posix_; }
+
+private:
+    PosixNetwork posix_;
+    std::optional<RecordingNetwork> recorded_;
+};
+
 // What a hint about an empty search names: the firewall, and the subnets a broadcast reached.
-void noteSearch(CommandLog& log, Network& net, const EthernetSettings& settings, bool broadcast = false)
+void noteSearch(CommandLog* log, Network& net, const EthernetSettings& settings, bool broadcast = false)
 {
-    log.setLocalAddresses(net.interfaces());
-    link::HintContext& c = log.context();
+    if (!log)
+        return;
+    log->setLocalAddresses(net.interfaces());
+    link::HintContext& c = log->context();
     c.firewallActive = hostFirewallActive();
     c.localPort = settings.localPort;
     c.subnets.clear();
@@ -128,13 +153,13 @@ void noteSearch(CommandLog& log, Network& net, const EthernetSettings& settings,
 }
 
 // Asks one gateway directly, as the search dialog does in direct mode.
-std::optional<CEquipment> directSearch(CommandLog& log, const EthernetSettings& settings,
-                                       const std::string& ip)
+std::optional<CEquipment> directSearch(const EthernetSettings& settings, const std::string& ip,
+                                       CommandLog* log = nullptr)
 {
     SteadyClock clock;
-    PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
-    noteSearch(log, posix, settings);
+    CommandNetwork network(log, settings);
+    Network& net = network.net();
+    noteSearch(log, network.posix(), settings);
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(true, ip);
     if (out.found.empty()) {
@@ -177,9 +202,9 @@ int runSearch(const Args& args, CommandLog& log)
         return 2;
     }
     SteadyClock clock;
-    PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
-    noteSearch(log, posix, settings, !direct);
+    CommandNetwork network(&log, settings);
+    Network& net = network.net();
+    noteSearch(&log, network.posix(), settings, !direct);
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
     for (const CEquipment& e : out.found)
@@ -201,6 +226,9 @@ std::optional<std::string> ipOption(const Args& args)
     return ip;
 }
 
+int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
+                   Prompter& prompter, std::vector<Difference>& diffs, CommandLog* log = nullptr);
+
 int runDownload(const Args& args, CommandLog& log)
 {
     const auto ip = ipOption(args);
@@ -217,7 +245,7 @@ int runDownload(const Args& args, CommandLog& log)
              " 的网关通过串口配置");
         return 1;
     }
-    const auto found = directSearch(log, settings, *ip);
+    const auto found = directSearch(settings, *ip, &log);
     if (!found)
         return 1;
     EthernetTarget target;
@@ -240,8 +268,8 @@ int runDownload(const Args& args, CommandLog& log)
     if (!runDownloadChecks(state, prompter).go || !askRemainingProblems(state, prompter, target.firmwareText))
         return 1;
     SteadyClock clock;
-    PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
+    CommandNetwork network(&log, settings);
+    Network& net = network.net();
     DownloadSession session(net, clock, settings, prompter);
     if (!session.connect(target))
         return 1;
@@ -250,12 +278,62 @@ int runDownload(const Args& args, CommandLog& log)
     if (!image.go || !session.send(image.bytes))
         return 1;
     std::cerr << kDownloadDoneText << '\n';
+    // Read back before the restart offer: the gateway still holds what it took.
+    int readBack = 0;
+    if (!args.flag(kNoVerifyFlag)) {
+        std::vector<Difference> diffs;
+        StderrPrompter reader(true);
+        if (compareGateway(state, settings, *found, reader, diffs, &log))
+            return 1;
+        readBack = reportReadBack(diffs);
+    }
     StderrPrompter restart(args.flag("--restart"));
     if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
         fail("无法发送重启帧");
         return 1;
     }
     session.close();
+    return readBack;
+}
+
+// The upload of the gateway `found` into `scratch`, a fresh run in the mode the upload starts in.
+// `model` is the found gateway's. False (the message shown) when the upload failed or was refused.
+bool uploadInto(State& scratch, const EthernetSettings& settings, EthernetTarget& target,
+                const std::string& model, Prompter& prompter, UploadResult& result, CommandLog* log = nullptr)
+{
+    const UploadRoute route = uploadRoute(scratch.model, model);
+    if (route.question && !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880",
+                                             PromptIcon::Question))
+        return false;
+    SteadyClock clock;
+    CommandNetwork network(log, settings);
+    Network& net = network.net();
+    UploadSession session(net, clock, settings, prompter);
+    result = session.upload(target);
+    if (!result.ok)
+        return false;
+    // The switch and the answer together, only now that the answer passed its checks.
+    if (route.switchTo)
+        applyModeSwitch(scratch, *route.switchTo);
+    decodeUploadAnswer(scratch, target.firmwareText, result.answer.data(), result.answer.size());
+    return true;
+}
+
+// Reads the gateway back into a scratch run of the project's mode and compares.
+int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
+                   Prompter& prompter, std::vector<Difference>& diffs, CommandLog* log)
+{
+    State scratch;
+    scratch.model = project.model;
+    scratch.flags = project.flags;
+    scratch.store().reset(scratch.model, scratch.flags);
+    EthernetTarget target;
+    const std::string model = chooseEquipment(target, scratch.flags, found);
+    UploadResult result;
+    if (!uploadInto(scratch, settings, target, model, prompter, result, log))
+        return 1;
+    diffs = compareWithGateway(project.snapshot(), scratch.snapshot(),
+                               linkKindFor(scratch.model, target.firmwareText));
     return 0;
 }
 
@@ -271,7 +349,7 @@ int runUpload(const Args& args, CommandLog& log)
     State state;
     if (!initRunState(state, args))
         return 2;
-    const auto found = directSearch(log, settings, *ip);
+    const auto found = directSearch(settings, *ip, &log);
     if (!found)
         return 1;
     EthernetTarget target;
@@ -289,21 +367,9 @@ int runUpload(const Args& args, CommandLog& log)
 
     StderrPrompter prompter(args.flag("--yes"));
     warnOutsideSubnets(target, prompter);
-    const UploadRoute route = uploadRoute(state.model, model);
-    if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880", PromptIcon::Question))
+    UploadResult result;
+    if (!uploadInto(state, settings, target, model, prompter, result, &log))
         return 1;
-    SteadyClock clock;
-    PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
-    UploadSession session(net, clock, settings, prompter);
-    const UploadResult result = session.upload(target);
-    if (!result.ok)
-        return 1;
-    // The switch and the answer together, only now that the answer passed its checks.
-    if (route.switchTo)
-        applyModeSwitch(state, *route.switchTo);
-    decodeUploadAnswer(state, target.firmwareText, result.answer.data(), result.answer.size());
     std::string error;
     if (!saveProjectFile(state, *out, error)) {
         failLine(error);
@@ -432,7 +498,7 @@ int runMonitor(const Args& args, CommandLog& log)
         failLine(csvError);
         return 1;
     }
-    const auto found = directSearch(log, settings, *ip);
+    const auto found = directSearch(settings, *ip, &log);
     if (!found)
         return 1;
     MonitorRecorder recorder;
@@ -463,8 +529,8 @@ int runMonitor(const Args& args, CommandLog& log)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     SteadyClock clock;
-    PosixNetwork posix;
-    RecordingNetwork net(posix, log.log(), log.start(), settings.monitorPort);
+    CommandNetwork network(&log, settings);
+    Network& net = network.net();
     MonitorSession session(net, clock, settings, localTimeOfDay);
     std::thread waiter([&] {
         int sig = 0;
@@ -489,27 +555,51 @@ int runMonitor(const Args& args, CommandLog& log)
 
 }  // namespace
 
+const char* const kEthernetSettingOptions = kSettingOptions;
+
+std::set<std::string> withEthernetSettings(std::set<std::string> own)
+{
+    return withSettings(std::move(own));
+}
+
+int readBackEthernet(const State& project, const Args& args, std::vector<Difference>& diffs)
+{
+    const auto ip = ipOption(args);
+    EthernetSettings settings;
+    if (!ip || ip->empty() || !settingsFrom(args, settings))
+        return 2;
+    if (!project.model.isEthernetGateway()) {
+        fail("DeviceType " + std::to_string(project.model.deviceType) + " 的网关通过串口配置");
+        return 1;
+    }
+    const auto found = directSearch(settings, *ip);
+    if (!found)
+        return 1;
+    StderrPrompter prompter(args.flag("--yes"));
+    return compareGateway(project, settings, *found, prompter, diffs);
+}
+
 // The Ethernet link's commands, with the link settings every one of them takes.
 std::vector<Command> linkCommands()
 {
     return {
         {"search",
          kSearchUsage,
-         withSettings({"--direct"}),
+         withSettings({"--direct", kCaptureOption}),
          {kTraceFlag},
          logged("search", runSearch),
          "列出应答搜索的网关，如搜索对话框",
          {}},
         {"download",
          kDownloadUsage,
-         withSettings({"--ip", "--run-model"}),
-         {"--yes", "--restart", kTraceFlag},
+         withSettings({"--ip", "--run-model", kCaptureOption}),
+         {"--yes", "--restart", kNoVerifyFlag, kTraceFlag},
          logged("download", runDownload),
-         "通过以太网把项目下载到网关",
+         "通过以太网把项目下载到网关，再读回比较",
          {"--ip"}},
         {"upload",
          kUploadUsage,
-         withSettings({"--ip", "-o", "--run-model"}),
+         withSettings({"--ip", "-o", "--run-model", kCaptureOption}),
          {"--yes", kTraceFlag},
          logged("upload", runUpload),
          "通过以太网把网关的配置上载到项目文件",
@@ -517,7 +607,7 @@ std::vector<Command> linkCommands()
          {{"-o", "应答通过检查后才写入的项目文件（.chg）"}, {"--yes", "对切换配置模式的问题回答“是”"}}},
         {"monitor",
          kMonitorUsage,
-         withSettings({"--ip", "--seconds", "--save", "--run-model", "--csv"}),
+         withSettings({"--ip", "--seconds", "--save", "--run-model", "--csv", kCaptureOption}),
          {"--by-command", kTraceFlag},
          logged("monitor", runMonitor),
          "显示网关交换的 I/O 数据，如 I/O 数据监视所列",

@@ -17,13 +17,14 @@
 #include "model/Clock.h"
 #include "model/ProjectFile.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
 const char* const kSerialDownloadUsage =
-    "serial-download FILE.chg --port DEVICE [--yes] [--fast] [--trace] [--capture FILE.pcapng]";
+    "serial-download FILE.chg --port DEVICE [--yes] [--fast] [--no-verify] [--trace] [--capture FILE.pcapng]";
 const char* const kSerialUploadUsage =
     "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--fast] [--trace] [--capture FILE.pcapng]";
 
@@ -59,14 +60,26 @@ std::unique_ptr<serial::SerialLine> openPort(const std::string& device, int devi
     return serial::openConfiguredPort(settings, deviceType, prompter);
 }
 
-// How long a failed run waits for a reply that may only be late, so the log can say so.
-constexpr std::chrono::milliseconds kLateGrace{700};
-
-// A serial hint names the line settings of the run's DeviceType.
-void noteLine(CommandLog& log, int deviceType)
+// Uploads the gateway on `line` into a scratch run of the project's mode and compares: 0 when the
+// upload worked.
+int uploadAndCompare(const State& project, serial::SerialLine& line, Prompter& prompter,
+                     std::vector<Difference>& diffs)
 {
-    log.context().deviceType = deviceType;
-    log.context().lineBaud = deviceType == 2 ? serial::kLineBaudFourSubnet : serial::kLineBaud;
+    State scratch;
+    scratch.model = project.model;
+    scratch.store().reset(scratch.model, scratch.flags);
+    SteadyClock clock;
+    serial::NoProgress progress;  // the read-back shows no steps of its own
+    serial::SerialUpload upload(project.model.deviceType, line, clock, progress);
+    const serial::SerialOutcome outcome = upload.run();
+    if (!outcome.done()) {
+        if (!outcome.message.empty())
+            prompter.inform(outcome.message, {}, PromptIcon::Warning);
+        return 1;
+    }
+    serial::decodeUpload(upload.tables(), scratch);
+    diffs = compareWithGateway(project.snapshot(), scratch.snapshot(), LinkKind::Serial);
+    return 0;
 }
 
 // --fast reads each reply as soon as it is whole; the line runs at the baud of `deviceType`.
@@ -75,6 +88,16 @@ serial::ExchangePace paceOf(const Args& args, int deviceType)
     LinkSettings settings;
     serial::followDeviceType(settings, deviceType);
     return {args.flag("--fast"), serial::lineSettings(settings).baud};
+}
+
+// How long a failed run waits for a reply that may only be late, so the log can say so.
+constexpr std::chrono::milliseconds kLateGrace{700};
+
+// A serial hint names the line settings of the run's DeviceType.
+void noteLine(CommandLog& log, int deviceType)
+{
+    log.context().deviceType = deviceType;
+    log.context().lineBaud = deviceType == 2 ? serial::kLineBaudFourSubnet : serial::kLineBaud;
 }
 
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
@@ -129,8 +152,35 @@ int runSerialDownload(const Args& args, CommandLog& log)
     serial::SerialDownload download(state.snapshot(), recorded, clock, progress);
     download.setPace(paceOf(args, type));
     const serial::SerialOutcome outcome = download.run();
+    if (!outcome.done())
+        recorded.finish(&clock, kLateGrace);
+    if (const int rc = finish(outcome, prompter))
+        return rc;
+    if (args.flag("--no-verify"))
+        return 0;
+    // The read-back's frames go into the same log.
+    std::vector<Difference> diffs;
+    const int rc = uploadAndCompare(state, recorded, prompter, diffs);
     recorded.finish(&clock, kLateGrace);
-    return finish(outcome, prompter);
+    if (rc)
+        return 1;
+    return reportReadBack(diffs);
+}
+
+int readBackSerial(const State& project, const Args& args, const std::string& device,
+                   std::vector<Difference>& diffs)
+{
+    (void)args;
+    const int type = project.model.deviceType;
+    if (type < 0 || type > 3) {
+        fail("DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
+        return 1;
+    }
+    StderrPrompter prompter(false);
+    const auto line = openPort(device, type, prompter);
+    if (!line)
+        return 1;
+    return uploadAndCompare(project, *line, prompter, diffs);
 }
 
 int runSerialUpload(const Args& args, CommandLog& log)

@@ -191,6 +191,57 @@ TEST_F(LinkCli, DownloadRestartThenUploadBringsTheConfigurationBack)
     EXPECT_EQ(sim->count("restart"), 1u);
 }
 
+// A KV-610QT master with one server and two commands.
+void twoCommands(State& s)
+{
+    putNode(s, 0, "3", "127.0.0.9");
+    putCommand(s, 0, 1, "3", "4", "14");
+    putCommand(s, 0, 1, "16", "2", "4000");
+}
+
+// The read-back comes before the restart offer; verify compares without downloading; a gateway
+// that stores something else than it took is named field by field.
+TEST_F(LinkCli, ReadBackAndVerifyNameWhatTheGatewayHoldsDifferently)
+{
+    auto state = downloadState(ModelChoice::Kv610qt);
+    twoCommands(*state);
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(*state, dir.at("two.chg"), error)) << error;
+    const std::string two = dir.at("two.chg");
+
+    auto sim = startSim({"--firmware", "2.0"});
+    CliResult r = cli(*sim, {"download", two, "--ip", "127.0.0.1", "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, "");
+    const size_t passed = r.err.find("下载校验通过");
+    ASSERT_NE(passed, std::string::npos) << r.err;
+    EXPECT_LT(passed, r.err.find("是否要远程执行重新启动网关操作"));
+    r = cli(*sim, {"verify", two, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    auto other = startSim({"--firmware", "2.0", "--fault", "store-other", "--fault-on", "download"});
+    r = cli(*other, {"download", two, "--ip", "127.0.0.1", "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string moved =
+        "以太网 / 节点-127.0.0.9-3 / 命令1 03 读保持寄存器: 内存映射起始地址(十六进制) 14H → 16H\n";
+    EXPECT_EQ(r.out, moved);
+    EXPECT_NE(r.err.find("下载校验失败"), std::string::npos) << r.err;
+    r = cli(*other, {"verify", two, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, moved);
+
+    // Off, the download is the sequence alone: no read request reaches the gateway.
+    const size_t reads = other->count("read, answering");
+    r = cli(*other, {"download", two, "--ip", "127.0.0.1", "--yes", "--no-verify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("下载校验"), std::string::npos);
+    EXPECT_EQ(other->count("read, answering"), reads);
+
+    EXPECT_EQ(cli(*sim, {"verify", two}).exitCode, 2);
+    EXPECT_EQ(cli(*sim, {"verify", two, "--ip", "127.0.0.1", "--port", "/tmp/none"}).exitCode, 2);
+}
+
 TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
 {
     struct Case {
@@ -518,7 +569,8 @@ TEST_F(LinkCli, TheSimulatorsCaptureMatchesTheProgramsFrameForFrame)
     const link::CaptureRead gateway = read("gateway.pcapng");
     ASSERT_EQ(program.error, "");
     ASSERT_EQ(gateway.error, "");
-    ASSERT_EQ(program.frames.size(), 4u);  // search, answer, image, answer
+    // The search and its answer, the image and its answer, the read-back's request and answer.
+    ASSERT_EQ(program.frames.size(), 6u);
     ASSERT_EQ(gateway.frames.size(), program.frames.size());
     for (size_t i = 0; i < program.frames.size(); ++i) {
         const link::FrameEntry& p = program.frames[i].entry;
