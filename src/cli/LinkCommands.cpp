@@ -550,7 +550,15 @@ int runMonitor(const Args& args, CommandLog& log)
         std::cerr << "忽略了" << session.foreignDatagrams() << "个来自其他地址或端口的数据报\n";
     pthread_kill(waiter.native_handle(), SIGUSR1);
     waiter.join();
-    return end == MonitorSession::End::Interrupted ? 1 : 0;
+    if (end == MonitorSession::End::Interrupted)
+        return 1;
+    // A run that ended on time (or on Ctrl+C) before the silence limit, having heard nothing from
+    // the gateway, is no success either.
+    if (!session.heardGateway()) {
+        std::cerr << kNoMonitorDataText << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace

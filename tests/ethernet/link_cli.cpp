@@ -547,6 +547,16 @@ TEST_F(LinkCli, SilentMonitorIsInterruptedWithOneStopFrame)
     EXPECT_GE(sim->count("monitor start"), 2u);
 }
 
+TEST_F(LinkCli, AMonitorRunThatEndsOnTimeHavingHeardNothingFails)
+{
+    // Two seconds end the run before the silence limit: it still heard nothing, and says so.
+    auto sim = startSim({"--fault", "silent", "--fault-on", "monitor"});
+    const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(r.err, std::string(kNoMonitorDataText) + "\n");
+}
+
 }  // namespace
 }  // namespace tk880
 

@@ -298,7 +298,7 @@ TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
         rows = has(watch.out, kToProfibus);
         ASSERT_TRUE(watch.exitCode == 0 || watch.exitCode == 1) << watch.exitCode << watch.err;
         if (!rows) {
-            EXPECT_EQ(watch.exitCode, 1) << "a monitor run without data must say so";
+            EXPECT_EQ(watch.exitCode, 1) << "a monitor run without data must say so\n" << watch.out;
             EXPECT_FALSE(watch.err.empty());
         }
     }
