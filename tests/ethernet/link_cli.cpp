@@ -554,7 +554,10 @@ TEST_F(LinkCli, AMonitorRunThatEndsOnTimeHavingHeardNothingFails)
     const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "2"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.empty());
-    EXPECT_EQ(r.err, std::string(kNoMonitorDataText) + "\n");
+    // The message, then the frame log's hint naming where the data would have gone.
+    EXPECT_EQ(r.err.rfind(std::string(kNoMonitorDataText) + "\n" + "网关没有发来任何监视数据报：", 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
 }
 
 }  // namespace
