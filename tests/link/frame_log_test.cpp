@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -268,6 +271,42 @@ TEST(FrameLog, KeepsTheNewestFramesWithinItsBoundsAndCountsAllOfThem)
     EXPECT_DOUBLE_EQ(c.roundTrips.minMs, 1.0);
     EXPECT_DOUBLE_EQ(c.roundTrips.medianMs, 4.5);
     EXPECT_DOUBLE_EQ(c.roundTrips.maxMs, 8.0);
+}
+
+// A session records on its worker while a view reads from where it left off: every frame is
+// seen once, in order.
+TEST(FrameLog, AReaderFollowsAWriterOnAnotherThread)
+{
+    FrameLog log(steadyMicroseconds, 10000, 2);
+    auto s = log.begin("worker");
+    constexpr int kFrames = 5000;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            FrameEntry e;
+            e.us = i;
+            e.bytes = {static_cast<uint8_t>(i)};
+            log.record(*s, std::move(e), false, i);
+        }
+        done = true;
+    });
+    size_t seen = 0;
+    int64_t last = -1;
+    bool ordered = true;
+    for (int polls = 0; polls < 1000000 && (!done || seen < s->frameCount()); ++polls) {
+        const std::vector<FrameEntry> fresh = s->frames(seen);
+        for (const FrameEntry& e : fresh) {
+            ordered = ordered && e.us == last + 1;
+            last = e.us;
+        }
+        seen += fresh.size();
+        (void)s->counters();
+    }
+    writer.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(seen, static_cast<size_t>(kFrames));
+    EXPECT_EQ(s->counters().frames, static_cast<size_t>(kFrames));
+    EXPECT_EQ(s->counters().roundTrips.count, kFrames);
 }
 
 TEST(FrameLog, RecordsNothingWhileOff)
