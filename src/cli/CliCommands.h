@@ -55,8 +55,9 @@ extern const char* const kSerialPortsUsage;
 extern const char* const kSerialDownloadUsage;
 extern const char* const kSerialUploadUsage;
 int runSerialPorts(const Args& args);
-int runSerialDownload(const Args& args);
-int runSerialUpload(const Args& args);
+class CommandLog;
+int runSerialDownload(const Args& args, CommandLog& log);
+int runSerialUpload(const Args& args, CommandLog& log);
 
 // LinkCommands.cpp: search, download, upload and monitor.
 std::vector<Command> linkCommands();

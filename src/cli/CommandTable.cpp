@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "CliCommands.h"
+#include "LinkDiagnostics.h"
 
 #include "model/ModelState.h"
 
@@ -31,6 +32,9 @@ const SharedOption kOptions[] = {
      "用户模板文件夹（$XDG_CONFIG_HOME/TK-880/templates），再到程序旁"},
     {"--port", "DEVICE", "串口设备路径：/dev/ttyUSB0、/dev/serial/by-id/… 或伪终端", ""},
     {"--run-type", "N", "上载前的 DeviceType（0..3），决定所接受的参数块形式和包大小", "0"},
+    {"--trace", "", "每收发一帧就在 stderr 上打印一行：时间、链路、方向、对端、解码内容和判定", "不打印"},
+    {"--capture", "FILE.pcapng",
+     "把本次通信的每一帧写入 pcapng 捕获文件（可用 Wireshark 和 tk880-cli log 查看）", "不写"},
     {"--fast", "", "快速传输：每个应答一到齐就读取（请求帧、顺序和判断不变）", "按原有的轮询时序"},
     {"--ip", "IP", "网关的 IPv4 地址（直接询问该地址）", ""},
     {"--direct", "IP", "只直接询问该 IPv4 地址", "广播搜索"},
@@ -202,20 +206,21 @@ const std::vector<Command>& commandTable()
             {"serial-ports", kSerialPortsUsage, {}, {}, runSerialPorts, "列出串口设置对话框提供的串口", {}},
             {"serial-download",
              kSerialDownloadUsage,
-             {"--port"},
-             {"--yes", "--fast", "--no-verify"},
-             runSerialDownload,
+             {"--port", kCaptureOption},
+             {"--yes", "--fast", "--no-verify", kTraceFlag},
+             logged("serial-download", runSerialDownload),
              "通过串口把项目下载到网关，再读回比较",
              {"--port"},
              {{"--yes", "对冲突提示回答“是”"}, {"--no-verify", "下载后不读回比较（下载校验）"}}},
             {"serial-upload",
              kSerialUploadUsage,
-             {"--port", "-o", "--run-type"},
-             {"--fast"},
-             runSerialUpload,
+             {"--port", "-o", "--run-type", kCaptureOption},
+             {"--fast", kTraceFlag},
+             logged("serial-upload", runSerialUpload),
              "通过串口把网关的配置上载到项目文件",
              {"--port", "-o"},
              {{"-o", "上载成功后才写入的项目文件（.chg）"}}},
+            {"log", kLogUsage, {}, {}, runLog, "打印捕获文件中的帧：解码后的内容与判定，如通信日志所列", {}},
         };
         for (Command& c : linkCommands())
             t.push_back(std::move(c));
