@@ -79,6 +79,7 @@ void ethernetDownload(CHalyardApp& app)
     }
     warnOutsideSubnets(app);
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setFrameLog(linkFrameLog(app));
     download.setByteCountStep(byteCountUndoStep(app));
     download.setTargetModel(*model);
     if (readBackAfterDownload(app.settings())) {
@@ -136,6 +137,7 @@ void ethernetUpload(CHalyardApp& app)
             dialog->addStatusLine(*note);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setFrameLog(linkFrameLog(app));
     upload.setTargetModel(*model);
     dialog = &upload;
     upload.exec();
@@ -165,6 +167,7 @@ void ethernetRead(CHalyardApp& app, const GatewayRead& read)
         read(scratch, linkKindFor(scratch.model, firmware));
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setFrameLog(linkFrameLog(app));
     upload.exec();
 }
 
