@@ -120,7 +120,8 @@ void CEthernetDownload::makeSessions(Network& net)
 {
     readSession_.reset();
     session_.reset();
-    session_ = std::make_unique<DownloadSession>(net, runner_->clock(), settings_, *workerPrompter_, observer_.get());
+    session_ = std::make_unique<DownloadSession>(net, runner_->clock(), settings_, *workerPrompter_,
+                                                 observer_.get());
     // Without a status observer: the download's result stays on the status line.
     readSession_ = std::make_unique<UploadSession>(net, runner_->clock(), settings_, *workerPrompter_);
 }
@@ -297,7 +298,8 @@ CEthernetUpload::~CEthernetUpload()
 void CEthernetUpload::makeSessions(Network& net)
 {
     session_.reset();
-    session_ = std::make_unique<UploadSession>(net, runner_->clock(), settings_, *workerPrompter_, observer_.get());
+    session_ =
+        std::make_unique<UploadSession>(net, runner_->clock(), settings_, *workerPrompter_, observer_.get());
 }
 
 void CEthernetUpload::setFrameLog(link::FrameLog& log)

@@ -116,7 +116,8 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const
     case PeerColumn:
         return QString::fromStdString(session_->peerText(e));
     case Summary:
-        return QString::fromStdString(decodeFrame(e.link, e.direction, e.bytes.data(), e.bytes.size()).summary());
+        return QString::fromStdString(
+            decodeFrame(e.link, e.direction, e.bytes.data(), e.bytes.size()).summary());
     case VerdictColumn:
         return QString::fromStdString(verdictText(e));
     default:
@@ -277,8 +278,8 @@ QString CLinkLogView::saveTo(const QString& path) const
 
 void CLinkLogView::save()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存通信日志"), {},
-                                                      QStringLiteral("抓包文件 (*.pcapng);;文本文件 (*.txt)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存通信日志"), {}, QStringLiteral("抓包文件 (*.pcapng);;文本文件 (*.txt)"));
     if (path.isEmpty())
         return;
     const QString error = saveTo(path);
