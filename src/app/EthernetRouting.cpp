@@ -35,6 +35,7 @@ EthernetTarget& ethernetTarget(CHalyardApp& app)
 std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings& settings)
 {
     CSearch search(settings, ethernetTarget(app), app.state().flags, app.mainFrame());
+    search.setFrameLog(linkFrameLog(app));
     if (search.exec() != QDialog::Accepted || !search.chosen())
         return std::nullopt;
     return search.chosen();

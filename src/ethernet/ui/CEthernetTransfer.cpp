@@ -35,27 +35,6 @@ private:
     QLabel* label_;
 };
 
-// The button that opens the frame log, hidden until the dialog records into one.
-QPushButton* logButtonFor(QDialog* d)
-{
-    auto* b = new QPushButton(QString::fromUtf8(link::CLinkLogView::kTitle), d);
-    b->setAutoDefault(false);
-    b->hide();
-    return b;
-}
-
-void showFrameLog(QDialog* d, QPushButton* button, link::FrameLog& log)
-{
-    button->show();
-    QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
-    QObject::connect(button, &QPushButton::clicked, d, [d, &log] {
-        // A child of the dialog, so the dialog's modality leaves it usable.
-        auto* view = new link::CLinkLogView(log, d);
-        view->setAttribute(Qt::WA_DeleteOnClose);
-        view->show();
-    });
-}
-
 void lay(QDialog* d, QLabel* target, QLabel* status, QPushButton* run, QPushButton* exit, QPushButton* log)
 {
     auto* buttons = new QHBoxLayout;
@@ -99,7 +78,7 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
     download_ = new QPushButton(QStringLiteral("下载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     download_->setDefault(true);
-    logButton_ = logButtonFor(this);
+    logButton_ = link::makeFrameLogButton(this);
     lay(this, targetLine_, status_, download_, exit_, logButton_);
     workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
@@ -134,7 +113,7 @@ void CEthernetDownload::setFrameLog(link::FrameLog& log)
     session_.reset();
     recording_ = std::make_unique<RecordingNetwork>(*network_, log, log.begin(kTitle), settings_.monitorPort);
     makeSessions(*recording_);
-    showFrameLog(this, logButton_, log);
+    link::attachFrameLog(logButton_, this, log);
 }
 
 bool CEthernetDownload::busy() const
@@ -280,7 +259,7 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
     upload_ = new QPushButton(QStringLiteral("上载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     upload_->setDefault(true);
-    logButton_ = logButtonFor(this);
+    logButton_ = link::makeFrameLogButton(this);
     lay(this, targetLine_, status_, upload_, exit_, logButton_);
     workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
@@ -309,7 +288,7 @@ void CEthernetUpload::setFrameLog(link::FrameLog& log)
     session_.reset();
     recording_ = std::make_unique<RecordingNetwork>(*network_, log, log.begin(kTitle), settings_.monitorPort);
     makeSessions(*recording_);
-    showFrameLog(this, logButton_, log);
+    link::attachFrameLog(logButton_, this, log);
 }
 
 bool CEthernetUpload::busy() const

@@ -287,4 +287,23 @@ void CLinkLogView::save()
         QMessageBox::warning(this, QString::fromUtf8(kTitle), QStringLiteral("保存失败：%1").arg(error));
 }
 
+QPushButton* makeFrameLogButton(QWidget* owner)
+{
+    auto* b = new QPushButton(QString::fromUtf8(CLinkLogView::kTitle), owner);
+    b->setAutoDefault(false);
+    b->hide();
+    return b;
+}
+
+void attachFrameLog(QPushButton* button, QWidget* owner, FrameLog& log)
+{
+    QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(button, &QPushButton::clicked, owner, [owner, &log] {
+        auto* view = new CLinkLogView(log, owner);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->show();
+    });
+    button->show();
+}
+
 }  // namespace tk880::link

@@ -91,4 +91,9 @@ private:
     bool followLatest_ = true;
 };
 
+// The "通信日志" button of a link dialog: hidden until `attachFrameLog` gives it a log, then it
+// opens the window as a child of `owner`, so the owner's modality leaves the window usable.
+QPushButton* makeFrameLogButton(QWidget* owner);
+void attachFrameLog(QPushButton* button, QWidget* owner, FrameLog& log);
+
 }  // namespace tk880::link

@@ -46,8 +46,8 @@ TEST(CLinkLogView, RowsArriveWhileADownloadRunsAndTheWindowKeepsAnswering)
 {
     // The answer to the image comes 800 ms late, inside the download's limit: the sent image
     // is in the log while the worker still waits.
-    EthernetSimProcess sim(TK880_SIM_PATH,
-                           {"--model", "KVS-600QT", "--fault", "late", "--fault-on", "download", "--late-ms", "800"});
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--fault", "late", "--fault-on",
+                                            "download", "--late-ms", "800"});
     auto state = downloadState(ModelChoice::Kvs600qt);
     ScriptedPrompter prompter({false});  // no restart at the close
     link::FrameLog log;
@@ -91,7 +91,8 @@ TEST(CLinkLogView, RowsArriveWhileADownloadRunsAndTheWindowKeepsAnswering)
     const auto session = log.latest();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->title(), CEthernetDownload::kTitle);
-    ASSERT_TRUE(spinUntil([&] { return view.model()->rowCount() == static_cast<int>(session->frameCount()); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return view.model()->rowCount() == static_cast<int>(session->frameCount()); }));
     ASSERT_GE(session->frameCount(), 2u);
     const auto frames = session->frames();
     EXPECT_EQ(frames.front().direction, link::Direction::Sent);
@@ -101,8 +102,8 @@ TEST(CLinkLogView, RowsArriveWhileADownloadRunsAndTheWindowKeepsAnswering)
     EXPECT_EQ(view.sessionChooser()->count(), 1);
 
     // The filter: failures and the rest split the rows between them.
-    const auto failures =
-        std::count_if(frames.begin(), frames.end(), [](const FrameEntry& e) { return link::isFailure(e.verdict); });
+    const auto failures = std::count_if(frames.begin(), frames.end(),
+                                        [](const FrameEntry& e) { return link::isFailure(e.verdict); });
     view.filterChooser()->setCurrentIndex(CLinkLogView::FailuresOnly);
     EXPECT_EQ(view.visibleRows(), failures);
     view.filterChooser()->setCurrentIndex(CLinkLogView::OkOnly);
@@ -115,8 +116,8 @@ TEST(CLinkLogView, RowsArriveWhileADownloadRunsAndTheWindowKeepsAnswering)
     ASSERT_EQ(view.saveTo(capture).toStdString(), "");
     const QByteArray bytes = readAll(capture);
     QFile::remove(capture);
-    const link::CaptureRead read = link::readPcapng(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                    static_cast<size_t>(bytes.size()));
+    const link::CaptureRead read =
+        link::readPcapng(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size()));
     EXPECT_EQ(read.error, "");
     ASSERT_EQ(read.frames.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -157,10 +158,13 @@ TEST(CLinkLogView, FilterCopyAndTextSaveShowTheRecordedVerdicts)
     CLinkLogView view(filled.log);
     ASSERT_EQ(view.model()->rowCount(), 2);
     EXPECT_EQ(view.model()->index(0, link::FrameTableModel::Time).data().toString(), QStringLiteral("1.000"));
-    EXPECT_EQ(view.model()->index(1, link::FrameTableModel::Time).data().toString(), QStringLiteral("3001.000"));
+    EXPECT_EQ(view.model()->index(1, link::FrameTableModel::Time).data().toString(),
+              QStringLiteral("3001.000"));
     // Only the failure's verdict is coloured.
-    EXPECT_FALSE(view.model()->index(0, link::FrameTableModel::VerdictColumn).data(Qt::ForegroundRole).isValid());
-    EXPECT_TRUE(view.model()->index(1, link::FrameTableModel::VerdictColumn).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(
+        view.model()->index(0, link::FrameTableModel::VerdictColumn).data(Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(
+        view.model()->index(1, link::FrameTableModel::VerdictColumn).data(Qt::ForegroundRole).isValid());
 
     view.filterChooser()->setCurrentIndex(CLinkLogView::FailuresOnly);
     ASSERT_EQ(view.visibleRows(), 1);
