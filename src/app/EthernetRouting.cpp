@@ -188,7 +188,8 @@ void ioMonitor(CHalyardApp& app)
         address = ethernetTarget(app).targetAddress;
         warnOutsideSubnets(app);
     }
-    CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
+    CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame(), {},
+                      &linkFrameLog(app));
     if (!address.empty()) {
         // The decode choices live beside the project file; an untitled document keeps them for
         // this run, and a side file that cannot be read is left as it is.

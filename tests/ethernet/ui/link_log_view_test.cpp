@@ -8,6 +8,13 @@
 #include "support/StateBuilders.h"
 
 #include "ethernet/ui/CEthernetTransfer.h"
+#include "ethernet/ui/CSearch.h"
+#include "ethernet/ui/CStakeout.h"
+
+#include "link/JobKeeper.h"
+#include "link/ui/UiPost.h"
+
+#include "model/SharedFlags.h"
 
 #include "link/FrameDecoder.h"
 #include "link/Pcapng.h"
@@ -19,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +135,58 @@ TEST(CLinkLogView, RowsArriveWhileADownloadRunsAndTheWindowKeepsAnswering)
     }
     dialog.reject();
     spinUntil([&] { return !dialog.isVisible(); }, 3000);
+}
+
+EthernetSettings loopbackSettings(const EthernetSimProcess& sim)
+{
+    EthernetSettings s;
+    s.gatewayPort = sim.port();
+    s.monitorPort = sim.monitorPort();
+    s.localPort = 0;
+    s.broadcastAddress = "127.255.255.255";
+    return s;
+}
+
+TEST(CLinkLogView, TheSearchAndTheMonitorRecordTheirSessions)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--monitor-interval-ms", "100"});
+    link::FrameLog log;
+    {
+        EthernetTarget target;
+        SharedFlags flags;
+        CSearch search(loopbackSettings(sim), target, flags);
+        search.setFrameLog(log);
+        EXPECT_TRUE(search.logButton()->isVisibleTo(&search));
+        search.show();
+        ASSERT_TRUE(spinUntil([&] { return !search.searching() && search.list()->rowCount() > 0; }));
+        search.reject();
+    }
+    ASSERT_TRUE(log.latest());
+    EXPECT_EQ(log.latest()->title(), CSearch::kTitle);
+    const auto searchFrames = log.latest()->frames();
+    ASSERT_GE(searchFrames.size(), 2u);
+    EXPECT_EQ(searchFrames.front().link, link::LinkKind::Search);
+
+    ScriptedPrompter prompter({});
+    link::JobKeeper keeper(link::uiPost());
+    {
+        CStakeout monitor("127.0.0.1", loopbackSettings(sim), prompter, keeper, nullptr, {}, &log);
+        const auto buttons = monitor.findChildren<QPushButton*>();
+        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](QPushButton* b) {
+            return b->text() == QString::fromUtf8(CLinkLogView::kTitle) && b->isVisibleTo(&monitor);
+        }));
+        monitor.show();
+        ASSERT_TRUE(spinUntil([&] {
+            const auto frames = log.latest()->frames();
+            return std::count_if(frames.begin(), frames.end(), [](const FrameEntry& e) {
+                       return e.link == link::LinkKind::Monitor && e.direction == link::Direction::Received;
+                   }) >= 2;
+        }));
+        EXPECT_EQ(log.latest()->title(), CStakeout::kTitle);
+        monitor.reject();
+    }
+    EXPECT_TRUE(spinUntil([&] { return keeper.kept() == 0; }, 5000));
+    EXPECT_EQ(log.sessions().size(), 2u);
 }
 
 // A log the test fills itself: one answered request, then a wait that ran out.
