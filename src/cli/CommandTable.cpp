@@ -32,6 +32,8 @@ const SharedOption kOptions[] = {
     {"--port", "DEVICE", "串口设备路径：/dev/ttyUSB0、/dev/serial/by-id/… 或伪终端", ""},
     {"--run-type", "N", "上载前的 DeviceType（0..3），决定所接受的参数块形式和包大小", "0"},
     {"--fast", "", "快速传输：每个应答一到齐就读取（请求帧、顺序和判断不变）", "按原有的轮询时序"},
+    {"--json", "", "在标准输出上每个结果打印一行 JSON 对象（找到的网关、传输结果及其提示）",
+     "打印供人阅读的文字"},
     {"--ip", "IP", "网关的 IPv4 地址（直接询问该地址）", ""},
     {"--direct", "IP", "只直接询问该 IPv4 地址", "广播搜索"},
     {"--broadcast", "ADDR", "搜索所用的广播地址", "255.255.255.255，并在每个接口上广播"},
@@ -196,6 +198,10 @@ const std::vector<Command>& commandTable()
         };
         for (Command& c : linkCommands())
             t.push_back(std::move(c));
+        for (Command& c : t)
+            if (c.name == "search" || c.name == "download" || c.name == "upload" || c.name == "monitor" ||
+                c.name == "serial-download" || c.name == "serial-upload")
+                c = withJsonResult(std::move(c));
         return t;
     }();
     return table;

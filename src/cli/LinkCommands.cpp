@@ -16,6 +16,8 @@
 
 #include "model/ProjectFile.h"
 
+#include <nlohmann/json.hpp>
+
 #include <pthread.h>
 #include <signal.h>
 
@@ -107,7 +109,7 @@ std::optional<CEquipment> directSearch(const EthernetSettings& settings, const s
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(true, ip);
     if (out.found.empty()) {
-        std::cerr << out.status << '\n';
+        tell(out.status);
         return std::nullopt;
     }
     return out.found.front();
@@ -122,6 +124,21 @@ void warnOutsideSubnets(const EthernetTarget& target, Prompter& prompter)
 
 void printRow(const CEquipment& e)
 {
+    if (transcript().json) {
+        nlohmann::ordered_json j;
+        j["number"] = e.number.find_first_not_of(" ") == std::string::npos ? 0 : std::stoi(e.number);
+        j["model"] = e.model;
+        j["ip"] = e.ip;
+        j["mac"] = e.mac;
+        j["firmware"] = e.firmware;
+        j["state"] = e.state;
+        j["remoteConfigAllowed"] = e.remoteAllowed;
+        j["reportedIp"] = e.reportedIp.empty() ? e.ip : e.reportedIp;
+        j["outsideSubnets"] = e.outsideSubnets;
+        j["answeredOn"] = e.answeredOn;
+        std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return;
+    }
     std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware << '\t'
               << e.state;
     // A further column only where the answer names another address than it came from, and one
@@ -215,7 +232,7 @@ int runDownload(const Args& args)
     const DownloadImage image = buildDownloadImage(state, target.firmwareText, prompter);
     if (!image.go || !session.send(image.bytes))
         return 1;
-    std::cerr << kDownloadDoneText << '\n';
+    tell(kDownloadDoneText);
     StderrPrompter restart(args.flag("--restart"));
     if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
         fail("无法发送重启帧");
@@ -274,7 +291,7 @@ int runUpload(const Args& args)
         failLine(error);
         return 1;
     }
-    std::cerr << kUploadDoneText << '\n';
+    tell(kUploadDoneText);
     if (auto note = uploadCommandNote(state, result.answer.data(), result.answer.size()))
         std::cerr << *note << '\n';
     return 0;
@@ -296,17 +313,23 @@ public:
     void polled(const MonitorPoll& p) override
     {
         const MonitorList::PollUpdate u = list_.add(p);
-        for (const MonitorRow& r : u.listed.added)
-            std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
+        for (const MonitorRow& r : u.listed.added) {
+            if (transcript().json)
+                std::cout << nlohmann::ordered_json{{"number", r.number},
+                                                    {"time", r.time},
+                                                    {"direction", r.direction},
+                                                    {"data", r.data}}
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                          << '\n';
+            else
+                std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
+        }
         std::cout.flush();
         for (size_t i = 0; i < p.samples.size() && recorder_ && recorder_->isOpen(); ++i)
             if (auto message = recorder_->append(u.fileNumbers[i], p.samples[i]))
                 std::cerr << *message << '\n';
     }
-    void interrupted(bool anyData) override
-    {
-        std::cerr << (anyData ? kInterruptedText : kNoMonitorDataText) << '\n';
-    }
+    void interrupted(bool anyData) override { tell(anyData ? kInterruptedText : kNoMonitorDataText); }
 
 private:
     MonitorList list_;
