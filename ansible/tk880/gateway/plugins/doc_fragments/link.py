@@ -13,12 +13,12 @@ options:
   ip:
     description:
       - IPv4 address of the gateway on the Ethernet link.
-      - Exactly one of O(ip) and O(serial_port) is given.
+      - Exactly one of C(ip) and C(serial_port) is given.
     type: str
   serial_port:
     description:
       - Serial device the gateway is attached to (for example C(/dev/ttyUSB0)).
-      - Exactly one of O(ip) and O(serial_port) is given.
+      - Exactly one of C(ip) and C(serial_port) is given.
     type: str
   gateway_port:
     description:
@@ -27,7 +27,7 @@ options:
     default: 18801
   local_port:
     description:
-      - Local UDP port the gateway's answers are sent back to; V(0) picks any free port, which
+      - Local UDP port the gateway's answers are sent back to; C(0) picks any free port, which
         lets many gateways be handled at once from one machine.
     type: int
     default: 10002

@@ -11,13 +11,12 @@ DOCUMENTATION = r'''
 module: tk880_backup
 short_description: Save a TK-880 gateway's configuration to a project file
 description:
-  - Uploads the gateway's configuration into O(dest).
+  - Uploads the gateway's configuration into C(dest).
   - The file is replaced only when the configuration differs from the one it holds, so the host
     is C(changed) exactly when the gateway's configuration changed since the last backup.
-  - An existing O(dest) keeps its content when the upload fails.
-version_added: "2.0.1"
+  - An existing C(dest) keeps its content when the upload fails.
 author:
-  - TK-880 developers
+  - TK-880 developers (@tk880)
 extends_documentation_fragment:
   - tk880.gateway.link
 options:
@@ -29,7 +28,7 @@ options:
 attributes:
   check_mode:
     support: full
-    description: Uploads into a scratch file and reports whether O(dest) would change.
+    description: Uploads into a scratch file and reports whether C(dest) would change.
   diff_mode:
     support: full
     description: The last backup and the gateway's configuration as JSON lines.

@@ -16,9 +16,8 @@ description:
   - Over Ethernet the comparison is made on the image a download would send, so settings the
     gateway does not keep make no difference.
   - A failed download fails the host with the gateway link's message and its hint.
-version_added: "2.0.1"
 author:
-  - TK-880 developers
+  - TK-880 developers (@tk880)
 extends_documentation_fragment:
   - tk880.gateway.link
 options:
@@ -35,7 +34,7 @@ options:
   answer_yes:
     description:
       - Answer Yes to the questions a download asks before it sends (for example that no conflict
-        check was run). With V(false) such a question stops the download and fails the host.
+        check was run). With C(false) such a question stops the download and fails the host.
     type: bool
     default: true
 attributes:
@@ -62,7 +61,7 @@ EXAMPLES = r'''
 
 RETURN = r'''
 differs:
-  description: Whether the gateway held another configuration than O(src) before the run.
+  description: Whether the gateway held another configuration than C(src) before the run.
   returned: always
   type: bool
 downloaded:

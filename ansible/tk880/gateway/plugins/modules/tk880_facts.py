@@ -11,21 +11,20 @@ DOCUMENTATION = r'''
 module: tk880_facts
 short_description: Find TK-880 gateways and gather what they report
 description:
-  - Searches for gateways, either by broadcast or by asking one address directly (O(ip)), and
+  - Searches for gateways, either by broadcast or by asking one address directly (C(ip)), and
     returns each answering gateway's model, firmware version, MAC address and whether it allows
     remote configuration.
   - Sends nothing but search requests; it runs the same in check mode.
-version_added: "2.0.1"
 author:
-  - TK-880 developers
+  - TK-880 developers (@tk880)
 options:
   ip:
     description:
-      - Ask only this IPv4 address. Without it the search is broadcast to O(broadcast).
+      - Ask only this IPv4 address. Without it the search is broadcast to C(broadcast).
     type: str
   broadcast:
     description:
-      - Broadcast address of the search when O(ip) is not given. Without it, the search goes to
+      - Broadcast address of the search when C(ip) is not given. Without it, the search goes to
         255.255.255.255 on every interface.
     type: str
   gateway_port:
@@ -35,7 +34,7 @@ options:
     default: 18801
   local_port:
     description:
-      - Local UDP port the answers are sent back to; V(0) picks any free port.
+      - Local UDP port the answers are sent back to; C(0) picks any free port.
     type: int
     default: 10002
   connect_wait_ms:
@@ -53,7 +52,7 @@ attributes:
     description: Searches as in a normal run; a search changes nothing.
   facts:
     support: full
-    description: Sets C(tk880_gateways), and C(tk880_gateway) with O(ip).
+    description: Sets C(tk880_gateways), and C(tk880_gateway) with C(ip).
 '''
 
 EXAMPLES = r'''
@@ -107,8 +106,8 @@ ansible_facts:
           description: The remote-configuration state as the gateway's answer shows it.
           type: str
     tk880_gateway:
-      description: The gateway at O(ip), with the same keys as an entry of C(tk880_gateways).
-      returned: when O(ip) is given
+      description: The gateway at C(ip), with the same keys as an entry of C(tk880_gateways).
+      returned: when C(ip) is given
       type: dict
 '''
 
