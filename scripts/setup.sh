@@ -19,6 +19,7 @@ packages=(
   python3  # the workbook tests' checker
   xvfb xauth
   iproute2 nftables  # the link's tests on real networks in network namespaces (ip, nft)
+  ansible-core python3-voluptuous  # the Ansible collection: its build, tests and validate-modules check
 )
 
 missing=()
