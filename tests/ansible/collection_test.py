@@ -1,6 +1,7 @@
 """ansible-playbook with the tk880.gateway collection against 20 tk880-sim gateways on loopback."""
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -150,6 +151,74 @@ class Collection(unittest.TestCase):
         for host in ('gw-9', 'gw-21'):
             self.assertEqual(self.image(os.path.join(self.f.backups, host + '.chg')),
                              self.gateway_image(host), host)
+
+    def test_5_broadcast_facts_list_every_gateway_of_a_process(self):
+        playbook = os.path.join(self.f.root, 'search.yml')
+        with open(playbook, 'w') as out:
+            out.write("""- hosts: gw-2
+  gather_facts: false
+  tasks:
+    - name: Search
+      tk880.gateway.tk880_facts:
+        broadcast: 127.255.255.255
+        gateway_port: "{{ gateway_port }}"
+        local_port: 0
+        cli: "{{ tk880_cli }}"
+""")
+        doc, rc = self.f.playbook(playbook=playbook)
+        self.assertEqual(rc, 0)
+        result = fleet.task_results(doc, 'Search')['gw-2']
+        self.assertFalse(result['changed'])
+        found = result['ansible_facts']['tk880_gateways']
+        self.assertEqual(sorted(g['ip'] for g in found), sorted(MAIN))
+        self.assertTrue(all(g['model'] == 'KV-610QT' and g['remote_config_allowed'] for g in found))
+
+
+class SerialGateway(unittest.TestCase):
+    """tk880_config and tk880_backup over a serial line: tk880-sim on a pseudo-terminal."""
+
+    def setUp(self):
+        self.f = fleet.Fleet(OPTIONS['cli'], OPTIONS['sim'])
+        self.link = os.path.join(self.f.root, 'tty')
+        self.sim = subprocess.Popen([OPTIONS['sim'], '--serial', '--device-type', '0', '--link', self.link,
+                                     '--log', os.path.join(self.f.root, 'serial.log')],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True)
+        self.assertEqual(self.sim.stdout.readline().strip(), self.link)
+
+    def tearDown(self):
+        self.sim.terminate()
+        self.sim.wait(10)
+        self.sim.stdout.close()
+        self.f.close()
+
+    def read_back(self, name):
+        out = os.path.join(self.f.root, name)
+        self.f.tk880('serial-upload', '--port', self.link, '-o', out)
+        return self.f.tk880('to-json', out)
+
+    def test_push_then_nothing_then_a_bad_host(self):
+        # The project: the gateway's own configuration with other InputBytes.
+        doc = json.loads(self.read_back('default.chg'))
+        doc['fieldbus']['InputBytes'] = '16'
+        source = os.path.join(self.f.root, 'serial.json')
+        with open(source, 'w', encoding='utf-8') as out:
+            json.dump(doc, out, ensure_ascii=False)
+        project = os.path.join(self.f.projects, 'serial.chg')
+        self.f.tk880('from-json', source, '-o', project)
+        self.f.hosts['serial-0'] = dict(serial_port=self.link, project='serial.chg')
+
+        doc, rc = self.f.playbook(playbook=CONFIG)
+        self.assertEqual(rc, 0)
+        self.assertEqual(doc['stats']['serial-0']['changed'], 1)
+        self.assertEqual(self.read_back('after.chg'), self.f.tk880('to-json', project))
+        doc, rc = self.f.playbook(playbook=CONFIG)
+        self.assertEqual(rc, 0)
+        self.assertEqual(doc['stats']['serial-0']['changed'], 0)
+
+        self.f.hosts['serial-0'].update(gateway_ip='127.0.0.99')  # ip and serial_port together
+        doc, rc = self.f.playbook(playbook=CONFIG)
+        self.assertNotEqual(rc, 0)
+        self.assertIn('mutually exclusive', fleet.task_results(doc, 'Download the project')['serial-0']['msg'])
 
 
 if __name__ == '__main__':

@@ -28,7 +28,8 @@ options:
     required: true
   restart:
     description:
-      - Restart the gateway after a download, so that the new configuration takes effect.
+      - Restart the gateway after a download, so that the new configuration takes effect
+        (Ethernet only: a serial download has no restart).
     type: bool
     default: false
   answer_yes:
