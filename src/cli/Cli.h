@@ -83,6 +83,7 @@ struct RunTranscript {
     bool json = false;
     std::vector<std::string> texts;                       // notices and failures, in order
     std::vector<std::pair<std::string, bool>> questions;  // each question with the answer given
+    long differences = -1;  // what a comparison with the gateway found; -1 when none was made
 };
 RunTranscript& transcript();
 // Prints a text to stderr as a line and keeps it as the run's latest outcome.

@@ -32,8 +32,6 @@ const SharedOption kOptions[] = {
     {"--port", "DEVICE", "串口设备路径：/dev/ttyUSB0、/dev/serial/by-id/… 或伪终端", ""},
     {"--run-type", "N", "上载前的 DeviceType（0..3），决定所接受的参数块形式和包大小", "0"},
     {"--fast", "", "快速传输：每个应答一到齐就读取（请求帧、顺序和判断不变）", "按原有的轮询时序"},
-    {"--json", "", "在标准输出上每个结果打印一行 JSON 对象（找到的网关、传输结果及其提示）",
-     "打印供人阅读的文字"},
     {"--ip", "IP", "网关的 IPv4 地址（直接询问该地址）", ""},
     {"--direct", "IP", "只直接询问该 IPv4 地址", "广播搜索"},
     {"--broadcast", "ADDR", "搜索所用的广播地址", "255.255.255.255，并在每个接口上广播"},
@@ -44,8 +42,17 @@ const SharedOption kOptions[] = {
     {"--restart-signature", "XXXXXXXX", "重启帧中网关要求的八个 ASCII 字符", "TK880RST"},
     {"--restart", "", "下载成功后对重启提示回答“确定”", "不重启"},
     {"--seconds", "N", "监视 N 秒后发送停止帧并结束", "直到 Ctrl+C 或连接中断"},
+    {"--json", "", "每个结果（每处差异、找到的网关、传输的结果及其提示）输出一个 JSON 对象（每行一个）",
+     "供人阅读的文字"},
+    {"--no-verify", "", "下载后不读回比较（下载校验）", "读回网关中的配置并比较"},
     {"--save", "FILE.txt", "把监视记录写入该文本文件：找到网关后才打开，写入第一条记录时才替换原有内容",
      "不保存"},
+    {"--by-command", "",
+     "按 FILE.chg 中的命令解读每条数据：每个元素一行，含名称、地址、类型和值；显示方式取自 FILE.tags",
+     "按字节列出"},
+    {"--csv", "OUT.csv",
+     "与 --by-command 一起：每条数据一行写入按命令的 CSV 文件；找到网关后才打开，写入第一行时才替换原有内容",
+     "不写"},
 };
 
 // The word after `name` in a usage line ("OUT.bin" of "... -o OUT.bin [...]"), or nothing.
@@ -182,11 +189,11 @@ const std::vector<Command>& commandTable()
             {"serial-download",
              kSerialDownloadUsage,
              {"--port"},
-             {"--yes", "--fast"},
+             {"--yes", "--fast", "--no-verify"},
              runSerialDownload,
-             "通过串口把项目下载到网关",
+             "通过串口把项目下载到网关，再读回比较",
              {"--port"},
-             {{"--yes", "对冲突提示回答“是”"}}},
+             {{"--yes", "对冲突提示回答“是”"}, {"--no-verify", "下载后不读回比较（下载校验）"}}},
             {"serial-upload",
              kSerialUploadUsage,
              {"--port", "-o", "--run-type"},
@@ -198,9 +205,26 @@ const std::vector<Command>& commandTable()
         };
         for (Command& c : linkCommands())
             t.push_back(std::move(c));
+        t.push_back({"diff",
+                     kDiffUsage,
+                     {"--run-model"},
+                     {"--json"},
+                     runDiff,
+                     "逐项列出两个项目的差异，每处一行（或一个 JSON 对象）",
+                     {}});
+        t.push_back({"verify",
+                     kVerifyUsage,
+                     withEthernetSettings({"--ip", "--port", "--run-model"}),
+                     {"--yes"},
+                     runVerify,
+                     "把项目与网关中的配置比较（以太网或串口），列出网关中不同的内容",
+                     {},
+                     {{"--yes", "对切换配置模式的问题回答“是”"},
+                      {"--ip", "经以太网比较：网关的 IPv4 地址；--ip 与 --port 二选一（必需）"},
+                      {"--port", "经串口比较：串口设备路径；--ip 与 --port 二选一（必需）"}}});
         for (Command& c : t)
             if (c.name == "search" || c.name == "download" || c.name == "upload" || c.name == "monitor" ||
-                c.name == "serial-download" || c.name == "serial-upload")
+                c.name == "verify" || c.name == "serial-download" || c.name == "serial-upload")
                 c = withJsonResult(std::move(c));
         return t;
     }();

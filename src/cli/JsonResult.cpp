@@ -67,6 +67,9 @@ Command withJsonResult(Command command)
         for (size_t i = 1; i < lines.size(); ++i)
             hint += (i > 1 ? "\n" : "") + lines[i];
         j["hint"] = hint.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(hint);
+        // verify and the download's read-back: exit 1 means a difference only when this is above 0.
+        j["differences"] =
+            t.differences >= 0 ? nlohmann::ordered_json(t.differences) : nlohmann::ordered_json();
         j["texts"] = t.texts;
         nlohmann::ordered_json questions = nlohmann::ordered_json::array();
         for (const auto& [text, answer] : t.questions)

@@ -1,6 +1,7 @@
 // tk880-cli entry point: dispatches to the registered commands.
 
 #include "Cli.h"
+#include "ShellDocs.h"
 
 #include <algorithm>
 #include <iostream>
@@ -64,6 +65,19 @@ int main(int argc, char** argv)
     const std::string name = argv[1];
     if (name == "--version") {
         std::cout << "tk880-cli " << programVersion() << '\n';
+        return 0;
+    }
+    // Not listed: the build writes the manual page and the shell completion with these.
+    if (name == "--manpage" && argc == 2) {
+        writeManPage(std::cout, programVersion());
+        return 0;
+    }
+    if (name == "--completions") {
+        if (argc != 3 || std::string(argv[2]) != "bash") {
+            fail("--completions takes one shell: bash");
+            return 2;
+        }
+        writeBashCompletion(std::cout);
         return 0;
     }
     if (isHelp(name) || name == "help") {

@@ -40,6 +40,11 @@ struct MonitorSample {
     std::string time;
     std::string toProfibus;
     std::string toEthernet;
+    // The same data as bytes, for the decode by command: the input area's and the output area's.
+    std::vector<uint8_t> toProfibusBytes{};
+    std::vector<uint8_t> toEthernetBytes{};
+    // Arrival on the session's clock, for plots over time.
+    Clock::Ms at{0};
 };
 MonitorSample parseMonitorDatagram(const uint8_t* data, size_t size);
 
@@ -82,6 +87,8 @@ public:
     bool hasSocket() const { return socket_ != nullptr; }
     // Datagrams from any other address or port than the gateway's: not its data, not shown.
     size_t foreignDatagrams() const { return foreign_; }
+    // Whether the gateway sent anything during the last run.
+    bool heardGateway() const { return anyData_; }
 
 private:
     void poll(MonitorObserver& observer);

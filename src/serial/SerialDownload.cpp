@@ -11,11 +11,14 @@
 
 namespace tk880::serial {
 
+const char* const kDownloadComplete = "下载完成!";
+
 namespace {
+
+const char* const kComplete = kDownloadComplete;
 
 const char* const kRunning = "正在下载配置信息";
 const char* const kWait = "请等待...";
-const char* const kComplete = "下载完成!";
 
 const char* const kDeviceTypeTimeout = "读网关设备类型超时，请检查串口设置等";
 const char* const kDownloadError = "下载出错。请检查串口选择和配置、设备是否上电、是否处于配置模式等";

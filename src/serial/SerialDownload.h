@@ -18,6 +18,9 @@ class Clock;
 
 namespace tk880::serial {
 
+// The closing status of a download the gateway took.
+extern const char* const kDownloadComplete;
+
 class SerialLine;
 
 class SerialDownload {

@@ -83,17 +83,21 @@ class Collection(unittest.TestCase):
     def test_2_check_mode_sends_nothing_and_diff_shows_the_lines(self):
         before = self.gateway_image('gw-7')
         self.f.write_project(self.f.hosts['gw-7']['project'], 201)
+        self.f.write_project(self.f.hosts['gw-8']['project'], 17, protocol='Modbus TCP从站')
         writes = self.writes()
         doc, rc = self.f.playbook('--check', '--diff', playbook=CONFIG)
         self.assertEqual(rc, 0)
-        self.assertEqual(self.changed_hosts(doc), ['gw-7'])
+        self.assertEqual(self.changed_hosts(doc), ['gw-7', 'gw-8'])
         self.assertEqual(self.writes(), writes)
         self.assertEqual(self.gateway_image('gw-7'), before)
-        result = fleet.task_results(doc, 'Download the project')['gw-7']
-        self.assertFalse(result['downloaded'])
-        self.assertIn('"InputBytes": "201"', result['diff']['after'])
-        self.assertNotIn('"InputBytes": "201"', result['diff']['before'])
-        self.assertNotIn('diff', fleet.task_results(doc, 'Download the project')['gw-8'])
+        results = fleet.task_results(doc, 'Download the project')
+        self.assertFalse(results['gw-7']['downloaded'])
+        # Item by item where the comparison names the items; the documents where only the image differs.
+        self.assertIn('以太网: 协议类型选择 = Modbus TCP主站\n', results['gw-8']['diff']['before'])
+        self.assertIn('以太网: 协议类型选择 = Modbus TCP从站\n', results['gw-8']['diff']['after'])
+        self.assertIn('"InputBytes": "201"', results['gw-7']['diff']['after'])
+        self.assertNotIn('"InputBytes": "201"', results['gw-7']['diff']['before'])
+        self.assertNotIn('diff', results['gw-9'])
 
     def test_3_a_failed_download_fails_that_host_only(self):
         self.alone.stop()
@@ -109,9 +113,10 @@ class Collection(unittest.TestCase):
             self.assertEqual(result['msg'], WRITE_FAILED + '\n' + MAY_HOLD)
             self.assertEqual(result['message'], WRITE_FAILED)
             self.assertEqual(result['hint'], MAY_HOLD)
-            # gw-7's pending change went out beside the failure.
-            self.assertEqual(self.changed_hosts(doc), ['gw-7'])
-            self.assertEqual(self.gateway_image('gw-7'), self.image(self.project('gw-7')))
+            # The pending changes went out beside the failure.
+            self.assertEqual(self.changed_hosts(doc), ['gw-7', 'gw-8'])
+            for host in ('gw-7', 'gw-8'):
+                self.assertEqual(self.gateway_image(host), self.image(self.project(host)), host)
         finally:
             faulty.stop()
             self.f.sims.remove(faulty)

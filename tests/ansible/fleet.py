@@ -80,13 +80,16 @@ class Fleet(object):
             raise RuntimeError('tk880-cli %s: %s' % (' '.join(args), r.stderr.decode('utf-8', 'replace')))
         return r.stdout
 
-    def write_project(self, name, input_bytes, model='KV-610QT'):
-        """A project of the model whose InputBytes tells it from the default and from the others."""
+    def write_project(self, name, input_bytes, model='KV-610QT', protocol=None):
+        """A project of the model whose InputBytes tells it from the default and from the others
+        (and, with `protocol`, the first port's protocol)."""
         base = os.path.join(self.root, 'default-%s.chg' % model)
         if not os.path.exists(base):
             self.tk880('new', '--model', model, '-o', base)
         doc = json.loads(self.tk880('to-json', base))
         doc['fieldbus']['InputBytes'] = str(input_bytes)
+        if protocol:
+            doc['ports'][0]['slots']['Protocol'] = protocol
         source = os.path.join(self.root, name + '.json')
         with open(source, 'w', encoding='utf-8') as f:
             json.dump(doc, f, ensure_ascii=False)

@@ -6,6 +6,9 @@
 #include "support/CliRunner.h"
 #include "support/EthernetSimProcess.h"
 
+#include "editor/TagCsv.h"
+#include "editor/TagMap.h"
+
 #include "ethernet/MonitorSession.h"
 #include "ethernet/TransferSessions.h"
 
@@ -146,9 +149,12 @@ TEST_F(LinkCli, SearchSaysWhenTheLocalPortIsHeld)
 TEST_F(LinkCli, UsageErrors)
 {
     auto sim = startSim({});
-    for (const Strings& args : {Strings{"download", "--ip", "127.0.0.1"}, Strings{"upload", "-o", "x.chg"},
-                                Strings{"monitor"}, Strings{"search", "--direct", "127.0.0.1", "--broadcast", "127.255.255.255"},
-                                Strings{"monitor", "--ip", "127.0.0.1", "--seconds", "soon"}}) {
+    for (const Strings& args :
+         {Strings{"download", "--ip", "127.0.0.1"}, Strings{"upload", "-o", "x.chg"}, Strings{"monitor"},
+          Strings{"search", "--direct", "127.0.0.1", "--broadcast", "127.255.255.255"},
+          Strings{"monitor", "--ip", "127.0.0.1", "--seconds", "soon"},
+          Strings{"monitor", "--ip", "127.0.0.1", "--by-command"},
+          Strings{"monitor", "--ip", "127.0.0.1", "--csv", "out.csv"}}) {
         const CliResult r = cli(*sim, args);
         EXPECT_EQ(r.exitCode, 2) << args[0] << ": " << r.err;
         EXPECT_TRUE(r.out.empty());
@@ -180,6 +186,57 @@ TEST_F(LinkCli, DownloadRestartThenUploadBringsTheConfigurationBack)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(sim->waitFor("connection closed by the program", 3));
     EXPECT_EQ(sim->count("restart"), 1u);
+}
+
+// A KV-610QT master with one server and two commands.
+void twoCommands(State& s)
+{
+    putNode(s, 0, "3", "127.0.0.9");
+    putCommand(s, 0, 1, "3", "4", "14");
+    putCommand(s, 0, 1, "16", "2", "4000");
+}
+
+// The read-back comes before the restart offer; verify compares without downloading; a gateway
+// that stores something else than it took is named field by field.
+TEST_F(LinkCli, ReadBackAndVerifyNameWhatTheGatewayHoldsDifferently)
+{
+    auto state = downloadState(ModelChoice::Kv610qt);
+    twoCommands(*state);
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(*state, dir.at("two.chg"), error)) << error;
+    const std::string two = dir.at("two.chg");
+
+    auto sim = startSim({"--firmware", "2.0"});
+    CliResult r = cli(*sim, {"download", two, "--ip", "127.0.0.1", "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, "");
+    const size_t passed = r.err.find("下载校验通过");
+    ASSERT_NE(passed, std::string::npos) << r.err;
+    EXPECT_LT(passed, r.err.find("是否要远程执行重新启动网关操作"));
+    r = cli(*sim, {"verify", two, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    auto other = startSim({"--firmware", "2.0", "--fault", "store-other", "--fault-on", "download"});
+    r = cli(*other, {"download", two, "--ip", "127.0.0.1", "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string moved =
+        "以太网 / 节点-127.0.0.9-3 / 命令1 03 读保持寄存器: 内存映射起始地址(十六进制) 14H → 16H\n";
+    EXPECT_EQ(r.out, moved);
+    EXPECT_NE(r.err.find("下载校验失败"), std::string::npos) << r.err;
+    r = cli(*other, {"verify", two, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, moved);
+
+    // Off, the download is the sequence alone: no read request reaches the gateway.
+    const size_t reads = other->count("read, answering");
+    r = cli(*other, {"download", two, "--ip", "127.0.0.1", "--yes", "--no-verify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("下载校验"), std::string::npos);
+    EXPECT_EQ(other->count("read, answering"), reads);
+
+    EXPECT_EQ(cli(*sim, {"verify", two}).exitCode, 2);
+    EXPECT_EQ(cli(*sim, {"verify", two, "--ip", "127.0.0.1", "--port", "/tmp/none"}).exitCode, 2);
 }
 
 TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
@@ -359,6 +416,68 @@ TEST_F(LinkCli, MonitorListsRowsSavesRecordsAndSendsOneStopFrame)
     EXPECT_EQ(sim->count("monitor stop"), 1u);
 }
 
+TEST_F(LinkCli, MonitorByCommandNamesEveryValueAndRecordsACsvThatConvertsBack)
+{
+    // The sim's datagram n carries input bytes n ... n+4 and output bytes 0x80+n ... 0x83+n.
+    auto sim = startSim({"--monitor-interval-ms", "200", "--count1", "5", "--count2", "4"});
+    auto state = downloadState(ModelChoice::Kv610qt);
+    const int node = putNode(*state, 0, "3", {}, true, "2", "0");
+    putCommand(*state, 0, node, "3", "1", "0");
+    state->store().ports[0].commands[0].registerStart = "12";
+    putCommand(*state, 0, node, "16", "1", "4000");
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(*state, dir.at("plant.chg"), error)) << error;
+    {
+        std::ofstream side(dir.at("plant.tags"));
+        side << "port=0 command=2 form=signed\n";
+    }
+    const std::string csvPath = dir.at("plant.csv");
+    const CliResult r = cli(*sim, {"monitor", dir.at("plant.chg"), "--by-command", "--ip", "127.0.0.1",
+                                   "--seconds", "2", "--csv", csvPath});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The first datagram, by name.
+    for (const char* line : {"\t以太网 / 节点-3 / 设备状态\t-\t0002H.0\tbit\t0\n",
+                             "\t以太网 / 节点-3 / 命令1 03 读保持寄存器\t12\t0000H\tuint16\t1\n",
+                             "\t以太网 / 节点-3 / 命令2 16 预置多个寄存器\t0\t4000H\tint16\t-32639\n",
+                             "\t未映射\t-\t0003H\tbyte\t03\n", "\t未映射\t-\t4002H\tbyte\t82\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(r.out.find("Profibus->EtherNet"), std::string::npos) << "the byte rows are not listed";
+
+    std::istringstream csv(readFile(csvPath));
+    std::string line;
+    ASSERT_TRUE(std::getline(csv, line));
+    const auto header = TagCsv::splitLine(line);
+    ASSERT_EQ(header.size(), 4u) << line;
+    EXPECT_EQ(header[0], "时间");
+    std::vector<TagCsv::Column> columns;
+    for (size_t i = 1; i < header.size(); ++i) {
+        const auto c = TagCsv::parseTitle(header[i]);
+        ASSERT_TRUE(c) << header[i];
+        columns.push_back(*c);
+    }
+    EXPECT_EQ(columns[1].name, "以太网 / 节点-3 / 命令1 03 读保持寄存器");
+    EXPECT_EQ(columns[1].modbusAddress, "12");
+    EXPECT_EQ(columns[2].type, "int16");
+    EXPECT_EQ(columns[2].order, "不交换");
+    // Every row's values turn back into the bytes of one datagram.
+    int rows = 0;
+    while (std::getline(csv, line)) {
+        const auto cells = TagCsv::splitLine(line);
+        ASSERT_EQ(cells.size(), 4u) << line;
+        EXPECT_EQ(cells[0].size(), 8u) << "HH:MM:SS";
+        const auto status = TagCsv::rawOf(columns[0].type, cells[1]);
+        const auto in = TagCsv::rawOf(columns[1].type, cells[2]);
+        const auto out = TagCsv::rawOf(columns[2].type, cells[3]);
+        ASSERT_TRUE(status && in && out) << line;
+        const uint32_t n = *in >> 8;
+        EXPECT_EQ(*in & 0xFF, (n + 1) & 0xFF) << line;
+        EXPECT_EQ(*out, (((0x80 + n) & 0xFF) << 8) | ((0x81 + n) & 0xFF)) << line;
+        EXPECT_EQ(*status, (n + 2) & 1) << line;
+        ++rows;
+    }
+    EXPECT_GE(rows, 5);
+}
+
 // --save touches nothing before the gateway is found, refuses what a save refuses without waiting
 // on it, and a run that found nothing leaves the file (or a project behind a link) as it was.
 TEST_F(LinkCli, MonitorSaveLeavesFilesAloneUntilTheFirstRecord)
@@ -408,6 +527,16 @@ TEST_F(LinkCli, SilentMonitorIsInterruptedWithOneStopFrame)
     syncMonitor(*sim);
     EXPECT_EQ(sim->count("monitor stop"), 1u);
     EXPECT_GE(sim->count("monitor start"), 2u);
+}
+
+TEST_F(LinkCli, AMonitorRunThatEndsOnTimeHavingHeardNothingFails)
+{
+    // Two seconds end the run before the silence limit: it still heard nothing, and says so.
+    auto sim = startSim({"--fault", "silent", "--fault-on", "monitor"});
+    const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(r.err, std::string(kNoMonitorDataText) + "\n");
 }
 
 // --json: one object a line on stdout, the texts still on stderr, the exit codes unchanged.
@@ -507,6 +636,54 @@ TEST_F(LinkCli, JsonTransferOutcomeCarriesMessageAndHint)
     EXPECT_EQ(lines[0]["ok"], false);
     EXPECT_NE(lines[0]["message"].get<std::string>().find("127.0.0.9"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.at("none.chg")));
+}
+
+TEST_F(LinkCli, JsonVerifyAndReadBackTellDifferencesFromFailures)
+{
+    auto state = downloadState(ModelChoice::Kv610qt);
+    twoCommands(*state);
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(*state, dir.at("two.chg"), error)) << error;
+    const std::string two = dir.at("two.chg");
+
+    auto sim = startSim({"--firmware", "2.0"});
+    CliResult r = cli(*sim, {"download", two, "--ip", "127.0.0.1", "--yes", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["differences"], 0);
+    r = cli(*sim, {"verify", two, "--ip", "127.0.0.1", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["differences"], 0);
+    EXPECT_EQ(lines[0]["message"], "网关中的配置与项目相同");
+
+    // A gateway that stores something else: each difference an object, then the outcome.
+    auto other = startSim({"--firmware", "2.0", "--fault", "store-other", "--fault-on", "download"});
+    for (const char* command : {"download", "verify"}) {
+        Strings args = {command, two, "--ip", "127.0.0.1", "--json"};
+        if (std::string(command) == "download")
+            args.push_back("--yes");
+        r = cli(*other, args);
+        EXPECT_EQ(r.exitCode, 1) << command;
+        lines = jsonLines(r.out);
+        ASSERT_EQ(lines.size(), 2u) << command << ": " << r.out;
+        EXPECT_EQ(lines[0]["from"], "14H") << command;
+        EXPECT_EQ(lines[0]["to"], "16H") << command;
+        EXPECT_EQ(lines[1]["command"], command);
+        EXPECT_EQ(lines[1]["differences"], 1) << command;
+        EXPECT_EQ(lines[1]["ok"], false) << command;
+    }
+    EXPECT_EQ(lines[1]["message"], nullptr);
+
+    // Exit 1 also when the gateway is not there: no comparison was made.
+    r = cli(*sim, {"verify", two, "--ip", "127.0.0.9", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_TRUE(lines[0]["differences"].is_null());
+    EXPECT_NE(lines[0]["message"].get<std::string>().find("127.0.0.9"), std::string::npos);
 }
 
 TEST_F(LinkCli, JsonMonitorRowsThenTheOutcome)

@@ -101,7 +101,9 @@ TEST_P(FastModeByType, SendsTheDefaultModesFramesAndReadsTheSameConfiguration)
             fast ? std::vector<std::string>{"--fast"} : std::vector<std::string>{};
 
         const auto down = sim(type, fast, {"--log", dir.at("down-" + tag + ".log")});
-        std::vector<std::string> args = {"serial-download", project, "--port", down->firstLine(), "--yes"};
+        // The download's own frames: without the read-back's upload.
+        std::vector<std::string> args = {"serial-download", project, "--port",
+                                         down->firstLine(), "--yes", "--no-verify"};
         args.insert(args.end(), extra.begin(), extra.end());
         const CliResult d = cli(args);
         ASSERT_EQ(d.exitCode, 0) << tag << ": " << d.err;

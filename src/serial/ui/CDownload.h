@@ -11,6 +11,7 @@
 #include "serial/SerialExchange.h"
 #include "serial/SerialJudge.h"
 #include "serial/SerialLine.h"
+#include "serial/SerialUpload.h"
 
 #include "rules/DownloadChecks.h"
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QPushButton;
 
@@ -84,13 +86,24 @@ public:
     // How the rewritten byte counts enter the configuration (the program: one undo step).
     void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
 
+    // After a download the gateway took, its configuration is uploaded again over the same line
+    // and handed over; the line returned goes under the status. Without one, the download alone.
+    using ReadBack = std::function<std::string(const UploadTables& tables)>;
+    static constexpr const char* kReadBackUnreadText = "下载校验未完成：未能读回网关中的配置";
+    void setReadBack(ReadBack readBack) { readBack_ = std::move(readBack); }
+    bool readingBack() const { return readingBack_; }
+
     // Opens the dialog and runs it modally.
-    static void run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step = {});
+    static void run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step = {},
+                    ReadBack readBack = {});
 
 private:
     void finished(SerialOutcome outcome);
+    void readBack();
 
     ByteCountStep byteCountStep_;
+    ReadBack readBack_;
+    bool readingBack_ = false;
 };
 
 // The serial upload dialog.

@@ -193,6 +193,31 @@ private Q_SLOTS:
         QVERIFY(!dialog.portOpen());
     }
 
+    // With a read-back the gateway is uploaded again over the same line after the download, and
+    // the verdict goes under "下载完成!".
+    void theReadBackReadsWhatTheGatewayTookOverTheSameLine()
+    {
+        DownloadDesk desk(0, test::deviceType0);
+        CDownload& dialog = *desk.dialog;
+        std::string mapped;
+        dialog.setReadBack([&](const UploadTables& tables) {
+            State back;
+            decodeUpload(tables, back);
+            mapped = back.store().ports[0].commands[1].mapAddress;
+            return std::string("读回 ") + mapped;
+        });
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.progress().statusB()->text(), QStringLiteral("读回 4000"), 15000);
+        QCOMPARE(dialog.progress().statusA()->text(), QStringLiteral("下载完成!"));
+        QCOMPARE(mapped, std::string("4000"));
+        QTRY_VERIFY(!dialog.busy());
+        QVERIFY(dialog.exitButton()->isEnabled());
+        QVERIFY(desk.prompter.shown.empty());
+        dialog.reject();
+    }
+
     // What check still finds is asked after the dialog's own checks, No by default: No sends nothing.
     void whatCheckFindsIsAskedBeforeAnyFrame()
     {

@@ -158,6 +158,23 @@ class Tk880Cli(object):
                 return a != b
         return self.to_json_text(wanted) != self.to_json_text(current)
 
+    def comparison_lines(self, current, wanted):
+        """before/after texts of the differences `tk880-cli diff` names item by item; the two
+        projects' JSON documents where it names none (a difference only the image shows)."""
+        rc, out, err = self.run(['diff', current, wanted, '--json'])
+        if rc not in (0, 1):
+            raise self._failure('diff', rc, err)
+        before, after = [], []
+        for d in self.json_lines(out):
+            name = '%s: %s' % (d.get('place'), d.get('field'))
+            if d.get('from') is not None:
+                before.append('%s = %s' % (name, d.get('from')))
+            if d.get('to') is not None:
+                after.append('%s = %s' % (name, d.get('to')))
+        if not before and not after:
+            return self.to_json_text(current), self.to_json_text(wanted)
+        return '\n'.join(before) + '\n', '\n'.join(after) + '\n'
+
     def gateway(self):
         """The gateway at the module's ip as a direct search finds it; None over a serial line."""
         p = self.module.params

@@ -29,7 +29,7 @@ options:
   restart:
     description:
       - Restart the gateway after a download, so that the new configuration takes effect
-        (Ethernet only: a serial download has no restart).
+        (Ethernet only, as a serial download has no restart).
     type: bool
     default: false
   answer_yes:
@@ -44,7 +44,8 @@ attributes:
     description: Reads the gateway and reports whether a download would change it; sends nothing.
   diff_mode:
     support: full
-    description: The gateway's configuration and the project as JSON lines, before and after.
+    description: Each item that differs with the gateway's value before and the project's after, as
+      C(tk880-cli diff) names them; the two configurations as JSON where only the image differs.
 '''
 
 EXAMPLES = r'''
@@ -119,7 +120,8 @@ def main():
         cli.upload(current)
         result['differs'] = cli.differs(src, current, firmware)
         if result['differs'] and module._diff:
-            result['diff'] = diff_of(cli.to_json_text(current), cli.to_json_text(src),
+            before, after = cli.comparison_lines(current, src)
+            result['diff'] = diff_of(before, after,
                                      'gateway %s' % (module.params['ip'] or module.params['serial_port']), src)
         if result['differs']:
             result['changed'] = True
