@@ -5,6 +5,7 @@
 #include "Cli.h"
 
 #include "compare/ConfigCompare.h"
+#include "import/ConfigImport.h"
 
 #include <set>
 #include <string>
@@ -41,6 +42,13 @@ extern const char* const kExportUsage;
 extern const char* const kExportCellsUsage;
 int runExport(const Args& args);
 int runExportCells(const Args& args);
+
+// ImportCommand.cpp
+extern const char* const kImportUsage;
+int runImport(const Args& args);
+// The import of a workbook or CSV, through the export module where it is built
+// (ExportCommands.cpp), as the export loads it.
+ImportResult importWorkbookOrCsv(const ConfigSnapshot& base, const std::string& path);
 
 // SerialCommands.cpp
 extern const char* const kSerialPortsUsage;
