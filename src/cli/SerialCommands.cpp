@@ -36,7 +36,7 @@ public:
     void setStatus(const std::string& a, const std::string& b) override
     {
         if (a.empty() && !b.empty())
-            std::cerr << b << '\n';
+            tell(b);
     }
     void hideMarks() override {}
     void nameSteps(const std::vector<std::string>& texts, bool) override { texts_ = texts; }
