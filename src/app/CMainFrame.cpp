@@ -201,6 +201,7 @@ void CMainFrame::createMenus()
     tools->addAction(action(cmd::ExportCsv));
     tools->addAction(action(cmd::Import));
     tools->addAction(action(cmd::IoMonitor));
+    tools->addAction(QStringLiteral("通信日志(&L)"), &app_, [this] { showLinkLog(app_); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(action(cmd::HelpContents));
