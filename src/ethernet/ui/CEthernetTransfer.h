@@ -26,7 +26,7 @@ class RecordingNetwork;
 namespace link {
 class FrameLog;
 class WorkerRunner;
-}
+}  // namespace link
 
 // The Ethernet download dialog.
 class CEthernetDownload : public QDialog {

@@ -29,8 +29,7 @@ class PostingObserver : public SearchObserver {
 public:
     PostingObserver(link::WorkerRunner& runner, QProgressBar* bar, QLabel* label)
         : runner_(runner), bar_(bar), label_(label)
-    {
-    }
+    {}
     void progress(int value) override
     {
         runner_.post([bar = bar_, value] { bar->setValue(value); });
@@ -50,7 +49,7 @@ struct Column {
     const char* header;
     int width;
 };
-constexpr Column kColumns[] = {{"序号", 43}, {"型号", 85}, {"IP地址", 125},
+constexpr Column kColumns[] = {{"序号", 43},     {"型号", 85},     {"IP地址", 125},
                                {"MAC地址", 155}, {"固件版本", 75}, {"状态", 105}};
 
 }  // namespace

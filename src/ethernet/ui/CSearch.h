@@ -23,7 +23,7 @@ struct SharedFlags;
 namespace link {
 class FrameLog;
 class WorkerRunner;
-}
+}  // namespace link
 
 // The device search dialog.
 class CSearch : public QDialog {
@@ -33,8 +33,8 @@ public:
     static constexpr const char* kTitle = "搜索设备";
 
     // A click on a row sets `target` and RemoteConfigAllowed in `flags` from it.
-    CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags& flags,
-            QWidget* parent = nullptr, FirewallProbe firewall = hostFirewallActive);
+    CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags& flags, QWidget* parent = nullptr,
+            FirewallProbe firewall = hostFirewallActive);
     ~CSearch() override;
 
     // The model of the chosen row, after OK.

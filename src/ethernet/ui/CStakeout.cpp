@@ -30,8 +30,7 @@ public:
     PostingMonitor(link::WorkerRunner& runner, std::function<void(MonitorPoll)> polled,
                    std::function<void(bool)> interrupted)
         : runner_(runner), polled_(std::move(polled)), interrupted_(std::move(interrupted))
-    {
-    }
+    {}
     void polled(const MonitorPoll& p) override
     {
         runner_.post([f = polled_, p] { f(p); });

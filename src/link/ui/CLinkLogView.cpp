@@ -109,19 +109,14 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case Time:
-        return QString::number(static_cast<double>(e.us - session_->startUs()) / 1000.0, 'f', 3);
-    case Dir:
-        return QString::fromUtf8(directionName(e.direction));
-    case PeerColumn:
-        return QString::fromStdString(session_->peerText(e));
+    case Time: return QString::number(static_cast<double>(e.us - session_->startUs()) / 1000.0, 'f', 3);
+    case Dir: return QString::fromUtf8(directionName(e.direction));
+    case PeerColumn: return QString::fromStdString(session_->peerText(e));
     case Summary:
         return QString::fromStdString(
             decodeFrame(e.link, e.direction, e.bytes.data(), e.bytes.size()).summary());
-    case VerdictColumn:
-        return QString::fromStdString(verdictText(e));
-    default:
-        return {};
+    case VerdictColumn: return QString::fromStdString(verdictText(e));
+    default: return {};
     }
 }
 

@@ -107,7 +107,8 @@ private Q_SLOTS:
             QCOMPARE(dialog.parityBox()->currentText(), QStringLiteral("无"));
             QCOMPARE(dialog.dataBitsBox()->currentText(), QStringLiteral("8"));
             QCOMPARE(dialog.stopBitsBox()->currentText(), QStringLiteral("1"));
-            for (QComboBox* box : {dialog.baudBox(), dialog.parityBox(), dialog.dataBitsBox(), dialog.stopBitsBox()})
+            for (QComboBox* box :
+                 {dialog.baudBox(), dialog.parityBox(), dialog.dataBitsBox(), dialog.stopBitsBox()})
                 QVERIFY(!box->isEnabled());
             QVERIFY(dialog.portBox()->isEnabled());
             QCOMPARE(dialog.portBox()->count(), 2);
@@ -132,9 +133,12 @@ private Q_SLOTS:
             dialog.accept();
         }
         QVERIFY(settings.settingsChosen);
-        QCOMPARE(settings.comPorts.at(static_cast<size_t>(settings.portIndex)).device, std::string("/dev/pts/9"));
+        QCOMPARE(settings.comPorts.at(static_cast<size_t>(settings.portIndex)).device,
+                 std::string("/dev/pts/9"));
         // The next opening reads the ports again and keeps the typed path chosen.
-        CDConfig again(settings, 0, nullptr, [] { return std::vector<ComPort>{{"/dev/ttyACM0", {}}, {"/dev/ttyUSB0", {}}}; });
+        CDConfig again(settings, 0, nullptr, [] {
+            return std::vector<ComPort>{{"/dev/ttyACM0", {}}, {"/dev/ttyUSB0", {}}};
+        });
         QCOMPARE(again.portBox()->currentText(), QStringLiteral("/dev/pts/9"));
         QCOMPARE(again.portBox()->count(), 3);
     }
@@ -395,7 +399,11 @@ private Q_SLOTS:
         int asked = 0;
         bool replace = false;
         std::optional<UploadTables> applied;
-        CDUpload::Hooks hooks{[&] { ++asked; return replace; }, [&](const UploadTables& t) { applied = t; }};
+        CDUpload::Hooks hooks{[&] {
+                                  ++asked;
+                                  return replace;
+                              },
+                              [&](const UploadTables& t) { applied = t; }};
         CDUpload dialog(state, prompter, hooks);
         QVERIFY(dialog.initDialog());
         dialog.show();
