@@ -6,6 +6,8 @@ namespace tk880 {
 
 namespace {
 
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 std::string zipErrorText(zip_error_t* error)
 {
     return zip_error_strerror(error);
@@ -98,11 +100,18 @@ bool ZipPackage::write(const std::string& name, std::string data, std::string& e
         error = name + "：" + zip_strerror(archive_);
         return false;
     }
-    const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
-    const bool ok = index >= 0 ? zip_file_replace(archive_, static_cast<zip_uint64_t>(index), part, 0) == 0
-                               : zip_file_add(archive_, name.c_str(), part, ZIP_FL_ENC_UTF_8) >= 0;
-    if (!ok) {
+    zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
+    if (index >= 0 ? zip_file_replace(archive_, static_cast<zip_uint64_t>(index), part, 0) != 0
+                   : (index = zip_file_add(archive_, name.c_str(), part, ZIP_FL_ENC_UTF_8)) < 0) {
         zip_source_free(part);
+        error = name + "：" + zip_strerror(archive_);
+        return false;
+    }
+    // Unless told, libzip deflates at level 9, which costs four times zlib's usual level on
+    // sheet XML for no smaller part. The level goes with ZIP_CM_DEFAULT (deflate): this libzip
+    // drops it when the method named is the one the template's entry already has.
+    if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFAULT, kDeflateLevel) !=
+        0) {
         error = name + "：" + zip_strerror(archive_);
         return false;
     }
