@@ -15,96 +15,19 @@ namespace tk880 {
 
 namespace {
 
-constexpr size_t kMaxPartSize = 64u << 20;  // no template part comes near this
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
-
-constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
 
 // A workbook part that is not what it should be; the message names the template file.
 struct Damage {
     std::string reason;
 };
 
-std::string_view localName(const pugi::xml_node& node)
-{
-    std::string_view name = node.name();
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 std::string prefixOf(const pugi::xml_node& node)
 {
     std::string_view name = node.name();
     const size_t colon = name.find(':');
     return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
-}
-
-pugi::xml_node child(const pugi::xml_node& node, std::string_view local)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && localName(c) == local)
-            return c;
-    return {};
-}
-
-template <typename Fn> void forEachChild(const pugi::xml_node& node, std::string_view local, Fn fn)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && localName(c) == local)
-            fn(c);
-}
-
-bool endsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-// The r:id of a workbook's sheet entry, whatever the relationships prefix is called.
-std::string relationshipId(const pugi::xml_node& sheet)
-{
-    for (pugi::xml_attribute a = sheet.first_attribute(); a; a = a.next_attribute())
-        if (endsWith(a.name(), ":id"))
-            return a.value();
-    return {};
-}
-
-// Part name of a relationship target, seen from the folder of the part that holds the relation.
-std::string resolvePart(const std::string& fromFolder, std::string_view target)
-{
-    std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                                : fromFolder + std::string(target);
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        const std::string piece = path.substr(start, slash - start);
-        if (piece == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(piece);
-        }
-        start = slash + 1;
-    }
-    std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : "/") + p;
-    return out;
-}
-
-std::string folderOf(const std::string& part)
-{
-    const size_t slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-std::string relsOf(const std::string& part)
-{
-    const size_t slash = part.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-    const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-    return folder + "_rels/" + file + ".rels";
 }
 
 // One XML part of the package, parsed on first use and written back when changed.
@@ -119,11 +42,8 @@ public:
     {
         if (!loaded_) {
             std::string error;
-            if (!zip_.read(name_, bytes_, error, kMaxPartSize))
+            if (!readXmlPart(zip_, name_, bytes_, doc_, error))
                 throw Damage{error};
-            const pugi::xml_parse_result r = doc_.load_buffer(bytes_.data(), bytes_.size(), kParse);
-            if (!r)
-                throw Damage{name_ + " 不是有效的 XML（" + r.description() + "）"};
             loaded_ = true;
         }
         return doc_;
@@ -496,29 +416,22 @@ private:
     bool overwroteFormula_ = false;
 };
 
-struct Relationship {
-    std::string type;
-    std::string part;
-    pugi::xml_node node;
-};
+using Relationships = std::map<std::string, PartRelationship>;
 
-std::map<std::string, Relationship> relationships(Part& rels, const std::string& fromFolder)
+Relationships relationships(Part& rels, const std::string& fromFolder)
 {
-    std::map<std::string, Relationship> out;
-    forEachChild(rels.doc().document_element(), "Relationship", [&](const pugi::xml_node& r) {
-        if (std::string_view(r.attribute("TargetMode").value()) == "External")
-            return;
-        out[r.attribute("Id").value()] = {r.attribute("Type").value(),
-                                          resolvePart(fromFolder, r.attribute("Target").value()), r};
-    });
-    return out;
+    return partRelationships(rels.doc(), fromFolder);
 }
 
-const Relationship* relationshipOfType(const std::map<std::string, Relationship>& rels, std::string_view type)
+const PartRelationship* relationshipOfType(const Relationships& rels, std::string_view type,
+                                           std::string* id = nullptr)
 {
-    for (const auto& [id, r] : rels)
-        if (endsWith(r.type, type))
+    for (const auto& [key, r] : rels)
+        if (endsWith(r.type, type)) {
+            if (id)
+                *id = key;
             return &r;
+        }
     return nullptr;
 }
 
@@ -587,11 +500,11 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
 {
     Part rootRels(zip, "_rels/.rels");
     const auto packageRels = relationships(rootRels, "");
-    const Relationship* office = relationshipOfType(packageRels, "/officeDocument");
+    const PartRelationship* office = relationshipOfType(packageRels, "/officeDocument");
     if (!office)
         throw Damage{"_rels/.rels 中没有工作簿"};
     Part workbook(zip, office->part);
-    Part workbookRels(zip, relsOf(office->part));
+    Part workbookRels(zip, relationshipsPartOf(office->part));
     auto rels = relationships(workbookRels, folderOf(office->part));
 
     std::map<std::string, std::string> sheetParts;  // sheet name -> part
@@ -602,7 +515,7 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
             sheetParts.emplace(s.attribute("name").value(), r->second.part);
     });
 
-    const Relationship* stylesRel = relationshipOfType(rels, "/styles");
+    const PartRelationship* stylesRel = relationshipOfType(rels, "/styles");
     if (!stylesRel)
         throw Damage{"缺少样式表"};
     Part styles(zip, stylesRel->part);
@@ -656,7 +569,9 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
     });
     // A formula replaced by text leaves the calculation chain naming a cell without one; the
     // spreadsheet program rebuilds the chain when it is missing.
-    if (const Relationship* chain = relationshipOfType(rels, "/calcChain"); chain && formulaGone) {
+    std::string chainId;
+    if (const PartRelationship* chain = relationshipOfType(rels, "/calcChain", &chainId);
+        chain && formulaGone) {
         zip.remove(chain->part);
         std::vector<pugi::xml_node> stale;
         forEachChild(types, "Override", [&](const pugi::xml_node& o) {
@@ -666,7 +581,14 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
         for (const pugi::xml_node& o : stale)
             types.remove_child(o);
         contentTypes.markChanged();
-        workbookRels.doc().document_element().remove_child(chain->node);
+        pugi::xml_node relations = workbookRels.doc().document_element();
+        std::vector<pugi::xml_node> chainRelations;
+        forEachChild(relations, "Relationship", [&](const pugi::xml_node& r) {
+            if (r.attribute("Id").value() == chainId)
+                chainRelations.push_back(r);
+        });
+        for (const pugi::xml_node& r : chainRelations)
+            relations.remove_child(r);
         workbookRels.markChanged();
     }
     contentTypes.save();
