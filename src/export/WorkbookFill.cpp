@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -139,6 +140,22 @@ void parseReference(std::string_view ref, int& column, int& row)
     }
 }
 
+// "B12" for column 2, row 12, built without a string.
+struct CellReference {
+    char text[16];
+    CellReference(int column, int row)
+    {
+        char letters[4];
+        int n = 0;
+        for (; column > 0 && n < 4; column = (column - 1) / 26)
+            letters[n++] = static_cast<char>('A' + (column - 1) % 26);
+        int at = 0;
+        while (n > 0)
+            text[at++] = letters[--n];
+        *std::to_chars(text + at, text + sizeof text - 1, row).ptr = '\0';
+    }
+};
+
 int attributeInt(const pugi::xml_node& node, const char* name, int fallback)
 {
     const pugi::xml_attribute a = node.attribute(name);
@@ -208,9 +225,15 @@ public:
 
     void put(int row, int column, const std::string& text)
     {
-        pugi::xml_node rowNode = rowAt(row);
+        // Cells come row by row: the row in hand is kept rather than looked up for each.
+        if (row != currentRow_) {
+            currentRowNode_ = rowAt(row);
+            currentRow_ = row;
+            currentLast_ = &lastColumn_[row];
+        }
+        const pugi::xml_node rowNode = currentRowNode_;
         bool created = false;
-        pugi::xml_node cell = cellAt(rowNode, row, column, created);
+        pugi::xml_node cell = cellAt(rowNode, row, column, *currentLast_, created);
         if (created) {
             cell.append_attribute("s") = formats_.topAligned(baseFormat(rowNode, column));
         } else {
@@ -341,7 +364,7 @@ private:
             parseReference(c.attribute("r").value(), column, cellRow);
             if (!c.attribute("r")) {
                 column = previous + 1;
-                c.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
+                c.append_attribute("r") = CellReference(column, row).text;
             }
             if (column <= previous || (cellRow != row && cellRow != 0))
                 throw Damage{part_.name() + " 的单元格位置无效"};
@@ -351,15 +374,14 @@ private:
     }
 
     // The row's cell of `column`, made (`created`) in its place when the row has none.
-    pugi::xml_node cellAt(pugi::xml_node rowNode, int row, int column, bool& created)
+    pugi::xml_node cellAt(pugi::xml_node rowNode, int row, int column, int& last, bool& created)
     {
         created = true;
         // Cells are mostly written left to right: one past the row's last cell is appended at once.
-        int& last = lastColumn_[row];
         if (column > last) {
             last = column;
             pugi::xml_node cell = rowNode.append_child(cellName_.c_str());
-            cell.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
+            cell.append_attribute("r") = CellReference(column, row).text;
             return cell;
         }
         pugi::xml_node before;
@@ -380,7 +402,7 @@ private:
         }
         pugi::xml_node cell = before ? rowNode.insert_child_before(cellName_.c_str(), before)
                                      : rowNode.append_child(cellName_.c_str());
-        cell.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
+        cell.append_attribute("r") = CellReference(column, row).text;
         return cell;
     }
 
@@ -410,6 +432,9 @@ private:
     std::vector<pugi::xml_node> cols_;
     std::vector<ColumnFormat> columnFormats_;  // read once: every written cell looks here
     std::map<int, int> lastColumn_;            // per normalised row, its highest column
+    int currentRow_ = 0;
+    pugi::xml_node currentRowNode_;
+    int* currentLast_ = nullptr;
     std::string cellName_, rowName_, inlineName_, textName_;
     int minColumn_ = kMaxColumn + 1;
     int maxColumn_ = 0;
