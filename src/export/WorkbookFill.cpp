@@ -227,13 +227,25 @@ public:
     {
         // Cells come row by row: the row in hand is kept rather than looked up for each.
         if (row != currentRow_) {
+            flushNewCells();
             currentRowNode_ = rowAt(row);
             currentRow_ = row;
             currentLast_ = &lastColumn_[row];
         }
         const pugi::xml_node rowNode = currentRowNode_;
+        const std::string encoded = workbookText(text);
+        minColumn_ = std::min(minColumn_, column);
+        maxColumn_ = std::max(maxColumn_, column);
+        if (column > *currentLast_) {
+            // Past the row's last cell, the common case: the cell is written as XML and parsed
+            // into the row with the row's other new cells, a node at a time costing far more.
+            *currentLast_ = column;
+            appendNewCell(column, row, formats_.topAligned(baseFormat(rowNode, column)), encoded);
+            return;
+        }
+        flushNewCells();
         bool created = false;
-        pugi::xml_node cell = cellAt(rowNode, row, column, *currentLast_, created);
+        pugi::xml_node cell = cellAt(rowNode, row, column, created);
         if (created) {
             cell.append_attribute("s") = formats_.topAligned(baseFormat(rowNode, column));
         } else {
@@ -246,24 +258,20 @@ public:
             for (const char* a : {"t", "cm", "vm"})
                 cell.remove_attribute(a);
         }
-        if (!text.empty()) {
+        if (!encoded.empty()) {
             cell.append_attribute("t") = "inlineStr";
             pugi::xml_node t = cell.append_child(inlineName_.c_str()).append_child(textName_.c_str());
-            const std::string encoded = workbookText(text);
-            if (std::isspace(static_cast<unsigned char>(encoded.front())) ||
-                std::isspace(static_cast<unsigned char>(encoded.back())) ||
-                encoded.find('\n') != std::string::npos)
+            if (keepsSpace(encoded))
                 t.append_attribute("xml:space") = "preserve";
             t.text().set(encoded.c_str());
         }
-        minColumn_ = std::min(minColumn_, column);
-        maxColumn_ = std::max(maxColumn_, column);
     }
 
     // Widens the sheet's dimension to the cells written, sets the sheet to print one page wide
     // and returns its used range ("A1:F40"; empty for a sheet without cells).
     std::string finish()
     {
+        flushNewCells();
         pugi::xml_node root = part_.doc().document_element();
         fitToPageWidth(root);
         const std::string range = usedRange();
@@ -335,6 +343,63 @@ private:
         setAttribute(setup, "fitToHeight", "0");
     }
 
+    static bool keepsSpace(const std::string& encoded)
+    {
+        return std::isspace(static_cast<unsigned char>(encoded.front())) ||
+               std::isspace(static_cast<unsigned char>(encoded.back())) ||
+               encoded.find('\n') != std::string::npos;
+    }
+
+    // The XML of a cell as the nodes put() makes would be saved; parsed by flushNewCells().
+    void appendNewCell(int column, int row, int style, const std::string& encoded)
+    {
+        char number[16];
+        newCells_ += '<';
+        newCells_ += cellName_;
+        newCells_ += " r=\"";
+        newCells_ += CellReference(column, row).text;
+        newCells_ += "\" s=\"";
+        newCells_.append(number, std::to_chars(number, number + sizeof number, style).ptr);
+        if (encoded.empty()) {
+            newCells_ += "\"/>";
+            return;
+        }
+        newCells_ += "\" t=\"inlineStr\"><";
+        newCells_ += inlineName_;
+        newCells_ += "><";
+        newCells_ += textName_;
+        newCells_ += keepsSpace(encoded) ? " xml:space=\"preserve\">" : ">";
+        for (char c : encoded) {
+            switch (c) {
+            case '&': newCells_ += "&amp;"; break;
+            case '<': newCells_ += "&lt;"; break;
+            case '>': newCells_ += "&gt;"; break;
+            case '\r': newCells_ += "&#13;"; break;  // kept as it is: the parse does no line-end folding
+            default: newCells_ += c;
+            }
+        }
+        newCells_ += "</";
+        newCells_ += textName_;
+        newCells_ += "></";
+        newCells_ += inlineName_;
+        newCells_ += "></";
+        newCells_ += cellName_;
+        newCells_ += '>';
+    }
+
+    // Parses the new cells of the row in hand into it.
+    void flushNewCells()
+    {
+        if (newCells_.empty())
+            return;
+        const pugi::xml_parse_result r =
+            currentRowNode_.append_buffer(newCells_.data(), newCells_.size(),
+                                          pugi::parse_escapes | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+        if (!r)
+            throw Damage{part_.name() + " 的单元格无法写入（" + r.description() + "）"};
+        newCells_.clear();
+    }
+
     pugi::xml_node rowAt(int row)
     {
         const auto it = rows_.lower_bound(row);
@@ -374,16 +439,9 @@ private:
     }
 
     // The row's cell of `column`, made (`created`) in its place when the row has none.
-    pugi::xml_node cellAt(pugi::xml_node rowNode, int row, int column, int& last, bool& created)
+    pugi::xml_node cellAt(pugi::xml_node rowNode, int row, int column, bool& created)
     {
         created = true;
-        // Cells are mostly written left to right: one past the row's last cell is appended at once.
-        if (column > last) {
-            last = column;
-            pugi::xml_node cell = rowNode.append_child(cellName_.c_str());
-            cell.append_attribute("r") = CellReference(column, row).text;
-            return cell;
-        }
         pugi::xml_node before;
         for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || localName(c) != "c")
@@ -435,6 +493,7 @@ private:
     int currentRow_ = 0;
     pugi::xml_node currentRowNode_;
     int* currentLast_ = nullptr;
+    std::string newCells_;  // XML of the cells appended to the row in hand, not yet parsed
     std::string cellName_, rowName_, inlineName_, textName_;
     int minColumn_ = kMaxColumn + 1;
     int maxColumn_ = 0;
