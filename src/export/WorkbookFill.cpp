@@ -202,6 +202,9 @@ public:
         rowName_ = prefix_ + "row";
         inlineName_ = prefix_ + "is";
         textName_ = prefix_ + "t";
+        cellOpen_ = "<" + cellName_ + " r=\"";
+        textOpen_ = "\" t=\"inlineStr\"><" + inlineName_ + "><" + textName_;
+        textClose_ = "</" + textName_ + "></" + inlineName_ + "></" + cellName_ + ">";
     }
 
     // Every cell, row format and column format of the sheet with its text at the top.
@@ -354,37 +357,35 @@ private:
     void appendNewCell(int column, int row, int style, const std::string& encoded)
     {
         char number[16];
-        newCells_ += '<';
-        newCells_ += cellName_;
-        newCells_ += " r=\"";
+        newCells_ += cellOpen_;
         newCells_ += CellReference(column, row).text;
-        newCells_ += "\" s=\"";
+        newCells_.append("\" s=\"", 5);
         newCells_.append(number, std::to_chars(number, number + sizeof number, style).ptr);
         if (encoded.empty()) {
-            newCells_ += "\"/>";
+            newCells_.append("\"/>", 3);
             return;
         }
-        newCells_ += "\" t=\"inlineStr\"><";
-        newCells_ += inlineName_;
-        newCells_ += "><";
-        newCells_ += textName_;
-        newCells_ += keepsSpace(encoded) ? " xml:space=\"preserve\">" : ">";
-        for (char c : encoded) {
-            switch (c) {
-            case '&': newCells_ += "&amp;"; break;
-            case '<': newCells_ += "&lt;"; break;
-            case '>': newCells_ += "&gt;"; break;
-            case '\r': newCells_ += "&#13;"; break;  // kept as it is: the parse does no line-end folding
-            default: newCells_ += c;
-            }
-        }
-        newCells_ += "</";
-        newCells_ += textName_;
-        newCells_ += "></";
-        newCells_ += inlineName_;
-        newCells_ += "></";
-        newCells_ += cellName_;
+        newCells_ += textOpen_;
+        if (keepsSpace(encoded))
+            newCells_.append(" xml:space=\"preserve\"", 21);
         newCells_ += '>';
+        const char* run = encoded.data();
+        const char* const end = run + encoded.size();
+        for (const char* c = run; c != end; ++c) {
+            const char* escape = nullptr;
+            switch (*c) {
+            case '&': escape = "&amp;"; break;
+            case '<': escape = "&lt;"; break;
+            case '>': escape = "&gt;"; break;
+            case '\r': escape = "&#13;"; break;  // kept as it is: the parse does no line-end folding
+            default: continue;
+            }
+            newCells_.append(run, static_cast<size_t>(c - run));
+            newCells_ += escape;
+            run = c + 1;
+        }
+        newCells_.append(run, static_cast<size_t>(end - run));
+        newCells_ += textClose_;
     }
 
     // Parses the new cells of the row in hand into it.
@@ -495,6 +496,7 @@ private:
     int* currentLast_ = nullptr;
     std::string newCells_;  // XML of the cells appended to the row in hand, not yet parsed
     std::string cellName_, rowName_, inlineName_, textName_;
+    std::string cellOpen_, textOpen_, textClose_;  // the fixed pieces of a new cell's XML
     int minColumn_ = kMaxColumn + 1;
     int maxColumn_ = 0;
     bool overwroteFormula_ = false;
