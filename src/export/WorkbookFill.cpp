@@ -219,6 +219,7 @@ public:
             if (row.attribute("s"))
                 setAttribute(row, "s", std::to_string(formats_.topAligned(attributeInt(row, "s", 0))));
             normaliseCells(r, row);
+            normalised_.insert(r);
             forEachChild(row, "c", [&](pugi::xml_node c) {
                 setAttribute(c, "s", std::to_string(formats_.topAligned(attributeInt(c, "s", 0))));
             });
@@ -292,22 +293,11 @@ private:
     {
         std::string range;
         if (!rows_.empty()) {
-            int lastRow = rows_.rbegin()->first;
-            int firstColumn = minColumn_;
-            int lastColumn = maxColumn_;
-            for (const auto& [r, row] : rows_)
-                forEachChild(row, "c", [&](const pugi::xml_node& c) {
-                    int column = 0;
-                    int cellRow = 0;
-                    parseReference(c.attribute("r").value(), column, cellRow);
-                    if (column > 0) {
-                        firstColumn = std::min(firstColumn, column);
-                        lastColumn = std::max(lastColumn, column);
-                    }
-                });
-            if (lastColumn >= firstColumn) {
-                const std::string from = columnLetters(firstColumn) + std::to_string(rows_.begin()->first);
-                const std::string to = columnLetters(lastColumn) + std::to_string(lastRow);
+            // Every cell is in the columns seen: the template's when its rows were normalised,
+            // the written ones as they were put.
+            if (maxColumn_ >= minColumn_) {
+                const std::string from = columnLetters(minColumn_) + std::to_string(rows_.begin()->first);
+                const std::string to = columnLetters(maxColumn_) + std::to_string(rows_.rbegin()->first);
                 range = from == to ? from : from + ":" + to;
             }
         }
@@ -434,6 +424,8 @@ private:
             }
             if (column <= previous || (cellRow != row && cellRow != 0))
                 throw Damage{part_.name() + " 的单元格位置无效"};
+            minColumn_ = std::min(minColumn_, column);
+            maxColumn_ = std::max(maxColumn_, column);
             previous = column;
         });
         lastColumn_[row] = previous;
