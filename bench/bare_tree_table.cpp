@@ -1,7 +1,10 @@
 // The baseline for memory: a bare Qt Widgets program showing a tree beside a 40-row table in a
-// 1000 x 600 window, like the main window's form view. --chinese fills both with Chinese texts.
+// 1000 x 600 window, like the main window's form view. --chinese fills both with Chinese texts;
+// --chars=FILE also shows every character of FILE (UTF-8) in the table's visible cells, so the
+// baseline draws the same characters as the program measured beside it.
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableWidget>
@@ -25,6 +28,20 @@ int main(int argc, char** argv)
     for (int r = 0; r < 40; ++r) {
         table->setItem(r, 0, new QTableWidgetItem(item + QString::number(r)));
         table->setItem(r, 1, new QTableWidgetItem(QString::number(r * 7)));
+    }
+    for (const QString& a : app.arguments()) {
+        if (!a.startsWith(QStringLiteral("--chars=")))
+            continue;
+        QFile file(a.mid(8));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QString chars = QString::fromUtf8(file.readAll());
+        // 14 characters to a cell, both columns, from the top: about five hundred stay in view
+        // whole, none elided.
+        int cell = 0;
+        for (qsizetype at = 0; at < chars.size() && cell < 80; at += 14, ++cell)
+            table->item(cell / 2, cell % 2)->setText(chars.mid(at, 14));
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     }
     table->horizontalHeader()->setStretchLastSection(true);
     window.addWidget(tree);

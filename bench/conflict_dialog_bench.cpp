@@ -1,6 +1,6 @@
 // Opening the conflict check on the largest configuration the program allows, beside the same
 // dialog on an empty configuration in the same run. The counting alone is measured too, so the
-// share of the windows is visible.
+// share of the windows is visible. The goal: the maximal dialog within 1.1x of the empty one.
 
 #include "editor/ConflictMap.h"
 #include "editor/ui/CDTest.h"
@@ -8,6 +8,7 @@
 #include "model/State.h"
 
 #include "BenchSupport.h"
+#include "RatioReporter.h"
 
 #include <QApplication>
 
@@ -99,5 +100,9 @@ BENCHMARK(BM_ConflictCheck_Maximal)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     tk880::bench::offscreenUnlessSet();
-    return tk880::bench::runQtBenchmarks(argc, argv);
+    QApplication app(argc, argv);
+    return tk880::bench::runWithRatios(
+        argc, argv,
+        {{"BM_OpenConflictDialog_Maximal", "BM_OpenConflictDialog_Empty", 1.1, false},
+         {"BM_ConflictCheck_Maximal", "BM_ConflictCheck_Empty", 1.1, false}});
 }

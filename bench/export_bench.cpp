@@ -1,6 +1,7 @@
 // Workbook export of the largest KVS-600QT configuration (two ports of 36 nodes and 128 commands)
 // beside its baseline: the same template copied and the same cells written into its sheets with
-// libzip and pugixml directly, with no lookup, ordering or formats. The goal is within 1.5x.
+// libzip and pugixml directly, with no lookup, ordering or formats. The goal is CPU time within
+// 1.2x of the baseline's (the atomic write's wait on the disk is the same for both).
 
 #include "export/ExportLayout.h"
 #include "export/WorkbookExport.h"
@@ -8,6 +9,8 @@
 #include "model/FileIo.h"
 #include "model/ProjectFile.h"
 #include "model/State.h"
+
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -177,4 +180,8 @@ BENCHMARK(BM_BaselineCopyAndWriteCells)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return tk880::bench::runWithRatios(
+        argc, argv, {{"BM_ExportLargestKvs600qt", "BM_BaselineCopyAndWriteCells", 1.2, true}});
+}

@@ -5,6 +5,12 @@
 //             answers within one poll interval: the same sequence run on a fake clock against
 //             the simulated gateway in process, so only the sleeps count
 //   ratio     wall_ms / floor_ms (goal <= 1.05)
+// The fast reading (BM_FastDownload, BM_FastUpload) against a simulator that paces its bytes at
+// the line's speed and takes its reply latencies:
+//   wall_ms   the sequence's wall time
+//   wire_ms   bytes x character time of every request and reply, plus the simulator's latency
+//             for each request: the time the line and the gateway themselves need
+//   ratio     wall_ms / wire_ms (goal <= 1.5, printed as goal)
 // and the longest stall of the user-interface thread while the real dialogs run a download and
 // an upload (goal <= 50 ms): stall_ms is the longest gap between two ticks of a 1 ms timer, in
 // the dialogs alone and in the program's upload command (new document and tree rebuild included).
@@ -157,6 +163,100 @@ void transfer(benchmark::State& bench, bool download)
     bench.counters["ratio"] = floor.count() > 0 ? wall / static_cast<double>(floor.count()) : 0;
 }
 
+// The line's own time for the sequence the fast reading sends: the same sequence on the fake
+// line, summing each exchange's bytes at the character time and the gateway's latency.
+double wireMs(int type, bool download)
+{
+    State state;
+    fillLargest(state, type);
+    sim::SerialGatewayCore gateway(type);
+    if (!download)
+        gateway.load(state);
+    const double charMs = 10'000.0 / (type == 2 ? kLineBaudFourSubnet : kLineBaud);
+    double total = 0;
+    FakeClock clock;
+    test::FakeSerialLine line(clock, [&](const Bytes& q) {
+        std::vector<test::Arrival> arrivals;
+        if (auto r = gateway.handle(q)) {
+            total += static_cast<double>(q.size() + r->bytes.size()) * charMs +
+                     static_cast<double>(r->delay.count());
+            arrivals.push_back({r->delay, r->bytes});
+        }
+        return arrivals;
+    });
+    NoProgress progress;
+    const ExchangePace pace{true, type == 2 ? kLineBaudFourSubnet : kLineBaud};
+    SerialOutcome o;
+    if (download) {
+        SerialDownload d(state.snapshot(), line, clock, progress);
+        d.setPace(pace);
+        o = d.run();
+    } else {
+        SerialUpload u(type, line, clock, progress);
+        u.setPace(pace);
+        o = u.run();
+    }
+    return o.done() ? total : 0;
+}
+
+void fastTransfer(benchmark::State& bench, bool download)
+{
+    const int type = static_cast<int>(bench.range(0));
+    QTemporaryDir dir;
+    const std::string preset = writePreset(dir, type);
+    std::vector<std::string> args = {"--serial", "--device-type", std::to_string(type), "--baud", "line"};
+    if (!download)
+        args.insert(args.end(), {"--load", preset});
+    test::SimProcess sim(TK880_SIM, args);
+    if (!sim.error().empty()) {
+        bench.SkipWithError(sim.error().c_str());
+        return;
+    }
+    State state;
+    fillLargest(state, type);
+    const int baud = type == 2 ? kLineBaudFourSubnet : kLineBaud;
+    LineSettings settings;
+    settings.baud = baud;
+    TermiosLine::Opened opened = TermiosLine::open(sim.firstLine(), settings);
+    if (!opened.line) {
+        bench.SkipWithError("cannot open the pseudo-terminal");
+        return;
+    }
+    const double wire = wireMs(type, download);
+    double wall = 0;
+    for (auto _ : bench) {
+        SteadyClock clock;
+        NoProgress progress;
+        const auto start = std::chrono::steady_clock::now();
+        SerialOutcome o;
+        if (download) {
+            SerialDownload d(state.snapshot(), *opened.line, clock, progress);
+            d.setPace({true, baud});
+            o = d.run();
+        } else {
+            SerialUpload u(type, *opened.line, clock, progress);
+            u.setPace({true, baud});
+            o = u.run();
+        }
+        wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!o.done())
+            bench.SkipWithError(o.message.c_str());
+    }
+    bench.counters["wall_ms"] = wall;
+    bench.counters["wire_ms"] = wire;
+    bench.counters["ratio"] = wire > 0 ? wall / wire : 0;
+    bench.counters["goal"] = 1.5;
+}
+
+void BM_FastDownload(benchmark::State& bench)
+{
+    fastTransfer(bench, true);
+}
+void BM_FastUpload(benchmark::State& bench)
+{
+    fastTransfer(bench, false);
+}
+
 void BM_SerialDownload(benchmark::State& bench) { transfer(bench, true); }
 void BM_SerialUpload(benchmark::State& bench) { transfer(bench, false); }
 
@@ -275,6 +375,8 @@ void BM_UploadCommandStall(benchmark::State& bench)
 
 BENCHMARK(BM_SerialDownload)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SerialUpload)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastDownload)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastUpload)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DownloadDialogStall)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadDialogStall)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadCommandStall)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

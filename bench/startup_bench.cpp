@@ -5,7 +5,9 @@
 //                      largest configuration open (four subnets, 36 nodes and 128 commands each)
 //                      vs a tree beside a 40-row table
 // The stated baselines show Chinese texts, as tk880 does, so they load the same fonts; the same
-// programs with English texts are shown beside them for reference.
+// programs with English texts are shown beside them for reference. The idle baseline draws every
+// distinct character tk880's window shows (the probe lists them in a first run), since each one
+// costs font pages and glyph cache; the one with only its own few Chinese texts stays beside it.
 // The machine may be busy: each iteration is one round that starts every program once, in an
 // order that turns from round to round, so a change of load falls on all of them alike. Ratios
 // are taken within a round; the summary gives their median and quartiles (the spread shows how
@@ -45,6 +47,7 @@ namespace {
 
 std::string g_scratch;
 std::string g_project;
+std::vector<std::string> g_probeEnv;  // more of the probe's settings, for every program started
 
 long long monotonicNs()
 {
@@ -71,6 +74,7 @@ Probed runProbed(std::vector<std::string> argv, const std::string& mode)
     env.push_back("TK880_PROBE=" + mode);
     // The program's settings (recent files) go to a scratch folder, not the user's.
     env.push_back("XDG_CONFIG_HOME=" + g_scratch + "/config");
+    env.insert(env.end(), g_probeEnv.begin(), g_probeEnv.end());
     std::vector<char*> envp;
     for (std::string& s : env)
         envp.push_back(s.data());
@@ -233,7 +237,7 @@ void summary(const char* what, const std::string& measure, const std::string& pr
                 baseline.c_str(), median(p), unit, median(b), unit, ratio, quantile(ratios, 0.25),
                 quantile(ratios, 0.75), ratios.size());
     if (goal > 0)
-        std::printf(" goal <= %.1fx: %s", goal, ratio <= goal ? "met" : "NOT met");
+        std::printf(" goal <= %.2fx: %s", goal, ratio <= goal ? "met" : "NOT met");
     std::printf("\n");
 }
 
@@ -276,8 +280,17 @@ int main(int argc, char** argv)
         {"bare_dialog_chinese", {TK880_BARE_DIALOG, "--chinese"}},
         {"bare_dialog", {TK880_BARE_DIALOG}},
     };
+    // The characters tk880 shows with the largest configuration open, for the idle baseline.
+    const std::string chars = g_scratch + "/shown-characters.txt";
+    g_probeEnv = {"TK880_PROBE_CHARS=" + chars};
+    runProbed({program, g_project}, "idle");
+    g_probeEnv.clear();
+    std::error_code sizeError;
+    std::printf("tk880 shows %ju bytes of distinct characters (UTF-8)\n",
+                static_cast<uintmax_t>(std::filesystem::file_size(chars, sizeError)));
     const std::vector<Program> idles = {
         {"tk880_largest", {program, g_project}},
+        {"bare_tree_table_same_chars", {TK880_BARE_TREE_TABLE, "--chinese", "--chars=" + chars}},
         {"bare_tree_table_chinese", {TK880_BARE_TREE_TABLE, "--chinese"}},
         {"bare_tree_table", {TK880_BARE_TREE_TABLE}},
     };
@@ -299,7 +312,10 @@ int main(int argc, char** argv)
     summary("start to paint", "wall", "tk880", "bare_dialog_chinese", "ms", 1.1);
     summary("  CPU time", "cpu", "tk880", "bare_dialog_chinese", "ms", 0);
     summary("  reference", "wall", "tk880", "bare_dialog", "ms", 0);
-    summary("idle resident", "rss", "tk880_largest", "bare_tree_table_chinese", "MiB", 1.2);
+    summary("idle resident", "rss", "tk880_largest", "bare_tree_table_same_chars", "MiB", 1.15);
+    summary("  anonymous", "anon", "tk880_largest", "bare_tree_table_same_chars", "MiB", 0);
+    summary("  file-backed", "file", "tk880_largest", "bare_tree_table_same_chars", "MiB", 0);
+    summary("  reference", "rss", "tk880_largest", "bare_tree_table_chinese", "MiB", 0);
     summary("  reference", "rss", "tk880_largest", "bare_tree_table", "MiB", 0);
     std::filesystem::remove_all(g_scratch);
     return 0;

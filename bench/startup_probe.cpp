@@ -9,12 +9,22 @@
 //   TK880_PROBE_GRAB=FILE.png    a picture of the window reported (either mode)
 //   TK880_PROBE_SCREEN=FILE.png  the whole screen as the display shows it then
 //   TK880_PROBE_SMAPS=FILE       a copy of /proc/self/smaps at the idle report
+//   TK880_PROBE_CHARS=FILE       the distinct characters the window shows at the idle report
+//                                (window title, menus, labels, buttons, the visible cells and
+//                                headers of item views), in UTF-8, so a baseline can draw them
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,9 +55,67 @@ void saveGrabs(QWidget* window)
     }
 }
 
+// The texts of the cells of `view` that lie in its viewport.
+void visibleCells(const QAbstractItemView* view, QString& into)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    if (const auto* header = qobject_cast<const QHeaderView*>(view)) {
+        for (int i = 0; i < header->count(); ++i) {
+            const int at = header->sectionViewportPosition(i);
+            if (!header->isSectionHidden(i) && at + header->sectionSize(i) > 0 && at < header->length())
+                into += model->headerData(i, header->orientation()).toString();
+        }
+        return;
+    }
+    const QRect area = view->viewport()->rect();
+    // Rows from the top of the viewport down, each row's columns across it.
+    const int step = 4;
+    QSet<QModelIndex> seen;
+    for (int y = 0; y < area.height(); y += step)
+        for (int x = 0; x < area.width(); x += step) {
+            const QModelIndex index = view->indexAt(QPoint(x, y));
+            if (index.isValid() && !seen.contains(index)) {
+                seen.insert(index);
+                into += index.data(Qt::DisplayRole).toString();
+            }
+        }
+}
+
+void shownCharacters(QWidget* window)
+{
+    const char* path = std::getenv("TK880_PROBE_CHARS");
+    if (!path)
+        return;
+    QString texts = window->windowTitle();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts += label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts += button->text();
+        else if (auto* bar = qobject_cast<QMenuBar*>(w))
+            for (QAction* a : bar->actions())
+                texts += a->text();
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            visibleCells(view, texts);
+    }
+    QSet<uint> seen;
+    QString distinct;
+    for (uint c : texts.toUcs4())
+        if (c > ' ' && c != '&' && !seen.contains(c)) {
+            seen.insert(c);
+            distinct += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        }
+    std::ofstream(path) << distinct.toStdString();
+}
+
 [[noreturn]] void reportIdle(QWidget* window)
 {
     saveGrabs(window);
+    shownCharacters(window);
     if (const char* smaps = std::getenv("TK880_PROBE_SMAPS")) {
         std::ifstream from("/proc/self/smaps");
         std::ofstream to(smaps);

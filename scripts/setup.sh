@@ -15,6 +15,9 @@ packages=(
   fp-utils  # chmcmd, which compiles the manual
   qt6-translations-l10n
   desktop-file-utils shared-mime-info libxml2-utils librsvg2-bin dpkg-dev
+  file xz-utils  # CPack's package step looks at the binaries with file; dpkg-deb compresses with xz
+  python3  # the workbook tests' checker
+  lintian appstream  # the package test: lintian and appstreamcli validate
   xvfb xauth
   iproute2 nftables  # the link's tests on real networks in network namespaces (ip, nft)
 )

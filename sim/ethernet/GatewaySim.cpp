@@ -1,11 +1,13 @@
 #include "GatewaySim.h"
 
 #include "ethernet/EthernetProtocol.h"
+#include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
 #include "ethernet/LayoutChoice.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/Transport.h"
 
+#include "model/MapAddress.h"
 #include "model/State.h"
 
 #include <arpa/inet.h>
@@ -203,6 +205,32 @@ struct GatewaySim::Impl {
         Bytes image = encodeImage(s.store(), layout);
         put32(image, kOffCode, kCodeReadConfig);
         return image;
+    }
+
+    // The "store-other" fault: the gateway keeps the image with its first command's mapping
+    // address two bytes on, as a gateway with a damaged store would, and answers uploads with it.
+    Bytes storedOther(const Bytes& image)
+    {
+        State s;
+        const auto choice = modelFromName(o.model);
+        if (choice)
+            chooseModel(s.model, s.flags, *choice);
+        s.store().reset(s.model, s.flags);
+        decodeUploadAnswer(s, o.firmware, image.data(), image.size());
+        CONFIG& first = s.store().ports[0];
+        if (first.commandsInUse() == 0) {
+            say("store-other: no command to change, stored as sent");
+            return image;
+        }
+        CommandEntry& c = first.commands[0];
+        const int64_t moved = MapAddress::lenient(c.mapAddress) + 2;
+        say("store-other: command 1 mapping address " + c.mapAddress + " stored as " +
+            MapAddress::textOf(moved));
+        c.mapAddress = MapAddress::textOf(moved);
+        const auto layout = imageLayoutFor(s.model, o.firmware).value_or(ImageLayout::Fixed);
+        Bytes other = encodeImage(s.store(), layout);
+        put32(other, kOffCode, kCodeReadConfig);
+        return other;
     }
 
     bool setup(std::string& error)
@@ -462,7 +490,7 @@ struct GatewaySim::Impl {
                 say("write " + std::to_string(frame.size()) + " bytes");
                 Bytes held = frame;
                 put32(held, kOffCode, kCodeReadConfig);
-                g.held = held;
+                g.held = fault("download", "store-other") ? storedOther(held) : held;
                 Bytes reply(16, 0);
                 put32(reply, 0, fault("download", "wrong-code") ? kCodeReadConfig : kCodeWriteConfig);
                 put32(reply, 4, 8);

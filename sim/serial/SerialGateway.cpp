@@ -22,6 +22,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tk880::sim {
 
@@ -31,8 +32,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUsage =
     "usage: tk880-sim --serial --device-type N [--load FILE.chg] [--device-code D0]\n"
-    "                 [--reply-ms MS] [--fault silent|late|checksum|error|truncated|wrong-form]\n"
-    "                 [--on CODE] [--late-ms MS] [--e1 N] [--link PATH] [--log FILE]\n";
+    "                 [--reply-ms MS|CODE=MS]... [--baud N|line]\n"
+    "                 [--fault silent|late|checksum|error|truncated|wrong-form]\n"
+    "                 [--on CODE] [--late-ms MS] [--e1 N] [--link PATH] [--log FILE]\n"
+    "--reply-ms: the time the gateway works on a request before its reply starts, for every\n"
+    "  request or for one request code (hexadecimal); by default 5 ms, writes 10, ClearCommands 20.\n"
+    "--baud: each byte of a request and of a reply takes its character time at N bit/s (8N1),\n"
+    "  \"line\" for the device type's own speed; by default bytes pass at once.\n";
 
 // A partial request older than this is dropped, so the next one starts clean.
 constexpr std::chrono::milliseconds kResync{200};
@@ -49,9 +55,28 @@ void logFrame(FILE* log, char direction, const Bytes& bytes)
 }
 
 struct Pending {
-    Clock::time_point due;
+    Clock::time_point due;  // when the first byte goes out
     Bytes bytes;
+    size_t sent = 0;
 };
+
+// "MS" for every request code, or "CODE=MS" with a hexadecimal code.
+bool parseReplyMs(const char* text, SerialGatewayCore& gateway)
+{
+    const std::string t = text;
+    const size_t eq = t.find('=');
+    long code = -1;
+    long ms = 0;
+    if (eq != std::string::npos && !parseNumber(t.substr(0, eq).c_str(), 0, 255, code, 16))
+        return false;
+    if (!parseNumber(t.substr(eq == std::string::npos ? 0 : eq + 1).c_str(), 0, 100000, ms))
+        return false;
+    if (code < 0)
+        gateway.setReplyDelay(std::chrono::milliseconds(ms));
+    else
+        gateway.setReplyDelay(static_cast<uint8_t>(code), std::chrono::milliseconds(ms));
+    return true;
+}
 
 }  // namespace
 
@@ -59,7 +84,9 @@ int runSerialGateway(int argc, char** argv)
 {
     int deviceType = -1;
     int deviceCode = -1;
-    int replyMs = 5;
+    std::vector<const char*> replyMs;
+    long baud = 0;
+    bool lineBaud = false;
     GatewayFault fault;
     const char* loadPath = nullptr;
     const char* linkPath = nullptr;
@@ -85,9 +112,13 @@ int runSerialGateway(int argc, char** argv)
             ok = intOption(deviceType) && deviceType >= 0 && deviceType <= 3;
         else if (a == "--device-code")
             ok = intOption(deviceCode) && deviceCode >= 0 && deviceCode <= 255;
-        else if (a == "--reply-ms")
-            ok = intOption(replyMs) && replyMs >= 0;
-        else if (a == "--late-ms")
+        else if (a == "--reply-ms" && hasValue)
+            replyMs.push_back(argv[++i]);
+        else if (a == "--baud" && hasValue) {
+            const std::string v = argv[++i];
+            lineBaud = v == "line";
+            ok = lineBaud || (parseNumber(v.c_str(), 0, 4000000, baud) && baud >= 0);
+        } else if (a == "--late-ms")
             ok = intOption(fault.lateMs) && fault.lateMs >= 0;
         else if (a == "--e1")
             ok = intOption(fault.e1) && fault.e1 >= 0 && fault.e1 <= 255;
@@ -117,7 +148,17 @@ int runSerialGateway(int argc, char** argv)
     }
 
     SerialGatewayCore gateway(deviceType, deviceCode);
-    gateway.setReplyDelay(std::chrono::milliseconds(replyMs));
+    for (const char* r : replyMs) {
+        if (!parseReplyMs(r, gateway)) {
+            std::fprintf(stderr, "tk880-sim: bad argument --reply-ms %s\n%s", r, kUsage);
+            return 2;
+        }
+    }
+    if (lineBaud)
+        baud = deviceType == 2 ? serial::kLineBaudFourSubnet : serial::kLineBaud;
+    // One character of 10 bits (8N1); none when the bytes are not paced.
+    const auto charTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(baud > 0 ? 10.0 / static_cast<double>(baud) : 0.0));
     if (loadPath) {
         State state;
         std::string error;
@@ -173,13 +214,17 @@ int runSerialGateway(int argc, char** argv)
     Clock::time_point lastByte = Clock::now();
     std::deque<Pending> pending;
     while (!stopRequested()) {
-        int timeout = 20;
+        // Wakes for the next reply byte that is due, at the latest after 20 ms.
+        auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(20));
         if (!pending.empty()) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pending.front().due - Clock::now());
-            timeout = static_cast<int>(std::clamp<long long>(wait.count(), 0, 20));
+            const Pending& next = pending.front();
+            const auto at = next.due + charTime * static_cast<long>(next.sent);
+            wait = std::clamp<std::chrono::nanoseconds>(at - Clock::now(), std::chrono::nanoseconds(0), wait);
         }
+        const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                               static_cast<long>(wait.count() % 1000000000)};
         pollfd p{master, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeout);
+        const int ready = ::ppoll(&p, 1, &timeout, nullptr);
         const auto now = Clock::now();
         if (ready > 0 && (p.revents & POLLIN)) {
             uint8_t buffer[512];
@@ -198,20 +243,36 @@ int runSerialGateway(int argc, char** argv)
             const Bytes request(received.begin(), received.begin() + static_cast<long>(length));
             received.erase(received.begin(), received.begin() + static_cast<long>(length));
             logFrame(log, '>', request);
+            // The program's side writes a request at once; on a line its last byte arrives one
+            // character time per byte later, and only then does the gateway start its work.
             if (auto reply = gateway.handle(request))
-                pending.push_back({now + reply->delay, std::move(reply->bytes)});
+                pending.push_back(
+                    {now + charTime * static_cast<long>(length) + reply->delay, std::move(reply->bytes)});
         }
-        while (!pending.empty() && pending.front().due <= Clock::now()) {
-            logFrame(log, '<', pending.front().bytes);
-            const Bytes& bytes = pending.front().bytes;
-            size_t done = 0;
-            while (done < bytes.size()) {
-                const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
-                if (n <= 0 && errno != EINTR)
-                    break;
-                if (n > 0)
-                    done += static_cast<size_t>(n);
+        while (!pending.empty()) {
+            Pending& next = pending.front();
+            const auto clockNow = Clock::now();
+            if (next.due > clockNow)
+                break;
+            if (next.sent == 0)
+                logFrame(log, '<', next.bytes);
+            // Every byte whose time has come, so a late wake-up does not slow the line down.
+            size_t upTo = next.bytes.size();
+            if (charTime.count() > 0) {
+                const auto sinceDue = clockNow - next.due;
+                upTo = std::min(upTo, static_cast<size_t>(sinceDue / charTime) + 1);
             }
+            while (next.sent < upTo) {
+                const ssize_t n = ::write(master, next.bytes.data() + next.sent, upTo - next.sent);
+                if (n <= 0 && errno != EINTR) {
+                    next.sent = next.bytes.size();
+                    break;
+                }
+                if (n > 0)
+                    next.sent += static_cast<size_t>(n);
+            }
+            if (next.sent < next.bytes.size())
+                break;
             pending.pop_front();
         }
     }

@@ -40,6 +40,12 @@ std::optional<GatewayFault::Kind> faultKindFromName(const std::string& name)
 SerialGatewayCore::SerialGatewayCore(int deviceType, int deviceCode)
     : type_(deviceType), deviceCode_(deviceCode < 0 ? deviceType + 1 : deviceCode)
 {
+    using std::chrono::milliseconds;
+    delays_.fill(milliseconds(5));
+    for (uint8_t code : {kWriteModbusParams, kWriteCommand, kWriteDeviceNetParams, kWriteProfibusParams})
+        delays_[code] = milliseconds(10);
+    // Erasing a port's command table takes the longest.
+    delays_[kClearCommands] = milliseconds(20);
 }
 
 size_t SerialGatewayCore::frameLength(const uint8_t* data, size_t size)
@@ -176,7 +182,7 @@ std::optional<SerialGatewayCore::Reply> SerialGatewayCore::handle(const Bytes& r
                       : answer(request);
     if (reply.empty())
         return std::nullopt;
-    std::chrono::milliseconds delay = delay_;
+    std::chrono::milliseconds delay = delays_[request[kOffCode]];
     if (faulty) {
         switch (fault_.kind) {
         case GatewayFault::Kind::Late:

@@ -49,7 +49,12 @@ public:
     explicit SerialGatewayCore(int deviceType, int deviceCode = -1);
 
     void setFault(const GatewayFault& fault) { fault_ = fault; }
-    void setReplyDelay(std::chrono::milliseconds delay) { delay_ = delay; }
+    // How long the gateway works on a request before its reply starts: `delay` for every code,
+    // or for one request code. Writes take longer than reads by default, as a gateway stores
+    // them before it answers.
+    void setReplyDelay(std::chrono::milliseconds delay) { delays_.fill(delay); }
+    void setReplyDelay(uint8_t code, std::chrono::milliseconds delay) { delays_[code] = delay; }
+    std::chrono::milliseconds replyDelay(uint8_t code) const { return delays_[code]; }
 
     // Bytes of the frame that starts `data`: known once code and L are there (0 before).
     static size_t frameLength(const uint8_t* data, size_t size);
@@ -73,7 +78,7 @@ private:
     int type_;
     int deviceCode_;
     GatewayFault fault_;
-    std::chrono::milliseconds delay_{5};
+    std::array<std::chrono::milliseconds, 256> delays_;
     serial::UploadTables memory_;  // the gateway's tables, in the upload's layout
 };
 

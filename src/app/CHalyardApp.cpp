@@ -7,6 +7,7 @@
 #include "LinkContext.h"
 #include "LinkRouting.h"
 #include "ManualViewer.h"
+#include "PathBytes.h"
 #include "RecentFiles.h"
 
 #include "model/DataPaths.h"
@@ -22,9 +23,10 @@ namespace tk880 {
 
 namespace {
 
+// The path's own bytes, also where they are not UTF-8 (PathBytes.h).
 std::string localPath(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return localBytesOfPath(path).toStdString();
 }
 
 // The manual's file `name` beside the program living in `programDir` (the running one when empty).
@@ -35,7 +37,7 @@ std::optional<QString> findManual(QString programDir, const char* name)
     const std::optional<std::string> found = findDataFile(localPath(programDir), name);
     if (!found)
         return std::nullopt;
-    return QFile::decodeName(QByteArray::fromStdString(*found));
+    return pathFromLocalBytes(QByteArray::fromStdString(*found));
 }
 
 }  // namespace
@@ -152,7 +154,7 @@ bool CHalyardApp::onFileOpen()
 bool CHalyardApp::openDocumentFile(const QString& path)
 {
     std::string error;
-    if (!loadProjectFile(state_, localPath(path), error)) {
+    if (!loadProjectFile(state_, localPath(path), error, true)) {
         prompter_.inform(error, kAppTitle, PromptIcon::Warning);
         return false;
     }
@@ -166,7 +168,7 @@ bool CHalyardApp::openDocumentFile(const QString& path)
     recent_->add(path);
     frame_->updateRecentFiles();
     view()->onInitialUpdate();
-    frame_->showPathStatus(QStringLiteral("已打开 "), QDir::toNativeSeparators(doc_->path()));
+    frame_->showPathStatus(QStringLiteral("已打开 "), shownPath(QDir::toNativeSeparators(doc_->path())));
     return true;
 }
 
@@ -211,7 +213,7 @@ bool CHalyardApp::saveTo(const QString& path)
     doc_->setPath(path);
     recent_->add(path);
     frame_->updateRecentFiles();
-    frame_->showPathStatus(QStringLiteral("已保存 "), QDir::toNativeSeparators(doc_->path()));
+    frame_->showPathStatus(QStringLiteral("已保存 "), shownPath(QDir::toNativeSeparators(doc_->path())));
     return true;
 }
 

@@ -1,12 +1,14 @@
 #include "CHalyardDoc.h"
 
+#include "PathBytes.h"
+
 #include <QFileInfo>
 
 namespace tk880 {
 
 QString CHalyardDoc::title() const
 {
-    return path_.isEmpty() ? QString::fromUtf8(kUntitled) : QFileInfo(path_).fileName();
+    return path_.isEmpty() ? QString::fromUtf8(kUntitled) : shownPath(QFileInfo(path_).fileName());
 }
 
 void CHalyardDoc::reset()

@@ -6,9 +6,11 @@
 #include "CHalyardView.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
+#include "CompareWiring.h"
 #include "EditWiring.h"
 #include "ExportCommand.h"
 #include "LinkRouting.h"
+#include "PathBytes.h"
 #include "RecentFiles.h"
 #include "UndoActions.h"
 
@@ -81,6 +83,9 @@ CMainFrame::CMainFrame(CHalyardApp& app, QWidget* parent) : QMainWindow(parent),
     connect(view_, &CHalyardView::commandStateChanged, this, &CMainFrame::updateCommandUi);
     // The edit commands, the context menu, the conflict check and the automatic addresses.
     new EditWiring(app_, *this);
+    // The problems list under the grid and the comparisons of File and Tools.
+    new CompareWiring(app_, *this);
+    resize(kWidth, kHeight);  // again, with the docks in their place
     // The property grid's in-place editors; their questions and messages go to the prompter.
     editors_ = new InPlaceEditors(*view_, app_.prompter());
     // A refused value says why for a few seconds; the description box keeps the row's help.
@@ -259,8 +264,12 @@ void CMainFrame::showPathStatus(const QString& prefix, const QString& path, int 
     // The room left of the model's name, less the bar's margins (the bar spans the window, which
     // has its width before it is first shown and laid out).
     const QFontMetrics fm(statusBar()->font());
-    const int room = width() - modelText_->sizeHint().width() - fm.horizontalAdvance(prefix) -
-                     3 * fm.averageCharWidth() - 24;
+    // Every label kept at the bar's right (the model's name, the problem count) takes its room.
+    int permanent = 0;
+    for (QLabel* label : statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (label != statusText_ && !label->isHidden())
+            permanent += label->sizeHint().width() + 6;
+    const int room = width() - permanent - fm.horizontalAdvance(prefix) - 3 * fm.averageCharWidth() - 24;
     const QString shown = fm.elidedText(path, Qt::ElideMiddle, std::max(room, 8 * fm.averageCharWidth()));
     showStatus(prefix + shown, milliseconds);
     statusBar()->setToolTip(prefix + path);
@@ -310,7 +319,7 @@ void CMainFrame::updateRecentFiles()
     const QFontMetrics fm(fileMenu_->font());
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        const QString native = QDir::toNativeSeparators(path);
+        const QString native = shownPath(QDir::toNativeSeparators(path));
         const QString shown = fm.elidedText(native, Qt::ElideMiddle, recentEntryWidth());
         // An "&" in a path is a letter, not the entry's access key.
         QString label = shown;

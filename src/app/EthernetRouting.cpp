@@ -11,6 +11,7 @@
 #include "LinkContext.h"
 
 #include "ethernet/ImageDecoder.h"
+#include "ethernet/LayoutChoice.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/ui/CEthernetConfig.h"
 #include "ethernet/ui/CEthernetTransfer.h"
@@ -19,6 +20,7 @@
 #include "ethernet/ui/EthernetSettingsStore.h"
 
 #include "editor/ConfigEditor.h"
+#include "editor/TagMap.h"
 
 namespace tk880 {
 
@@ -79,6 +81,16 @@ void ethernetDownload(CHalyardApp& app)
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
     download.setByteCountStep(byteCountUndoStep(app));
     download.setTargetModel(*model);
+    if (readBackAfterDownload(app.settings())) {
+        download.setReadBack(
+            [&app, firmware = ethernetTarget(app).firmwareText](const std::vector<uint8_t>& answer) {
+                ConfigSnapshot scratch;
+                scratch.model = app.state().model;
+                scratch.store().reset(scratch.model, scratch.flags);
+                decodeUploadAnswer(scratch, firmware, answer.data(), answer.size());
+                return readBackVerdict(app, scratch, linkKindFor(scratch.model, firmware));
+            });
+    }
     download.exec();
 }
 
@@ -129,6 +141,33 @@ void ethernetUpload(CHalyardApp& app)
     upload.exec();
 }
 
+void ethernetRead(CHalyardApp& app, const GatewayRead& read)
+{
+    const EthernetSettings settings = loadEthernetSettings(app.settings());
+    const auto row = searchGateway(app, settings);
+    if (!row)
+        return;
+    const State& state = app.state();
+    GuiPrompter& prompter = app.prompter();
+    const UploadRoute route = uploadRoute(state.model, row->model);
+    if (route.question && !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : kAppTitle,
+                                             PromptIcon::Question))
+        return;
+    const EthernetTarget target = ethernetTarget(app);
+    // A fresh configuration of the document's mode takes the answer, as an upload would.
+    auto apply = [&state, &read, route, firmware = target.firmwareText](const std::vector<uint8_t>& answer) {
+        ConfigSnapshot scratch;
+        scratch.model = state.model;
+        scratch.store().reset(scratch.model, scratch.flags);
+        if (route.switchTo)
+            applyModeSwitch(scratch, *route.switchTo);
+        decodeUploadAnswer(scratch, firmware, answer.data(), answer.size());
+        read(scratch, linkKindFor(scratch.model, firmware));
+    };
+    CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.exec();
+}
+
 void ethernetSettings(CHalyardApp& app)
 {
     CEthernetConfig config(ethernetTarget(app), &app.settings(), app.mainFrame());
@@ -146,6 +185,20 @@ void ioMonitor(CHalyardApp& app)
         warnOutsideSubnets(app);
     }
     CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
+    if (!address.empty()) {
+        // The decode choices live beside the project file; an untitled document keeps them for
+        // this run, and a side file that cannot be read is left as it is.
+        std::string tagFile;
+        TagSettings tags;
+        if (!app.document().path().isEmpty()) {
+            tagFile = TagSettings::pathFor(app.document().path().toStdString());
+            if (auto error = tags.load(tagFile)) {
+                app.prompter().inform(*error + "\n显示方式只在本次监视中有效，该文件保持不变");
+                tagFile.clear();
+            }
+        }
+        monitor.showByCommand(app.state().snapshot(), tags, tagFile);
+    }
     monitor.exec();
 }
 

@@ -44,7 +44,17 @@ void serialDownload(CHalyardApp& app)
         app.prompter().inform(kRemoteConfigForbidden, {}, PromptIcon::Warning);
         return;
     }
-    serial::CDownload::run(state, app.prompter(), app.mainFrame(), byteCountUndoStep(app));
+    serial::CDownload::ReadBack readBack;
+    if (readBackAfterDownload(app.settings()))
+        readBack = [&app](const serial::UploadTables& tables) {
+            State scratch;
+            scratch.model = app.state().model;
+            scratch.store().reset(scratch.model, scratch.flags);
+            serial::decodeUpload(tables, scratch);
+            return readBackVerdict(app, scratch.snapshot(), LinkKind::Serial);
+        };
+    serial::CDownload::run(state, app.prompter(), app.mainFrame(), byteCountUndoStep(app),
+                           std::move(readBack));
 }
 
 void serialUpload(CHalyardApp& app)
@@ -52,6 +62,20 @@ void serialUpload(CHalyardApp& app)
     serial::CDUpload::Hooks hooks;
     hooks.mayReplace = [&app] { return app.saveModified(); };
     hooks.apply = [&app](const serial::UploadTables& tables) { applyUpload(app, tables); };
+    serial::CDUpload::run(app.state(), app.prompter(), std::move(hooks), app.mainFrame());
+}
+
+void serialRead(CHalyardApp& app, const GatewayRead& read)
+{
+    serial::CDUpload::Hooks hooks;
+    hooks.mayReplace = [] { return true; };  // nothing is replaced
+    hooks.apply = [&app, &read](const serial::UploadTables& tables) {
+        State scratch;
+        scratch.model = app.state().model;
+        scratch.store().reset(scratch.model, scratch.flags);
+        serial::decodeUpload(tables, scratch);
+        read(scratch.snapshot(), LinkKind::Serial);
+    };
     serial::CDUpload::run(app.state(), app.prompter(), std::move(hooks), app.mainFrame());
 }
 

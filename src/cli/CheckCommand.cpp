@@ -54,7 +54,7 @@ int runCheck(const Args& args)
     }
     std::cout.flush();
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     return problems.empty() ? 0 : 1;

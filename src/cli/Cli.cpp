@@ -68,7 +68,7 @@ bool initRunState(State& state, const Args& args)
     if (auto model = args.option("--run-model")) {
         auto choice = modelFromName(*model);
         if (!choice) {
-            fail("unknown model \"" + *model + "\" (expected KV-610QT, KVS-600EN or KVS-600QT)");
+            fail("没有型号“" + *model + "”（应为 KV-610QT、KVS-600EN 或 KVS-600QT）");
             return false;
         }
         chooseModel(state.model, state.flags, *choice);

@@ -34,7 +34,23 @@ struct Command {
     // Defaulted, so commands registered without them need not name them.
     std::string description{};                  // one line, shown in the command list and --help
     std::set<std::string> requiredOptions{};    // value options the command cannot run without
+    // What an option means for this command where it differs from the shared meaning (optionHelp).
+    std::map<std::string, std::string> optionMeanings{};
 };
+
+// One option as --help shows it.
+struct OptionHelp {
+    std::string name;   // "--firmware"
+    std::string value;  // what it takes ("X.Y"); empty for a flag
+    std::string meaning;
+    std::string defaultText;  // what holds without it; empty where it is required or needs none
+    bool required = false;
+};
+
+// Every option of `command` (value options, then flags) with its meaning and default, from the
+// command table's catalogue (CommandTable.cpp). An option the catalogue does not know comes back
+// with an empty meaning, which the tests refuse.
+std::vector<OptionHelp> optionHelp(const Command& command);
 
 // The program's version, as --version prints it.
 const char* programVersion();

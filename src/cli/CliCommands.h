@@ -4,6 +4,12 @@
 
 #include "Cli.h"
 
+#include "compare/ConfigCompare.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
 namespace tk880::cli {
 
 // FileCommands.cpp
@@ -46,5 +52,25 @@ int runSerialUpload(const Args& args);
 
 // LinkCommands.cpp: search, download, upload and monitor.
 std::vector<Command> linkCommands();
+// The Ethernet link's settings options, as every link command takes them.
+extern const char* const kEthernetSettingOptions;
+std::set<std::string> withEthernetSettings(std::set<std::string> own);
+// Uploads what the gateway at --ip holds into a scratch run in the project's mode and compares
+// it with the project: 0 when the upload worked (the differences in `diffs`), else the exit code.
+int readBackEthernet(const State& project, const Args& args, std::vector<Difference>& diffs);
+
+// SerialCommands.cpp: the same over the serial line at `device`.
+int readBackSerial(const State& project, const Args& args, const std::string& device,
+                   std::vector<Difference>& diffs);
+
+// CompareCommands.cpp
+extern const char* const kDiffUsage;
+extern const std::string kVerifyUsage;
+int runDiff(const Args& args);
+int runVerify(const Args& args);
+// One line per difference, or one JSON object a line.
+void printDifferences(const std::vector<Difference>& diffs, bool json);
+// After a download the gateway accepted: "下载校验通过", or the differences; 0 or 1.
+int reportReadBack(const std::vector<Difference>& diffs);
 
 }  // namespace tk880::cli

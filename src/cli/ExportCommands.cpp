@@ -15,7 +15,89 @@
 #include <filesystem>
 #include <iostream>
 
+#ifdef TK880_EXPORT_MODULE_DIR
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
+#endif
+
 namespace tk880::cli {
+
+namespace {
+
+#ifdef TK880_EXPORT_MODULE_DIR
+// The workbook is written by the program's export module (libtk880-export.so), loaded by this
+// command only: every other command starts without mapping libzip, its crypto library and
+// pugixml. The module lies beside the program in the build tree and in LIBDIR/tk880 installed.
+struct ExportModule {
+    bool (*exportWorkbook)(const State*, const TemplateFolders*, const std::string*, std::string*) = nullptr;
+    void (*templateDir)(std::string*) = nullptr;
+    std::string error;
+};
+
+const ExportModule& exportModule()
+{
+    static const ExportModule loaded = [] {
+        ExportModule m;
+        constexpr const char* kFile = "libtk880-export.so";
+        std::string path = programDirectory() + "/" + kFile;
+        if (::access(path.c_str(), F_OK) != 0)
+            path = programDirectory() + "/" TK880_EXPORT_MODULE_DIR "/" + kFile;
+        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = dlerror();
+            m.error = std::string("无法加载文档输出模块：") + (why ? why : path.c_str());
+            return m;
+        }
+        // Object and function pointers have one size here; memcpy says so without a cast.
+        void* exportEntry = dlsym(library, "tk880_export_workbook");
+        void* dirEntry = dlsym(library, "tk880_default_user_template_dir");
+        if (!exportEntry || !dirEntry) {
+            m.error = "无法加载文档输出模块：" + path;
+            return m;
+        }
+        static_assert(sizeof m.exportWorkbook == sizeof exportEntry &&
+                      sizeof m.templateDir == sizeof dirEntry);
+        std::memcpy(&m.exportWorkbook, &exportEntry, sizeof exportEntry);
+        std::memcpy(&m.templateDir, &dirEntry, sizeof dirEntry);
+        return m;
+    }();
+    return loaded;
+}
+
+std::string userTemplateDir()
+{
+    std::string dir;
+    if (const ExportModule& m = exportModule(); m.templateDir)
+        m.templateDir(&dir);
+    return dir;
+}
+
+bool writeWorkbook(const State& state, const TemplateFolders& folders, const std::string& out,
+                   std::string& error)
+{
+    const ExportModule& m = exportModule();
+    if (!m.exportWorkbook) {
+        error = m.error;
+        return false;
+    }
+    return m.exportWorkbook(&state, &folders, &out, &error);
+}
+#else
+std::string userTemplateDir()
+{
+    return defaultUserTemplateDir();
+}
+
+bool writeWorkbook(const State& state, const TemplateFolders& folders, const std::string& out,
+                   std::string& error)
+{
+    return exportWorkbook(state, folders, out, error);
+}
+#endif
+
+}  // namespace
 
 const char* const kExportUsage = "export FILE.chg -o OUT.xlsx [--run-model M] [--template-dir DIR]";
 const char* const kExportCellsUsage = "export-cells FILE.chg [--run-model M]";
@@ -29,10 +111,10 @@ int runExport(const Args& args)
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
     // --template-dir, else the user's template folder, then beside the program, as in the program.
-    const TemplateFolders folders{args.option("--template-dir").value_or(defaultUserTemplateDir()),
-                                  programDirectory()};
+    const auto given = args.option("--template-dir");
+    const TemplateFolders folders{given ? *given : userTemplateDir(), programDirectory()};
     std::string error;
-    if (!exportWorkbook(state, folders, *out, error)) {
+    if (!writeWorkbook(state, folders, *out, error)) {
         failLine(error);
         return 1;
     }
@@ -52,12 +134,12 @@ int runExportCells(const Args& args)
             std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict) << '\n';
         }
     } catch (const nlohmann::json::exception& e) {
-        failLine(args.positional[0] + ": cannot convert to JSON: " + e.what());
+        failLine(args.positional[0] + "：无法转换为 JSON：" + e.what());
         return 1;
     }
     std::cout.flush();
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     return 0;

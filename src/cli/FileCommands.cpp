@@ -25,7 +25,7 @@ int runNew(const Args& args)
         return usageError(kNewUsage);
     const auto choice = modelFromName(*model);
     if (!choice) {
-        fail("unknown model \"" + *model + "\" (expected KV-610QT, KVS-600EN or KVS-600QT)");
+        fail("没有型号“" + *model + "”（应为 KV-610QT、KVS-600EN 或 KVS-600QT）");
         return 2;
     }
     State state;
@@ -52,13 +52,13 @@ int runToJson(const Args& args)
     try {
         text = stateToJson(state).dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& e) {
-        failLine(args.positional[0] + ": cannot convert to JSON: " + e.what());
+        failLine(args.positional[0] + "：无法转换为 JSON：" + e.what());
         return 1;
     }
     std::cout << text << '\n';
     std::cout.flush();
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     return 0;
@@ -79,7 +79,7 @@ std::string valueAt(const nlohmann::ordered_json& doc, const std::string& where)
         i = end == std::string::npos ? where.size() : end;
     }
     const nlohmann::ordered_json::json_pointer p(pointer);
-    return doc.contains(p) ? doc[p].dump() : std::string("nothing");
+    return doc.contains(p) ? doc[p].dump() : std::string("（无）");
 }
 
 int runFromJson(const Args& args)
@@ -91,16 +91,24 @@ int runFromJson(const Args& args)
     State state;
     if (!initRunState(state, args))
         return 2;
-    std::string text;
     std::string error;
-    if (!readFile(path, text, error)) {
-        failLine(error);
-        return 1;
-    }
-    nlohmann::json doc;
-    if (!parseJson(text, doc, error) || !stateFromJson(doc, state, error)) {
-        failLine(path + ": " + error);
-        return 1;
+    {
+        // The text and its tree go as soon as the state holds them.
+        std::string text;
+        if (!readFile(path, text, error)) {
+            failLine(error);
+            return 1;
+        }
+        nlohmann::json doc;
+        if (!parseJson(text, doc, error)) {
+            failLine(path + "：" + error);
+            return 1;
+        }
+        text = std::string();
+        if (!stateFromJson(doc, state, error)) {
+            failLine(path + "：" + error);
+            return 1;
+        }
     }
     // The reader tells the two DeviceType 4 models apart by ModelVariant and sets ModelFlag from
     // it; a state whose flag says otherwise belongs to no model and would not read back as given
@@ -108,32 +116,33 @@ int runFromJson(const Args& args)
     const int32_t flagOnReading = modelFlagAfterLoad(state.model, state.formatVersion);
     if (flagOnReading != state.model.modelFlag) {
         const bool kv610qt = state.model.modelVariant == 0;
-        fail(path + ": modelFlag: deviceType 4 with modelVariant " + std::to_string(state.model.modelVariant) +
-             " is a " + (kv610qt ? "KV-610QT" : "KVS-600QT") + " project and needs modelFlag " +
-             std::to_string(flagOnReading) + "; with modelFlag " + std::to_string(state.model.modelFlag) +
-             " the file would not read back as given");
+        fail(path + "：modelFlag：deviceType 4、modelVariant " + std::to_string(state.model.modelVariant) +
+             " 是 " + (kv610qt ? "KV-610QT" : "KVS-600QT") + " 的项目，须 modelFlag " +
+             std::to_string(flagOnReading) + "；modelFlag 为 " + std::to_string(state.model.modelFlag) +
+             " 时文件读回与所给不同");
         return 1;
     }
     // The file keeps the document's format version, so a document printed from an older file
     // converts back to that file; then it must read back, in a run like this one, as given.
     std::string bytes;
     if (!encodeProjectVersion(state, state.formatVersion, bytes, error)) {
-        failLine(path + ": " + error);
+        failLine(path + "：" + error);
         return 1;
     }
     State check;
     initRunState(check, args);
     if (!loadProject(check, bytes, error)) {
-        failLine(path + ": the project file would not open again: " + error);
+        failLine(path + "：写出的项目文件无法再次打开：" + error);
         return 1;
     }
-    const nlohmann::ordered_json given = stateToJson(state);
-    const nlohmann::ordered_json readBack = stateToJson(check);
-    const std::string where = firstDifference(given, readBack);
-    if (!where.empty()) {
-        fail(path + ": " + where + ": a format-" + std::to_string(state.formatVersion) +
-             " project file does not keep this value; it would read back as " +
-             shownText(valueAt(readBack, where)) + ", not " + shownText(valueAt(given, where)));
+    // The documents are printed only to name the place where the two differ.
+    if (!sameDocument(state, check)) {
+        const nlohmann::ordered_json given = stateToJson(state);
+        const nlohmann::ordered_json readBack = stateToJson(check);
+        const std::string where = firstDifference(given, readBack);
+        fail(path + "：" + where + "：格式 " + std::to_string(state.formatVersion) +
+             " 的项目文件保存不了这个值，读回为 " + shownText(valueAt(readBack, where)) + "，而不是 " +
+             shownText(valueAt(given, where)));
         return 1;
     }
     if (!writeFileAtomically(*out, bytes, error)) {

@@ -27,8 +27,8 @@ bool loadEthernetProject(State& state, const std::string& path)
         return false;
     }
     if (!state.model.isEthernetGateway()) {
-        fail(path + ": DeviceType " + std::to_string(state.model.deviceType) +
-             " is configured over the serial line and has no Ethernet image");
+        fail(path + "：DeviceType " + std::to_string(state.model.deviceType) +
+             " 的网关通过串口配置，没有以太网配置映像");
         return false;
     }
     return true;
@@ -55,12 +55,12 @@ int runImage(const Args& args)
 
     StderrPrompter prompter(args.flag("--yes"));
     if (!runDownloadChecks(state, prompter).go || !askRemainingProblems(state, prompter, *firmware)) {
-        fail("no image was written");
+        fail("未写出配置映像");
         return 1;
     }
     const DownloadImage image = buildDownloadImage(state, *firmware, prompter);
     if (!image.go) {
-        fail("no image was written");
+        fail("未写出配置映像");
         return 1;
     }
 
@@ -98,7 +98,7 @@ int runDecodeImage(const Args& args)
     const size_t size = std::min(answer.size(), kImageBufferSize);
     const auto* data = reinterpret_cast<const uint8_t*>(answer.data());
     if (const std::optional<std::string> refusal = checkReadAnswer(data, size)) {
-        failLine(args.positional[0] + ": " + *refusal + " (no project file was written)");
+        failLine(args.positional[0] + "：" + *refusal + "（未写出项目文件）");
         return 1;
     }
     decodeUploadAnswer(state, *firmware, data, size);

@@ -100,10 +100,17 @@ int runConflicts(const Args& args)
     doc["conflictPresent"] = state.flags.conflictPresent;
     doc["input"] = area(false);
     doc["output"] = area(true);
+    // The items the check list marks "（超出映射区）": part of their claim is past the map and
+    // counted nowhere above.
+    nlohmann::json outside = nlohmann::json::array();
+    for (const ConflictItem& item : map.items())
+        if (item.outsideMap)
+            outside.push_back(item.place);
+    doc["outsideMap"] = std::move(outside);
     std::cout << doc.dump() << '\n';
     std::cout.flush();
     if (!std::cout) {
-        fail("cannot write to standard output");
+        fail("无法写入标准输出");
         return 1;
     }
     return 0;

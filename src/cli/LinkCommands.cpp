@@ -7,12 +7,16 @@
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
+#include "ethernet/LayoutChoice.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
 #include "rules/DownloadChecks.h"
+
+#include "editor/TagCsv.h"
+#include "editor/TagMap.h"
 
 #include "model/ProjectFile.h"
 
@@ -30,14 +34,18 @@ namespace {
 
 constexpr const char* kSettingOptions =
     "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX]";
+// Set when the read-back is given up.
+constexpr const char* kNoVerifyFlag = "--no-verify";
 const std::string kSearchUsage =
     std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions;
 const std::string kDownloadUsage =
-    std::string("download FILE.chg --ip IP [--yes] [--restart] ") + kSettingOptions;
+    std::string("download FILE.chg --ip IP [--yes] [--restart] [--no-verify] ") + kSettingOptions;
 const std::string kUploadUsage =
     std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions;
-const std::string kMonitorUsage = std::string("monitor --ip IP [--seconds N] [--save FILE.txt] "
-                                              "[--run-model M] [--monitor-port M] ") + kSettingOptions;
+const std::string kMonitorUsage = std::string("monitor [FILE.chg --by-command [--csv OUT.csv]] --ip IP "
+                                              "[--seconds N] [--save FILE.txt] [--run-model M] "
+                                              "[--monitor-port M] ") +
+                                  kSettingOptions;
 
 const std::set<std::string> kSettingValueOptions = {"--gateway-port", "--local-port", "--monitor-port",
                                                     "--broadcast", "--connect-wait-ms",
@@ -74,7 +82,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
         if (auto v = args.option(p.name)) {
             long n = 0;
             if (!parseNumber(*v, p.min, 65535, n)) {
-                fail(std::string(p.name) + " \"" + *v + "\" is not a port number");
+                fail(std::string(p.name) + " “" + *v + "”不是端口号");
                 return false;
             }
             *p.port = static_cast<uint16_t>(n);
@@ -83,7 +91,7 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     if (auto v = args.option("--connect-wait-ms")) {
         long n = 0;
         if (!parseNumber(*v, 1, 600000, n)) {
-            fail("--connect-wait-ms \"" + *v + "\" is not a time in milliseconds");
+            fail("--connect-wait-ms “" + *v + "”不是以毫秒计的时间（1..600000）");
             return false;
         }
         s.connectWait = Clock::Ms{n};
@@ -142,7 +150,7 @@ int runSearch(const Args& args)
         return 2;
     const auto direct = args.option("--direct");
     if (direct && !parseIpv4(*direct)) {
-        fail("--direct \"" + *direct + "\" is not a dotted IPv4 address");
+        fail("--direct “" + *direct + "”不是点分十进制的 IPv4 地址");
         return 2;
     }
     SteadyClock clock;
@@ -162,11 +170,14 @@ std::optional<std::string> ipOption(const Args& args)
 {
     auto ip = args.option("--ip");
     if (ip && !parseIpv4(*ip)) {
-        fail("--ip \"" + *ip + "\" is not a dotted IPv4 address");
+        fail("--ip “" + *ip + "”不是点分十进制的 IPv4 地址");
         return std::string();
     }
     return ip;
 }
+
+int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
+                   Prompter& prompter, std::vector<Difference>& diffs);
 
 int runDownload(const Args& args)
 {
@@ -180,8 +191,8 @@ int runDownload(const Args& args)
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
     if (!state.model.isEthernetGateway()) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(state.model.deviceType) +
-             " is configured over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(state.model.deviceType) +
+             " 的网关通过串口配置");
         return 1;
     }
     const auto found = directSearch(settings, *ip);
@@ -216,12 +227,61 @@ int runDownload(const Args& args)
     if (!image.go || !session.send(image.bytes))
         return 1;
     std::cerr << kDownloadDoneText << '\n';
+    // Read back before the restart offer: the gateway still holds what it took.
+    int readBack = 0;
+    if (!args.flag(kNoVerifyFlag)) {
+        std::vector<Difference> diffs;
+        StderrPrompter reader(true);
+        if (compareGateway(state, settings, *found, reader, diffs))
+            return 1;
+        readBack = reportReadBack(diffs);
+    }
     StderrPrompter restart(args.flag("--restart"));
     if (restart.confirmOkCancel(kRestartQuestion, {}, PromptIcon::Question) && !session.sendRestart()) {
-        fail("the restart frame could not be sent");
+        fail("无法发送重启帧");
         return 1;
     }
     session.close();
+    return readBack;
+}
+
+// The upload of the gateway `found` into `scratch`, a fresh run in the mode the upload starts in.
+// `model` is the found gateway's. False (the message shown) when the upload failed or was refused.
+bool uploadInto(State& scratch, const EthernetSettings& settings, EthernetTarget& target,
+                const std::string& model, Prompter& prompter, UploadResult& result)
+{
+    const UploadRoute route = uploadRoute(scratch.model, model);
+    if (route.question && !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880",
+                                             PromptIcon::Question))
+        return false;
+    SteadyClock clock;
+    PosixNetwork net;
+    UploadSession session(net, clock, settings, prompter);
+    result = session.upload(target);
+    if (!result.ok)
+        return false;
+    // The switch and the answer together, only now that the answer passed its checks.
+    if (route.switchTo)
+        applyModeSwitch(scratch, *route.switchTo);
+    decodeUploadAnswer(scratch, target.firmwareText, result.answer.data(), result.answer.size());
+    return true;
+}
+
+// Reads the gateway back into a scratch run of the project's mode and compares.
+int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
+                   Prompter& prompter, std::vector<Difference>& diffs)
+{
+    State scratch;
+    scratch.model = project.model;
+    scratch.flags = project.flags;
+    scratch.store().reset(scratch.model, scratch.flags);
+    EthernetTarget target;
+    const std::string model = chooseEquipment(target, scratch.flags, found);
+    UploadResult result;
+    if (!uploadInto(scratch, settings, target, model, prompter, result))
+        return 1;
+    diffs = compareWithGateway(project.snapshot(), scratch.snapshot(),
+                               linkKindFor(scratch.model, target.firmwareText));
     return 0;
 }
 
@@ -246,7 +306,7 @@ int runUpload(const Args& args)
         // The run starts in the found gateway's mode, as if the user had picked it.
         const auto choice = modelFromName(model);
         if (!choice) {
-            fail("the gateway's model \"" + model + "\" is none of the known ones; give --run-model");
+            fail("网关的型号“" + model + "”不是已知的型号；请用 --run-model 指定");
             return 1;
         }
         chooseModel(state.model, state.flags, *choice);
@@ -255,20 +315,9 @@ int runUpload(const Args& args)
 
     StderrPrompter prompter(args.flag("--yes"));
     warnOutsideSubnets(target, prompter);
-    const UploadRoute route = uploadRoute(state.model, model);
-    if (route.question &&
-        !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880", PromptIcon::Question))
+    UploadResult result;
+    if (!uploadInto(state, settings, target, model, prompter, result))
         return 1;
-    SteadyClock clock;
-    PosixNetwork net;
-    UploadSession session(net, clock, settings, prompter);
-    const UploadResult result = session.upload(target);
-    if (!result.ok)
-        return 1;
-    // The switch and the answer together, only now that the answer passed its checks.
-    if (route.switchTo)
-        applyModeSwitch(state, *route.switchTo);
-    decodeUploadAnswer(state, target.firmwareText, result.answer.data(), result.answer.size());
     std::string error;
     if (!saveProjectFile(state, *out, error)) {
         failLine(error);
@@ -292,12 +341,14 @@ std::string localTimeOfDay()
 
 class MonitorPrinter : public MonitorObserver {
 public:
-    explicit MonitorPrinter(MonitorRecorder* recorder) : recorder_(recorder) {}
+    // `rows`: print the monitor's list (the by-command printer prints values instead).
+    MonitorPrinter(MonitorRecorder* recorder, bool rows) : recorder_(recorder), rows_(rows) {}
     void polled(const MonitorPoll& p) override
     {
         const MonitorList::PollUpdate u = list_.add(p);
         for (const MonitorRow& r : u.listed.added)
-            std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
+            if (rows_)
+                std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
         std::cout.flush();
         for (size_t i = 0; i < p.samples.size() && recorder_ && recorder_->isOpen(); ++i)
             if (auto message = recorder_->append(u.fileNumbers[i], p.samples[i]))
@@ -311,32 +362,107 @@ public:
 private:
     MonitorList list_;
     MonitorRecorder* recorder_;
+    bool rows_;
+};
+
+// With the project's tag map: every datagram's values by command, and optionally the CSV.
+class TagPrinter : public MonitorObserver {
+public:
+    TagPrinter(MonitorObserver& plain, const TagMap& map, TagCsv* csv) : plain_(plain), map_(map), csv_(csv)
+    {}
+    void polled(const MonitorPoll& p) override
+    {
+        plain_.polled(p);
+        for (const MonitorSample& s : p.samples) {
+            const AreaData data{s.toProfibusBytes.data(), s.toProfibusBytes.size(), s.toEthernetBytes.data(),
+                                s.toEthernetBytes.size()};
+            for (const TagElement& e : map_.elements()) {
+                const TagCsv::Column c = *TagCsv::parseTitle(TagCsv::columnTitle(map_, e));
+                std::cout << s.time << '\t' << c.name << '\t' << c.modbusAddress << '\t' << c.mapAddress
+                          << '\t' << c.type << '\t' << map_.text(e, data) << '\n';
+            }
+            for (const int32_t a : map_.unclaimed(data)) {
+                char line[48];
+                std::snprintf(line, sizeof line, "\t-\t%04XH\tbyte\t%02x\n", static_cast<unsigned>(a),
+                              static_cast<unsigned>(*data.byteAt(a)));
+                std::cout << s.time << '\t' << kUnmappedText << line;
+            }
+            if (csv_ && csv_->isOpen())
+                if (auto message = csv_->append(s.time, data))
+                    std::cerr << *message << '\n';
+        }
+        std::cout.flush();
+    }
+    void interrupted(bool anyData) override { plain_.interrupted(anyData); }
+
+private:
+    MonitorObserver& plain_;
+    const TagMap& map_;
+    TagCsv* csv_;
 };
 
 int runMonitor(const Args& args)
 {
     const auto ip = ipOption(args);
-    if (!ip || !args.positional.empty())
+    const bool byCommand = args.flag("--by-command");
+    const auto csvPath = args.option("--csv");
+    if (!ip || args.positional.size() != (byCommand ? 1u : 0u) || (csvPath && !byCommand))
         return usageError(kMonitorUsage.c_str());
     EthernetSettings settings;
     if (ip->empty() || !settingsFrom(args, settings))
         return 2;
     long seconds = 0;
     if (auto v = args.option("--seconds"); v && !parseNumber(*v, 1, 86400 * 365, seconds)) {
-        fail("--seconds \"" + *v + "\" is not a number of seconds");
+        fail("--seconds “" + *v + "”不是秒数");
         return 2;
     }
     State state;
-    if (!initRunState(state, args))
+    if (byCommand) {
+        if (const int rc = loadRunProject(state, args, args.positional[0]))
+            return rc;
+    } else if (!initRunState(state, args)) {
         return 2;
-    MonitorRecorder recorder;
-    if (auto path = args.option("--save"); path && !recorder.open(*path)) {
-        fail("cannot create \"" + *path + "\"");
+    }
+    TagSettings tagSettings;
+    TagMap tags;
+    TagCsv csv;
+    if (byCommand) {
+        if (auto error = tagSettings.load(TagSettings::pathFor(args.positional[0]))) {
+            failLine(*error);
+            return 1;
+        }
+        tags.build(state.snapshot(), tagSettings);
+    }
+    // The save file is checked before anything is sent and opened only once the gateway is
+    // found; an existing file keeps its content until the first record is written.
+    const auto savePath = args.option("--save");
+    std::string saveError;
+    if (savePath && !checkRecordTarget(*savePath, saveError)) {
+        failLine(saveError);
+        return 1;
+    }
+    std::string csvError;
+    if (csvPath && !checkRecordTarget(*csvPath, csvError)) {
+        failLine(csvError);
         return 1;
     }
     const auto found = directSearch(settings, *ip);
     if (!found)
         return 1;
+    MonitorRecorder recorder;
+    if (savePath && !recorder.open(*savePath, saveError)) {
+        failLine(saveError);
+        return 1;
+    }
+    if (csvPath) {
+        std::vector<size_t> columns(tags.elements().size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i] = i;
+        if (!csv.open(*csvPath, tags, std::move(columns), csvError)) {
+            failLine(csvError);
+            return 1;
+        }
+    }
     EthernetTarget target;
     chooseEquipment(target, state.flags, *found);
     StderrPrompter notices(false);
@@ -360,10 +486,12 @@ int runMonitor(const Args& args)
             session.requestStop();
     });
     session.start(target.targetAddress);
-    MonitorPrinter printer(&recorder);
+    MonitorPrinter printer(&recorder, !byCommand);
+    TagPrinter tagPrinter(printer, tags, csvPath ? &csv : nullptr);
     const auto until = seconds > 0 ? std::optional<Clock::Ms>(clock.now() + Clock::Ms{seconds * 1000})
                                    : std::nullopt;
-    const MonitorSession::End end = session.run(printer, until);
+    const MonitorSession::End end =
+        session.run(byCommand ? static_cast<MonitorObserver&>(tagPrinter) : printer, until);
     session.stop();
     if (session.foreignDatagrams() != 0)
         std::cerr << "忽略了" << session.foreignDatagrams() << "个来自其他地址或端口的数据报\n";
@@ -374,18 +502,63 @@ int runMonitor(const Args& args)
 
 }  // namespace
 
+const char* const kEthernetSettingOptions = kSettingOptions;
+
+std::set<std::string> withEthernetSettings(std::set<std::string> own)
+{
+    return withSettings(std::move(own));
+}
+
+int readBackEthernet(const State& project, const Args& args, std::vector<Difference>& diffs)
+{
+    const auto ip = ipOption(args);
+    EthernetSettings settings;
+    if (!ip || ip->empty() || !settingsFrom(args, settings))
+        return 2;
+    if (!project.model.isEthernetGateway()) {
+        fail("DeviceType " + std::to_string(project.model.deviceType) + " 的网关通过串口配置");
+        return 1;
+    }
+    const auto found = directSearch(settings, *ip);
+    if (!found)
+        return 1;
+    StderrPrompter prompter(args.flag("--yes"));
+    return compareGateway(project, settings, *found, prompter, diffs);
+}
+
 // The Ethernet link's commands, with the link settings every one of them takes.
 std::vector<Command> linkCommands()
 {
     return {
-        {"search", kSearchUsage, withSettings({"--direct"}), {}, runSearch,
-         "list the gateways that answer a search, as the search dialog does", {}},
-        {"download", kDownloadUsage, withSettings({"--ip", "--run-model"}), {"--yes", "--restart"},
-         runDownload, "download a project to an Ethernet gateway", {"--ip"}},
-        {"upload", kUploadUsage, withSettings({"--ip", "-o", "--run-model"}), {"--yes"}, runUpload,
-         "upload an Ethernet gateway's configuration into a project file", {"--ip", "-o"}},
-        {"monitor", kMonitorUsage, withSettings({"--ip", "--seconds", "--save", "--run-model"}), {},
-         runMonitor, "show the I/O data a gateway exchanges, as the monitor lists it", {"--ip"}},
+        {"search",
+         kSearchUsage,
+         withSettings({"--direct"}),
+         {},
+         runSearch,
+         "列出应答搜索的网关，如搜索对话框",
+         {}},
+        {"download",
+         kDownloadUsage,
+         withSettings({"--ip", "--run-model"}),
+         {"--yes", "--restart", kNoVerifyFlag},
+         runDownload,
+         "通过以太网把项目下载到网关，再读回比较",
+         {"--ip"}},
+        {"upload",
+         kUploadUsage,
+         withSettings({"--ip", "-o", "--run-model"}),
+         {"--yes"},
+         runUpload,
+         "通过以太网把网关的配置上载到项目文件",
+         {"--ip", "-o"},
+         {{"-o", "应答通过检查后才写入的项目文件（.chg）"}, {"--yes", "对切换配置模式的问题回答“是”"}}},
+        {"monitor",
+         kMonitorUsage,
+         withSettings({"--ip", "--seconds", "--save", "--run-model", "--csv"}),
+         {"--by-command"},
+         runMonitor,
+         "显示网关交换的 I/O 数据，如 I/O 数据监视所列",
+         {"--ip"}},
     };
 }
 

@@ -20,8 +20,9 @@
 namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
-const char* const kSerialDownloadUsage = "serial-download FILE.chg --port DEVICE [--yes]";
-const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N]";
+const char* const kSerialDownloadUsage =
+    "serial-download FILE.chg --port DEVICE [--yes] [--fast] [--no-verify]";
+const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--fast]";
 
 namespace {
 
@@ -55,6 +56,36 @@ std::unique_ptr<serial::SerialLine> openPort(const std::string& device, int devi
     return serial::openConfiguredPort(settings, deviceType, prompter);
 }
 
+// Uploads the gateway on `line` into a scratch run of the project's mode and compares: 0 when the
+// upload worked.
+int uploadAndCompare(const State& project, serial::SerialLine& line, Prompter& prompter,
+                     std::vector<Difference>& diffs)
+{
+    State scratch;
+    scratch.model = project.model;
+    scratch.store().reset(scratch.model, scratch.flags);
+    SteadyClock clock;
+    serial::NoProgress progress;  // the read-back shows no steps of its own
+    serial::SerialUpload upload(project.model.deviceType, line, clock, progress);
+    const serial::SerialOutcome outcome = upload.run();
+    if (!outcome.done()) {
+        if (!outcome.message.empty())
+            prompter.inform(outcome.message, {}, PromptIcon::Warning);
+        return 1;
+    }
+    serial::decodeUpload(upload.tables(), scratch);
+    diffs = compareWithGateway(project.snapshot(), scratch.snapshot(), LinkKind::Serial);
+    return 0;
+}
+
+// --fast reads each reply as soon as it is whole; the line runs at the baud of `deviceType`.
+serial::ExchangePace paceOf(const Args& args, int deviceType)
+{
+    LinkSettings settings;
+    serial::followDeviceType(settings, deviceType);
+    return {args.flag("--fast"), serial::lineSettings(settings).baud};
+}
+
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
 {
     if (outcome.done())
@@ -85,8 +116,7 @@ int runSerialDownload(const Args& args)
         return rc;
     const int type = state.model.deviceType;
     if (type < 0 || type > 3) {
-        fail(args.positional[0] + ": DeviceType " + std::to_string(type) +
-             " is configured over Ethernet, not over the serial line");
+        fail(args.positional[0] + "：DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
         return 1;
     }
     StderrPrompter prompter(args.flag("--yes"));
@@ -103,7 +133,32 @@ int runSerialDownload(const Args& args)
         return 1;
     SteadyClock clock;
     StepPrinter progress;
-    return finish(serial::SerialDownload(state.snapshot(), *line, clock, progress).run(), prompter);
+    serial::SerialDownload download(state.snapshot(), *line, clock, progress);
+    download.setPace(paceOf(args, type));
+    if (const int rc = finish(download.run(), prompter))
+        return rc;
+    if (args.flag("--no-verify"))
+        return 0;
+    std::vector<Difference> diffs;
+    if (uploadAndCompare(state, *line, prompter, diffs))
+        return 1;
+    return reportReadBack(diffs);
+}
+
+int readBackSerial(const State& project, const Args& args, const std::string& device,
+                   std::vector<Difference>& diffs)
+{
+    (void)args;
+    const int type = project.model.deviceType;
+    if (type < 0 || type > 3) {
+        fail("DeviceType " + std::to_string(type) + " 的网关通过以太网配置，不经串口");
+        return 1;
+    }
+    StderrPrompter prompter(false);
+    const auto line = openPort(device, type, prompter);
+    if (!line)
+        return 1;
+    return uploadAndCompare(project, *line, prompter, diffs);
 }
 
 int runSerialUpload(const Args& args)
@@ -131,6 +186,7 @@ int runSerialUpload(const Args& args)
     SteadyClock clock;
     StepPrinter progress;
     serial::SerialUpload upload(runType, *line, clock, progress);
+    upload.setPace(paceOf(args, runType));
     const serial::SerialOutcome outcome = upload.run();
     if (!outcome.done()) {
         const int rc = finish(outcome, prompter);

@@ -20,6 +20,7 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kNodeNumber = "NodeNumber";
+constexpr const char* kTopLevel = "顶层";
 
 // ---------------------------------------------------------------------------------------------
 // Reading
@@ -44,8 +45,9 @@ std::string indexed(const std::string& path, size_t i)
 std::string describe(const json& v)
 {
     if (v.is_object() || v.is_array())
-        return std::string(v.is_object() ? "an object" : "an array");
-    return std::string(v.type_name()) + " " + shownText(v.dump());
+        return std::string(v.is_object() ? "对象" : "数组");
+    const char* type = v.is_string() ? "字符串" : v.is_number() ? "数字" : v.is_boolean() ? "布尔值" : "";
+    return std::string(type) + (*type ? " " : "") + shownText(v.dump());
 }
 
 uint32_t codePoint(std::string_view seq)
@@ -68,42 +70,42 @@ std::string gbkProblem(const std::string& text)
         if (!utf8ToGbk(seq)) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint(seq)));
-            return "character " + std::string(hex) + " \"" + shownText(seq) +
-                   "\" cannot be stored in a project file (GBK has no such character)";
+            return "字符 " + std::string(hex) + " “" + shownText(seq) +
+                   "”无法存入项目文件（GBK 中没有该字符）";
         }
         i += n;
     }
-    return "text cannot be stored in a project file (not representable in GBK)";
+    return "文本无法存入项目文件（GBK 无法表示）";
 }
 
 // Checks that `v` is an object with exactly `keys`.
 void expectKeys(const json& v, const std::string& path, const std::vector<std::string>& keys)
 {
-    const std::string where = path.empty() ? "top level" : path;
+    const std::string where = path.empty() ? kTopLevel : path;
     if (!v.is_object())
-        throw Refused{where, "expected an object, found " + describe(v)};
+        throw Refused{where, "应为对象，实为" + describe(v)};
     std::vector<std::string> missing;
     for (const std::string& k : keys)
         if (!v.contains(k))
-            missing.push_back("\"" + shownText(k) + "\"");
+            missing.push_back("“" + shownText(k) + "”");
     std::string missingText;
     for (size_t i = 0; i < missing.size() && i < 5; ++i)
-        missingText += (i ? ", " : "") + missing[i];
+        missingText += (i ? "、" : "") + missing[i];
     if (missing.size() > 5)
-        missingText += ", ...";
+        missingText += "……";
     for (const auto& item : v.items()) {
         if (std::find(keys.begin(), keys.end(), item.key()) == keys.end())
-            throw Refused{where, "unknown key \"" + shownText(item.key()) + "\"" +
-                                     (missing.empty() ? "" : " (missing: " + missingText + ")")};
+            throw Refused{where, "未知的键“" + shownText(item.key()) + "”" +
+                                     (missing.empty() ? "" : "（缺少 " + missingText + "）")};
     }
     if (!missing.empty())
-        throw Refused{where, "missing key" + std::string(missing.size() > 1 ? "s " : " ") + missingText};
+        throw Refused{where, "缺少键 " + missingText};
 }
 
 std::string text(const json& v, const std::string& path)
 {
     if (!v.is_string())
-        throw Refused{path, "expected a string, found " + describe(v)};
+        throw Refused{path, "应为字符串，实为" + describe(v)};
     const std::string& s = v.get_ref<const std::string&>();
     if (!utf8ToGbk(s))
         throw Refused{path, gbkProblem(s)};
@@ -113,7 +115,7 @@ std::string text(const json& v, const std::string& path)
 int32_t integer(const json& v, const std::string& path, int64_t lo, int64_t hi)
 {
     if (!v.is_number_integer())
-        throw Refused{path, "expected an integer, found " + describe(v)};
+        throw Refused{path, "应为整数，实为" + describe(v)};
     bool inRange;
     int64_t n = 0;
     if (v.is_number_unsigned()) {
@@ -125,7 +127,7 @@ int32_t integer(const json& v, const std::string& path, int64_t lo, int64_t hi)
         inRange = n >= lo && n <= hi;
     }
     if (!inRange)
-        throw Refused{path, v.dump() + " is outside " + std::to_string(lo) + ".." + std::to_string(hi)};
+        throw Refused{path, v.dump() + " 超出 " + std::to_string(lo) + ".." + std::to_string(hi)};
     return static_cast<int32_t>(n);
 }
 
@@ -137,7 +139,7 @@ int32_t int32(const json& v, const std::string& path)
 const json& array(const json& v, const std::string& path)
 {
     if (!v.is_array())
-        throw Refused{path, "expected an array, found " + describe(v)};
+        throw Refused{path, "应为数组，实为" + describe(v)};
     return v;
 }
 
@@ -168,8 +170,8 @@ int32_t readTable(const json& port, const std::string& path, const char* countKe
     const int32_t count = integer(port[countKey], countPath, 0, kMaxNodes);
     const json& entries = array(port[arrayKey], arrayPath);
     if (entries.size() != static_cast<size_t>(count))
-        throw Refused{countPath, std::to_string(count) + " does not match the " +
-                                     std::to_string(entries.size()) + " entries of " + arrayPath};
+        throw Refused{countPath, std::to_string(count) + " 与 " + arrayPath + " 的 " +
+                                     std::to_string(entries.size()) + " 项不符"};
     for (size_t i = 0; i < entries.size(); ++i)
         readEntry(entries[i], indexed(arrayPath, i), table[i]);
     return count;
@@ -220,37 +222,118 @@ void readPort(const json& v, const std::string& path, CONFIG& port)
 // Parsing: the library's event interface builds the document, so every refusal (syntax, a number
 // that does not fit, a fraction, a duplicate key) can name the place it happened.
 
+// What the document may hold at each place. The parser checks every value against it as it
+// reads, so an unknown key, an extra entry or a container where a text belongs is refused before
+// it costs memory: what is kept is the document's own shape, never more than its input.
+struct Shape {
+    enum class Kind { Text, Integer, Object, Array };
+    Kind kind;
+    std::vector<std::pair<std::string, const Shape*>> fields{};  // Object: the keys it allows
+    const Shape* element = nullptr;                              // Array: each entry
+    size_t maxEntries = 0;                                       // Array: at most this many
+
+    const Shape* field(const std::string& key) const
+    {
+        for (const auto& [name, shape] : fields)
+            if (name == key)
+                return shape;
+        return nullptr;
+    }
+    const char* expected() const
+    {
+        switch (kind) {
+        case Kind::Text:
+            return "字符串";
+        case Kind::Integer:
+            return "整数";
+        case Kind::Object:
+            return "对象";
+        case Kind::Array:
+            return "数组";
+        }
+        return "";
+    }
+};
+
+const Shape& documentShape()
+{
+    static const Shape text{Shape::Kind::Text};
+    static const Shape integer{Shape::Kind::Integer};
+    const auto textFields = [](int count, std::string_view (*name)(int)) {
+        Shape object{Shape::Kind::Object};
+        for (int i = 0; i < count; ++i)
+            object.fields.emplace_back(std::string(name(i)), &text);
+        return object;
+    };
+    static const Shape fieldbus = textFields(kFieldbusFieldCount, fieldbusFieldName);
+    static const Shape node = textFields(NodeEntry::kFieldCount, NodeEntry::fieldName);
+    static const Shape command = [&] {
+        Shape object = textFields(CommandEntry::kTextFieldCount, CommandEntry::fieldName);
+        object.fields.emplace_back(kNodeNumber, &integer);
+        return object;
+    }();
+    static const Shape slots = [] {
+        Shape object{Shape::Kind::Object};
+        for (int s = 0; s < kSlotCount; ++s)
+            if (!isReservedSlot(s))
+                object.fields.emplace_back(std::string(slotName(s)), &text);
+        return object;
+    }();
+    static const Shape nodes{Shape::Kind::Array, {}, &node, static_cast<size_t>(kMaxNodes)};
+    static const Shape commands{Shape::Kind::Array, {}, &command, static_cast<size_t>(kMaxCommands)};
+    static const Shape port{Shape::Kind::Object,
+                            {{"slots", &slots},
+                             {"NodeCount", &integer},
+                             {"CommandCount", &integer},
+                             {"nodes", &nodes},
+                             {"commands", &commands}}};
+    static const Shape ports{Shape::Kind::Array, {}, &port, static_cast<size_t>(kPortCount)};
+    static const Shape top{Shape::Kind::Object,
+                           {{"formatVersion", &integer},
+                            {"deviceType", &integer},
+                            {"modelVariant", &integer},
+                            {"modelFlag", &integer},
+                            {"fieldbus", &fieldbus},
+                            {"ports", &ports}}};
+    return top;
+}
+
 struct Frame {
     json* value = nullptr;
     bool isArray = false;
     size_t index = 0;
     std::string key;
     std::set<std::string> keys;
+    const Shape* shape = nullptr;
 };
 
 class Builder : public nlohmann::json_sax<json> {
 public:
     explicit Builder(json& root) : root_(root) {}
 
-    bool null() override { return add(json(nullptr)); }
-    bool boolean(bool v) override { return add(json(v)); }
-    bool number_integer(number_integer_t v) override { return add(json(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return add(json(v)); }
+    bool null() override { return scalar() && add(json(nullptr)); }
+    bool boolean(bool v) override { return scalar() && add(json(v)); }
+    bool number_integer(number_integer_t v) override { return scalar() && add(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return scalar() && add(json(v)); }
     bool number_float(number_float_t, const string_t& given) override
     {
         // The document's numbers are all integers; a fraction is refused as given, not as
         // whatever double it would become.
-        return refuse(valuePath() + ": expected an integer, found number " + shownText(given));
+        return scalar() && refuse(valuePath() + "：应为整数，实为数字 " + shownText(given));
     }
-    bool string(string_t& v) override { return add(json(std::move(v))); }
-    bool binary(binary_t&) override { return refuse(valuePath() + ": unexpected binary value"); }
+    bool string(string_t& v) override { return scalar() && add(json(std::move(v))); }
+    bool binary(binary_t&) override { return refuse(valuePath() + "：不应有二进制值"); }
     bool start_object(std::size_t) override { return open(json::object(), false); }
     bool key(string_t& k) override
     {
         Frame& f = frames_.back();
+        if (!f.shape->field(k)) {
+            const std::string where = valuePath(frames_.size() - 1);
+            return refuse(where + "：未知的键“" + shownText(k) + "”");
+        }
         f.key = k;
         if (!f.keys.insert(k).second)
-            return refuse(valuePath() + ": duplicate key");
+            return refuse(valuePath() + "：键重复");
         return true;
     }
     bool end_object() override { return close(); }
@@ -259,30 +342,51 @@ public:
     bool parse_error(std::size_t position, const std::string& lastToken,
                      const nlohmann::detail::exception& e) override
     {
-        const std::string where = frames_.empty() ? "top level" : valuePath();
+        const std::string where = frames_.empty() ? kTopLevel : valuePath();
         if (e.id == 406) {  // a number beyond what a double holds (1e400, 100,000 digits)
-            return refuse(where + ": number " + shownText(lastToken) + " is out of range");
+            return refuse(where + "：数字 " + shownText(lastToken) + " 超出范围");
         }
         // Drop the library's "[json.exception.parse_error.101] " prefix.
         std::string what = e.what();
         const size_t end = what.find("] ");
         if (what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
             what = what.substr(end + 2);
-        return refuse("invalid JSON at byte " + std::to_string(position) + " (near " + where + "): " +
+        return refuse("JSON 无效（第 " + std::to_string(position) + " 字节，" + where + " 附近）：" +
                       shownText(what, 200));
     }
 
     const std::string& error() const { return error_; }
 
 private:
-    // The path of the value that comes next.
-    std::string valuePath() const
+    // The path of the value that comes next (with `depth`, of the container at that depth).
+    std::string valuePath(size_t depth = std::numeric_limits<size_t>::max()) const
     {
         std::string path;
-        for (const Frame& f : frames_)
+        for (size_t i = 0; i < frames_.size() && i < depth; ++i) {
+            const Frame& f = frames_[i];
             path = f.isArray ? indexed(path, f.index) : join(path, f.key);
-        return path.empty() ? "top level" : path;
+        }
+        return path.empty() ? kTopLevel : path;
     }
+
+    // The shape of the value that comes next; refuses an entry beyond what its array holds.
+    const Shape* nextShape()
+    {
+        if (frames_.empty())
+            return &documentShape();
+        const Frame& f = frames_.back();
+        if (!f.isArray)
+            return f.shape->field(f.key);
+        if (f.index >= f.shape->maxEntries) {
+            refuse(valuePath(frames_.size() - 1) + "：多于 " + std::to_string(f.shape->maxEntries) + " 项");
+            return nullptr;
+        }
+        return f.shape->element;
+    }
+
+    // A text, number, boolean or null is refused here only past the end of an array; a wrong
+    // type is named by the reader of the document, which knows the ranges too.
+    bool scalar() { return nextShape() != nullptr; }
 
     bool refuse(std::string message)
     {
@@ -316,15 +420,19 @@ private:
 
     bool open(json&& container, bool isArray)
     {
-        // The document is five levels deep; a deeper one is refused before it costs memory.
-        constexpr size_t kMaxDepth = 64;
-        if (frames_.size() >= kMaxDepth)
-            return refuse(valuePath() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        // Nothing nests deeper than the document's shape, and each container only where it has one.
+        const Shape* shape = nextShape();
+        if (!shape)
+            return false;
+        const bool fits = isArray ? shape->kind == Shape::Kind::Array : shape->kind == Shape::Kind::Object;
+        if (!fits)
+            return refuse(valuePath() + "：应为" + shape->expected() + "，实为" +
+                          (isArray ? "数组" : "对象"));
         json* at = place(std::move(container));
         // Array indexes count values once they are complete; place() already counted this one.
         if (!frames_.empty() && frames_.back().isArray)
             --frames_.back().index;
-        frames_.push_back(Frame{at, isArray, 0, {}, {}});
+        frames_.push_back(Frame{at, isArray, 0, {}, {}, shape});
         return true;
     }
 
@@ -401,10 +509,10 @@ bool stateFromJson(const json& doc, State& state, std::string& error)
     try {
         expectKeys(doc, "", topKeys);
         ModelState model;
-        // Only values a project of one of the models can hold: anything else would be written
-        // as a file no model reads back as given.
-        const int32_t formatVersion = integer(doc["formatVersion"], "formatVersion", 1, kFormatVersion);
-        model.deviceType = integer(doc["deviceType"], "deviceType", 0, 5);
+        // The same ranges the project-file reader accepts, so what to-json prints reads back.
+        const int32_t formatVersion =
+            integer(doc["formatVersion"], "formatVersion", kMinFormatVersion, kFormatVersion);
+        model.deviceType = integer(doc["deviceType"], "deviceType", kMinDeviceType, kMaxDeviceType);
         model.modelVariant = integer(doc["modelVariant"], "modelVariant", 0, 1);
         model.modelFlag = integer(doc["modelFlag"], "modelFlag", 0, 1);
 
@@ -416,8 +524,8 @@ bool stateFromJson(const json& doc, State& state, std::string& error)
         }
         const json& ports = array(doc["ports"], "ports");
         if (ports.size() != static_cast<size_t>(kPortCount))
-            throw Refused{"ports", "expected " + std::to_string(kPortCount) + " entries, found " +
-                                       std::to_string(ports.size())};
+            throw Refused{"ports", "应有 " + std::to_string(kPortCount) + " 项，实有 " +
+                                       std::to_string(ports.size()) + " 项"};
         for (int p = 0; p < kPortCount; ++p) {
             CONFIG& port = store->ports[static_cast<size_t>(p)];
             readPort(ports[static_cast<size_t>(p)], indexed("ports", static_cast<size_t>(p)), port);
@@ -431,7 +539,7 @@ bool stateFromJson(const json& doc, State& state, std::string& error)
         state.storePtr = std::move(store);
         return true;
     } catch (const Refused& r) {
-        error = r.where + ": " + r.what;
+        error = r.where + "：" + r.what;
         return false;
     }
 }
@@ -450,7 +558,7 @@ std::string differenceAt(const ordered_json& a, const ordered_json& b, const std
             if (!d.empty())
                 return d;
         }
-        return a.size() == b.size() ? std::string() : (path.empty() ? "top level" : path);
+        return a.size() == b.size() ? std::string() : (path.empty() ? kTopLevel : path);
     }
     if (a.is_array()) {
         for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -464,6 +572,26 @@ std::string differenceAt(const ordered_json& a, const ordered_json& b, const std
 }
 }  // namespace
 
+bool sameDocument(const State& a, const State& b)
+{
+    if (a.formatVersion != b.formatVersion || a.model.deviceType != b.model.deviceType ||
+        a.model.modelVariant != b.model.modelVariant || a.model.modelFlag != b.model.modelFlag ||
+        !(a.store().fieldbus == b.store().fieldbus))
+        return false;
+    for (size_t p = 0; p < static_cast<size_t>(kPortCount); ++p) {
+        const CONFIG& x = a.store().ports[p];
+        const CONFIG& y = b.store().ports[p];
+        for (int s = 0; s < kSlotCount; ++s)
+            if (!isReservedSlot(s) && x.slots[static_cast<size_t>(s)] != y.slots[static_cast<size_t>(s)])
+                return false;
+        if (x.nodeCount != y.nodeCount || x.commandCount != y.commandCount ||
+            !std::equal(x.nodes.begin(), x.nodes.begin() + x.nodesInUse(), y.nodes.begin()) ||
+            !std::equal(x.commands.begin(), x.commands.begin() + x.commandsInUse(), y.commands.begin()))
+            return false;
+    }
+    return true;
+}
+
 std::string firstDifference(const ordered_json& a, const ordered_json& b)
 {
     return differenceAt(a, b, "");
@@ -474,7 +602,7 @@ bool parseJson(const std::string& textIn, json& doc, std::string& error)
     // The library takes a NUL for the end of the input; no JSON text holds a raw one.
     const size_t nul = textIn.find('\0');
     if (nul != std::string::npos) {
-        error = "invalid JSON at byte " + std::to_string(nul) + ": NUL byte";
+        error = "JSON 无效（第 " + std::to_string(nul) + " 字节）：NUL 字节";
         return false;
     }
     json parsed;
@@ -483,14 +611,14 @@ bool parseJson(const std::string& textIn, json& doc, std::string& error)
     try {
         ok = json::sax_parse(textIn, &builder, json::input_format_t::json, true);
     } catch (const json::exception& e) {
-        error = "invalid JSON: " + shownText(e.what(), 200);
+        error = "JSON 无效：" + shownText(e.what(), 200);
         return false;
     } catch (const std::bad_alloc&) {
-        error = "invalid JSON: out of memory";
+        error = "JSON 无效：内存不足";
         return false;
     }
     if (!ok) {
-        error = builder.error().empty() ? std::string("invalid JSON") : builder.error();
+        error = builder.error().empty() ? std::string("JSON 无效") : builder.error();
         return false;
     }
     doc = std::move(parsed);

@@ -24,6 +24,9 @@ bool stateFromJson(const nlohmann::json& doc, State& state, std::string& error);
 // says where.
 bool parseJson(const std::string& text, nlohmann::json& doc, std::string& error);
 
+// Whether two states print the same document (stateToJson), found without printing them.
+bool sameDocument(const State& a, const State& b);
+
 // The first place where two documents differ ("ports[1].slots.Protocol"), or an empty text.
 std::string firstDifference(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
 

@@ -62,8 +62,12 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
 {
     items_.clear();
     claims_.clear();
-    input_->fill(0);
-    write_->fill(0);
+    // Counters fresh from the constructor are zero already.
+    if (counted_) {
+        input_->fill(0);
+        write_->fill(0);
+    }
+    counted_ = true;
 
     for (int port = 0; port < 2; ++port) {
         const CONFIG& p = store.ports[static_cast<size_t>(port)];
@@ -111,12 +115,33 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
             claims_.push_back(claim);
         }
     }
+    // Each claim marks where its run starts and ends; one pass over the counters then adds the
+    // runs up, so a claim costs the same whatever its length. The marks are kept in the counters
+    // themselves (as differences, modulo 2^16), which the running sum turns into counts.
     for (size_t i = 0; i < claims_.size(); ++i) {
         const Claim& claim = claims_[i];
-        const auto [first, last] = bitsOf(claim);
+        auto [first, last] = bitsOf(claim);
         const int64_t size = claim.write ? kWriteBits : kInputBits;
         items_[i].outsideMap = last > first && (first < 0 || last > size);
-        count(claim, +1);
+        first = std::max<int64_t>(first, 0);
+        last = std::min<int64_t>(last, size);
+        if (first >= last)
+            continue;
+        uint16_t* counters = claim.write ? write_->data() : input_->data();
+        counters[first] = static_cast<uint16_t>(counters[first] + 1);
+        if (last < size)
+            counters[last] = static_cast<uint16_t>(counters[last] - 1);
+    }
+    const auto sum = [](uint16_t* c, int n) {
+        uint16_t running = 0;
+        for (int i = 0; i < n; ++i) {
+            running = static_cast<uint16_t>(running + c[i]);
+            c[i] = running;
+        }
+    };
+    if (!claims_.empty()) {
+        sum(input_->data(), kInputBits);
+        sum(write_->data(), kWriteBits);
     }
 }
 

@@ -100,6 +100,7 @@ private:
     std::unique_ptr<std::array<uint16_t, kWriteBits>> write_;
     std::vector<ConflictItem> items_;
     std::vector<Claim> claims_;  // one per item
+    bool counted_ = false;       // the counters may hold counts of an earlier build
 };
 
 // One opening of the conflict check: it clears ConflictPresent when made, sets ConflictChecked,

@@ -65,10 +65,14 @@ std::string nodeName(const CONFIG& port, int number)
     return "节点" + std::to_string(number);
 }
 
+std::string commandLabel(const CommandEntry& command, int number)
+{
+    return "命令" + std::to_string(number) + " " + functionCodeText(command.functionCode);
+}
+
 std::string commandName(const CommandEntry& command, int number)
 {
-    return "命令" + std::to_string(number) + " " + functionCodeText(command.functionCode) + " " +
-           mappingText(command.mapAddress);
+    return commandLabel(command, number) + " " + mappingText(command.mapAddress);
 }
 
 std::string commandPlace(const ModelState& model, const ConfigStore& store, int port, int number)

@@ -21,6 +21,10 @@ std::string portName(const ModelState& model, int port);
 // a number outside the port.
 std::string nodeName(const CONFIG& port, int number);
 
+// "命令3 03 读保持寄存器": the command's number in its port and the picker's text of its function
+// code.
+std::string commandLabel(const CommandEntry& command, int number);
+
 // "命令3 03 读保持寄存器 映射地址14H": the command's number in its port, the picker's text of its
 // function code and its mapping address as the grid shows it.
 std::string commandName(const CommandEntry& command, int number);

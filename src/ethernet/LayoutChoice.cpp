@@ -40,6 +40,19 @@ int firmwareMajor(std::string_view firmware)
     return static_cast<int>(std::clamp<int64_t>(major, -1000000, 1000000));
 }
 
+LinkKind linkKindFor(const ModelState& model, std::string_view firmware)
+{
+    switch (imageLayoutFor(model, firmware).value_or(ImageLayout::Fixed)) {
+    case ImageLayout::Compact:
+        return LinkKind::EthernetCompact;
+    case ImageLayout::EtherNetIp:
+        return LinkKind::EtherNetIp;
+    case ImageLayout::Fixed:
+        break;
+    }
+    return LinkKind::EthernetFixed;
+}
+
 std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_view firmware)
 {
     if (model.isKvs600en())

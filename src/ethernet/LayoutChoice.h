@@ -2,6 +2,7 @@
 // Which configuration image a gateway takes, decided by the mode and the gateway's firmware.
 
 #include "model/Slot.h"
+#include "model/UploadLimits.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ int firmwareMajor(std::string_view firmware);
 
 // The layout both directions use; nothing for the serially configured device types.
 std::optional<ImageLayout> imageLayoutFor(const ModelState& model, std::string_view firmware);
+
+// What the image of that layout carries, as the list of what an upload cannot give back names it.
+LinkKind linkKindFor(const ModelState& model, std::string_view firmware);
 
 // What a layout cannot take from this configuration, in the order a download meets it: the
 // fixed image's command slots per port, the compact image's register starts in digits only.

@@ -2,6 +2,13 @@
 
 #include "FrameHeader.h"
 
+#include "model/FileIo.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 
 namespace tk880 {
@@ -25,14 +32,21 @@ std::vector<uint8_t> frame(uint32_t code, uint32_t length, std::initializer_list
     return f;
 }
 
-std::string dataText(const uint8_t* data, size_t begin, size_t count, size_t size)
+std::vector<uint8_t> dataBytes(const uint8_t* data, size_t begin, size_t count, size_t size)
+{
+    if (begin >= size)
+        return {};
+    return std::vector<uint8_t>(data + begin, data + std::min(size, begin + count));
+}
+
+std::string dataText(const std::vector<uint8_t>& bytes)
 {
     static const char kHex[] = "0123456789abcdef";
     std::string text;
-    const size_t end = std::min(size, begin + count);
-    for (size_t i = begin; i < end; ++i) {
-        text += kHex[data[i] >> 4];
-        text += kHex[data[i] & 0x0F];
+    text.reserve(3 * bytes.size());
+    for (uint8_t b : bytes) {
+        text += kHex[b >> 4];
+        text += kHex[b & 0x0F];
         text += ' ';
     }
     return text;
@@ -66,8 +80,10 @@ MonitorSample parseMonitorDatagram(const uint8_t* data, size_t size)
     const size_t count2 = at16(kOffCount2);
     const size_t offData2 = kOffCount2 + (count1 + 3) / 4 * 4;
     MonitorSample s;
-    s.toProfibus = dataText(data, kOffData1, count1, size);
-    s.toEthernet = dataText(data, offData2, count2, size);
+    s.toProfibusBytes = dataBytes(data, kOffData1, count1, size);
+    s.toEthernetBytes = dataBytes(data, offData2, count2, size);
+    s.toProfibus = dataText(s.toProfibusBytes);
+    s.toEthernet = dataText(s.toEthernetBytes);
     return s;
 }
 
@@ -136,6 +152,7 @@ bool MonitorSession::collectUntil(Clock::Ms due)
         }
         MonitorSample sample = parseMonitorDatagram(buffer, r.size);
         sample.time = timeOfDay_ ? timeOfDay_() : std::string();
+        sample.at = clock_.now();
         pending_.samples.push_back(std::move(sample));
     }
     return true;
@@ -263,12 +280,21 @@ bool MonitorList::setPaused(bool paused)
     return resumed;
 }
 
-bool MonitorRecorder::open(const std::string& path)
+bool MonitorRecorder::open(const std::string& path, std::string& error)
 {
     close();
-    file_ = std::fopen(path.c_str(), "w");
+    const int fd = openForRecords(path, error);
+    if (fd < 0)
+        return false;
+    file_ = fdopen(fd, "w");  // "w" on a descriptor does not truncate
+    if (!file_) {
+        error = fileMessage("无法保存文件", path, std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
     path_ = path;
-    return file_ != nullptr;
+    emptied_ = false;
+    return true;
 }
 
 void MonitorRecorder::close()
@@ -282,6 +308,13 @@ std::optional<std::string> MonitorRecorder::append(int n, const MonitorSample& s
 {
     if (!file_)
         return std::nullopt;
+    if (!emptied_) {
+        if (!emptyForFirstWrite(fileno(file_))) {
+            close();
+            return std::string(kMonitorSaveFailedText);
+        }
+        emptied_ = true;
+    }
     const int written = std::fprintf(file_,
         "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n"
         "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n\n",

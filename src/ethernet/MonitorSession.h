@@ -40,6 +40,11 @@ struct MonitorSample {
     std::string time;
     std::string toProfibus;
     std::string toEthernet;
+    // The same data as bytes, for the decode by command: the input area's and the output area's.
+    std::vector<uint8_t> toProfibusBytes{};
+    std::vector<uint8_t> toEthernetBytes{};
+    // Arrival on the session's clock, for plots over time.
+    Clock::Ms at{0};
 };
 MonitorSample parseMonitorDatagram(const uint8_t* data, size_t size);
 
@@ -145,7 +150,9 @@ public:
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
-    bool open(const std::string& path);
+    // Opens the save file with the checks of every save (FileIo's openForRecords); an existing
+    // file keeps its content until the first record replaces it. False with `error`.
+    bool open(const std::string& path, std::string& error);
     void close();
     bool isOpen() const { return file_ != nullptr; }
     // Nothing, or the message to show once: the file is then closed.
@@ -154,6 +161,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string path_;
+    bool emptied_ = false;  // the old content is gone once the first record is written
 };
 
 constexpr const char* kMonitorSaveFailedText = "写入数据文件失败，已停止保存";

@@ -259,13 +259,23 @@ public:
         forEachChild(root, "cols", [&](const pugi::xml_node& cols) {
             forEachChild(cols, "col", [&](const pugi::xml_node& col) { cols_.push_back(col); });
         });
+        for (const pugi::xml_node& col : cols_)
+            columnFormats_.push_back(
+                {attributeInt(col, "min", 0), attributeInt(col, "max", 0), attributeInt(col, "style", 0)});
+        cellName_ = prefix_ + "c";
+        rowName_ = prefix_ + "row";
+        inlineName_ = prefix_ + "is";
+        textName_ = prefix_ + "t";
     }
 
     // Every cell, row format and column format of the sheet with its text at the top.
     void alignAll()
     {
-        for (pugi::xml_node col : cols_)
-            setAttribute(col, "style", std::to_string(formats_.topAligned(attributeInt(col, "style", 0))));
+        for (size_t i = 0; i < cols_.size(); ++i) {
+            const int style = formats_.topAligned(attributeInt(cols_[i], "style", 0));
+            setAttribute(cols_[i], "style", std::to_string(style));
+            columnFormats_[i].style = style;
+        }
         for (auto& [r, row] : rows_) {
             if (row.attribute("s"))
                 setAttribute(row, "s", std::to_string(formats_.topAligned(attributeInt(row, "s", 0))));
@@ -280,18 +290,23 @@ public:
     void put(int row, int column, const std::string& text)
     {
         pugi::xml_node rowNode = rowAt(row);
-        pugi::xml_node cell = cellAt(rowNode, row, column);
-        if (child(cell, "f"))
-            overwroteFormula_ = true;
-        if (!cell.attribute("s"))
-            setAttribute(cell, "s", std::to_string(formats_.topAligned(baseFormat(rowNode, column))));
-        while (cell.first_child())
-            cell.remove_child(cell.first_child());
-        for (const char* a : {"t", "cm", "vm"})
-            cell.remove_attribute(a);
+        bool created = false;
+        pugi::xml_node cell = cellAt(rowNode, row, column, created);
+        if (created) {
+            cell.append_attribute("s") = formats_.topAligned(baseFormat(rowNode, column));
+        } else {
+            if (child(cell, "f"))
+                overwroteFormula_ = true;
+            if (!cell.attribute("s"))
+                setAttribute(cell, "s", std::to_string(formats_.topAligned(baseFormat(rowNode, column))));
+            while (cell.first_child())
+                cell.remove_child(cell.first_child());
+            for (const char* a : {"t", "cm", "vm"})
+                cell.remove_attribute(a);
+        }
         if (!text.empty()) {
             cell.append_attribute("t") = "inlineStr";
-            pugi::xml_node t = cell.append_child((prefix_ + "is").c_str()).append_child((prefix_ + "t").c_str());
+            pugi::xml_node t = cell.append_child(inlineName_.c_str()).append_child(textName_.c_str());
             const std::string encoded = workbookText(text);
             if (std::isspace(static_cast<unsigned char>(encoded.front())) ||
                 std::isspace(static_cast<unsigned char>(encoded.back())) || encoded.find('\n') != std::string::npos)
@@ -340,12 +355,13 @@ private:
                 normaliseCells(row, it->second);
             return it->second;
         }
-        const std::string name = prefix_ + "row";
-        pugi::xml_node node = it == rows_.end() ? sheetData_.append_child(name.c_str())
-                                                : sheetData_.insert_child_before(name.c_str(), it->second);
+        pugi::xml_node node = it == rows_.end()
+                                  ? sheetData_.append_child(rowName_.c_str())
+                                  : sheetData_.insert_child_before(rowName_.c_str(), it->second);
         node.append_attribute("r") = row;
         rows_[row] = node;
         normalised_.insert(row);
+        lastColumn_[row] = 0;
         return node;
     }
 
@@ -366,10 +382,21 @@ private:
                 throw Damage{part_.name() + " 的单元格位置无效"};
             previous = column;
         });
+        lastColumn_[row] = previous;
     }
 
-    pugi::xml_node cellAt(pugi::xml_node rowNode, int row, int column)
+    // The row's cell of `column`, made (`created`) in its place when the row has none.
+    pugi::xml_node cellAt(pugi::xml_node rowNode, int row, int column, bool& created)
     {
+        created = true;
+        // Cells are mostly written left to right: one past the row's last cell is appended at once.
+        int& last = lastColumn_[row];
+        if (column > last) {
+            last = column;
+            pugi::xml_node cell = rowNode.append_child(cellName_.c_str());
+            cell.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
+            return cell;
+        }
         pugi::xml_node before;
         for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || localName(c) != "c")
@@ -377,16 +404,17 @@ private:
             int at = 0;
             int cellRow = 0;
             parseReference(c.attribute("r").value(), at, cellRow);
-            if (at == column)
+            if (at == column) {
+                created = false;
                 return c;
+            }
             if (at > column) {
                 before = c;
                 break;
             }
         }
-        const std::string name = prefix_ + "c";
-        pugi::xml_node cell = before ? rowNode.insert_child_before(name.c_str(), before)
-                                     : rowNode.append_child(name.c_str());
+        pugi::xml_node cell = before ? rowNode.insert_child_before(cellName_.c_str(), before)
+                                     : rowNode.append_child(cellName_.c_str());
         cell.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
         return cell;
     }
@@ -396,11 +424,17 @@ private:
     {
         if (rowNode.attribute("s") && rowNode.attribute("customFormat").as_bool())
             return attributeInt(rowNode, "s", 0);
-        for (const pugi::xml_node& col : cols_)
-            if (attributeInt(col, "min", 0) <= column && column <= attributeInt(col, "max", 0))
-                return attributeInt(col, "style", 0);
+        for (const ColumnFormat& col : columnFormats_)
+            if (col.min <= column && column <= col.max)
+                return col.style;
         return 0;
     }
+
+    struct ColumnFormat {
+        int min;
+        int max;
+        int style;
+    };
 
     Part& part_;
     CellFormats& formats_;
@@ -409,6 +443,9 @@ private:
     std::map<int, pugi::xml_node> rows_;
     std::set<int> normalised_;
     std::vector<pugi::xml_node> cols_;
+    std::vector<ColumnFormat> columnFormats_;  // read once: every written cell looks here
+    std::map<int, int> lastColumn_;            // per normalised row, its highest column
+    std::string cellName_, rowName_, inlineName_, textName_;
     int minColumn_ = kMaxColumn + 1;
     int maxColumn_ = 0;
     bool overwroteFormula_ = false;

@@ -2,19 +2,21 @@
 
 #include "TextCodec.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <new>
-#include <stdexcept>
+#include <poll.h>
 #include <random>
 #include <signal.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,12 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     void reset(int fd = -1)
     {
         if (fd_ >= 0)
@@ -240,11 +248,25 @@ std::string fileMessage(const std::string& what, const std::string& path, const 
     return what + "“" + shownText(path, std::numeric_limits<size_t>::max()) + "”：" + reason;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& error, size_t limit)
+int inputWaitMs()
+{
+    constexpr int kDefaultWaitMs = 10000;
+    const char* given = std::getenv("TK880_INPUT_WAIT_MS");
+    if (!given || !*given)
+        return kDefaultWaitMs;
+    char* end = nullptr;
+    const long ms = std::strtol(given, &end, 10);
+    return (*end == '\0' && ms >= 1 && ms <= 3600000) ? static_cast<int>(ms) : kDefaultWaitMs;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& error, size_t limit,
+                   bool regularOnly)
 {
     constexpr const char* kOpen = "无法打开文件";
     constexpr const char* kRead = "无法读取文件";
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a FIFO without a writer or a line without carrier cannot hold the open;
+    // the reads below wait a bounded time instead.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         error = fileMessage(kOpen, path, reasonOf(errno));
         return false;
@@ -259,6 +281,16 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
         error = fileMessage(kRead, path, reasonOf(EISDIR));
         return false;
     }
+    if (regularOnly && !S_ISREG(st.st_mode)) {
+        error = fileMessage(kOpen, path, kindRefusal(st.st_mode));
+        return false;
+    }
+    const bool stream = !S_ISREG(st.st_mode);
+    const int waitMs = stream ? inputWaitMs() : 0;
+    const std::string silent =
+        "等待 " +
+        (waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " 秒" : std::to_string(waitMs) + " 毫秒") +
+        "仍未收到数据（没有写入方的管道或设备？）";
     if (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > limit) {
         error = fileMessage(kRead, path, tooLarge);
         return false;
@@ -276,9 +308,25 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
                 }
                 out.resize(std::min(out.size() * 2, limit + 1));
             }
+            if (stream) {
+                // A FIFO reports ready once it has data or its last writer left (end of input);
+                // one that never had a writer stays silent and ends here.
+                pollfd ready{fd.get(), POLLIN, 0};
+                const int rc = ::poll(&ready, 1, waitMs);
+                if (rc < 0 && errno == EINTR)
+                    continue;
+                if (rc < 0) {
+                    error = fileMessage(kRead, path, reasonOf(errno));
+                    return false;
+                }
+                if (rc == 0) {
+                    error = fileMessage(kRead, path, silent);
+                    return false;
+                }
+            }
             const ssize_t n = ::read(fd.get(), out.data() + used, out.size() - used);
             if (n < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR || (stream && (errno == EAGAIN || errno == EWOULDBLOCK)))
                     continue;
                 error = fileMessage(kRead, path, reasonOf(errno));
                 return false;
@@ -303,17 +351,19 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error)
+namespace {
+
+constexpr const char* kSave = "无法保存文件";
+
+// The checks every save makes of its target before it writes; false with `error`.
+bool checkedTarget(const std::string& path, Target& target, std::string& error)
 {
-    constexpr const char* kSave = "无法保存文件";
     auto failWith = [&](const std::string& reason) {
         error = fileMessage(kSave, path, reason);
         return false;
     };
     if (path.empty())
         return failWith(reasonOf(ENOENT));
-
-    Target target;
     int err = 0;
     if (!resolveTarget(path, target, err))
         return failWith(reasonOf(err));
@@ -327,6 +377,60 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         if ((target.st.st_mode & 0222) == 0)
             return failWith("文件是只读的");
     }
+    return true;
+}
+
+}  // namespace
+
+bool checkRecordTarget(const std::string& path, std::string& error)
+{
+    Target target;
+    if (!checkedTarget(path, target, error))
+        return false;
+    // A new file needs a folder that exists and takes it.
+    if (!target.exists && faccessat(AT_FDCWD, dirName(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = fileMessage(kSave, path, reasonOf(errno));
+        return false;
+    }
+    return true;
+}
+
+int openForRecords(const std::string& path, std::string& error)
+{
+    Target target;
+    if (!checkedTarget(path, target, error))
+        return -1;
+    // No O_TRUNC: the old content stays until the first record. O_NOFOLLOW and O_NONBLOCK keep a
+    // link or a FIFO put there since the check from redirecting or holding the open.
+    Fd fd(::open(target.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                 0666));
+    if (fd.get() < 0) {
+        error = fileMessage(kSave, path, reasonOf(errno));
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = fileMessage(kSave, path, S_ISREG(st.st_mode) ? reasonOf(errno) : kindRefusal(st.st_mode));
+        return -1;
+    }
+    return fd.release();
+}
+
+bool emptyForFirstWrite(int fd)
+{
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error)
+{
+    auto failWith = [&](const std::string& reason) {
+        error = fileMessage(kSave, path, reason);
+        return false;
+    };
+    Target target;
+    if (!checkedTarget(path, target, error))
+        return false;
+    int err = 0;
 
     const std::string dir = dirName(target.path);
     const std::string name = baseName(target.path);

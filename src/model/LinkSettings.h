@@ -23,6 +23,8 @@ struct LinkSettings {
     int stopBitsIndex = 0;    // 1
     bool settingsChosen = false;     // the settings dialog was closed with OK or shown once
     bool firstDialogPending = true;  // the baud default by device type is still to be applied
+    // Replies are read as soon as they are whole instead of on the gateways' 50 ms polling grid.
+    bool fastTransfer = false;
     std::vector<ComPort> comPorts;
 };
 

@@ -363,15 +363,26 @@ FileContent parse(std::string_view bytes, int32_t modelFlag)
 {
     Reader r(bytes);
     FileContent f;
+    // The model values decide the whole layout and mode; a value no program wrote means the file
+    // is damaged (or of a newer program), and reading on would show a project of no gateway.
     f.formatVersion = r.int32();
+    if (f.formatVersion < kMinFormatVersion || f.formatVersion > kFormatVersion)
+        throw Damaged{"格式版本（FormatVersion）为 " + std::to_string(f.formatVersion) + "，应为 " +
+                      std::to_string(kMinFormatVersion) + ".." + std::to_string(kFormatVersion)};
     f.deviceType = r.int32();
+    if (f.deviceType < kMinDeviceType || f.deviceType > kMaxDeviceType)
+        throw Damaged{"设备类型（DeviceType）为 " + std::to_string(f.deviceType) + "，应为 " +
+                      std::to_string(kMinDeviceType) + ".." + std::to_string(kMaxDeviceType)};
     r.objectTag(kFieldbusClass);
     for (std::string& field : f.fieldbus.fields)
         field = r.text();
     for (int p = 0; p < kPortCount; ++p)
         readPort(r, f.formatVersion, p, f.ports[static_cast<size_t>(p)]);
-    if (hasModelVariant(f.formatVersion))
+    if (hasModelVariant(f.formatVersion)) {
         f.modelVariant = r.int32();
+        if (*f.modelVariant != 0 && *f.modelVariant != 1)
+            throw Damaged{"型号变体（ModelVariant）为 " + std::to_string(*f.modelVariant) + "，应为 0 或 1"};
+    }
 
     if (f.formatVersion == kFormatVersion && f.modelVariant &&
         kv610qtItemsExpected(f.deviceType, *f.modelVariant, modelFlag)) {
@@ -479,10 +490,10 @@ bool loadProject(State& state, std::string_view bytes, std::string& error)
     }
 }
 
-bool loadProjectFile(State& state, const std::string& path, std::string& error)
+bool loadProjectFile(State& state, const std::string& path, std::string& error, bool regularOnly)
 {
     std::string bytes;
-    if (!readWholeFile(path, bytes, error))
+    if (!readWholeFile(path, bytes, error, kMaxInputFileSize, regularOnly))
         return false;
     if (!loadProject(state, bytes, error)) {
         error = fileMessage("无法打开文件", path, error);

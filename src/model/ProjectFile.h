@@ -30,8 +30,9 @@ bool encodeProjectVersion(const State& state, int32_t version, std::string& byte
 // and `error` says why. The caller rebuilds the tree.
 bool loadProject(State& state, std::string_view bytes, std::string& error);
 
-// Reads the file at `path` as loadProject does.
-bool loadProjectFile(State& state, const std::string& path, std::string& error);
+// Reads the file at `path` as loadProject does. With `regularOnly` a pipe or device is refused
+// (the program saves back to the path it opened).
+bool loadProjectFile(State& state, const std::string& path, std::string& error, bool regularOnly = false);
 
 // Writes the state to `path` with writeFileAtomically (FileIo.h), so a failed save leaves the old
 // file. On success clears ConflictPresent and Modified and sets the

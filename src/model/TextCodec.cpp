@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <iconv.h>
 #include <memory>
 #include <vector>
 
@@ -19,20 +18,40 @@ constexpr unsigned kTrails = kLastTrail - kFirstTrail + 1;
 constexpr char32_t kNone = 0;
 constexpr char32_t kEuro = 0x20AC;
 
-// Both directions of code page 936 as tables, built once from iconv: glibc's CP936 first, and
-// GB18030 for the two-byte codes CP936 lacks (A8 BF, the FE 50 block, ...). Conversion is then a
-// table lookup per character instead of an iconv call per text.
-struct GbkTables {
-    std::array<char32_t, (kLastLead - kFirstLead + 1) * kTrails> toUnicode{};
+#include "GbkTable.inc"
+
+static_assert(sizeof kGbkToUnicode / sizeof kGbkToUnicode[0] == (kLastLead - kFirstLead + 1) * kTrails,
+              "one entry per two-byte code");
+
+char32_t decodePair(unsigned lead, unsigned trail)
+{
+    if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail)
+        return kNone;
+    return kGbkToUnicode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
+}
+
+// The reverse direction, made from the compiled table on the first text written (a few
+// microseconds), so reading needs no set-up at all.
+struct GbkEncoder {
     std::vector<uint16_t> fromUnicode = std::vector<uint16_t>(0x10000, 0);  // 0: none
     // The few two-byte codes GB18030 gives characters beyond the BMP (FE51, ...).
     std::vector<std::pair<char32_t, uint16_t>> fromSupplementary;
 
-    GbkTables()
+    GbkEncoder()
     {
         fromUnicode[kEuro] = 0x80;
-        fill("CP936", false);
-        fill("GB18030", true);
+        for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
+            for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+                const char32_t u = decodePair(lead, trail);
+                if (u == kNone)
+                    continue;
+                const auto gbk = static_cast<uint16_t>((lead << 8) | trail);
+                if (u < 0x10000)
+                    fromUnicode[u] = gbk;
+                else
+                    fromSupplementary.emplace_back(u, gbk);
+            }
+        }
     }
 
     uint16_t code(char32_t cp) const
@@ -44,62 +63,12 @@ struct GbkTables {
                 return c;
         return 0;
     }
-
-    // Converts every two-byte code with the converter `from`, keeping codes already known.
-    void fill(const char* from, bool gapsOnly)
-    {
-        iconv_t cd = iconv_open("UTF-32LE", from);
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            return;
-        for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
-            for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
-                if (trail == 0x7F)
-                    continue;
-                char32_t& slot = toUnicode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
-                if (gapsOnly && slot != kNone)
-                    continue;
-                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                unsigned char out[8] = {};
-                char* src = in;
-                char* dst = reinterpret_cast<char*>(out);
-                size_t srcLeft = 2;
-                size_t dstLeft = sizeof out;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
-                    sizeof out - dstLeft != 4)
-                    continue;  // undefined, or more than one character
-                const char32_t u = static_cast<char32_t>(
-                    uint32_t{out[0]} | (uint32_t{out[1]} << 8) | (uint32_t{out[2]} << 16) |
-                    (uint32_t{out[3]} << 24));
-                if ((u >= 0xD800 && u <= 0xDFFF) || u < 0x80 || u == 0xFFFD || u > 0x10FFFF)
-                    continue;
-                // A character two codes map to (GB18030's A2E3 is the euro of 0x80) could be
-                // written with one of them only; the second code stays undefined.
-                if (code(u) != 0)
-                    continue;
-                slot = u;
-                const auto gbk = static_cast<uint16_t>((lead << 8) | trail);
-                if (u < 0x10000)
-                    fromUnicode[u] = gbk;
-                else
-                    fromSupplementary.emplace_back(u, gbk);
-            }
-        }
-        iconv_close(cd);
-    }
-
-    char32_t decode(unsigned lead, unsigned trail) const
-    {
-        if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail)
-            return kNone;
-        return toUnicode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
-    }
 };
 
-const GbkTables& tables()
+const GbkEncoder& encoder()
 {
-    static const GbkTables t;
-    return t;
+    static const GbkEncoder e;
+    return e;
 }
 
 void appendUtf8(std::string& out, char32_t cp)
@@ -171,7 +140,7 @@ uint16_t gbkCode(char32_t cp)
 {
     if (cp < 0x80)
         return static_cast<uint16_t>(cp);
-    return tables().code(cp);
+    return encoder().code(cp);
 }
 
 }  // namespace
@@ -180,7 +149,6 @@ std::string gbkToUtf8(std::string_view gbk)
 {
     std::string out;
     out.reserve(gbk.size() + gbk.size() / 2);
-    const GbkTables* t = nullptr;
     for (size_t i = 0; i < gbk.size();) {
         const unsigned c = static_cast<unsigned char>(gbk[i]);
         if (c < 0x80) {
@@ -192,15 +160,12 @@ std::string gbkToUtf8(std::string_view gbk)
             i = j;
             continue;
         }
-        if (!t)
-            t = &tables();
         if (c == 0x80) {
             appendUtf8(out, kEuro);
             ++i;
             continue;
         }
-        const char32_t u =
-            i + 1 < gbk.size() ? t->decode(c, static_cast<unsigned char>(gbk[i + 1])) : kNone;
+        const char32_t u = i + 1 < gbk.size() ? decodePair(c, static_cast<unsigned char>(gbk[i + 1])) : kNone;
         if (u == kNone) {
             out += '?';
             ++i;

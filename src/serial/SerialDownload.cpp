@@ -11,11 +11,14 @@
 
 namespace tk880::serial {
 
+const char* const kDownloadComplete = "下载完成!";
+
 namespace {
+
+const char* const kComplete = kDownloadComplete;
 
 const char* const kRunning = "正在下载配置信息";
 const char* const kWait = "请等待...";
-const char* const kComplete = "下载完成!";
 
 const char* const kDeviceTypeTimeout = "读网关设备类型超时，请检查串口设置等";
 const char* const kDownloadError = "下载出错。请检查串口选择和配置、设备是否上电、是否处于配置模式等";
@@ -69,7 +72,11 @@ std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* ti
         outcome_ = {SerialOutcome::Kind::Stopped, {}};
         return std::nullopt;
     }
-    ExchangeResult r = exchange(line_, clock_, request, kReplyLimit, kReplyBufferSize, variant);
+    ExchangeResult r =
+        pace_.fast ? exchangeFast(line_, clock_, request, kReplyLimit, kReplyBufferSize,
+                                  {[](const uint8_t* b, size_t n) { return downloadReplyLength(b, n); },
+                                   fastByteGap(pace_.baud)})
+                   : exchange(line_, clock_, request, kReplyLimit, kReplyBufferSize, variant);
     switch (r.status) {
     case ExchangeResult::Status::Stopped:
         outcome_ = {SerialOutcome::Kind::Stopped, {}};

@@ -18,6 +18,9 @@ class Clock;
 
 namespace tk880::serial {
 
+// The closing status of a download the gateway took.
+extern const char* const kDownloadComplete;
+
 class SerialLine;
 
 class SerialDownload {
@@ -29,6 +32,9 @@ public:
     // Its views below refer to its own snapshot.
     SerialDownload(const SerialDownload&) = delete;
     SerialDownload& operator=(const SerialDownload&) = delete;
+
+    // The default reads replies on the gateways' own polling grid.
+    void setPace(const ExchangePace& pace) { pace_ = pace; }
 
     SerialOutcome run();
 
@@ -50,6 +56,7 @@ private:
     Clock& clock_;
     SerialProgress& progress_;
     const std::atomic<bool>* stop_;
+    ExchangePace pace_;
     DownloadReplies kept_;
     Bytes reply_;
     uint8_t expected_ = 0;  // the code of the request reply_ answers

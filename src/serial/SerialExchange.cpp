@@ -1,5 +1,6 @@
 #include "SerialExchange.h"
 
+#include "SerialJudge.h"
 #include "SerialLine.h"
 
 #include "model/Clock.h"
@@ -31,15 +32,11 @@ ExchangeResult timedOut()
     return {ExchangeResult::Status::Timeout, {}};
 }
 
-}  // namespace
-
-ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms limit,
-                        size_t capacity, ExchangeVariant variant)
+// Bytes queued before the request are left over from an earlier exchange (a late reply, or
+// what did not fit its buffer): they are dropped here, so they can never pass for this reply.
+// False when the line refused the request.
+bool send(SerialLine& line, const Bytes& request)
 {
-    // Bytes queued before the request are left over from an earlier exchange (a late reply, or
-    // what did not fit its buffer): they are dropped here, so they can never pass for this
-    // reply. Bytes queued right after the write are the start of an early reply and are kept:
-    // a gateway that answers while this thread is held up is still heard.
     line.clearErrors();
     // A line that never stops sending is not drained for ever: at most one driver queue's worth.
     for (int round = 0; round < 64 && line.queued() != 0; ++round) {
@@ -47,7 +44,52 @@ ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms
         if (line.read(sink, sizeof sink) == 0)
             break;
     }
-    if (!line.write(request.data(), request.size()))
+    return line.write(request.data(), request.size());
+}
+
+}  // namespace
+
+Ms fastByteGap(int baud)
+{
+    // 10 bits a character at 8N1, four characters, rounded up to whole milliseconds.
+    const long long gap = baud > 0 ? (40'000LL + baud - 1) / baud : 0;
+    return std::max(Ms{gap}, Ms{20});
+}
+
+ExchangeResult exchangeFast(SerialLine& line, Clock& clock, const Bytes& request, Ms limit, size_t capacity,
+                            const FastReading& reading)
+{
+    if (!send(line, request))
+        return timedOut();
+    const Ms t0 = clock.now();
+    Ms lastByte = t0;
+    Bytes reply;
+    for (;;) {
+        const Ms now = clock.now();
+        // The same limit as the polling grid: a reply whose first byte is in by `limit` is read.
+        if (reply.empty() && now - t0 > limit)
+            return timedOut();
+        const size_t had = reply.size();
+        readInto(line, reply, line.queued(), capacity);
+        if (reply.size() != had)
+            lastByte = now;
+        if (!reply.empty()) {
+            const size_t whole = reading.replyLength(reply.data(), reply.size());
+            if (reply.size() >= capacity || (whole != kLengthNotYet && reply.size() >= whole) ||
+                now - lastByte > reading.byteGap)
+                return {ExchangeResult::Status::Reply, std::move(reply)};
+        }
+        if (!clock.sleepFor(kFastTick))
+            return stopped();
+    }
+}
+
+ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms limit, size_t capacity,
+                        ExchangeVariant variant)
+{
+    // Bytes queued right after the write are the start of an early reply and are kept: a
+    // gateway that answers while this thread is held up is still heard.
+    if (!send(line, request))
         return timedOut();
     Bytes early;
     const size_t queuedAfterWrite = line.queued();

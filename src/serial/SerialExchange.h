@@ -6,6 +6,8 @@
 #include "SerialFrame.h"
 #include "SerialProtocol.h"
 
+#include <functional>
+
 namespace tk880 {
 class Clock;
 }
@@ -36,5 +38,31 @@ struct ExchangeResult {
 // Stopped. A request the line refuses is a timeout: no reply can come.
 ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms limit,
                         size_t capacity, ExchangeVariant variant = ExchangeVariant::Poll);
+
+// The fast exchange reads a reply as soon as it is whole instead of on the 50 ms grid. It sends
+// the same request after the same drain; `limit` still bounds the wait for the first byte, and a
+// reply that stops short is judged as it came once no byte has arrived for `byteGap`.
+struct FastReading {
+    // The reply's whole length from its first bytes (kLengthNotYet until it is known: SerialJudge.h).
+    std::function<size_t(const uint8_t*, size_t)> replyLength;
+    Ms byteGap;
+};
+
+// How often the fast exchange looks at the queue.
+constexpr Ms kFastTick{1};
+
+// The byte gap that ends a reply at `baud` (8N1): four character times, but never less than
+// 20 ms, since USB adapters hand received bytes over in bursts up to 16 ms apart.
+Ms fastByteGap(int baud);
+
+ExchangeResult exchangeFast(SerialLine& line, Clock& clock, const Bytes& request, Ms limit, size_t capacity,
+                            const FastReading& reading);
+
+// How a session reads its replies: the exchange above by default, or the fast one at the line's
+// baud. Every request, its order and every message stay the same.
+struct ExchangePace {
+    bool fast = false;
+    int baud = kLineBaud;
+};
 
 }  // namespace tk880::serial

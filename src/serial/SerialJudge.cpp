@@ -145,6 +145,81 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
     }
 }
 
+namespace {
+
+// A reply is whole once its own frame is in (code, L, L data bytes, checksum), and never before
+// the bytes its judge reads for its code: those two differ only for a frame of the wrong form,
+// which is then read as far as the grid would have read it.
+size_t wholeLength(const uint8_t* r, size_t size, size_t judged)
+{
+    if (size <= kOffLength)
+        return kLengthNotYet;
+    return std::max(frameSize(r[kOffLength]), judged);
+}
+
+}  // namespace
+
+size_t downloadReplyLength(const uint8_t* r, size_t size)
+{
+    if (size == 0)
+        return kLengthNotYet;
+    size_t judged = 0;
+    switch (r[kOffCode]) {
+    case kReadDeviceInfo:
+        judged = kDeviceInfoReplySize;
+        break;
+    case kWriteModbusParams:
+    case kWriteCommand:
+    case kClearCommands:
+    case kWriteDeviceNetParams:
+    case kWriteProfibusParams:
+        judged = kAckSize;
+        break;
+    case errorCode(kReadDeviceInfo):
+    case errorCode(kWriteModbusParams):
+    case errorCode(kWriteCommand):
+    case errorCode(kWriteDeviceNetParams):
+    case errorCode(kWriteProfibusParams):
+        judged = kErrorReplySize;
+        break;
+    default:
+        break;
+    }
+    return wholeLength(r, size, judged);
+}
+
+size_t uploadReplyLength(const uint8_t* r, size_t size, int deviceType)
+{
+    if (size == 0)
+        return kLengthNotYet;
+    size_t judged = 0;
+    switch (r[kOffCode]) {
+    case kReadDeviceInfo:
+        judged = kDeviceInfoReplySize;
+        break;
+    case kReadModbusParams:
+        // The long form is taken by its checksum at offset 25, whatever its L says.
+        judged = deviceType == 3 ? kLongParamsSize : kShortParamsSize;
+        break;
+    case kReadCommandCount:
+        judged = kCountReplySize;
+        break;
+    case kReadDeviceNetParams:
+        judged = kDeviceNetReplySize;
+        break;
+    case kReadProfibusParams:
+        judged = deviceType == 3 ? frameSize(kProfibusLengthType3) : kProfibusReplySize;
+        break;
+    case errorCode(kReadDeviceInfo):
+    case errorCode(kReadCommandCount):
+        judged = kErrorReplySize;
+        break;
+    default:  // a command packet by its L alone
+        break;
+    }
+    return wholeLength(r, size, judged);
+}
+
 std::string replyFault(const uint8_t* r, size_t size, uint8_t expected)
 {
     if (size == 0)

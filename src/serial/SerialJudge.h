@@ -37,6 +37,13 @@ uint8_t judgeDownloadReply(const uint8_t* reply, size_t size, DownloadReplies& k
 // and the Profibus reply.
 uint8_t judgeUploadReply(const uint8_t* reply, size_t size, int deviceType, UploadTables& kept);
 
+// How many bytes the reply that begins with `size` bytes at `reply` has in all: its own frame
+// (by its L), and at least what its judge reads for its code; kLengthNotYet while code and L
+// have not both arrived.
+constexpr size_t kLengthNotYet = 0;
+size_t downloadReplyLength(const uint8_t* reply, size_t size);
+size_t uploadReplyLength(const uint8_t* reply, size_t size, int deviceType);
+
 // A second line for the message of a refused reply, telling apart what came back: an error
 // reply (with the gateway's two codes), a frame whose checksum or length is wrong, or a sound
 // frame of another request or of the `expected` one in a form the mode does not take. Empty when

@@ -88,7 +88,13 @@ std::optional<uint8_t> SerialUpload::talk(const Bytes& request, const std::strin
         outcome_ = {SerialOutcome::Kind::Stopped, {}};
         return std::nullopt;
     }
-    const ExchangeResult r = exchange(line_, clock_, request, limit, capacity, variant);
+    const int type = typeInForce_;
+    const ExchangeResult r =
+        pace_.fast
+            ? exchangeFast(line_, clock_, request, limit, capacity,
+                           {[type](const uint8_t* b, size_t n) { return uploadReplyLength(b, n, type); },
+                            fastByteGap(pace_.baud)})
+            : exchange(line_, clock_, request, limit, capacity, variant);
     switch (r.status) {
     case ExchangeResult::Status::Stopped:
         outcome_ = {SerialOutcome::Kind::Stopped, {}};

@@ -37,6 +37,9 @@ public:
     SerialUpload(int deviceTypeInForce, SerialLine& line, Clock& clock, SerialProgress& progress,
                  const std::atomic<bool>* stop = nullptr);
 
+    // The default reads replies on the gateways' own polling grid.
+    void setPace(const ExchangePace& pace) { pace_ = pace; }
+
     SerialOutcome run();
     // Filled by a successful run.
     const UploadTables& tables() const { return tables_; }
@@ -54,6 +57,7 @@ private:
     Clock& clock_;
     SerialProgress& progress_;
     const std::atomic<bool>* stop_;
+    ExchangePace pace_;
     UploadTables tables_;
     SerialOutcome outcome_;
     Bytes reply_;           // the last reply judged

@@ -277,8 +277,12 @@ private Q_SLOTS:
         QCOMPARE(h.grid().currentIndex().row(), 3);
         QTest::keyClick(&h.grid(), Qt::Key_Tab);
         QCOMPARE(h.focused(), static_cast<QWidget*>(h.app->view()->descriptionBox()));
+        QTest::keyClick(h.focused(), Qt::Key_Tab);  // the problems list under the grid
+        QCOMPARE(h.focused()->objectName(), QStringLiteral("problemsList"));
         QTest::keyClick(h.focused(), Qt::Key_Tab);  // round again
         QCOMPARE(h.focused(), static_cast<QWidget*>(&h.treeView()));
+        QTest::keyClick(h.focused(), Qt::Key_Backtab);
+        QCOMPARE(h.focused()->objectName(), QStringLiteral("problemsList"));
         QTest::keyClick(h.focused(), Qt::Key_Backtab);
         QCOMPARE(h.focused(), static_cast<QWidget*>(h.app->view()->descriptionBox()));
         QTest::keyClick(h.focused(), Qt::Key_Backtab);

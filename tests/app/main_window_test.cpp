@@ -183,15 +183,17 @@ void MainWindowTest::menusAndToolbar()
         return out;
     };
     const QList<QAction*> menus = h.frame().menuBar()->actions();
-    QCOMPARE(texts(menus[0]->menu()), (QStringList{"新建(&N)\tCtrl+N", "打开(&O)...\tCtrl+O", "保存(&S)\tCtrl+S",
-                                                    "另存为(&A)...", "-", "最近文件", "-", "退出(&X)"}));
+    QCOMPARE(texts(menus[0]->menu()),
+             (QStringList{"新建(&N)\tCtrl+N", "打开(&O)...\tCtrl+O", "保存(&S)\tCtrl+S", "另存为(&A)...",
+                          "比较文件...", "-", "最近文件", "-", "退出(&X)"}));
     QCOMPARE(texts(menus[1]->menu()), (QStringList{"撤销(&U)\tCtrl+Z", "重做(&R)\tCtrl+Y", "-", "增加节点(&N)",
                                                     "删除节点(&D)", "增加命令(&I)", "删除命令(&E)", "-", "复制节点",
                                                     "粘贴节点"}));
     QCOMPARE(h.action(cmd::ContextCopyNode)->shortcut(), QKeySequence(QKeySequence::Copy));
     QCOMPARE(h.action(cmd::ContextPasteNode)->shortcut(), QKeySequence(QKeySequence::Paste));
-    QCOMPARE(texts(menus[2]->menu()), (QStringList{"串口配置(&P)", "以太网配置(&E)", "-", "上载配置(&U)", "下载配置(&D)",
-                                                    "-", "冲突检测(&T)", "文挡输出(&O)", "I/O数据监视(&S)"}));
+    QCOMPARE(texts(menus[2]->menu()),
+             (QStringList{"串口配置(&P)", "以太网配置(&E)", "-", "上载配置(&U)", "下载配置(&D)", "与网关比较",
+                          "-", "冲突检测(&T)", "文挡输出(&O)", "I/O数据监视(&S)"}));
     QCOMPARE(texts(menus[3]->menu()), (QStringList{"内容(&C)", "-", "关于(&A)..."}));
     QCOMPARE(texts(h.frame().contextMenu()),
              (QStringList{"增加节点", "删除节点", "增加命令", "删除命令", "复制节点", "粘贴节点"}));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -100,7 +101,7 @@ TEST_F(CheckCommands, UsageListsEveryCommandWithADescription)
     EXPECT_EQ(r.exitCode, 0);
     for (const char* name : {"new", "to-json", "from-json", "image", "decode-image", "layout",
                              "conflicts", "check"}) {
-        const std::regex line(std::string("\n  ") + name + " +[a-z][^\n]{10,}\n");
+        const std::regex line(std::string("\n  ") + name + " +[^ \n][^\n]{5,}\n");
         EXPECT_TRUE(std::regex_search(r.out, line)) << name << "\n" << r.out;
     }
     EXPECT_EQ(run({}).exitCode, 2);
@@ -118,9 +119,48 @@ TEST_F(CheckCommands, HelpOfOneCommand)
         const test::CliResult r = run(args);
         EXPECT_EQ(r.exitCode, 0) << args[1];
         EXPECT_EQ(r.out.rfind("usage: tk880-cli image FILE.chg --firmware X.Y", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find("\nwrite the configuration image"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n写出下载到该固件版本网关时发送的配置映像"), std::string::npos) << r.out;
     }
     EXPECT_EQ(run({"help", "nothing"}).exitCode, 2);
+}
+
+// Every option a command's usage line names has a line of its own in COMMAND --help, with what
+// it means and, unless it is required, what holds without it; the list of commands comes from
+// the program itself, so a new command or option without help fails here.
+TEST_F(CheckCommands, HelpOfEveryCommandExplainsEveryOption)
+{
+    const test::CliResult list = run({"--help"});
+    ASSERT_EQ(list.exitCode, 0);
+    std::vector<std::string> names;
+    const std::regex commandLine("\n  ([a-z][a-z-]+) ");
+    for (std::sregex_iterator it(list.out.begin(), list.out.end(), commandLine), end; it != end; ++it)
+        names.push_back((*it)[1]);
+    ASSERT_GE(names.size(), 17u) << list.out;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const test::CliResult help = run({name, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        const std::string usage = help.out.substr(0, help.out.find('\n'));
+        const std::regex optionToken("(^| |\\[|\\|)(--?[a-z][a-z-]*)");
+        for (std::sregex_iterator it(usage.begin(), usage.end(), optionToken), end; it != end; ++it) {
+            const std::string option = (*it)[2];
+            // "  --option VALUE   meaning（默认：…）" or "…（必需）"
+            const std::regex line("\n  " + option + "( [^ \n]+)? +[^ \n][^\n]{3,}\n");
+            std::smatch m;
+            EXPECT_TRUE(std::regex_search(help.out, m, line)) << option << "\n" << help.out;
+            const std::string before = usage.substr(0, static_cast<size_t>(it->position(2)));
+            const bool required = std::count(before.begin(), before.end(), '[') ==
+                                  std::count(before.begin(), before.end(), ']');
+            if (m.size() > 0) {
+                const std::string text = m[0];
+                EXPECT_NE(text.find(required ? "（必需）" : "（默认："), std::string::npos) << text;
+            }
+        }
+    }
+    const test::CliResult newHelp = run({"new", "--help"});
+    const std::string modelLine = newHelp.out.substr(newHelp.out.find("\n  --model M"));
+    for (const char* model : {"KV-610QT", "KVS-600EN", "KVS-600QT"})
+        EXPECT_NE(modelLine.substr(0, modelLine.find('\n', 1)).find(model), std::string::npos) << model;
 }
 
 TEST_F(CheckCommands, MissingOptionsAreNamed)
@@ -130,11 +170,11 @@ TEST_F(CheckCommands, MissingOptionsAreNamed)
         const char* message;
     };
     const Case cases[] = {
-        {{"new"}, "new: missing options --model, -o;"},
-        {{"new", "--model", "KV-610QT"}, "new: missing option -o;"},
-        {{"image", "in.chg", "-o", "out.bin"}, "image: missing option --firmware;"},
-        {{"decode-image", "a.bin", "--firmware", "2.0", "-o", "x.chg"}, "missing option --into;"},
-        {{"layout", "in.chg"}, "layout: missing option -o;"},
+        {{"new"}, "new：缺少选项 --model, -o；"},
+        {{"new", "--model", "KV-610QT"}, "new：缺少选项 -o；"},
+        {{"image", "in.chg", "-o", "out.bin"}, "image：缺少选项 --firmware；"},
+        {{"decode-image", "a.bin", "--firmware", "2.0", "-o", "x.chg"}, "缺少选项 --into；"},
+        {{"layout", "in.chg"}, "layout：缺少选项 -o；"},
     };
     for (const Case& c : cases) {
         const test::CliResult r = run(c.args);
@@ -151,7 +191,7 @@ TEST_F(CheckCommands, FirmwareMustBeDigitsDotDigits)
     for (const char* bad : {"2", "2.", ".0", "2.0.1", "v2.0", "2.0a", " 2.0", "2,0", ""}) {
         const test::CliResult r = run({"image", in, "--firmware", bad, "-o", dir_.at("out.bin")});
         EXPECT_EQ(r.exitCode, 2) << "\"" << bad << "\"";
-        EXPECT_NE(r.err.find("--firmware must be"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--firmware 应为网关的固件版本"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.at("out.bin")));
     const test::CliResult good = run({"image", in, "--firmware", "12.34", "-o", dir_.at("out.bin"), "--yes"});

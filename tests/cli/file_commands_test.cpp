@@ -6,6 +6,8 @@
 #include "model/State.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -260,6 +263,21 @@ TEST_F(FileCommands, ToJsonRefusesBadFiles)
         SCOPED_TRACE(file);
         expectRefused({"to-json", file}, file);
     }
+    // Model values that from-json would refuse are refused when the file is read, field named.
+    ok({"new", "--model", "KVS-600EN", "-o", "en.chg"});
+    const std::string en = slurp(at("en.chg"));  // ends with ModelVariant
+    const struct {
+        size_t at;
+        char value;
+        const char* field;
+    } patches[] = {{0, '\xFF', "FormatVersion"}, {4, 6, "DeviceType"}, {en.size() - 4, 2, "ModelVariant"}};
+    for (const auto& p : patches) {
+        SCOPED_TRACE(p.field);
+        std::string b = en;
+        b.replace(p.at, 4, p.value == '\xFF' ? std::string(4, '\xFF') : std::string({p.value, 0, 0, 0}));
+        spit(at("model-value.chg"), b);
+        expectRefused({"to-json", "model-value.chg"}, std::string(p.field) + "）为 ");
+    }
     expectRefused({"to-json"}, "usage");
 }
 
@@ -287,42 +305,45 @@ TEST_F(FileCommands, FromJsonRefusesBadDocuments)
         const char* needle;
     };
     const std::vector<Case> cases = {
-        {"syntax", baseText.substr(0, baseText.size() / 2), "invalid JSON"},
-        {"not an object", "[1, 2]", "top level: expected an object"},
+        {"syntax", baseText.substr(0, baseText.size() / 2), "JSON 无效"},
+        {"not an object", "[1, 2]", "顶层：应为对象"},
         {"duplicate top key", replaceFirst("\"deviceType\": 4,", "\"deviceType\": 4, \"deviceType\": 5,"),
-         "deviceType: duplicate key"},
-        {"duplicate slot", replaceFirst("\"MasterBaud\": \"19200\",", "\"MasterBaud\": \"19200\", \"MasterBaud\": \"9600\","),
-         "ports[0].slots.MasterBaud: duplicate key"},
-        {"unknown top key", edit([](ordered_json& j) { j["comment"] = "x"; }), "unknown key \"comment\""},
+         "deviceType：键重复"},
+        {"duplicate slot",
+         replaceFirst("\"MasterBaud\": \"19200\",", "\"MasterBaud\": \"19200\", \"MasterBaud\": \"9600\","),
+         "ports[0].slots.MasterBaud：键重复"},
+        {"unknown top key", edit([](ordered_json& j) { j["comment"] = "x"; }), "未知的键“comment”"},
         {"reserved slot", edit([](ordered_json& j) { j["ports"][2]["slots"]["Reserved19"] = ""; }),
-         "ports[2].slots: unknown key \"Reserved19\""},
-        {"missing command field", edit([](ordered_json& j) { j["ports"][1]["commands"][0].erase("MapAddress"); }),
-         "ports[1].commands[0]: missing key \"MapAddress\""},
-        {"missing top key", edit([](ordered_json& j) { j.erase("modelFlag"); }), "missing key \"modelFlag\""},
+         "ports[2].slots：未知的键“Reserved19”"},
+        {"missing command field",
+         edit([](ordered_json& j) { j["ports"][1]["commands"][0].erase("MapAddress"); }),
+         "ports[1].commands[0]：缺少键 “MapAddress”"},
+        {"missing top key", edit([](ordered_json& j) { j.erase("modelFlag"); }), "缺少键 “modelFlag”"},
         {"number for text", edit([](ordered_json& j) { j["ports"][0]["slots"]["MasterBaud"] = 19200; }),
-         "ports[0].slots.MasterBaud: expected a string"},
+         "ports[0].slots.MasterBaud：应为字符串"},
         {"text for count", edit([](ordered_json& j) { j["ports"][0]["NodeCount"] = "2"; }),
-         "ports[0].NodeCount: expected an integer"},
+         "ports[0].NodeCount：应为整数"},
         {"fraction", edit([](ordered_json& j) { j["ports"][1]["commands"][0]["NodeNumber"] = 1.5; }),
-         "ports[1].commands[0].NodeNumber: expected an integer"},
+         "ports[1].commands[0].NodeNumber：应为整数"},
         {"null text", edit([](ordered_json& j) { j["fieldbus"]["BusBaud"] = nullptr; }),
-         "fieldbus.BusBaud: expected a string"},
+         "fieldbus.BusBaud：应为字符串"},
         {"count above 128", edit([](ordered_json& j) { j["ports"][3]["CommandCount"] = 129; }),
-         "ports[3].CommandCount: 129 is outside 0..128"},
+         "ports[3].CommandCount：129 超出 0..128"},
         {"negative count", edit([](ordered_json& j) { j["ports"][0]["NodeCount"] = -1; }),
-         "ports[0].NodeCount: -1 is outside 0..128"},
+         "ports[0].NodeCount：-1 超出 0..128"},
         {"count mismatch", edit([](ordered_json& j) { j["ports"][0]["NodeCount"] = 3; }),
-         "ports[0].NodeCount: 3 does not match the 2 entries of ports[0].nodes"},
+         "ports[0].NodeCount：3 与 ports[0].nodes 的 2 项不符"},
         {"int beyond 32 bits", edit([](ordered_json& j) { j["deviceType"] = 4294967296LL; }),
-         "deviceType: 4294967296 is outside"},
-        {"three ports", edit([](ordered_json& j) { j["ports"].erase(3); }), "ports: expected 4 entries, found 3"},
+         "deviceType：4294967296 超出"},
+        {"three ports", edit([](ordered_json& j) { j["ports"].erase(3); }), "ports：应有 4 项，实有 3 项"},
         {"emoji", edit([](ordered_json& j) { j["ports"][0]["nodes"][1]["Name"] = "泵😀"; }),
-         "ports[0].nodes[1].Name: character U+1F600"},
+         "ports[0].nodes[1].Name：字符 U+1F600"},
         {"KV-610QT without its flag", edit([](ordered_json& j) { j["modelFlag"] = 0; }), "modelFlag"},
         {"KVS-600QT with the KV-610QT flag", edit([](ordered_json& j) {
              j["modelVariant"] = 1;
              j["modelFlag"] = 1;
-         }), "needs modelFlag 0"},
+         }),
+         "须 modelFlag 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +356,7 @@ TEST_F(FileCommands, FromJsonRefusesBadDocuments)
     // A refused document leaves an existing target as it was.
     spit(at("out.chg"), "previous");
     spit(at("in.json"), "{");
-    expectRefused({"from-json", "in.json", "-o", "out.chg"}, "invalid JSON");
+    expectRefused({"from-json", "in.json", "-o", "out.chg"}, "JSON 无效");
     EXPECT_EQ(slurp(at("out.chg")), "previous");
 }
 
@@ -365,36 +386,61 @@ TEST_F(FileCommands, FromJsonRefusesHostileDocuments)
         std::string needle;
     };
     const std::vector<Case> cases = {
-        {"1e400", replaced("\"deviceType\": 4", "\"deviceType\": 1e400"), "deviceType: number 1e400 is out of range"},
-        {"-1e400", replaced("\"NodeCount\": 0", "\"NodeCount\": -1e400"), "ports[0].NodeCount: number -1e400"},
-        {"digits", replaced("\"modelFlag\": 0", "\"modelFlag\": " + digits), "modelFlag: number 7777777"},
-        {"under an unknown key", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"x\": [1e400]"), "x[0]: number 1e400"},
+        {"1e400", replaced("\"deviceType\": 4", "\"deviceType\": 1e400"), "deviceType：数字 1e400 超出范围"},
+        {"-1e400", replaced("\"NodeCount\": 0", "\"NodeCount\": -1e400"), "ports[0].NodeCount：数字 -1e400"},
+        {"digits", replaced("\"modelFlag\": 0", "\"modelFlag\": " + digits), "modelFlag：数字 7777777"},
+        {"under an unknown key", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"x\": [1e400]"),
+         "顶层：未知的键“x”"},
         {"beyond 64 bits", replaced("\"deviceType\": 4", "\"deviceType\": 99999999999999999999"),
-         "deviceType: expected an integer, found number 99999999999999999999"},
-        {"fraction", replaced("\"deviceType\": 4", "\"deviceType\": 4.0"), "deviceType: expected an integer, found number 4.0"},
-        {"NUL and garbage", base + std::string("\0garbage", 8), "NUL byte"},
+         "deviceType：应为整数，实为数字 99999999999999999999"},
+        {"fraction", replaced("\"deviceType\": 4", "\"deviceType\": 4.0"),
+         "deviceType：应为整数，实为数字 4.0"},
+        {"NUL and garbage", base + std::string("\0garbage", 8), "NUL 字节"},
         {"trailing text", base + " x", "expected end of input"},
         {"second document", base + base, "expected end of input"},
-        {"deep nesting", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"x\": " + std::string(100000, '[')),
-         "x[0][0][0]"},
-        {"format 201", replaced("\"formatVersion\": 200", "\"formatVersion\": 201"), "formatVersion: 201 is outside 1..200"},
-        {"format -7", replaced("\"formatVersion\": 200", "\"formatVersion\": -7"), "formatVersion: -7 is outside"},
-        {"format 100 with MasterInterface", replacedIn(en, "\"formatVersion\": 200", "\"formatVersion\": 100"),
-         "ports[0].slots.MasterInterface: a format-100 project file does not keep this value"},
+        // Refused where the shape ends, before anything of it is kept.
+        {"deep nesting", replaced("\"modelFlag\": 0", "\"modelFlag\": " + std::string(100000, '[')),
+         "modelFlag：应为整数，实为数组"},
+        {"object for a text", replaced("\"BusAddress\": \"0\"", "\"BusAddress\": {\"a\": 1}"),
+         "fieldbus.BusAddress：应为字符串，实为对象"},
+        {"array for the ports' object", replaced("\"slots\": {", "\"slots\": [{"),
+         "ports[0].slots：应为对象，实为数组"},
+        {"a fifth port", replaced("\"ports\": [", "\"ports\": [{}, {}, {}, {}, "), "ports：多于 4 项"},
+        {"129 nodes",
+         replaced(
+             "\"nodes\": []", "\"nodes\": [" +
+                                  [] {
+                                      std::string many;
+                                      for (int i = 0; i < 129; ++i)
+                                          many += std::string(i ? "," : "") + "{\"Address\": \"1\"}";
+                                      return many;
+                                  }() +
+                                  "]"),
+         "ports[0].nodes：多于 128 项"},
+        {"format 201", replaced("\"formatVersion\": 200", "\"formatVersion\": 201"),
+         "formatVersion：201 超出 1..200"},
+        {"format -7", replaced("\"formatVersion\": 200", "\"formatVersion\": -7"), "formatVersion：-7 超出"},
+        {"format 100 with MasterInterface",
+         replacedIn(en, "\"formatVersion\": 200", "\"formatVersion\": 100"),
+         "ports[0].slots.MasterInterface：格式 100 的项目文件保存不了这个值"},
         {"format 129 with ModelVariant 1", replaced("\"formatVersion\": 200", "\"formatVersion\": 129"),
-         "modelVariant: a format-129 project file does not keep this value; it would read back as 0, not 1"},
-        {"deviceType 99", replaced("\"deviceType\": 4", "\"deviceType\": 99"), "deviceType: 99 is outside 0..5"},
-        {"deviceType -1", replaced("\"deviceType\": 4", "\"deviceType\": -1"), "deviceType: -1 is outside"},
-        {"deviceType -2^31", replaced("\"deviceType\": 4", "\"deviceType\": -2147483648"), "deviceType: -2147483648"},
-        {"modelVariant 7", replaced("\"modelVariant\": 1", "\"modelVariant\": 7"), "modelVariant: 7 is outside 0..1"},
+         "modelVariant：格式 129 的项目文件保存不了这个值，读回为 0，而不是 1"},
+        {"deviceType 99", replaced("\"deviceType\": 4", "\"deviceType\": 99"), "deviceType：99 超出 0..5"},
+        {"deviceType -1", replaced("\"deviceType\": 4", "\"deviceType\": -1"), "deviceType：-1 超出"},
+        {"deviceType -2^31", replaced("\"deviceType\": 4", "\"deviceType\": -2147483648"),
+         "deviceType：-2147483648"},
+        {"modelVariant 7", replaced("\"modelVariant\": 1", "\"modelVariant\": 7"),
+         "modelVariant：7 超出 0..1"},
         {"modelFlag 1 on deviceType 5", replacedIn(en, "\"modelFlag\": 0", "\"modelFlag\": 1"),
-         "modelFlag: a format-200 project file does not keep this value"},
-        {"escape in a key", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"k\\u001b[2J\": 1"), "unknown key \"k\\x1B[2J\""},
+         "modelFlag：格式 200 的项目文件保存不了这个值"},
+        {"escape in a key", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"k\\u001b[2J\": 1"),
+         "未知的键“k\\x1B[2J”"},
         {"long key", replaced("\"modelFlag\": 0", "\"modelFlag\": 0, \"" + std::string(500, 'k') + "\": 1"),
-         "unknown key \"" + std::string(60, 'k') + "…\""},
-        {"U+0085 in a text", replaced("\"BusAddress\": \"0\"", "\"BusAddress\": \"\\u0085\""), "U+0085 \"\\u0085\""},
+         "未知的键“" + std::string(60, 'k') + "…”"},
+        {"U+0085 in a text", replaced("\"BusAddress\": \"0\"", "\"BusAddress\": \"\\u0085\""),
+         "U+0085 “\\u0085”"},
         {"slot not stored", replaced("\"ReadOnlyStart\": \"\"", "\"ReadOnlyStart\": \"5\""),
-         "ports[0].slots.ReadOnlyStart: a format-200 project file does not keep this value"},
+         "ports[0].slots.ReadOnlyStart：格式 200 的项目文件保存不了这个值"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,6 +533,73 @@ TEST_F(FileCommands, ToJsonFromJsonRoundTripOverEveryFormatVersion)
         EXPECT_EQ(toJson("back.chg", run), first);
         EXPECT_EQ(slurp(at("back.chg")), bytes);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every command that reads a file gives up on a FIFO that nobody writes to, saying why, instead of
+// waiting for ever; the test bounds each run and the wait is shortened through the environment.
+TEST_F(FileCommands, ReadingCommandsGiveUpOnAFifoWithoutAWriter)
+{
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    ok({"new", "--model", "KVS-600EN", "-o", "p.chg"});
+    ASSERT_EQ(setenv("TK880_INPUT_WAIT_MS", "300", 1), 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"to-json", "fifo"},
+        {"from-json", "fifo", "-o", "out.chg"},
+        {"layout", "fifo", "-o", "out.chg"},
+        {"conflicts", "fifo"},
+        {"check", "fifo"},
+        {"image", "fifo", "--firmware", "2.0", "-o", "out.bin"},
+        {"decode-image", "fifo", "--into", "p.chg", "--firmware", "2.0", "-o", "out.chg"},
+        {"decode-image", "p.chg", "--into", "fifo", "--firmware", "2.0", "-o", "out.chg"},
+        {"export", "fifo", "-o", "out.xlsx"},
+        {"export-cells", "fifo"},
+        {"download", "fifo", "--ip", "127.0.0.1"},
+        {"serial-download", "fifo", "--port", at("no-such-port").string()},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const std::string errPath = (io_ / "fifo-stderr").string();
+        tk880::test::SpawnActions actions;
+        actions.chdir(work_);
+        actions.writeTo(1, "/dev/null");
+        actions.writeTo(2, errPath);
+        const pid_t pid = tk880::test::spawnChild(TK880_CLI, args, actions);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 500 && done == 0; ++i) {  // 10 s at most
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                usleep(20000);
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still waiting after 10 s";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        const std::string err = slurp(errPath);
+        EXPECT_NE(err.find("无法读取文件“fifo”：等待 300 毫秒仍未收到数据"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(at("out.chg")) || fs::exists(at("out.bin")) || fs::exists(at("out.xlsx")));
+    }
+    unsetenv("TK880_INPUT_WAIT_MS");
+
+    // A writer that shows up within the wait is read to its end, as a pipe from a script is.
+    const std::string expected = ok({"to-json", "p.chg"});
+    const std::string bytes = slurp(at("p.chg"));
+    std::thread writer([&] {
+        usleep(100000);
+        std::ofstream(at("fifo"), std::ios::binary) << bytes;
+    });
+    const Result fromFifo = run({"to-json", "fifo"});
+    writer.join();
+    EXPECT_EQ(fromFifo.exitCode, 0) << fromFifo.err;
+    EXPECT_EQ(fromFifo.out, expected);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(ImageCli, Kv610qtQuestionIsAnsweredNoUnlessYes)
     EXPECT_EQ(no.exitCode, 1);
     EXPECT_NE(no.err.find("未进行冲突检测！是否下载配置？\n如协议类型"), std::string::npos) << no.err;
     EXPECT_EQ(no.err.find('\r'), std::string::npos) << no.err;
-    EXPECT_NE(no.err.find("tk880-cli: no image was written\n"), std::string::npos) << no.err;
+    EXPECT_NE(no.err.find("tk880-cli: 未写出配置映像\n"), std::string::npos) << no.err;
     EXPECT_FALSE(fs::exists(out));
 
     const CliRun yes = run({"image", file, "--firmware", "2.0", "--yes", "-o", out});

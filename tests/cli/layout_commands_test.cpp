@@ -124,7 +124,8 @@ TEST_F(LayoutCommands, ConflictsListsThePaintedBytesInAddressOrder)
                   ["0021", "yellow", "yyyyyyyy"],
                   ["3FFE", "green", "gggggggg"],
                   ["3FFF", "green", "gggggggg"]],
-        "output": [["4001", "blue", "--bbb---"]]})");
+        "output": [["4001", "blue", "--bbb---"]],
+        "outsideMap": ["以太网 / 节点-10.0.0.1-1 / 命令5 03 读保持寄存器 映射地址3ffeH"]})");
     EXPECT_EQ(json::parse(r.out), expected) << r.out;
 }
 
@@ -133,7 +134,8 @@ TEST_F(LayoutCommands, ConflictsOfAnEmptyProject)
     State s = freshState(ModelChoice::Kvs600qt);
     const Result r = run({"conflicts", save(s, "in.chg")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(json::parse(r.out), json::parse(R"({"conflictPresent": false, "input": [], "output": []})"));
+    EXPECT_EQ(json::parse(r.out),
+              json::parse(R"({"conflictPresent": false, "input": [], "output": [], "outsideMap": []})"));
 }
 
 }  // namespace

@@ -158,4 +158,12 @@ TEST(InstalledTree, ExportModuleIsLoadedFromWhereTheInstalledProgramLooks)
     EXPECT_TRUE(exportWorkbook(&state, &folders, &out, &error)) << error;
     EXPECT_EQ(readFile(out).substr(0, 2), "PK");
     dlclose(handle);
+
+    // The installed tk880-cli's export finds the same module (its other commands never load it).
+    const std::string project = dir.at("p.chg");
+    const std::string cli = (kPrefix / "bin/tk880-cli").string();
+    ASSERT_EQ(runCli(cli, {"new", "--model", "KVS-600QT", "-o", project}, dir.path()).exitCode, 0);
+    const CliResult r = runCli(cli, {"export", project, "-o", dir.at("cli.xlsx")}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir.at("cli.xlsx")).substr(0, 2), "PK");
 }

@@ -6,6 +6,9 @@
 #include "support/CliRunner.h"
 #include "support/EthernetSimProcess.h"
 
+#include "editor/TagCsv.h"
+#include "editor/TagMap.h"
+
 #include "ethernet/MonitorSession.h"
 #include "ethernet/TransferSessions.h"
 
@@ -14,10 +17,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace tk880 {
@@ -143,9 +148,12 @@ TEST_F(LinkCli, SearchSaysWhenTheLocalPortIsHeld)
 TEST_F(LinkCli, UsageErrors)
 {
     auto sim = startSim({});
-    for (const Strings& args : {Strings{"download", "--ip", "127.0.0.1"}, Strings{"upload", "-o", "x.chg"},
-                                Strings{"monitor"}, Strings{"search", "--direct", "127.0.0.1", "--broadcast", "127.255.255.255"},
-                                Strings{"monitor", "--ip", "127.0.0.1", "--seconds", "soon"}}) {
+    for (const Strings& args :
+         {Strings{"download", "--ip", "127.0.0.1"}, Strings{"upload", "-o", "x.chg"}, Strings{"monitor"},
+          Strings{"search", "--direct", "127.0.0.1", "--broadcast", "127.255.255.255"},
+          Strings{"monitor", "--ip", "127.0.0.1", "--seconds", "soon"},
+          Strings{"monitor", "--ip", "127.0.0.1", "--by-command"},
+          Strings{"monitor", "--ip", "127.0.0.1", "--csv", "out.csv"}}) {
         const CliResult r = cli(*sim, args);
         EXPECT_EQ(r.exitCode, 2) << args[0] << ": " << r.err;
         EXPECT_TRUE(r.out.empty());
@@ -177,6 +185,57 @@ TEST_F(LinkCli, DownloadRestartThenUploadBringsTheConfigurationBack)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(sim->waitFor("connection closed by the program", 3));
     EXPECT_EQ(sim->count("restart"), 1u);
+}
+
+// A KV-610QT master with one server and two commands.
+void twoCommands(State& s)
+{
+    putNode(s, 0, "3", "127.0.0.9");
+    putCommand(s, 0, 1, "3", "4", "14");
+    putCommand(s, 0, 1, "16", "2", "4000");
+}
+
+// The read-back comes before the restart offer; verify compares without downloading; a gateway
+// that stores something else than it took is named field by field.
+TEST_F(LinkCli, ReadBackAndVerifyNameWhatTheGatewayHoldsDifferently)
+{
+    auto state = downloadState(ModelChoice::Kv610qt);
+    twoCommands(*state);
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(*state, dir.at("two.chg"), error)) << error;
+    const std::string two = dir.at("two.chg");
+
+    auto sim = startSim({"--firmware", "2.0"});
+    CliResult r = cli(*sim, {"download", two, "--ip", "127.0.0.1", "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, "");
+    const size_t passed = r.err.find("下载校验通过");
+    ASSERT_NE(passed, std::string::npos) << r.err;
+    EXPECT_LT(passed, r.err.find("是否要远程执行重新启动网关操作"));
+    r = cli(*sim, {"verify", two, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    auto other = startSim({"--firmware", "2.0", "--fault", "store-other", "--fault-on", "download"});
+    r = cli(*other, {"download", two, "--ip", "127.0.0.1", "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string moved =
+        "以太网 / 节点-127.0.0.9-3 / 命令1 03 读保持寄存器: 内存映射起始地址(十六进制) 14H → 16H\n";
+    EXPECT_EQ(r.out, moved);
+    EXPECT_NE(r.err.find("下载校验失败"), std::string::npos) << r.err;
+    r = cli(*other, {"verify", two, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, moved);
+
+    // Off, the download is the sequence alone: no read request reaches the gateway.
+    const size_t reads = other->count("read, answering");
+    r = cli(*other, {"download", two, "--ip", "127.0.0.1", "--yes", "--no-verify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("下载校验"), std::string::npos);
+    EXPECT_EQ(other->count("read, answering"), reads);
+
+    EXPECT_EQ(cli(*sim, {"verify", two}).exitCode, 2);
+    EXPECT_EQ(cli(*sim, {"verify", two, "--ip", "127.0.0.1", "--port", "/tmp/none"}).exitCode, 2);
 }
 
 TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
@@ -354,6 +413,96 @@ TEST_F(LinkCli, MonitorListsRowsSavesRecordsAndSendsOneStopFrame)
     syncMonitor(*sim);
     EXPECT_EQ(sim->count("monitor start"), 1u);
     EXPECT_EQ(sim->count("monitor stop"), 1u);
+}
+
+TEST_F(LinkCli, MonitorByCommandNamesEveryValueAndRecordsACsvThatConvertsBack)
+{
+    // The sim's datagram n carries input bytes n ... n+4 and output bytes 0x80+n ... 0x83+n.
+    auto sim = startSim({"--monitor-interval-ms", "200", "--count1", "5", "--count2", "4"});
+    auto state = downloadState(ModelChoice::Kv610qt);
+    const int node = putNode(*state, 0, "3", {}, true, "2", "0");
+    putCommand(*state, 0, node, "3", "1", "0");
+    state->store().ports[0].commands[0].registerStart = "12";
+    putCommand(*state, 0, node, "16", "1", "4000");
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(*state, dir.at("plant.chg"), error)) << error;
+    {
+        std::ofstream side(dir.at("plant.tags"));
+        side << "port=0 command=2 form=signed\n";
+    }
+    const std::string csvPath = dir.at("plant.csv");
+    const CliResult r = cli(*sim, {"monitor", dir.at("plant.chg"), "--by-command", "--ip", "127.0.0.1",
+                                   "--seconds", "2", "--csv", csvPath});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The first datagram, by name.
+    for (const char* line : {"\t以太网 / 节点-3 / 设备状态\t-\t0002H.0\tbit\t0\n",
+                             "\t以太网 / 节点-3 / 命令1 03 读保持寄存器\t12\t0000H\tuint16\t1\n",
+                             "\t以太网 / 节点-3 / 命令2 16 预置多个寄存器\t0\t4000H\tint16\t-32639\n",
+                             "\t未映射\t-\t0003H\tbyte\t03\n", "\t未映射\t-\t4002H\tbyte\t82\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(r.out.find("Profibus->EtherNet"), std::string::npos) << "the byte rows are not listed";
+
+    std::istringstream csv(readFile(csvPath));
+    std::string line;
+    ASSERT_TRUE(std::getline(csv, line));
+    const auto header = TagCsv::splitLine(line);
+    ASSERT_EQ(header.size(), 4u) << line;
+    EXPECT_EQ(header[0], "时间");
+    std::vector<TagCsv::Column> columns;
+    for (size_t i = 1; i < header.size(); ++i) {
+        const auto c = TagCsv::parseTitle(header[i]);
+        ASSERT_TRUE(c) << header[i];
+        columns.push_back(*c);
+    }
+    EXPECT_EQ(columns[1].name, "以太网 / 节点-3 / 命令1 03 读保持寄存器");
+    EXPECT_EQ(columns[1].modbusAddress, "12");
+    EXPECT_EQ(columns[2].type, "int16");
+    EXPECT_EQ(columns[2].order, "不交换");
+    // Every row's values turn back into the bytes of one datagram.
+    int rows = 0;
+    while (std::getline(csv, line)) {
+        const auto cells = TagCsv::splitLine(line);
+        ASSERT_EQ(cells.size(), 4u) << line;
+        EXPECT_EQ(cells[0].size(), 8u) << "HH:MM:SS";
+        const auto status = TagCsv::rawOf(columns[0].type, cells[1]);
+        const auto in = TagCsv::rawOf(columns[1].type, cells[2]);
+        const auto out = TagCsv::rawOf(columns[2].type, cells[3]);
+        ASSERT_TRUE(status && in && out) << line;
+        const uint32_t n = *in >> 8;
+        EXPECT_EQ(*in & 0xFF, (n + 1) & 0xFF) << line;
+        EXPECT_EQ(*out, (((0x80 + n) & 0xFF) << 8) | ((0x81 + n) & 0xFF)) << line;
+        EXPECT_EQ(*status, (n + 2) & 1) << line;
+        ++rows;
+    }
+    EXPECT_GE(rows, 5);
+}
+
+// --save touches nothing before the gateway is found, refuses what a save refuses without waiting
+// on it, and a run that found nothing leaves the file (or a project behind a link) as it was.
+TEST_F(LinkCli, MonitorSaveLeavesFilesAloneUntilTheFirstRecord)
+{
+    auto sim = startSim({"--fault", "silent", "--fault-on", "search"});
+    const std::string log = dir.at("old.txt");
+    std::ofstream(log) << "yesterday\n";
+    const std::string projectFile = project(ModelChoice::Kvs600en, "p.chg");
+    const std::string projectBytes = readFile(projectFile);
+    std::filesystem::create_symlink("p.chg", dir.at("link-to-project"));
+    for (const std::string& target : {log, dir.at("link-to-project")}) {
+        const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "5", "--save", target});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+    }
+    EXPECT_EQ(readFile(log), "yesterday\n");
+    EXPECT_EQ(readFile(projectFile), projectBytes);
+
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    const size_t asked = sim->count("from");
+    const CliResult fifo = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--save", dir.at("fifo")});
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_NE(fifo.err.find("无法保存文件“" + dir.at("fifo") + "”：它是管道"), std::string::npos) << fifo.err;
+    const CliResult noFolder = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--save", dir.at("none/io.txt")});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_NE(noFolder.err.find("No such file or directory"), std::string::npos) << noFolder.err;
+    EXPECT_EQ(sim->count("from"), asked);  // both refused before anything was sent
 }
 
 TEST_F(LinkCli, AMonitorWhoseStartFrameWasLostAsksAgainAndShowsTheData)

@@ -2,8 +2,14 @@
 
 #include "ethernet/MonitorSession.h"
 
+#include "support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -296,30 +302,98 @@ TEST(MonitorListTest, PausedBeforeAnythingWasListedStartsTheFileAtZero)
     EXPECT_EQ(list.add({"t", "", ""}).fileNumber, 2);
 }
 
-TEST(MonitorRecorderTest, WritesTheTextRecordsAndReportsAFailedWriteOnce)
+std::string fileText(const std::filesystem::path& p)
 {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tk880-monitor-" + std::to_string(::getpid()) + ".txt");
-    {
-        MonitorRecorder r;
-        ASSERT_TRUE(r.open(path.string()));
-        EXPECT_FALSE(r.append(0, {"01:02:03", "0a 0b ", "c0 "}));
-    }
-    std::ifstream in(path);
+    std::ifstream in(p, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              "序号\t0\n时间\t01:02:03\n数据方向\tEtherNet->Profibus\n数据/异常代码\t0a 0b \n"
-              "序号\t1\n时间\t01:02:03\n数据方向\tProfibus->EtherNet\n数据/异常代码\tc0 \n\n");
-    std::filesystem::remove(path);
+    return text.str();
+}
 
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    MonitorRecorder full;
-    ASSERT_TRUE(full.open("/dev/full"));
-    EXPECT_EQ(full.append(0, {"t", "", ""}), std::optional<std::string>(kMonitorSaveFailedText));
-    EXPECT_FALSE(full.isOpen());
-    EXPECT_FALSE(full.append(2, {"t", "", ""}));
+TEST(MonitorRecorderTest, WritesTheTextRecordsAndKeepsAnOldFileUntilTheFirstOne)
+{
+    test::ScratchDir dir("tk880-monitor");
+    const std::string path = dir.at("log.txt");
+    std::ofstream(path) << "yesterday's records\n";
+    std::string error;
+    {
+        MonitorRecorder r;
+        ASSERT_TRUE(r.open(path, error)) << error;
+        EXPECT_EQ(fileText(path), "yesterday's records\n");  // a run that records nothing keeps it
+    }
+    EXPECT_EQ(fileText(path), "yesterday's records\n");
+    {
+        MonitorRecorder r;
+        ASSERT_TRUE(r.open(path, error)) << error;
+        EXPECT_FALSE(r.append(0, {"01:02:03", "0a 0b ", "c0 "}));
+        EXPECT_FALSE(r.append(2, {"01:02:04", "", ""}));
+    }
+    EXPECT_EQ(fileText(path), "序号\t0\n时间\t01:02:03\n数据方向\tEtherNet->Profibus\n数据/异常代码\t0a 0b \n"
+                              "序号\t1\n时间\t01:02:03\n数据方向\tProfibus->EtherNet\n数据/异常代码\tc0 \n\n"
+                              "序号\t2\n时间\t01:02:04\n数据方向\tEtherNet->Profibus\n数据/异常代码\t\n"
+                              "序号\t3\n时间\t01:02:04\n数据方向\tProfibus->EtherNet\n数据/异常代码\t\n\n");
+
+    // Through a link to a regular file, and to a name that does not exist yet.
+    std::filesystem::create_symlink("log.txt", dir.at("to-log"));
+    std::filesystem::create_symlink("new.txt", dir.at("dangling"));
+    for (const char* link : {"to-log", "dangling"}) {
+        MonitorRecorder r;
+        ASSERT_TRUE(r.open(dir.at(link), error)) << error;
+        EXPECT_FALSE(r.append(0, {"t", "", ""}));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.at("to-log")));
+    EXPECT_EQ(fileText(path).rfind("序号\t0\n时间\tt\n", 0), 0u);
+    EXPECT_EQ(fileText(dir.at("new.txt")), fileText(path));
+}
+
+// The same targets a save refuses; none of them blocks (a FIFO without a reader least of all).
+TEST(MonitorRecorderTest, RefusesWhatIsNoRegularFile)
+{
+    test::ScratchDir dir("tk880-monitor");
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.at("folder"));
+    std::filesystem::create_symlink("loop2", dir.at("loop1"));
+    std::filesystem::create_symlink("loop1", dir.at("loop2"));
+    std::filesystem::create_symlink("fifo", dir.at("to-fifo"));
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {{dir.at("fifo"), "管道"},
+                 {dir.at("to-fifo"), "管道"},
+                 {dir.at("folder"), "Is a directory"},
+                 {dir.at("loop1"), "Too many levels"},
+                 {"/dev/null", "设备"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        MonitorRecorder r;
+        std::string error;
+        EXPECT_FALSE(r.open(c.path, error));
+        EXPECT_FALSE(r.isOpen());
+        EXPECT_NE(error.find("无法保存文件“" + c.path + "”："), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(std::filesystem::status(dir.at("fifo")).type(), std::filesystem::file_type::fifo);
+}
+
+TEST(MonitorRecorderTest, ReportsAFailedWriteOnce)
+{
+    test::ScratchDir dir("tk880-monitor");
+    MonitorRecorder r;
+    std::string error;
+    ASSERT_TRUE(r.open(dir.at("log.txt"), error)) << error;
+    // A file-size limit below one record makes the write fail as a full disk would.
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = before;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const auto first = r.append(0, {"t", "0a ", "0b "});
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(first, std::optional<std::string>(kMonitorSaveFailedText));
+    EXPECT_FALSE(r.isOpen());
+    EXPECT_FALSE(r.append(2, {"t", "", ""}));
 }
 
 }  // namespace

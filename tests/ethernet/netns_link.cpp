@@ -261,10 +261,12 @@ TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
     ASSERT_TRUE(lose(g, GetParam()));
     auto sim = gateway(g, "10.0.0.5");
 
-    // Listed within a bounded number of searches, whatever the loss.
+    // Listed within a bounded number of searches, whatever the loss. At 60 % each way a search
+    // hears the gateway about one time in four, so that case gets more tries to stay deterministic.
+    const int searchLimit = GetParam() >= 60 ? 30 : 10;
     int searches = 0;
     bool listed = false;
-    while (!listed && searches < 10) {
+    while (!listed && searches < searchLimit) {
         ++searches;
         const CliResult r = cli({"search"});
         listed = r.exitCode == 0 && has(r.out, "\t10.0.0.5\t");
@@ -272,7 +274,8 @@ TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
     EXPECT_TRUE(listed) << "not listed in " << searches << " searches";
     RecordProperty("searches", searches);
 
-    const CliResult down = cli({"download", project("in.chg"), "--ip", "10.0.0.5", "--yes"});
+    // The download's own truth: its read-back is an upload, which the next step tries on its own.
+    const CliResult down = cli({"download", project("in.chg"), "--ip", "10.0.0.5", "--yes", "--no-verify"});
     endsWithTheTruth(down, kDownloadDoneText);
     RecordProperty("download", down.exitCode == 0 ? "done" : down.err);
     // Once the gateway took the whole image, a failure never says it did not arrive.

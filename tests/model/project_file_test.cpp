@@ -450,6 +450,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(kDamaged),
                              return n;
                          });
 
+// A model value no program writes is refused with the field named, so to-json never prints
+// what from-json (and the program) cannot take back.
+TEST(ProjectFileRead, ModelValuesNoProgramWritesAreDamage)
+{
+    const auto patched = [](size_t at, int32_t value) {
+        std::string b = encode(*sampleState(ModelChoice::Kvs600en));  // ends with ModelVariant
+        if (at == std::string::npos)
+            at = b.size() - 4;
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] =
+                static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const struct {
+        size_t at;
+        int32_t value;
+        const char* field;
+    } cases[] = {
+        {0, -1, "FormatVersion"},
+        {0, 0, "FormatVersion"},
+        {0, 201, "FormatVersion"},
+        {4, 6, "DeviceType"},
+        {4, -1, "DeviceType"},
+        {std::string::npos, 2, "ModelVariant"},
+        {std::string::npos, -1, "ModelVariant"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        auto run = sampleState(ModelChoice::Kvs600qt);
+        const Snapshot before(*run);
+        std::string error;
+        EXPECT_FALSE(loadProject(*run, patched(c.at, c.value), error));
+        EXPECT_NE(error.find(std::string(c.field) + "）为 " + std::to_string(c.value)), std::string::npos)
+            << error;
+        before.expectEqual(*run);
+    }
+    // The edges themselves still load.
+    for (const auto& [at, value] : {std::pair<size_t, int32_t>{4, 0}, {4, 5}, {std::string::npos, 1}}) {
+        auto run = sampleState(ModelChoice::Kvs600qt);
+        std::string error;
+        EXPECT_TRUE(loadProject(*run, patched(at, value), error)) << error;
+    }
+}
+
 TEST(ProjectFileRead, TruncatedAtEveryPointFailsAndChangesNothing)
 {
     const std::string bytes = validFile();

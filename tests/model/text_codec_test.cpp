@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <set>
+#include <vector>
+
 namespace tk880 {
 namespace {
 
@@ -67,6 +72,55 @@ TEST(TextCodec, EveryTwoByteCodeKeepsItsBytes)
     EXPECT_EQ(defined, 126 * 190 - 1);
     EXPECT_EQ(gbkToUtf8("\x80"), "€");
     EXPECT_EQ(utf8ToGbk("€"), std::string("\x80"));
+}
+
+// The compiled-in table is iconv's code page 936, with GB18030 where CP936 has no character and
+// the character is not already had from another code: checked here against the converters.
+TEST(TextCodec, TwoByteCodesAreWhatIconvSays)
+{
+    const auto viaIconv = [](iconv_t cd, const std::string& in) -> std::string {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char out[16] = {};
+        char* src = const_cast<char*>(in.data());
+        char* dst = out;
+        size_t srcLeft = in.size();
+        size_t dstLeft = sizeof out;
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1))
+            return {};
+        return std::string(out, sizeof out - dstLeft);
+    };
+    iconv_t cp936 = iconv_open("UTF-8", "CP936");
+    iconv_t gb18030 = iconv_open("UTF-8", "GB18030");
+    ASSERT_NE(cp936, reinterpret_cast<iconv_t>(-1));
+    ASSERT_NE(gb18030, reinterpret_cast<iconv_t>(-1));
+    std::set<std::string> fromCp936;
+    std::vector<std::string> gaps;
+    int checked = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const std::string bytes = {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string want = viaIconv(cp936, bytes);
+            if (want.empty() || want == "\uFFFD") {
+                gaps.push_back(bytes);
+                continue;
+            }
+            fromCp936.insert(want);
+            ASSERT_EQ(gbkToUtf8(bytes), want) << std::hex << lead << trail;
+            ++checked;
+        }
+    }
+    for (const std::string& bytes : gaps) {
+        const std::string want = viaIconv(gb18030, bytes);
+        const bool taken = want.empty() || want == "\uFFFD" || want == "€" || fromCp936.count(want);
+        ASSERT_EQ(gbkToUtf8(bytes), taken ? "??" : want)
+            << std::hex << (bytes[0] & 0xFF) << (bytes[1] & 0xFF);
+        ++checked;
+    }
+    iconv_close(cp936);
+    iconv_close(gb18030);
+    EXPECT_EQ(checked, 126 * 190);
 }
 
 // Codes glibc's code page 936 lacks, read and written in bulk with the text around them.

@@ -44,12 +44,14 @@ struct DownloadRun {
     std::vector<std::string> events;
 };
 
-DownloadRun download(const State& state, const Gateway& gateway)
+// `fast`: replies read as soon as they are whole; every table below holds for both readings.
+DownloadRun download(const State& state, const Gateway& gateway, bool fast = false)
 {
     FakeClock clock;
     FakeSerialLine line(clock, gateway);
     test::RecordingProgress progress;
     SerialDownload session(state.snapshot(), line, clock, progress);
+    session.setPace({fast, kLineBaud});
     DownloadRun r;
     r.outcome = session.run();
     for (const Bytes& w : line.written)
@@ -73,10 +75,12 @@ TEST_P(DownloadFrames, AreWrittenByteForByteInOrder)
     const FramesCase& c = GetParam();
     State state;
     c.build(state);
-    const DownloadRun r = download(state, Gateway{c.type + 1, -1, {}});
-    EXPECT_TRUE(r.outcome.done()) << r.outcome.message;
-    EXPECT_EQ(r.frames, c.frames);
-    EXPECT_EQ(r.events, c.events);
+    for (bool fast : {false, true}) {
+        const DownloadRun r = download(state, Gateway{c.type + 1, -1, {}}, fast);
+        EXPECT_TRUE(r.outcome.done()) << r.outcome.message;
+        EXPECT_EQ(r.frames, c.frames) << (fast ? "fast" : "default");
+        EXPECT_EQ(r.events, c.events) << (fast ? "fast" : "default");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,10 +136,12 @@ TEST_P(DownloadFailures, EndTheSequenceWithTheStepsMessage)
         deviceType2(state);
     else
         deviceType0(state);
-    const DownloadRun r = download(state, Gateway{c.d0, c.faultCode, hex(c.faultReply)});
-    EXPECT_EQ(r.outcome.kind, c.kind) << c.what;
-    EXPECT_EQ(test::stepMessage(r.outcome.message), c.message) << c.what;
-    EXPECT_EQ(r.frames.size(), c.frames) << c.what;
+    for (bool fast : {false, true}) {
+        const DownloadRun r = download(state, Gateway{c.d0, c.faultCode, hex(c.faultReply)}, fast);
+        EXPECT_EQ(r.outcome.kind, c.kind) << c.what << (fast ? ", fast" : "");
+        EXPECT_EQ(test::stepMessage(r.outcome.message), c.message) << c.what << (fast ? ", fast" : "");
+        EXPECT_EQ(r.frames.size(), c.frames) << c.what << (fast ? ", fast" : "");
+    }
 }
 
 using K = SerialOutcome::Kind;

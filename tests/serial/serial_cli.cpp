@@ -49,7 +49,8 @@ TEST_F(SerialCli, DownloadThenUploadGivesTheConfigurationBack)
     const CliResult down = cli({"serial-download", file, "--port", gateway->firstLine()});
     ASSERT_EQ(down.exitCode, 0) << down.err;
     EXPECT_EQ(down.out, "");
-    EXPECT_EQ(down.err, "下载DeviceNet参数配置\n下载Modbus参数配置\n下载Modbus命令配置\n下载完成!\n");
+    EXPECT_EQ(down.err,
+              "下载DeviceNet参数配置\n下载Modbus参数配置\n下载Modbus命令配置\n下载完成!\n下载校验通过\n");
     EXPECT_NE(test::readFile(dir.path() / "frames.log").find("> 10 0d 00 01 07 10 01 2c 00 02 40 00 03 01 01 a9"),
               std::string::npos);
 
@@ -65,6 +66,35 @@ TEST_F(SerialCli, DownloadThenUploadGivesTheConfigurationBack)
     EXPECT_EQ(c.commands[1].mapAddress, "4000");
     EXPECT_EQ(c.nodes[1].name, "节点-7");
     EXPECT_EQ(back.store().fieldbus[FieldbusField::OutputBytes], "112");
+}
+
+// The read-back after a download, and verify, name what the gateway holds differently: here a
+// gateway started with another configuration than the project, one mapping address apart.
+TEST_F(SerialCli, VerifyNamesWhatTheGatewayHoldsDifferently)
+{
+    const std::string file = save("sent.chg", test::deviceType0);
+    const std::string other = save("other.chg", [](State& s) {
+        test::deviceType0(s);
+        s.store().ports[0].commands[1].mapAddress = "4002";
+    });
+    {
+        const auto gateway = sim(0);
+        EXPECT_EQ(cli({"verify", file, "--port", gateway->firstLine()}).exitCode, 1);  // the empty gateway
+        ASSERT_EQ(cli({"serial-download", file, "--port", gateway->firstLine()}).exitCode, 0);
+        const CliResult same = cli({"verify", file, "--port", gateway->firstLine()});
+        EXPECT_EQ(same.exitCode, 0) << same.err;
+        EXPECT_EQ(same.out, "");
+    }
+    const auto gateway = sim(0, {"--load", other});
+    const CliResult differs = cli({"verify", file, "--port", gateway->firstLine()});
+    EXPECT_EQ(differs.exitCode, 1) << differs.err;
+    EXPECT_EQ(differs.out,
+              "子网 / 节点-7 / 命令2 16 预置多个寄存器: 内存映射起始地址(十六进制) 4000H → 4002H\n");
+
+    // Without the read-back the download's texts are the sequence's alone.
+    const CliResult quiet = cli({"serial-download", file, "--port", gateway->firstLine(), "--no-verify"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "下载DeviceNet参数配置\n下载Modbus参数配置\n下载Modbus命令配置\n下载完成!\n");
 }
 
 TEST_F(SerialCli, OverlappingCommandsAskTheConflictQuestion)

@@ -56,12 +56,14 @@ struct UploadRun {
     std::vector<std::string> events;
 };
 
-UploadRun upload(int typeInForce, const Scripted& gateway)
+// `fast`: replies read as soon as they are whole.
+UploadRun upload(int typeInForce, const Scripted& gateway, bool fast = false)
 {
     FakeClock clock;
     FakeSerialLine line(clock, gateway);
     test::RecordingProgress progress;
     SerialUpload session(typeInForce, line, clock, progress);
+    session.setPace({fast, kLineBaud});
     UploadRun r;
     r.outcome = session.run();
     r.tables = session.tables();
@@ -84,13 +86,16 @@ TEST(SerialUpload, OneSubnetGatewayAsksEveryRequestInOrder)
 {
     Scripted gateway;
     gateway.counts[0] = 7;
-    const UploadRun r = upload(0, gateway);
-    ASSERT_TRUE(r.outcome.done()) << r.outcome.message;
-    EXPECT_EQ(r.frames, (std::vector<std::string>{"01 00 01", "22 00 22", "04 01 00 05", "15 01 00 16",
-                                                  "16 02 00 00 18", "16 02 00 01 19"}));
-    EXPECT_EQ(r.events, (std::vector<std::string>{"status 正在上载配置信息|请等待...", "hide marks",
-                                                  "steps 上载DeviceNet参数配置 上载Modbus参数配置 上载Modbus命令配置",
-                                                  "done 0", "done 1", "done 2"}));
+    for (bool fast : {false, true}) {
+        const UploadRun r = upload(0, gateway, fast);
+        ASSERT_TRUE(r.outcome.done()) << r.outcome.message;
+        EXPECT_EQ(r.frames, (std::vector<std::string>{"01 00 01", "22 00 22", "04 01 00 05", "15 01 00 16",
+                                                      "16 02 00 00 18", "16 02 00 01 19"}));
+        EXPECT_EQ(r.events, (std::vector<std::string>{
+                                "status 正在上载配置信息|请等待...", "hide marks",
+                                "steps 上载DeviceNet参数配置 上载Modbus参数配置 上载Modbus命令配置", "done 0",
+                                "done 1", "done 2"}));
+    }
 }
 
 struct PacketCase {
@@ -166,10 +171,13 @@ TEST_P(UploadFailures, ShowTheStepsMessage)
     gateway.longBlocks = c.d0 == 4;
     if (c.code >= 0)
         gateway.replace[c.code] = hex(c.reply);
-    const UploadRun r = upload(c.typeInForce, gateway);
-    EXPECT_EQ(r.outcome.kind, SerialOutcome::Kind::Failed) << c.what;
-    EXPECT_EQ(test::stepMessage(r.outcome.message), c.message) << c.what;
-    EXPECT_EQ(r.events.back(), c.lastEvent) << c.what;
+    // Truncated replies among them: the fast reading judges them as the polling grid does.
+    for (bool fast : {false, true}) {
+        const UploadRun r = upload(c.typeInForce, gateway, fast);
+        EXPECT_EQ(r.outcome.kind, SerialOutcome::Kind::Failed) << c.what << (fast ? ", fast" : "");
+        EXPECT_EQ(test::stepMessage(r.outcome.message), c.message) << c.what << (fast ? ", fast" : "");
+        EXPECT_EQ(r.events.back(), c.lastEvent) << c.what << (fast ? ", fast" : "");
+    }
 }
 
 const char* const kUploadError = "上载出错。请检查串口选择和配置、设备是否上电、是否处于配置模式等";

@@ -59,19 +59,24 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     // A pressed map cell selects all of its claimants.
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setMinimumWidth(300);
+    // Rows are filled before they join the list, so setting their data signals nothing, and
+    // they join it in one insertion; a maximal configuration has several hundred.
+    const QColor warning = readableOn(kWarningRed, list_->palette().color(QPalette::Base));
+    const QString outsideTip = QStringLiteral("映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测");
     for (const ConflictItem& item : check_.items()) {
         QString text = QString::fromStdString(item.place);
         if (item.outsideMap)
             text += QStringLiteral("（超出映射区）");
-        auto* row = new QListWidgetItem(text, list_);
+        auto* row = new QListWidgetItem(text);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(Qt::Checked);
         if (item.outsideMap) {
-            row->setForeground(readableOn(kWarningRed, list_->palette().color(QPalette::Base)));
-            row->setToolTip(QStringLiteral("映射超出映射区(0000～7FFF)，超出的部分未计入冲突检测"));
+            row->setForeground(warning);
+            row->setToolTip(outsideTip);
         } else {
             row->setToolTip(text);
         }
+        list_->addItem(row);
     }
     connect(list_, &QListWidget::itemChanged, this, &CDTest::rowToggled);
 

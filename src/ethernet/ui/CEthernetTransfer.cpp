@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tk880 {
@@ -78,6 +79,8 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
     session_ = std::make_unique<DownloadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
                                                  observer_.get());
+    // Without a status observer: the download's result stays on the status line.
+    readSession_ = std::make_unique<UploadSession>(*network_, runner_->clock(), settings_, *workerPrompter_);
     connect(download_, &QPushButton::clicked, this, &CEthernetDownload::startDownload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetDownload::reject);
 }
@@ -86,12 +89,13 @@ CEthernetDownload::~CEthernetDownload()
 {
     // The worker first, then the session (its socket), then the runner's network.
     runner_->cancelAndWait();
+    readSession_.reset();
     session_.reset();
 }
 
 bool CEthernetDownload::busy() const
 {
-    return runner_->busy();
+    return runner_->busy() || readingBack_;
 }
 
 void CEthernetDownload::setTargetModel(const std::string& model)
@@ -148,11 +152,39 @@ void CEthernetDownload::sendImage()
                          [this](bool ok) {
                              downloaded_ = ok;
                              // The gateway has the image: one download per opening.
-                             if (ok)
-                                 Q_EMIT stepEnded();
-                             else
+                             if (!ok) {
                                  failed();
+                                 return;
+                             }
+                             if (readBack_) {
+                                 // The runner takes the next job once this result is handled.
+                                 readingBack_ = true;
+                                 exit_->setEnabled(false);
+                                 QTimer::singleShot(0, this, &CEthernetDownload::readBack);
+                                 return;
+                             }
+                             Q_EMIT stepEnded();
                          });
+}
+
+void CEthernetDownload::readBack()
+{
+    // Closing now would skip the restart offer: the read-back is waited for, within its limit.
+    UploadSession* session = readSession_.get();
+    const EthernetTarget target = target_;
+    runner_->start<UploadResult>([session, target] { return session->upload(target); },
+                                 [this](const UploadResult& result) {
+                                     readingBack_ = false;
+                                     exit_->setEnabled(true);
+                                     addStatusLine(result.ok ? readBack_(result.answer)
+                                                             : kReadBackUnreadText);
+                                     Q_EMIT stepEnded();
+                                 });
+}
+
+void CEthernetDownload::addStatusLine(const std::string& line)
+{
+    status_->setText(status_->text() + QLatin1Char('\n') + QString::fromStdString(line));
 }
 
 void CEthernetDownload::reject()

@@ -36,6 +36,11 @@ public:
     static constexpr const char* kRetryText = "下载未完成，请检查后点击按钮重新下载配置";
     static constexpr const char* kRestartSentText = "重启命令已发送，网关正在重启。";
     static constexpr const char* kRestartFailedText = "重启命令发送失败，连接已断开";
+    static constexpr const char* kReadBackUnreadText = "下载校验未完成：未能读回网关中的配置";
+
+    // After a download the gateway took, its configuration is read again and handed over on the UI
+    // thread; the line it returns goes under the status. Without one, the download alone.
+    using ReadBack = std::function<std::string(const std::vector<uint8_t>& answer)>;
 
     // The download checks run on `state` (they may recompute its byte counts); the transfer gets
     // a snapshot of it.
@@ -55,6 +60,7 @@ public:
     void setTargetModel(const std::string& model);
 
     void startDownload();
+    void setReadBack(ReadBack readBack) { readBack_ = std::move(readBack); }
     // "退出" and the close box: the restart offer after a download, then close.
     void reject() override;
 
@@ -66,6 +72,9 @@ private:
     void sendImage();
     // A refused or failed step: the retry text, and the button for another try.
     void failed();
+    // The read-back, before the restart is offered at the close.
+    void readBack();
+    void addStatusLine(const std::string& line);
 
     State& state_;
     EthernetTarget target_;
@@ -76,6 +85,9 @@ private:
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
     std::unique_ptr<DownloadSession> session_;
+    std::unique_ptr<UploadSession> readSession_;
+    ReadBack readBack_;
+    bool readingBack_ = false;
     bool downloaded_ = false;
     ByteCountStep byteCountStep_;
     QPushButton* download_;

@@ -2,15 +2,19 @@
 
 #include "EthernetRunner.h"
 #include "ListColumns.h"
+#include "TagView.h"
+#include "TrendPlot.h"
 
 #include "link/JobKeeper.h"
 
 #include "model/Prompter.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTime>
 #include <QVBoxLayout>
@@ -88,18 +92,29 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
     buttons->addWidget(pause_);
     buttons->addStretch(1);
     buttons->addWidget(exit_);
+    // The list stays the monitor's own; the reading by command is a tab beside it.
+    tabs_ = new QTabWidget(this);
+    tabs_->addTab(list_, QStringLiteral("数据列表"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_);
+    layout->addWidget(tabs_);
     layout->addLayout(buttons);
     resize(std::max(640, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 420);
     if (!askPath_) {
         askPath_ = [this]() -> std::optional<std::string> {
-            const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                              QStringLiteral("文本文件 (*.txt)"));
+            const QString text = QStringLiteral("文本文件 (*.txt)");
+            const QString csv = QStringLiteral("按命令的CSV文件 (*.csv)");
+            QString filter = text;
+            const QString path = QFileDialog::getSaveFileName(
+                this, QString(), QString(), tagView_ ? text + QStringLiteral(";;") + csv : text, &filter);
             if (path.isEmpty())
                 return std::nullopt;
-            return path.endsWith(QStringLiteral(".txt")) ? path.toStdString()
-                                                          : (path + QStringLiteral(".txt")).toStdString();
+            if (tagView_ && (filter == csv || path.endsWith(QStringLiteral(".csv"))))
+                return QFile::encodeName(
+                           path.endsWith(QStringLiteral(".csv")) ? path : path + QStringLiteral(".csv"))
+                    .toStdString();
+            const QString named =
+                path.endsWith(QStringLiteral(".txt")) ? path : path + QStringLiteral(".txt");
+            return QFile::encodeName(named).toStdString();
         };
     }
     connect(pause_, &QPushButton::clicked, this, &CStakeout::togglePause);
@@ -151,6 +166,33 @@ void CStakeout::stopMonitoring()
     runner_.reset();
 }
 
+void CStakeout::showByCommand(const ConfigSnapshot& config, const TagSettings& settings,
+                              const std::string& tagFile)
+{
+    if (tagView_)
+        return;
+    tagView_ = new TagView(config, settings, tagFile, this);
+    tabs_->addTab(tagView_, QString::fromUtf8(TagView::kCaption));
+    trendView_ = new TrendView(this);
+    tabs_->addTab(trendView_, QString::fromUtf8(TrendView::kCaption));
+    connect(tagView_, &TagView::trendRequested, this, [this](const std::vector<size_t>& elements) {
+        const TagMap& map = tagView_->map();
+        for (size_t e : elements) {
+            const TagElement& el = map.elements()[e];
+            const auto title = TagCsv::parseTitle(TagCsv::columnTitle(map, el));
+            trendView_->plot()->addSeries(e, title->name + " " + title->mapAddress + " " + title->type);
+        }
+        tabs_->setCurrentWidget(trendView_);
+    });
+    // The series name elements of the old map.
+    connect(tagView_, &TagView::mapRebuilt, trendView_->plot(), &TrendPlot::clearSeries);
+    connect(tagView_, &TagView::sideFileFailed, this, [this](const std::string& path) {
+        prompter_.inform("无法写入 " + path + "，显示方式只在本次监视中有效");
+    });
+    connect(trendView_, &TrendView::saveFailed, this,
+            [this](const std::string& path) { prompter_.inform("无法保存图像到 " + path); });
+}
+
 void CStakeout::onPoll(const MonitorPoll& p)
 {
     const MonitorList::PollUpdate pu = rows_.add(p);
@@ -173,6 +215,33 @@ void CStakeout::onPoll(const MonitorPoll& p)
         for (int c = 0; c < 3; ++c)
             fitColumn(*list_, c, list_->columnWidth(c));
         list_->scrollToBottom();
+    }
+    if (trendView_ && trendView_->plot()->seriesCount() > 0) {
+        // Every datagram is a point of the trend, at its own arrival time.
+        TrendPlot& plot = *trendView_->plot();
+        const std::vector<size_t> keys = plot.keys();
+        for (const MonitorSample& s : p.samples) {
+            const AreaData area{s.toProfibusBytes.data(), s.toProfibusBytes.size(), s.toEthernetBytes.data(),
+                                s.toEthernetBytes.size()};
+            for (size_t key : keys)
+                if (auto v = tagView_->map().number(tagView_->map().elements()[key], area))
+                    plot.addPoint(key, s.at.count(), *v);
+        }
+    }
+    if (tagView_ && !p.samples.empty()) {
+        const MonitorSample& s = p.samples.back();
+        tagView_->showData({s.toProfibusBytes.data(), s.toProfibusBytes.size(), s.toEthernetBytes.data(),
+                            s.toEthernetBytes.size()},
+                           s.time);
+    }
+    for (size_t i = 0; i < p.samples.size() && saving_ && csv_.isOpen(); ++i) {
+        const MonitorSample& s = p.samples[i];
+        if (auto message = csv_.append(s.time, {s.toProfibusBytes.data(), s.toProfibusBytes.size(),
+                                                s.toEthernetBytes.data(), s.toEthernetBytes.size()})) {
+            saving_ = false;
+            save_->setText(QStringLiteral("保存内容"));
+            prompter_.inform(*message);
+        }
     }
     // Every datagram of the poll is saved, each with its own arrival time.
     for (size_t i = 0; i < p.samples.size() && saving_ && recorder_.isOpen(); ++i) {
@@ -208,6 +277,7 @@ void CStakeout::toggleSave()
 {
     if (saving_) {
         recorder_.close();
+        csv_.close();
         saving_ = false;
         save_->setText(QStringLiteral("保存内容"));
         return;
@@ -218,10 +288,16 @@ void CStakeout::toggleSave()
     }
     saving_ = true;
     if (auto path = askPath_()) {
-        if (recorder_.open(*path))
+        std::string error;
+        const bool byCommand =
+            tagView_ && path->size() >= 4 && path->compare(path->size() - 4, 4, ".csv") == 0;
+        if (byCommand ? csv_.open(*path, tagView_->map(), tagView_->shownElements(), error)
+                      : recorder_.open(*path, error)) {
             save_->setText(QStringLiteral("停止保存"));
-        else
-            prompter_.inform(kMonitorSaveFailedText);
+        } else {
+            saving_ = false;
+            prompter_.inform(error);
+        }
     }
 }
 
@@ -229,6 +305,7 @@ void CStakeout::reject()
 {
     stopMonitoring();
     recorder_.close();
+    csv_.close();
     QDialog::reject();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "I/O数据监视": the gateway's process data, about once a second, optionally saved to a file.
 
+#include "editor/TagCsv.h"
 #include "ethernet/EthernetSettings.h"
 #include "ethernet/MonitorSession.h"
 
@@ -12,10 +13,15 @@
 
 class QPushButton;
 class QTableWidget;
+class QTabWidget;
 
 namespace tk880 {
 
+struct ConfigSnapshot;
 class PosixNetwork;
+class TagSettings;
+class TagView;
+class TrendView;
 class Prompter;
 namespace link {
 class JobKeeper;
@@ -40,7 +46,14 @@ public:
               link::JobKeeper& keeper, QWidget* parent = nullptr, PathAsker askPath = {});
     ~CStakeout() override;
 
+    // Adds the "按命令" tab: the data read by the configuration's commands; `tagFile` keeps the
+    // decode choices (empty: for this run only). A save to a ".csv" name then records by command.
+    void showByCommand(const ConfigSnapshot& config, const TagSettings& settings, const std::string& tagFile);
+
     QTableWidget* list() const { return list_; }
+    QTabWidget* tabs() const { return tabs_; }
+    TagView* tagView() const { return tagView_; }
+    TrendView* trendView() const { return trendView_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* pauseButton() const { return pause_; }
     QPushButton* exitButton() const { return exit_; }
@@ -71,8 +84,12 @@ private:
     std::shared_ptr<MonitorSession> session_;
     MonitorList rows_;
     MonitorRecorder recorder_;
+    TagCsv csv_;
     bool saving_ = false;
     QTableWidget* list_;
+    QTabWidget* tabs_;
+    TagView* tagView_ = nullptr;
+    TrendView* trendView_ = nullptr;
     QPushButton* save_;
     QPushButton* pause_;
     QPushButton* exit_;

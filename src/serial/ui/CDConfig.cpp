@@ -1,5 +1,6 @@
 #include "CDConfig.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -64,6 +65,11 @@ CDConfig::CDConfig(LinkSettings& settings, int deviceType, QWidget* parent,
         ++row;
     }
     port_->setMinimumWidth(260);
+    fast_ = new QCheckBox(QStringLiteral("快速传输"), this);
+    fast_->setObjectName(QStringLiteral("checkFast"));
+    fast_->setToolTip(QStringLiteral("每个应答收齐即读取，不再按50毫秒间隔查询；发送的帧与顺序不变"));
+    fast_->setChecked(settings_.fastTransfer);
+    grid->addWidget(fast_, row, 1);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("button1"));
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("button2"));
@@ -88,6 +94,7 @@ void CDConfig::accept()
     settings_.parityIndex = parity_->currentIndex();
     settings_.dataBitsIndex = dataBits_->currentIndex();
     settings_.stopBitsIndex = stopBits_->currentIndex();
+    settings_.fastTransfer = fast_->isChecked();
     settings_.settingsChosen = true;
     QDialog::accept();
 }

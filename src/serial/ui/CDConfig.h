@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 
 namespace tk880::serial {
@@ -28,6 +29,7 @@ public:
     QComboBox* parityBox() const { return parity_; }
     QComboBox* dataBitsBox() const { return dataBits_; }
     QComboBox* stopBitsBox() const { return stopBits_; }
+    QCheckBox* fastBox() const { return fast_; }
 
 private:
     LinkSettings& settings_;
@@ -36,6 +38,7 @@ private:
     QComboBox* parity_;
     QComboBox* dataBits_;
     QComboBox* stopBits_;
+    QCheckBox* fast_;
 };
 
 // Shows the settings dialog modally; SettingsChosen is set after OK. True for OK.

@@ -2,6 +2,7 @@
 
 #include "CDConfig.h"
 
+#include "serial/PortSettings.h"
 #include "serial/SerialDownload.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tk880::serial {
@@ -81,6 +83,11 @@ bool SerialDialog::reopenPort()
     return openPort();
 }
 
+ExchangePace SerialDialog::pace() const
+{
+    return {state_.serialLink.fastTransfer, lineSettings(state_.serialLink).baud};
+}
+
 void SerialDialog::reject()
 {
     if (runner_->busy()) {
@@ -141,12 +148,20 @@ void CDownload::download()
     // The worker gets a snapshot of the configuration; the state stays here.
     auto session = std::make_shared<SerialDownload>(state_.snapshot(), *line_, runner_->clock(), *queued_,
                                                     runner_->token().flag());
+    session->setPace(pace());
     runner_->start<SerialOutcome>([session] { return session->run(); },
                                   [this](SerialOutcome outcome) { finished(std::move(outcome)); });
 }
 
 void CDownload::finished(SerialOutcome outcome)
 {
+    if (outcome.done() && readBack_ && !closing_ && line_) {
+        // The runner takes the next job once this result is handled.
+        readingBack_ = true;
+        exit_->setEnabled(false);
+        QTimer::singleShot(0, this, &CDownload::readBack);
+        return;
+    }
     action_->setEnabled(true);
     if (outcome.kind == SerialOutcome::Kind::Mismatch)
         line_.reset();
@@ -159,10 +174,29 @@ void CDownload::finished(SerialOutcome outcome)
     ended();
 }
 
-void CDownload::run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step)
+void CDownload::readBack()
+{
+    // The read-back's upload keeps the download's steps and status on show.
+    auto progress = std::make_shared<NoProgress>();
+    auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_->clock(),
+                                                  *progress, runner_->token().flag());
+    runner_->start<SerialOutcome>([session, progress] { return session->run(); },
+                                  [this, session](SerialOutcome outcome) {
+                                      readingBack_ = false;
+                                      action_->setEnabled(true);
+                                      const std::string verdict =
+                                          outcome.done() ? readBack_(session->tables()) : kReadBackUnreadText;
+                                      if (!closing_)
+                                          panel_->setStatus(kDownloadComplete, verdict);
+                                      ended();
+                                  });
+}
+
+void CDownload::run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step, ReadBack readBack)
 {
     CDownload dialog(state, prompter, parent);
     dialog.setByteCountStep(std::move(step));
+    dialog.setReadBack(std::move(readBack));
     if (dialog.initDialog())
         dialog.exec();
 }
@@ -195,6 +229,7 @@ void CDUpload::upload()
     action_->setEnabled(false);
     auto session = std::make_shared<SerialUpload>(state_.model.deviceType, *line_, runner_->clock(), *queued_,
                                                   runner_->token().flag());
+    session->setPace(pace());
     runner_->start<SerialOutcome>(
         [session] { return session->run(); },
         [this, session](SerialOutcome outcome) { finished(std::move(outcome), session->tables()); });

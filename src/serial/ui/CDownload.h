@@ -8,8 +8,10 @@
 
 #include "link/WorkerRunner.h"
 
+#include "serial/SerialExchange.h"
 #include "serial/SerialJudge.h"
 #include "serial/SerialLine.h"
+#include "serial/SerialUpload.h"
 
 #include "rules/DownloadChecks.h"
 
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QPushButton;
 
@@ -51,6 +54,8 @@ protected:
     bool openPort();
     // Closes the port if open and opens it again, as every attempt does.
     bool reopenPort();
+    // Fast or the default reading, at the baud the port was opened with.
+    ExchangePace pace() const;
     void ended();
 
     State& state_;
@@ -81,13 +86,24 @@ public:
     // How the rewritten byte counts enter the configuration (the program: one undo step).
     void setByteCountStep(ByteCountStep step) { byteCountStep_ = std::move(step); }
 
+    // After a download the gateway took, its configuration is uploaded again over the same line
+    // and handed over; the line returned goes under the status. Without one, the download alone.
+    using ReadBack = std::function<std::string(const UploadTables& tables)>;
+    static constexpr const char* kReadBackUnreadText = "下载校验未完成：未能读回网关中的配置";
+    void setReadBack(ReadBack readBack) { readBack_ = std::move(readBack); }
+    bool readingBack() const { return readingBack_; }
+
     // Opens the dialog and runs it modally.
-    static void run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step = {});
+    static void run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step = {},
+                    ReadBack readBack = {});
 
 private:
     void finished(SerialOutcome outcome);
+    void readBack();
 
     ByteCountStep byteCountStep_;
+    ReadBack readBack_;
+    bool readingBack_ = false;
 };
 
 // The serial upload dialog.

@@ -25,7 +25,9 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -401,6 +403,39 @@ TEST(CStakeoutDialog, ListsDatagramsPausesAndSaysGoodbyeOnClose)
     EXPECT_EQ(prompter.shown, std::vector<std::string>{"将数据保存到硬盘吗?"});
     spinUntil([] { return false; }, 300);
     EXPECT_EQ(sim.count("monitor stop"), 1u);
+}
+
+// "保存内容" checks the file as every save does and leaves an old file alone until a record comes.
+TEST(CStakeoutDialog, SaveKeepsAnOldFileUntilTheFirstRecordAndRefusesAFifo)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--monitor-interval-ms", "60000"});
+    ScriptedPrompter prompter({true, true});
+    test::ScratchDir dir("tk880-stakeout");
+    const std::string old = dir.at("old.txt");
+    {
+        std::ofstream(old) << "yesterday\n";
+    }
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    std::vector<std::string> paths = {old, dir.at("fifo")};
+    link::JobKeeper keeper(link::uiPost());
+    CStakeout monitor("127.0.0.1", simSettings(sim), prompter, keeper, nullptr,
+                      [&]() -> std::optional<std::string> {
+                          std::string next = paths.front();
+                          paths.erase(paths.begin());
+                          return next;
+                      });
+    monitor.show();
+    monitor.saveButton()->click();
+    EXPECT_EQ(monitor.saveButton()->text().toStdString(), "停止保存");
+    monitor.saveButton()->click();  // stopped before any datagram came
+    EXPECT_EQ(readFile(old), "yesterday\n");
+
+    monitor.saveButton()->click();  // the FIFO: refused at once, saving off again
+    EXPECT_EQ(monitor.saveButton()->text().toStdString(), "保存内容");
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    EXPECT_NE(prompter.shown[2].find("无法保存文件“" + dir.at("fifo") + "”：它是管道"), std::string::npos)
+        << prompter.shown[2];
+    monitor.reject();
 }
 
 }  // namespace

@@ -19,10 +19,14 @@
 #include "ethernet/ui/CStakeout.h"
 #include "ethernet/ui/EthernetSettingsStore.h"
 
+#include "support/StateBuilders.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -85,6 +89,56 @@ TEST_F(EthernetRouting, DownloadGoesThroughSearchChecksAndTransfer)
     EXPECT_EQ(sim.count("restart"), 0u);
 }
 
+// After the gateway took the image the dialog reads it back before the restart offer and says what
+// it found; a gateway that stores something else is named in the differences list too.
+TEST_F(EthernetRouting, TheReadBackAfterADownloadSaysWhatTheGatewayHolds)
+{
+    const auto withCommand = [this] {
+        putNode(harness.state(), 0, "3", "127.0.0.9");
+        putCommand(harness.state(), 0, 1, "3", "4", "14");
+        harness.state().store().ports[0].commands[0].registerStart = "0";
+        harness.editor().rebuildAll();
+    };
+    {
+        EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+        startApp(ModelChoice::Kvs600qt, sim);
+        withCommand();
+        harness.app->prompter().setNextAnswer(false);  // Cancel to the restart offer
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        EXPECT_TRUE(driver.lastStatus.endsWith(QStringLiteral("\n下载校验通过")))
+            << driver.lastStatus.toStdString();
+        EXPECT_EQ(sim.count("read, answering"), 1u);
+        // The restart question came after the read-back, at the close.
+        EXPECT_EQ(shown().back(), kRestartQuestion);
+    }
+    EthernetSimProcess other(TK880_SIM_PATH,
+                             {"--model", "KVS-600QT", "--fault", "store-other", "--fault-on", "download"});
+    startApp(ModelChoice::Kvs600qt, other);
+    harness.app->prompter().setNextAnswer(false);
+    {
+        DialogDriver driver;
+        ethernetDownload(*harness.app);
+        const std::string line =
+            "以太网 / 节点-127.0.0.9-3 / 命令1 03 读保持寄存器: 内存映射起始地址(十六进制) 14H → 16H";
+        EXPECT_TRUE(driver.lastStatus.contains(QStringLiteral("下载校验失败")))
+            << driver.lastStatus.toStdString();
+        EXPECT_TRUE(driver.lastStatus.endsWith(QString::fromStdString("\n" + line)));
+        auto* list = harness.frame().findChild<QListWidget*>(QStringLiteral("differencesList"));
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text().toStdString(), line);
+    }
+    // Off: the download alone, as before.
+    harness.app->settings().setValue(QStringLiteral("Download/ReadBack"), false);
+    harness.app->prompter().setNextAnswer(false);
+    const size_t reads = other.count("read, answering");
+    DialogDriver driver;
+    ethernetDownload(*harness.app);
+    EXPECT_FALSE(driver.lastStatus.contains(QStringLiteral("下载校验"))) << driver.lastStatus.toStdString();
+    EXPECT_EQ(other.count("read, answering"), reads);
+}
+
 // What check still finds is asked after the download's own checks, with No as the default; the
 // byte counts the download rewrites are one undo step; the restart offer defaults to Cancel.
 TEST_F(EthernetRouting, DownloadAsksAboutWhatCheckFindsAndRecordsTheByteCountsAsOneStep)
@@ -128,6 +182,34 @@ TEST_F(EthernetRouting, DownloadAsksAboutWhatCheckFindsAndRecordsTheByteCountsAs
     ASSERT_EQ(history.undoName(), steps::kByteCounts);
     ASSERT_TRUE(harness.editor().undo());
     EXPECT_EQ(command.byteCount, "0");
+}
+
+// Tools › 与网关比较: the upload routing into a scratch configuration; the document stays as it was.
+TEST_F(EthernetRouting, CompareWithTheGatewayListsWhatItHoldsAndChangesNothing)
+{
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT"});
+    startApp(ModelChoice::Kvs600qt, sim);
+    putNode(harness.state(), 0, "3", "127.0.0.9");
+    putCommand(harness.state(), 0, 1, "3", "4", "14");
+    harness.state().store().ports[0].commands[0].registerStart = "0";
+    harness.editor().rebuildAll();
+    markModified(harness.state());
+    const ConfigStore before = harness.state().store();
+    auto* list = harness.frame().findChild<QListWidget*>(QStringLiteral("differencesList"));
+    ASSERT_TRUE(list);
+    auto* compare = harness.frame().findChild<QAction*>(QStringLiteral("compareGateway"));
+    ASSERT_TRUE(compare);
+    {
+        DialogDriver driver;
+        compare->trigger();
+        EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("upload")}));
+    }
+    // The simulator holds its default image: the project's node and command are not there.
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "以太网 / 节点-127.0.0.9-3: 删除 （1条命令）");
+    EXPECT_TRUE(harness.state().store() == before);
+    EXPECT_TRUE(harness.state().flags.modified);
+    EXPECT_EQ(harness.app->prompter().unanswered(), 0);
 }
 
 TEST_F(EthernetRouting, ARowWhoseAnswerNamesAnotherAddressSaysSoAndTheDownloadAsksFirst)

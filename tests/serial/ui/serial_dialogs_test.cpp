@@ -9,6 +9,7 @@
 #include "model/ProjectFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +135,32 @@ private Q_SLOTS:
         QCOMPARE(again.portBox()->count(), 3);
     }
 
+    void fastTransferIsOffUntilChosenWithOk()
+    {
+        LinkSettings settings;
+        const auto ports = [] { return std::vector<ComPort>{{"/dev/ttyUSB0", {}}}; };
+        {
+            CDConfig dialog(settings, 0, nullptr, ports);
+            QCOMPARE(dialog.fastBox()->text(), QStringLiteral("快速传输"));
+            QVERIFY(!dialog.fastBox()->isChecked());
+            QVERIFY(dialog.fastBox()->isEnabled());
+            dialog.fastBox()->setChecked(true);
+            dialog.reject();
+        }
+        QVERIFY(!settings.fastTransfer);
+        {
+            CDConfig dialog(settings, 0, nullptr, ports);
+            dialog.fastBox()->setChecked(true);
+            dialog.accept();
+        }
+        QVERIFY(settings.fastTransfer);
+        CDConfig again(settings, 2, nullptr, ports);
+        QVERIFY(again.fastBox()->isChecked());
+        again.fastBox()->setChecked(false);
+        again.accept();
+        QVERIFY(!settings.fastTransfer);
+    }
+
     void downloadMarksEachStepOnTheWay()
     {
         DownloadDesk desk(0, test::deviceType0);
@@ -164,6 +191,31 @@ private Q_SLOTS:
         QVERIFY(state.store() == before);
         dialog.reject();
         QVERIFY(!dialog.portOpen());
+    }
+
+    // With a read-back the gateway is uploaded again over the same line after the download, and
+    // the verdict goes under "下载完成!".
+    void theReadBackReadsWhatTheGatewayTookOverTheSameLine()
+    {
+        DownloadDesk desk(0, test::deviceType0);
+        CDownload& dialog = *desk.dialog;
+        std::string mapped;
+        dialog.setReadBack([&](const UploadTables& tables) {
+            State back;
+            decodeUpload(tables, back);
+            mapped = back.store().ports[0].commands[1].mapAddress;
+            return std::string("读回 ") + mapped;
+        });
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.progress().statusB()->text(), QStringLiteral("读回 4000"), 15000);
+        QCOMPARE(dialog.progress().statusA()->text(), QStringLiteral("下载完成!"));
+        QCOMPARE(mapped, std::string("4000"));
+        QTRY_VERIFY(!dialog.busy());
+        QVERIFY(dialog.exitButton()->isEnabled());
+        QVERIFY(desk.prompter.shown.empty());
+        dialog.reject();
     }
 
     // What check still finds is asked after the dialog's own checks, No by default: No sends nothing.

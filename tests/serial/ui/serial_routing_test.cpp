@@ -231,7 +231,8 @@ private Q_SLOTS:
         markModified(h.state());
         h.action(cmd::Download)->trigger();
         QCOMPARE(driver.seen, (QStringList{"model", "settings", "下载配置"}));
-        QCOMPARE(driver.finalStatus, QStringLiteral("下载完成!"));
+        // The download was read back over the same line: the gateway holds what was sent.
+        QCOMPARE(driver.finalStatus, QStringLiteral("下载校验通过"));
         QCOMPARE(h.app->prompter().shown().size(), size_t(0));
 
         // 上载配置 reads it back from the gateway: the unsaved edit is asked about first.
