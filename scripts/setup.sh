@@ -20,6 +20,7 @@ packages=(
   lintian appstream  # the package test: lintian and appstreamcli validate
   xvfb xauth
   iproute2 nftables  # the link's tests on real networks in network namespaces (ip, nft)
+  tshark  # reads the captures with the dissector in the wireshark tests
 )
 
 missing=()

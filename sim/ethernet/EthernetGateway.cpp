@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "         store-other]\n"
     "         [--fault-on search|download|upload|restart|monitor|all] [--late-ms N]\n"
     "         [--monitor-interval-ms N] [--count1 N] [--count2 N] [--seconds N]\n"
+    "         [--capture FILE.pcapng (every frame the gateway takes and sends)]\n"
     "Ports 0 pick free ones; the line \"ready port=P monitor=M\" names them.\n"
     "Addresses other than 127.x.x.x (and --broadcast 255.255.255.255) are taken only in a\n"
     "network namespace other than the machine's that has no default route.\n";
@@ -58,7 +59,7 @@ int runEthernetGateway(int argc, char** argv)
                    a == "--model" || a == "--firmware" || a == "--mac" || a == "--answer" ||
                    a == "--answer-ip" || a == "--restart-signature" || a == "--fault" || a == "--fault-on" ||
                    a == "--late-ms" || a == "--monitor-interval-ms" || a == "--count1" || a == "--count2" ||
-                   a == "--seconds") {
+                   a == "--seconds" || a == "--capture") {
             if (!needValue())
                 return 2;
             bool ok = true;
@@ -84,6 +85,8 @@ int runEthernetGateway(int argc, char** argv)
                 o.restartSignature = v;
             else if (a == "--fault")
                 o.fault = v;
+            else if (a == "--capture")
+                o.capture = v;
             else if (a == "--fault-on")
                 o.faultOn = v;
             else if (a == "--late-ms" && (ok = parseNumber(v, 0, 600000, n)))

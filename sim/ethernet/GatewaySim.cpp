@@ -9,6 +9,7 @@
 
 #include "model/MapAddress.h"
 #include "model/State.h"
+#include "sim/SimCapture.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -170,6 +171,7 @@ struct GatewaySim::Impl {
     uint16_t port = 0;
     uint16_t monitorPort = 0;
     std::map<int, Connection> connections;
+    SimCapture capture;
     std::vector<Pending> pending;
 
     void say(const std::string& line) const
@@ -235,6 +237,10 @@ struct GatewaySim::Impl {
 
     bool setup(std::string& error)
     {
+        if (!o.capture.empty() && !capture.open(o.capture, "")) {
+            error = "cannot write " + o.capture;
+            return false;
+        }
         if (!modelFromName(o.model) && modelCode(o.model) == 0) {
             error = "unknown model \"" + o.model + "\"";
             return false;
@@ -393,14 +399,37 @@ struct GatewaySim::Impl {
         return b;
     }
 
+    static link::Peer peerOf(const sockaddr_in& a) { return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)}; }
+    static link::Peer localOf(int fd)
+    {
+        sockaddr_in a{};
+        socklen_t size = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+        return peerOf(a);
+    }
+    static link::Peer remoteOf(int fd)
+    {
+        sockaddr_in a{};
+        socklen_t size = sizeof a;
+        getpeername(fd, reinterpret_cast<sockaddr*>(&a), &size);
+        return peerOf(a);
+    }
+    void captured(link::LinkKind link, bool received, int fd, link::Peer program, const uint8_t* data,
+                  size_t size)
+    {
+        if (capture.isOpen())
+            capture.add(link, received, program, localOf(fd), data, size);
+    }
+
     void answerSearch(size_t gi, const sockaddr_in& to)
     {
         if (fault("search", "silent") || fault("search", "closed") || loseFirst("search"))
             return;
         const Bytes answer = searchAnswer(gateways[gi]);
         const int fd = gateways[gi].search;
-        auto send = [fd, to](Bytes b) {
+        auto send = [this, fd, to](Bytes b) {
             sendto(fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            captured(link::LinkKind::Search, false, fd, peerOf(to), b.data(), b.size());
         };
         if (fault("search", "late")) {
             later(o.lateMs, [send, answer] { send(answer); });
@@ -422,6 +451,7 @@ struct GatewaySim::Impl {
             if (r < 0)
                 return;
             const size_t len = static_cast<size_t>(r);
+            captured(link::LinkKind::Search, true, fd, peerOf(from), buf, len);
             const std::string who = formatIpv4(ntohl(from.sin_addr.s_addr)) + ":" +
                                     std::to_string(ntohs(from.sin_port));
             if (len < kHeader || get32(buf) != kCodeSearch) {
@@ -449,8 +479,10 @@ struct GatewaySim::Impl {
     void answer(int fd, const char* exchange, Bytes bytes)
     {
         auto send = [this, fd](Bytes b) {
-            if (connections.count(fd))
+            if (connections.count(fd)) {
                 ::send(fd, b.data(), b.size(), MSG_NOSIGNAL);
+                captured(link::LinkKind::Config, false, fd, remoteOf(fd), b.data(), b.size());
+            }
         };
         if (fault(exchange, "silent"))
             return;
@@ -522,6 +554,7 @@ struct GatewaySim::Impl {
                 ended = true;
             if (r <= 0)
                 break;
+            captured(link::LinkKind::Config, true, fd, remoteOf(fd), buf, static_cast<size_t>(r));
             c.in.insert(c.in.end(), buf, buf + r);
         }
         // Frames that came with the close (the restart frame does) are still taken.
@@ -542,6 +575,7 @@ struct GatewaySim::Impl {
             if (r < 0)
                 return;
             const size_t len = static_cast<size_t>(r);
+            captured(link::LinkKind::Monitor, true, g.monitor, peerOf(from), buf, len);
             g.lastHeard = Clock::now();
             if (len >= 12 && get32(buf) == kCodeMonitor && get32(buf + 8) == 0xEAEAEAEA) {
                 say("monitor start from " + formatIpv4(ntohl(from.sin_addr.s_addr)) + ":" +
@@ -589,6 +623,7 @@ struct GatewaySim::Impl {
         ++g.sequence;
         ++g.streamed;
         sendto(g.monitor, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&g.client), sizeof g.client);
+        captured(link::LinkKind::Monitor, false, g.monitor, peerOf(g.client), d.data(), d.size());
         g.nextData = now + std::chrono::milliseconds(o.monitorIntervalMs);
     }
 

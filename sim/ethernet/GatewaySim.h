@@ -30,6 +30,7 @@ struct SimOptions {
     uint16_t count2 = 2;
     long seconds = 0;                    // 0: until a signal
     bool log = true;                     // one line on stdout per frame taken
+    std::string capture;                 // a pcapng file of every datagram and stream chunk
 };
 
 class GatewaySim {

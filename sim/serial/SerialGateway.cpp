@@ -2,6 +2,7 @@
 // terminal's path, then answers every request until it is stopped (SIGINT, SIGTERM).
 
 #include "SerialGatewayCore.h"
+#include "sim/SimCapture.h"
 
 #include "sim/SimMain.h"
 #include "sim/SimSupport.h"
@@ -35,6 +36,7 @@ constexpr const char* kUsage =
     "                 [--reply-ms MS|CODE=MS]... [--baud N|line]\n"
     "                 [--fault silent|late|checksum|error|truncated|wrong-form]\n"
     "                 [--on CODE] [--late-ms MS] [--e1 N] [--link PATH] [--log FILE]\n"
+    "                 [--capture FILE.pcapng]\n"
     "--reply-ms: the time the gateway works on a request before its reply starts, for every\n"
     "  request or for one request code (hexadecimal); by default 5 ms, writes 10, ClearCommands 20.\n"
     "--baud: each byte of a request and of a reply takes its character time at N bit/s (8N1),\n"
@@ -90,6 +92,7 @@ int runSerialGateway(int argc, char** argv)
     GatewayFault fault;
     const char* loadPath = nullptr;
     const char* linkPath = nullptr;
+    const char* capturePath = nullptr;
     const char* logPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -135,6 +138,8 @@ int runSerialGateway(int argc, char** argv)
             linkPath = argv[++i];
         else if (a == "--log" && hasValue)
             logPath = argv[++i];
+        else if (a == "--capture" && hasValue)
+            capturePath = argv[++i];
         else
             ok = false;
         if (!ok) {
@@ -182,6 +187,12 @@ int runSerialGateway(int argc, char** argv)
         return 1;
     }
     const char* slaveName = ptsname(master);
+    // The capture names the line as the program opens it: the link when there is one.
+    SimCapture capture;
+    if (capturePath && !capture.open(capturePath, linkPath ? linkPath : (slaveName ? slaveName : ""))) {
+        std::fprintf(stderr, "tk880-sim: cannot write %s: %s\n", capturePath, std::strerror(errno));
+        return 1;
+    }
     // Held open for the whole run, so a program closing its side does not hang the terminal up,
     // and set raw at once, so nothing it sends is ever echoed back.
     const int slave = slaveName ? ::open(slaveName, O_RDWR | O_NOCTTY) : -1;
@@ -243,6 +254,7 @@ int runSerialGateway(int argc, char** argv)
             const Bytes request(received.begin(), received.begin() + static_cast<long>(length));
             received.erase(received.begin(), received.begin() + static_cast<long>(length));
             logFrame(log, '>', request);
+            capture.add(link::LinkKind::Serial, true, {}, {}, request.data(), request.size());
             // The program's side writes a request at once; on a line its last byte arrives one
             // character time per byte later, and only then does the gateway start its work.
             if (auto reply = gateway.handle(request))
@@ -254,8 +266,10 @@ int runSerialGateway(int argc, char** argv)
             const auto clockNow = Clock::now();
             if (next.due > clockNow)
                 break;
-            if (next.sent == 0)
+            if (next.sent == 0) {
                 logFrame(log, '<', next.bytes);
+                capture.add(link::LinkKind::Serial, false, {}, {}, next.bytes.data(), next.bytes.size());
+            }
             // Every byte whose time has come, so a late wake-up does not slow the line down.
             size_t upTo = next.bytes.size();
             if (charTime.count() > 0) {

@@ -9,6 +9,7 @@
 #include "CompareWiring.h"
 #include "EditWiring.h"
 #include "ExportCommand.h"
+#include "ImportCommand.h"
 #include "LinkRouting.h"
 #include "PathBytes.h"
 #include "RecentFiles.h"
@@ -154,6 +155,8 @@ void CMainFrame::createActions()
             [this] { ethernetSettings(app_); });
     connect(action(cmd::IoMonitor), &QAction::triggered, &app_, [this] { ioMonitor(app_); });
     connect(action(cmd::Export), &QAction::triggered, &app_, [this] { exportDocument(app_); });
+    connect(action(cmd::ExportCsv), &QAction::triggered, &app_, [this] { exportCsvDocument(app_); });
+    connect(action(cmd::Import), &QAction::triggered, &app_, [this] { importDocument(app_); });
     connectUndoActions(action(cmd::EditUndo), action(cmd::EditRedo), view_->editor());
 }
 
@@ -195,6 +198,8 @@ void CMainFrame::createMenus()
     tools->addSeparator();
     tools->addAction(action(cmd::ConflictCheck));
     tools->addAction(action(cmd::Export));
+    tools->addAction(action(cmd::ExportCsv));
+    tools->addAction(action(cmd::Import));
     tools->addAction(action(cmd::IoMonitor));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));

@@ -27,6 +27,8 @@ inline constexpr int Download = 32777;
 inline constexpr int ConflictCheck = 32779;
 inline constexpr int AutoAddress = 32792;
 inline constexpr int Export = 32780;
+inline constexpr int ExportCsv = 32793;
+inline constexpr int Import = 32794;
 inline constexpr int IoMonitor = 32787;
 inline constexpr int HelpContents = 32786;
 inline constexpr int About = 57664;
@@ -49,7 +51,7 @@ struct CommandInfo {
     std::string_view tooltip;   // toolbar tooltip, empty for no button
 };
 
-inline constexpr std::array<CommandInfo, 28> kCommands = {{
+inline constexpr std::array<CommandInfo, 30> kCommands = {{
     {cmd::FileNew, CommandPlace::FileMenu, "新建(&N)\tCtrl+N", "Ctrl+N", 1, "新建"},
     {cmd::FileOpen, CommandPlace::FileMenu, "打开(&O)...\tCtrl+O", "Ctrl+O", 2, "打开"},
     {cmd::FileSave, CommandPlace::FileMenu, "保存(&S)\tCtrl+S", "Ctrl+S", 3, "保存"},
@@ -70,6 +72,8 @@ inline constexpr std::array<CommandInfo, 28> kCommands = {{
     {cmd::ConflictCheck, CommandPlace::ToolsMenu, "冲突检测(&T)", "", 10, "冲突检测"},
     {cmd::AutoAddress, CommandPlace::ToolbarOnly, "自动计算映射地址", "", 11, "自动计算映射地址"},
     {cmd::Export, CommandPlace::ToolsMenu, "文挡输出(&O)", "", 12, "文档输出"},
+    {cmd::ExportCsv, CommandPlace::ToolsMenu, "CSV输出(&V)", "", 0, ""},
+    {cmd::Import, CommandPlace::ToolsMenu, "导入(&I)...", "", 0, ""},
     {cmd::IoMonitor, CommandPlace::ToolsMenu, "I/O数据监视(&S)", "", 13, "I/O数据监视"},
     {cmd::HelpContents, CommandPlace::HelpMenu, "内容(&C)", "", 0, ""},
     {cmd::About, CommandPlace::HelpMenu, "关于(&A)...", "", 0, ""},

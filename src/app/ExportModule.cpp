@@ -13,10 +13,14 @@ namespace {
 
 using ExportFunction = bool (*)(const State*, const TemplateFolders*, const std::string*, std::string*);
 using TemplateDirFunction = void (*)(std::string*);
+using CsvFunction = void (*)(const State*, std::string*);
+using ImportFunction = void (*)(const ConfigSnapshot*, const std::string*, ImportResult*);
 
 struct Module {
     ExportFunction exportWorkbook = nullptr;
     TemplateDirFunction templateDir = nullptr;
+    CsvFunction exportCsv = nullptr;
+    ImportFunction importFile = nullptr;
     std::string error;  // why the module could not be loaded
 };
 
@@ -44,7 +48,9 @@ const Module& module()
         }
         m.exportWorkbook = reinterpret_cast<ExportFunction>(library.resolve("tk880_export_workbook"));
         m.templateDir = reinterpret_cast<TemplateDirFunction>(library.resolve("tk880_default_user_template_dir"));
-        if (!m.exportWorkbook || !m.templateDir)
+        m.exportCsv = reinterpret_cast<CsvFunction>(library.resolve("tk880_export_csv"));
+        m.importFile = reinterpret_cast<ImportFunction>(library.resolve("tk880_import_file"));
+        if (!m.exportWorkbook || !m.templateDir || !m.exportCsv || !m.importFile)
             m.error = "无法加载文档输出模块：" + QDir::toNativeSeparators(path).toStdString();
         return m;
     }();
@@ -70,6 +76,30 @@ std::string defaultUserTemplateDirInModule()
     if (const Module& m = module(); m.templateDir)
         m.templateDir(&dir);
     return dir;
+}
+
+bool exportCsvInModule(const State& state, std::string& csv, std::string& error)
+{
+    const Module& m = module();
+    if (!m.exportCsv) {
+        error = m.error;
+        return false;
+    }
+    m.exportCsv(&state, &csv);
+    return true;
+}
+
+ImportResult importFileInModule(const ConfigSnapshot& base, const std::string& path)
+{
+    const Module& m = module();
+    ImportResult result;
+    if (!m.importFile) {
+        result.config = base;
+        result.fileError = m.error;
+        return result;
+    }
+    m.importFile(&base, &path, &result);
+    return result;
 }
 
 }  // namespace tk880

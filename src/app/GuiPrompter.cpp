@@ -209,4 +209,17 @@ std::optional<QString> GuiPrompter::askSaveFile(const QString& filter, const QSt
     return dialog.selectedFiles().front();
 }
 
+std::optional<QString> GuiPrompter::askOpenFile(const QString& filter)
+{
+    record("openfile", filter.toStdString(), {});
+    if (scripted_)
+        return scriptedPath();
+    QFileDialog dialog(parent_, QStringLiteral("打开"), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
 }  // namespace tk880

@@ -59,6 +59,8 @@ public:
     // A save-file dialog for other files: one filter entry, the suffix added to a bare name, and
     // a question before an existing file is replaced; nothing when cancelled.
     std::optional<QString> askSaveFile(const QString& filter, const QString& suffix);
+    // An open-file dialog for other files, with the filter's entries; nothing when cancelled.
+    std::optional<QString> askOpenFile(const QString& filter);
 
     // --- Scripted answers.
     // From now on no box opens: each question takes the next scripted answer of its kind, and a

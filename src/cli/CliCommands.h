@@ -5,6 +5,7 @@
 #include "Cli.h"
 
 #include "compare/ConfigCompare.h"
+#include "import/ConfigImport.h"
 
 #include <set>
 #include <string>
@@ -42,13 +43,21 @@ extern const char* const kExportCellsUsage;
 int runExport(const Args& args);
 int runExportCells(const Args& args);
 
+// ImportCommand.cpp
+extern const char* const kImportUsage;
+int runImport(const Args& args);
+// The import of a workbook or CSV, through the export module where it is built
+// (ExportCommands.cpp), as the export loads it.
+ImportResult importWorkbookOrCsv(const ConfigSnapshot& base, const std::string& path);
+
 // SerialCommands.cpp
 extern const char* const kSerialPortsUsage;
 extern const char* const kSerialDownloadUsage;
 extern const char* const kSerialUploadUsage;
 int runSerialPorts(const Args& args);
-int runSerialDownload(const Args& args);
-int runSerialUpload(const Args& args);
+class CommandLog;
+int runSerialDownload(const Args& args, CommandLog& log);
+int runSerialUpload(const Args& args, CommandLog& log);
 
 // LinkCommands.cpp: search, download, upload and monitor.
 std::vector<Command> linkCommands();

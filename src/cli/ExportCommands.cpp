@@ -8,6 +8,9 @@
 
 #include "export/ExportLayout.h"
 #include "export/WorkbookExport.h"
+#include "import/ConfigImport.h"
+#include "import/CsvFormat.h"
+#include "model/FileIo.h"
 #include "model/ProjectFile.h"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +36,7 @@ namespace {
 struct ExportModule {
     bool (*exportWorkbook)(const State*, const TemplateFolders*, const std::string*, std::string*) = nullptr;
     void (*templateDir)(std::string*) = nullptr;
+    void (*importFile)(const ConfigSnapshot*, const std::string*, ImportResult*) = nullptr;
     std::string error;
 };
 
@@ -53,14 +57,16 @@ const ExportModule& exportModule()
         // Object and function pointers have one size here; memcpy says so without a cast.
         void* exportEntry = dlsym(library, "tk880_export_workbook");
         void* dirEntry = dlsym(library, "tk880_default_user_template_dir");
-        if (!exportEntry || !dirEntry) {
+        void* importEntry = dlsym(library, "tk880_import_file");
+        if (!exportEntry || !dirEntry || !importEntry) {
             m.error = "无法加载文档输出模块：" + path;
             return m;
         }
         static_assert(sizeof m.exportWorkbook == sizeof exportEntry &&
-                      sizeof m.templateDir == sizeof dirEntry);
+                      sizeof m.templateDir == sizeof dirEntry && sizeof m.importFile == sizeof importEntry);
         std::memcpy(&m.exportWorkbook, &exportEntry, sizeof exportEntry);
         std::memcpy(&m.templateDir, &dirEntry, sizeof dirEntry);
+        std::memcpy(&m.importFile, &importEntry, sizeof importEntry);
         return m;
     }();
     return loaded;
@@ -84,6 +90,23 @@ bool writeWorkbook(const State& state, const TemplateFolders& folders, const std
     }
     return m.exportWorkbook(&state, &folders, &out, &error);
 }
+
+}  // namespace
+
+ImportResult importWorkbookOrCsv(const ConfigSnapshot& base, const std::string& path)
+{
+    const ExportModule& m = exportModule();
+    ImportResult result;
+    if (!m.importFile) {
+        result.config = base;
+        result.fileError = m.error;
+        return result;
+    }
+    m.importFile(&base, &path, &result);
+    return result;
+}
+
+namespace {
 #else
 std::string userTemplateDir()
 {
@@ -95,11 +118,21 @@ bool writeWorkbook(const State& state, const TemplateFolders& folders, const std
 {
     return exportWorkbook(state, folders, out, error);
 }
+
+}  // namespace
+
+ImportResult importWorkbookOrCsv(const ConfigSnapshot& base, const std::string& path)
+{
+    return importFile(base, path);
+}
+
+namespace {
 #endif
 
 }  // namespace
 
-const char* const kExportUsage = "export FILE.chg -o OUT.xlsx [--run-model M] [--template-dir DIR]";
+const char* const kExportUsage =
+    "export FILE.chg -o OUT.xlsx|OUT.csv [--csv] [--run-model M] [--template-dir DIR]";
 const char* const kExportCellsUsage = "export-cells FILE.chg [--run-model M]";
 
 int runExport(const Args& args)
@@ -110,6 +143,14 @@ int runExport(const Args& args)
     State state;
     if (const int rc = loadRunProject(state, args, args.positional[0]))
         return rc;
+    if (args.flag("--csv")) {
+        std::string error;
+        if (!writeFileAtomically(*out, exportCsv(state), error)) {
+            failLine(error);
+            return 1;
+        }
+        return 0;
+    }
     // --template-dir, else the user's template folder, then beside the program, as in the program.
     const auto given = args.option("--template-dir");
     const TemplateFolders folders{given ? *given : userTemplateDir(), programDirectory()};

@@ -3,6 +3,7 @@
 
 #include "Cli.h"
 #include "CliCommands.h"
+#include "LinkDiagnostics.h"
 
 #include "ethernet/EthernetTarget.h"
 #include "ethernet/ImageDecoder.h"
@@ -11,6 +12,7 @@
 #include "ethernet/LinkRoute.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
+#include "ethernet/RecordingNetwork.h"
 #include "ethernet/SearchSession.h"
 #include "ethernet/TransferSessions.h"
 #include "rules/DownloadChecks.h"
@@ -26,26 +28,31 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace tk880::cli {
 
 namespace {
 
+// The frame log's options, which the link commands take.
+const std::string kDiagnosticUsage = " [--trace] [--capture FILE.pcapng]";
+
 constexpr const char* kSettingOptions =
     "[--gateway-port P] [--local-port L] [--connect-wait-ms MS] [--restart-signature XXXXXXXX]";
 // Set when the read-back is given up.
 constexpr const char* kNoVerifyFlag = "--no-verify";
 const std::string kSearchUsage =
-    std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions;
+    std::string("search [--broadcast ADDR | --direct IP] ") + kSettingOptions + kDiagnosticUsage;
 const std::string kDownloadUsage =
-    std::string("download FILE.chg --ip IP [--yes] [--restart] [--no-verify] ") + kSettingOptions;
+    std::string("download FILE.chg --ip IP [--yes] [--restart] [--no-verify] ") + kSettingOptions +
+    kDiagnosticUsage;
 const std::string kUploadUsage =
-    std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions;
+    std::string("upload --ip IP -o OUT.chg [--run-model M] [--yes] ") + kSettingOptions + kDiagnosticUsage;
 const std::string kMonitorUsage = std::string("monitor [FILE.chg --by-command [--csv OUT.csv]] --ip IP "
                                               "[--seconds N] [--save FILE.txt] [--run-model M] "
                                               "[--monitor-port M] ") +
-                                  kSettingOptions;
+                                  kSettingOptions + kDiagnosticUsage;
 
 const std::set<std::string> kSettingValueOptions = {"--gateway-port", "--local-port", "--monitor-port",
                                                     "--broadcast", "--connect-wait-ms",
@@ -107,11 +114,52 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
     return true;
 }
 
+// The real network, recorded into the command's frame log when it has one.
+class CommandNetwork {
+public:
+    CommandNetwork(CommandLog* log, const EthernetSettings& settings)
+    {
+        if (log)
+            recorded_.emplace(posix_, log->log(), log->start(), settings.monitorPort);
+    }
+    Network& net() { return recorded_ ? static_cast<Network&>(*recorded_) : posix_; }
+    PosixNetwork& posix() { return posix_; }
+
+private:
+    PosixNetwork posix_;
+    std::optional<RecordingNetwork> recorded_;
+};
+
+// What a hint about an empty search names: the firewall, and the subnets a broadcast reached.
+void noteSearch(CommandLog* log, Network& net, const EthernetSettings& settings, bool broadcast = false)
+{
+    if (!log)
+        return;
+    log->setLocalAddresses(net.interfaces());
+    link::HintContext& c = log->context();
+    c.firewallActive = hostFirewallActive();
+    c.localPort = settings.localPort;
+    c.subnets.clear();
+    if (!broadcast)
+        return;
+    const auto address = parseIpv4(settings.broadcastAddress);
+    if (address && *address != kLimitedBroadcast) {
+        c.subnets.push_back({"", 0, *address});
+        return;
+    }
+    for (const NetworkInterface& i : net.interfaces())
+        if (i.broadcast && !i.loopback)
+            c.subnets.push_back({i.name, i.address, *i.broadcast});
+}
+
 // Asks one gateway directly, as the search dialog does in direct mode.
-std::optional<CEquipment> directSearch(const EthernetSettings& settings, const std::string& ip)
+std::optional<CEquipment> directSearch(const EthernetSettings& settings, const std::string& ip,
+                                       CommandLog* log = nullptr)
 {
     SteadyClock clock;
-    PosixNetwork net;
+    CommandNetwork network(log, settings);
+    Network& net = network.net();
+    noteSearch(log, network.posix(), settings);
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(true, ip);
     if (out.found.empty()) {
@@ -141,7 +189,7 @@ void printRow(const CEquipment& e)
     std::cout << '\n';
 }
 
-int runSearch(const Args& args)
+int runSearch(const Args& args, CommandLog& log)
 {
     EthernetSettings settings;
     if (!args.positional.empty() || (args.option("--broadcast") && args.option("--direct")))
@@ -154,7 +202,9 @@ int runSearch(const Args& args)
         return 2;
     }
     SteadyClock clock;
-    PosixNetwork net;
+    CommandNetwork network(&log, settings);
+    Network& net = network.net();
+    noteSearch(&log, network.posix(), settings, !direct);
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(direct.has_value(), direct.value_or(""));
     for (const CEquipment& e : out.found)
@@ -177,9 +227,9 @@ std::optional<std::string> ipOption(const Args& args)
 }
 
 int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
-                   Prompter& prompter, std::vector<Difference>& diffs);
+                   Prompter& prompter, std::vector<Difference>& diffs, CommandLog* log = nullptr);
 
-int runDownload(const Args& args)
+int runDownload(const Args& args, CommandLog& log)
 {
     const auto ip = ipOption(args);
     if (!ip || args.positional.size() != 1)
@@ -195,7 +245,7 @@ int runDownload(const Args& args)
              " 的网关通过串口配置");
         return 1;
     }
-    const auto found = directSearch(settings, *ip);
+    const auto found = directSearch(settings, *ip, &log);
     if (!found)
         return 1;
     EthernetTarget target;
@@ -218,7 +268,8 @@ int runDownload(const Args& args)
     if (!runDownloadChecks(state, prompter).go || !askRemainingProblems(state, prompter, target.firmwareText))
         return 1;
     SteadyClock clock;
-    PosixNetwork net;
+    CommandNetwork network(&log, settings);
+    Network& net = network.net();
     DownloadSession session(net, clock, settings, prompter);
     if (!session.connect(target))
         return 1;
@@ -232,7 +283,7 @@ int runDownload(const Args& args)
     if (!args.flag(kNoVerifyFlag)) {
         std::vector<Difference> diffs;
         StderrPrompter reader(true);
-        if (compareGateway(state, settings, *found, reader, diffs))
+        if (compareGateway(state, settings, *found, reader, diffs, &log))
             return 1;
         readBack = reportReadBack(diffs);
     }
@@ -248,14 +299,15 @@ int runDownload(const Args& args)
 // The upload of the gateway `found` into `scratch`, a fresh run in the mode the upload starts in.
 // `model` is the found gateway's. False (the message shown) when the upload failed or was refused.
 bool uploadInto(State& scratch, const EthernetSettings& settings, EthernetTarget& target,
-                const std::string& model, Prompter& prompter, UploadResult& result)
+                const std::string& model, Prompter& prompter, UploadResult& result, CommandLog* log = nullptr)
 {
     const UploadRoute route = uploadRoute(scratch.model, model);
     if (route.question && !prompter.askYesNo(*route.question, route.routeCaption ? kRouteCaption : "TK-880",
                                              PromptIcon::Question))
         return false;
     SteadyClock clock;
-    PosixNetwork net;
+    CommandNetwork network(log, settings);
+    Network& net = network.net();
     UploadSession session(net, clock, settings, prompter);
     result = session.upload(target);
     if (!result.ok)
@@ -269,7 +321,7 @@ bool uploadInto(State& scratch, const EthernetSettings& settings, EthernetTarget
 
 // Reads the gateway back into a scratch run of the project's mode and compares.
 int compareGateway(const State& project, const EthernetSettings& settings, const CEquipment& found,
-                   Prompter& prompter, std::vector<Difference>& diffs)
+                   Prompter& prompter, std::vector<Difference>& diffs, CommandLog* log)
 {
     State scratch;
     scratch.model = project.model;
@@ -278,14 +330,14 @@ int compareGateway(const State& project, const EthernetSettings& settings, const
     EthernetTarget target;
     const std::string model = chooseEquipment(target, scratch.flags, found);
     UploadResult result;
-    if (!uploadInto(scratch, settings, target, model, prompter, result))
+    if (!uploadInto(scratch, settings, target, model, prompter, result, log))
         return 1;
     diffs = compareWithGateway(project.snapshot(), scratch.snapshot(),
                                linkKindFor(scratch.model, target.firmwareText));
     return 0;
 }
 
-int runUpload(const Args& args)
+int runUpload(const Args& args, CommandLog& log)
 {
     const auto ip = ipOption(args);
     const auto out = args.option("-o");
@@ -297,7 +349,7 @@ int runUpload(const Args& args)
     State state;
     if (!initRunState(state, args))
         return 2;
-    const auto found = directSearch(settings, *ip);
+    const auto found = directSearch(settings, *ip, &log);
     if (!found)
         return 1;
     EthernetTarget target;
@@ -316,7 +368,7 @@ int runUpload(const Args& args)
     StderrPrompter prompter(args.flag("--yes"));
     warnOutsideSubnets(target, prompter);
     UploadResult result;
-    if (!uploadInto(state, settings, target, model, prompter, result))
+    if (!uploadInto(state, settings, target, model, prompter, result, &log))
         return 1;
     std::string error;
     if (!saveProjectFile(state, *out, error)) {
@@ -401,7 +453,7 @@ private:
     TagCsv* csv_;
 };
 
-int runMonitor(const Args& args)
+int runMonitor(const Args& args, CommandLog& log)
 {
     const auto ip = ipOption(args);
     const bool byCommand = args.flag("--by-command");
@@ -446,7 +498,7 @@ int runMonitor(const Args& args)
         failLine(csvError);
         return 1;
     }
-    const auto found = directSearch(settings, *ip);
+    const auto found = directSearch(settings, *ip, &log);
     if (!found)
         return 1;
     MonitorRecorder recorder;
@@ -477,7 +529,8 @@ int runMonitor(const Args& args)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     SteadyClock clock;
-    PosixNetwork net;
+    CommandNetwork network(&log, settings);
+    Network& net = network.net();
     MonitorSession session(net, clock, settings, localTimeOfDay);
     std::thread waiter([&] {
         int sig = 0;
@@ -497,7 +550,15 @@ int runMonitor(const Args& args)
         std::cerr << "忽略了" << session.foreignDatagrams() << "个来自其他地址或端口的数据报\n";
     pthread_kill(waiter.native_handle(), SIGUSR1);
     waiter.join();
-    return end == MonitorSession::End::Interrupted ? 1 : 0;
+    if (end == MonitorSession::End::Interrupted)
+        return 1;
+    // A run that ended on time (or on Ctrl+C) before the silence limit, having heard nothing from
+    // the gateway, is no success either.
+    if (!session.heardGateway()) {
+        std::cerr << kNoMonitorDataText << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -532,31 +593,31 @@ std::vector<Command> linkCommands()
     return {
         {"search",
          kSearchUsage,
-         withSettings({"--direct"}),
-         {},
-         runSearch,
+         withSettings({"--direct", kCaptureOption}),
+         {kTraceFlag},
+         logged("search", runSearch),
          "列出应答搜索的网关，如搜索对话框",
          {}},
         {"download",
          kDownloadUsage,
-         withSettings({"--ip", "--run-model"}),
-         {"--yes", "--restart", kNoVerifyFlag},
-         runDownload,
+         withSettings({"--ip", "--run-model", kCaptureOption}),
+         {"--yes", "--restart", kNoVerifyFlag, kTraceFlag},
+         logged("download", runDownload),
          "通过以太网把项目下载到网关，再读回比较",
          {"--ip"}},
         {"upload",
          kUploadUsage,
-         withSettings({"--ip", "-o", "--run-model"}),
-         {"--yes"},
-         runUpload,
+         withSettings({"--ip", "-o", "--run-model", kCaptureOption}),
+         {"--yes", kTraceFlag},
+         logged("upload", runUpload),
          "通过以太网把网关的配置上载到项目文件",
          {"--ip", "-o"},
          {{"-o", "应答通过检查后才写入的项目文件（.chg）"}, {"--yes", "对切换配置模式的问题回答“是”"}}},
         {"monitor",
          kMonitorUsage,
-         withSettings({"--ip", "--seconds", "--save", "--run-model", "--csv"}),
-         {"--by-command"},
-         runMonitor,
+         withSettings({"--ip", "--seconds", "--save", "--run-model", "--csv", kCaptureOption}),
+         {"--by-command", kTraceFlag},
+         logged("monitor", runMonitor),
          "显示网关交换的 I/O 数据，如 I/O 数据监视所列",
          {"--ip"}},
     };

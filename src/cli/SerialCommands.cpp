@@ -3,8 +3,10 @@
 
 #include "Cli.h"
 #include "CliCommands.h"
+#include "LinkDiagnostics.h"
 
 #include "serial/PortSettings.h"
+#include "serial/RecordingLine.h"
 #include "serial/SerialDownload.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialUpload.h"
@@ -15,14 +17,16 @@
 #include "model/Clock.h"
 #include "model/ProjectFile.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace tk880::cli {
 
 const char* const kSerialPortsUsage = "serial-ports";
 const char* const kSerialDownloadUsage =
-    "serial-download FILE.chg --port DEVICE [--yes] [--fast] [--no-verify]";
-const char* const kSerialUploadUsage = "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--fast]";
+    "serial-download FILE.chg --port DEVICE [--yes] [--fast] [--no-verify] [--trace] [--capture FILE.pcapng]";
+const char* const kSerialUploadUsage =
+    "serial-upload --port DEVICE -o OUT.chg [--run-type N] [--fast] [--trace] [--capture FILE.pcapng]";
 
 namespace {
 
@@ -86,6 +90,16 @@ serial::ExchangePace paceOf(const Args& args, int deviceType)
     return {args.flag("--fast"), serial::lineSettings(settings).baud};
 }
 
+// How long a failed run waits for a reply that may only be late, so the log can say so.
+constexpr std::chrono::milliseconds kLateGrace{700};
+
+// A serial hint names the line settings of the run's DeviceType.
+void noteLine(CommandLog& log, int deviceType)
+{
+    log.context().deviceType = deviceType;
+    log.context().lineBaud = deviceType == 2 ? serial::kLineBaudFourSubnet : serial::kLineBaud;
+}
+
 int finish(const serial::SerialOutcome& outcome, Prompter& prompter)
 {
     if (outcome.done())
@@ -106,7 +120,7 @@ int runSerialPorts(const Args& args)
     return 0;
 }
 
-int runSerialDownload(const Args& args)
+int runSerialDownload(const Args& args, CommandLog& log)
 {
     const auto port = args.option("--port");
     if (!port || args.positional.size() != 1)
@@ -131,16 +145,24 @@ int runSerialDownload(const Args& args)
     const auto line = openPort(*port, type, prompter);
     if (!line)
         return 1;
+    noteLine(log, type);
+    serial::RecordingLine recorded(*line, log.log(), log.start(*port));
     SteadyClock clock;
     StepPrinter progress;
-    serial::SerialDownload download(state.snapshot(), *line, clock, progress);
+    serial::SerialDownload download(state.snapshot(), recorded, clock, progress);
     download.setPace(paceOf(args, type));
-    if (const int rc = finish(download.run(), prompter))
+    const serial::SerialOutcome outcome = download.run();
+    if (!outcome.done())
+        recorded.finish(&clock, kLateGrace);
+    if (const int rc = finish(outcome, prompter))
         return rc;
     if (args.flag("--no-verify"))
         return 0;
+    // The read-back's frames go into the same log.
     std::vector<Difference> diffs;
-    if (uploadAndCompare(state, *line, prompter, diffs))
+    const int rc = uploadAndCompare(state, recorded, prompter, diffs);
+    recorded.finish(&clock, kLateGrace);
+    if (rc)
         return 1;
     return reportReadBack(diffs);
 }
@@ -161,7 +183,7 @@ int readBackSerial(const State& project, const Args& args, const std::string& de
     return uploadAndCompare(project, *line, prompter, diffs);
 }
 
-int runSerialUpload(const Args& args)
+int runSerialUpload(const Args& args, CommandLog& log)
 {
     const auto port = args.option("--port");
     const auto out = args.option("-o");
@@ -183,11 +205,14 @@ int runSerialUpload(const Args& args)
     const auto line = openPort(*port, runType, prompter);
     if (!line)
         return 1;
+    noteLine(log, runType);
+    serial::RecordingLine recorded(*line, log.log(), log.start(*port));
     SteadyClock clock;
     StepPrinter progress;
-    serial::SerialUpload upload(runType, *line, clock, progress);
+    serial::SerialUpload upload(runType, recorded, clock, progress);
     upload.setPace(paceOf(args, runType));
     const serial::SerialOutcome outcome = upload.run();
+    recorded.finish(&clock, kLateGrace);
     if (!outcome.done()) {
         const int rc = finish(outcome, prompter);
         // The frames' forms follow the mode in force: a gateway of another type answers in one

@@ -41,6 +41,20 @@ void ConfigEditor::rebuildAllKeepingPlace()
     notifyChanged(state_);
 }
 
+bool ConfigEditor::replaceStore(const ConfigStore& store, std::string name)
+{
+    if (store == state_.store())
+        return false;
+    EditStep step(*this, std::move(name), kNoItem);
+    state_.store() = store;
+    // The memory map may have moved: the conflict verdict belongs to the store before.
+    state_.flags.conflictChecked = false;
+    state_.flags.conflictPresent = false;
+    markModified(state_);
+    rebuildAllKeepingPlace();
+    return true;
+}
+
 void ConfigEditor::firstViewUpdate()
 {
     SharedFlags& flags = state_.flags;

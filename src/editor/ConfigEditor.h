@@ -56,6 +56,11 @@ public:
         ItemId focusAfter_ = kNoItem;
     };
 
+    // Replaces the whole configuration store in one undoable step named `name` (an import): the
+    // tree is rebuilt keeping its place, and one undo brings the store before it back. False
+    // (nothing recorded, nothing marked) when `store` equals the store.
+    bool replaceStore(const ConfigStore& store, std::string name);
+
     UndoHistory& history() { return history_; }
     const UndoHistory& history() const { return history_; }
     // Take back the last step or do the next one again: the store, the tree, the selection of the

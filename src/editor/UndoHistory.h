@@ -32,6 +32,7 @@ inline constexpr std::string_view kAddCommand = "增加命令";
 inline constexpr std::string_view kDeleteCommand = "删除命令";
 inline constexpr std::string_view kPasteNode = "粘贴节点";
 inline constexpr std::string_view kAutoAddress = "自动计算映射地址";
+inline constexpr std::string_view kImport = "导入";
 inline constexpr std::string_view kByteCounts = "下载前计算字节数";
 inline constexpr std::string_view kUnnamed = "修改";
 // A value typed or chosen in the row with this caption.

@@ -23,6 +23,19 @@ constexpr size_t kFrameHeaderSize = 8;
 // Images are built into, and answers received into, a buffer of this size.
 constexpr size_t kImageBufferSize = 8000;
 
+// The search answer (68 bytes; shorter ones of at least 16 are read with zeros after them).
+constexpr size_t kSearchAnswerMinimum = 16;  // answers shorter than this are dropped
+constexpr size_t kOffAnswerModel = 8;        // 4 bytes: the model code
+constexpr size_t kOffAnswerFirmware = 24;    // two 16-bit numbers, "X.Y"
+constexpr size_t kOffAnswerMac = 28;         // 6 bytes
+constexpr size_t kOffAnswerIp = 36;          // 4 bytes
+constexpr size_t kOffAnswerRemote = 64;      // 4 bytes: 1 when remote configuration is allowed
+
+// The monitor datagram: two 16-bit counts, then the two data blocks.
+constexpr size_t kOffMonitorCount1 = 8;
+constexpr size_t kOffMonitorCount2 = 10;
+constexpr size_t kOffMonitorData1 = 12;
+
 // Image sizes.
 constexpr size_t kFixedImageSize = 1844;
 constexpr size_t kCompactImageBaseSize = 68;     // plus 20 bytes per command

@@ -15,9 +15,6 @@ namespace tk880 {
 
 namespace {
 
-constexpr size_t kOffCount1 = 8;
-constexpr size_t kOffCount2 = 10;
-constexpr size_t kOffData1 = 12;
 constexpr Clock::Ms kStopCheck{50};
 
 std::vector<uint8_t> frame(uint32_t code, uint32_t length, std::initializer_list<uint8_t> body)
@@ -76,11 +73,11 @@ MonitorSample parseMonitorDatagram(const uint8_t* data, size_t size)
     auto at16 = [&](size_t off) -> size_t {
         return off + 1 < size ? (size_t{data[off]} << 8) | data[off + 1] : 0;
     };
-    const size_t count1 = at16(kOffCount1);
-    const size_t count2 = at16(kOffCount2);
-    const size_t offData2 = kOffCount2 + (count1 + 3) / 4 * 4;
+    const size_t count1 = at16(kOffMonitorCount1);
+    const size_t count2 = at16(kOffMonitorCount2);
+    const size_t offData2 = kOffMonitorCount2 + (count1 + 3) / 4 * 4;
     MonitorSample s;
-    s.toProfibusBytes = dataBytes(data, kOffData1, count1, size);
+    s.toProfibusBytes = dataBytes(data, kOffMonitorData1, count1, size);
     s.toEthernetBytes = dataBytes(data, offData2, count2, size);
     s.toProfibus = dataText(s.toProfibusBytes);
     s.toEthernet = dataText(s.toEthernetBytes);

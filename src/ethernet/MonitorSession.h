@@ -87,6 +87,8 @@ public:
     bool hasSocket() const { return socket_ != nullptr; }
     // Datagrams from any other address or port than the gateway's: not its data, not shown.
     size_t foreignDatagrams() const { return foreign_; }
+    // Whether the gateway sent anything during the last run.
+    bool heardGateway() const { return anyData_; }
 
 private:
     void poll(MonitorObserver& observer);

@@ -248,6 +248,15 @@ class PosixStream : public StreamSocket, private PosixSocket {
 public:
     using PosixSocket::PosixSocket;
 
+    Endpoint localEndpoint() const override
+    {
+        sockaddr_in a{};
+        socklen_t size = sizeof a;
+        if (getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return {};
+        return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+    }
+
     bool setReceiveTimeout(Clock::Ms timeout) override { return setReceiveLimit(timeout); }
     bool setSendTimeout(Clock::Ms timeout) override { return setTimeout(fd_, SO_SNDTIMEO, timeout); }
 

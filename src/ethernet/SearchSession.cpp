@@ -2,6 +2,8 @@
 
 #include "FrameHeader.h"
 
+#include "link/FrameDecoder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,11 +16,6 @@ namespace tk880 {
 
 namespace {
 
-constexpr size_t kOffAnswerModel = 8;
-constexpr size_t kOffAnswerFirmware = 24;
-constexpr size_t kOffAnswerMac = 28;
-constexpr size_t kOffAnswerIp = 36;
-constexpr size_t kOffAnswerRemote = 64;
 static_assert(kOffAnswerRemote + 4 == kSearchAnswerSize);
 
 // A flood of datagrams must not hold a tick for ever.
@@ -32,16 +29,6 @@ uint32_t be32(const uint8_t* p)
 uint16_t be16(const uint8_t* p)
 {
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-const char* modelOfCode(uint32_t code)
-{
-    switch (code) {
-    case 60001: return "KVS-600QT";
-    case 60002: return "KVS-600EN";
-    case 61001: return "KV-610QT";
-    default: return nullptr;
-    }
 }
 
 std::string numberText(size_t n)
@@ -66,7 +53,7 @@ std::optional<CEquipment> parseSearchAnswer(const uint8_t* data, size_t size)
         std::memcpy(a.data(), data, std::min(size, a.size()));
     if (be32(&a[kOffCode]) != kCodeSearch)
         return std::nullopt;
-    const char* model = modelOfCode(be32(&a[kOffAnswerModel]));
+    const char* model = link::modelOfSearchCode(be32(&a[kOffAnswerModel]));
     if (model == nullptr)
         return std::nullopt;
     CEquipment e;

@@ -2,6 +2,7 @@
 // The gateway search: broadcast ticks every 300 ms (five at most) or one direct question, the
 // answers decoded into the list of found gateways.
 
+#include "EthernetProtocol.h"
 #include "EthernetSettings.h"
 #include "EthernetTarget.h"
 #include "Transport.h"
@@ -15,7 +16,6 @@
 namespace tk880 {
 
 constexpr size_t kSearchAnswerSize = 68;
-constexpr size_t kSearchAnswerMinimum = 16;  // answers shorter than this are dropped
 constexpr Clock::Ms kSearchTick{300};
 constexpr Clock::Ms kSearchReceiveTimeout{350};
 constexpr Clock::Ms kDirectReceiveTimeout{1000};

@@ -78,6 +78,8 @@ public:
     // by the peer (the send queue is empty); true when it has. A send returns as soon as the
     // bytes are queued, so an answer's wait is counted from here.
     virtual bool waitSent(Clock::Ms limit) = 0;
+    // This end's address and port once connected; zeros where not known.
+    virtual Endpoint localEndpoint() const { return {}; }
 };
 
 // One IPv4 address of an interface that is up (an interface with several addresses is listed

@@ -25,6 +25,19 @@ public:
     {
         out_.push_back({sheet_, row, column, std::string(text)});
     }
+    void put(int row, int column, std::string_view text, CellSource source, int port, int index, int field,
+             bool hexSuffix = false)
+    {
+        out_.push_back({sheet_, row, column, std::string(text), source, port, index, field, hexSuffix});
+    }
+    void putSlot(int row, int column, const CONFIG& port, int portIndex, Slot slot)
+    {
+        put(row, column, port[slot], CellSource::PortSlot, portIndex, -1, static_cast<int>(slot));
+    }
+    void putFieldbus(int column, const ConfigStore& store, FieldbusField f)
+    {
+        put(kValueRow, column, store.fieldbus[f], CellSource::Fieldbus, -1, -1, static_cast<int>(f));
+    }
 
 private:
     std::vector<ExportCell>& out_;
@@ -42,16 +55,17 @@ Slot tcpSlot(int column, bool master)
 void putTcpColumns(SheetCells& sheet, const CONFIG& port, bool master, int first, int last)
 {
     for (int column = first; column <= last; ++column)
-        sheet.put(kValueRow, column, port[tcpSlot(column, master)]);
+        sheet.putSlot(kValueRow, column, port, 0, tcpSlot(column, master));
 }
 
 // The unit identifier of the group, or "忽略" while its check is off.
-std::string_view unitIdOrIgnored(const CONFIG& port, bool master)
+void putUnitIdOrIgnored(SheetCells& sheet, int column, const CONFIG& port, bool master)
 {
     constexpr int kCheckColumn = 8;
     if (port[tcpSlot(kCheckColumn, master)] == kOff)
-        return kIgnored;
-    return port[tcpSlot(kCheckColumn + 1, master)];
+        sheet.put(kValueRow, column, kIgnored);
+    else
+        sheet.putSlot(kValueRow, column, port, 0, tcpSlot(kCheckColumn + 1, master));
 }
 
 // A command sheet's columns after the number: the grid's command rows, and on the Ethernet sheet
@@ -86,17 +100,18 @@ const SerialLayout& serialColumns()
 
 // Node rows: the number, then the grid's node rows; the status address and bit only while the
 // status is on.
-void putNodes(SheetCells& sheet, const CONFIG& port, bool serialSheet)
+void putNodes(SheetCells& sheet, const CONFIG& port, int portIndex, bool serialSheet)
 {
     const std::vector<NodeRow>& columns = nodeColumns(serialSheet);
     for (int i = 0; i < port.nodesInUse(); ++i) {
         const NodeEntry& n = port.nodes[static_cast<size_t>(i)];
         const int row = kFirstNodeRow + i;
-        sheet.put(row, 1, std::to_string(i + 1));
+        sheet.put(row, 1, std::to_string(i + 1), CellSource::Number, portIndex, i, -1);
         int column = 2;
         for (const NodeRow& r : columns) {
             if (!statusMappingField(r.field) || statusMappingOn(n))
-                sheet.put(row, column, nodeFieldText(n, r.field));
+                sheet.put(row, column, nodeFieldText(n, r.field), CellSource::NodeField, portIndex, i,
+                          static_cast<int>(r.field));
             ++column;
         }
     }
@@ -104,7 +119,7 @@ void putNodes(SheetCells& sheet, const CONFIG& port, bool serialSheet)
 
 // Command rows: the number, then the columns. The KV-610QT shows MapAddress as the grid does,
 // with the letter H.
-void putCommands(std::vector<ExportCell>& out, std::string_view sheetName, const CONFIG& port,
+void putCommands(std::vector<ExportCell>& out, std::string_view sheetName, const CONFIG& port, int portIndex,
                  bool serialSheet, bool mapAddressWithH)
 {
     SheetCells sheet(out, sheetName);
@@ -112,15 +127,18 @@ void putCommands(std::vector<ExportCell>& out, std::string_view sheetName, const
     for (int j = 0; j < port.commandsInUse(); ++j) {
         const CommandEntry& c = port.commands[static_cast<size_t>(j)];
         const int row = kFirstCommandRow + j;
-        sheet.put(row, 1, std::to_string(j + 1));
+        sheet.put(row, 1, std::to_string(j + 1), CellSource::Number, portIndex, j, -1);
         int column = 2;
         for (const CommandColumn& col : columns) {
+            const int field = col.field ? static_cast<int>(*col.field) : -1;
             if (!col.field)
-                sheet.put(row, column, c.nodeIp);
+                sheet.put(row, column, c.nodeIp, CellSource::CommandNodeIp, portIndex, j, -1);
             else if (*col.field == CommandField::MapAddress && mapAddressWithH)
-                sheet.put(row, column, withHexSuffix(c.mapAddress));
+                sheet.put(row, column, withHexSuffix(c.mapAddress), CellSource::CommandField, portIndex, j,
+                          field, true);
             else
-                sheet.put(row, column, commandFieldText(c, *col.field));
+                sheet.put(row, column, commandFieldText(c, *col.field), CellSource::CommandField, portIndex,
+                          j, field);
             ++column;
         }
     }
@@ -134,7 +152,7 @@ void putModbusFieldbus(std::vector<ExportCell>& out, const ConfigStore& store)
     sheet.put(kValueRow, 3, kAdaptiveBaud);
     sheet.put(kValueRow, 4, kSetByProfibusMaster);
     sheet.put(kValueRow, 5, kSetByProfibusMaster);
-    sheet.put(kValueRow, 6, store.fieldbus[FieldbusField::DoubleErrorClear]);
+    sheet.putFieldbus(6, store, FieldbusField::DoubleErrorClear);
 }
 
 void kvs600enCells(std::vector<ExportCell>& out, const ConfigStore& store)
@@ -149,7 +167,7 @@ void kvs600enCells(std::vector<ExportCell>& out, const ConfigStore& store)
     ethernet.put(kValueRow, 1, kEipSlave);
     const std::vector<EipPortRow>& rows = eipPortRows();
     for (size_t row = 1; row < rows.size(); ++row)
-        ethernet.put(kValueRow, static_cast<int>(row) + 1, store.ports[0][rows[row].slot]);
+        ethernet.putSlot(kValueRow, static_cast<int>(row) + 1, store.ports[0], 0, rows[row].slot);
 }
 
 // The fieldbus sheet and the Ethernet sheet's protocol and address columns, alike in both Modbus
@@ -159,7 +177,7 @@ SheetCells startModbusSheets(std::vector<ExportCell>& out, const ConfigStore& st
     putModbusFieldbus(out, store);
     SheetCells ethernet(out, kSheetEthernet);
     const CONFIG& port = store.ports[0];
-    ethernet.put(kValueRow, 1, port[Slot::Protocol]);
+    ethernet.putSlot(kValueRow, 1, port, 0, Slot::Protocol);
     putTcpColumns(ethernet, port, master, 2, 7);
     return ethernet;
 }
@@ -183,14 +201,17 @@ void kv610qtCells(std::vector<ExportCell>& out, const State& state)
     } else {
         // A KV-610QT project opened in a KVS-600QT run: the master's unit identifier one column
         // to the left, whatever the protocol.
-        ethernet.put(kValueRow, 8, port[tcpSlot(9, true)]);
+        ethernet.putSlot(kValueRow, 8, port, 0, tcpSlot(9, true));
         ethernet.put(kValueRow, 9, kOff);
         putTcpColumns(ethernet, port, true, 10, 13);
-        ethernet.put(kValueRow, 14, slave ? std::string_view(port[tcpSlot(14, false)]) : kIgnored);
+        if (slave)
+            ethernet.putSlot(kValueRow, 14, port, 0, tcpSlot(14, false));
+        else
+            ethernet.put(kValueRow, 14, kIgnored);
     }
-    putNodes(ethernet, port, false);
+    putNodes(ethernet, port, 0, false);
 
-    putCommands(out, kSheetEthernetCommands, port, false, true);
+    putCommands(out, kSheetEthernetCommands, port, 0, false, true);
 }
 
 void kvs600qtCells(std::vector<ExportCell>& out, const ConfigStore& store)
@@ -201,13 +222,13 @@ void kvs600qtCells(std::vector<ExportCell>& out, const ConfigStore& store)
 
     SheetCells ethernet = startModbusSheets(out, store, master);
     if (master) {
-        ethernet.put(kValueRow, 8, unitIdOrIgnored(port, true));
+        putUnitIdOrIgnored(ethernet, 8, port, true);
         ethernet.put(kValueRow, 9, kOff);
         putTcpColumns(ethernet, port, true, 10, 13);
     } else {
         const bool slave = protocol == kTcpSlave;
         putTcpColumns(ethernet, port, false, 8, 8);
-        ethernet.put(kValueRow, 9, unitIdOrIgnored(port, false));
+        putUnitIdOrIgnored(ethernet, 9, port, false);
         if (slave)
             for (int column = 10; column <= 12; ++column)
                 ethernet.put(kValueRow, column, kIgnored);
@@ -215,9 +236,9 @@ void kvs600qtCells(std::vector<ExportCell>& out, const ConfigStore& store)
         if (slave)
             putTcpColumns(ethernet, port, false, 14, 14);
     }
-    putNodes(ethernet, port, false);
+    putNodes(ethernet, port, 0, false);
 
-    putCommands(out, kSheetEthernetCommands, port, false, false);
+    putCommands(out, kSheetEthernetCommands, port, 0, false, false);
 
     const CONFIG& serialPort = store.ports[1];
     SheetCells serial(out, kSheetSerial);
@@ -225,11 +246,11 @@ void kvs600qtCells(std::vector<ExportCell>& out, const ConfigStore& store)
     for (size_t row = 0; row < layout.rows.size(); ++row) {
         const std::optional<Slot> slot = layout.rows[row].slot;
         if (slot && *slot != Slot::MasterPulseTime)
-            serial.put(kValueRow, static_cast<int>(row) + 1, serialPort[*slot]);
+            serial.putSlot(kValueRow, static_cast<int>(row) + 1, serialPort, 1, *slot);
     }
-    putNodes(serial, serialPort, true);
+    putNodes(serial, serialPort, 1, true);
 
-    putCommands(out, kSheetSerialCommands, serialPort, true, false);
+    putCommands(out, kSheetSerialCommands, serialPort, 1, true, false);
 }
 
 }  // namespace
@@ -247,6 +268,22 @@ std::vector<std::string_view> ethernetColumnCaptions(ExportLayout layout)
         if (!r.kv610qtOnly || layout == ExportLayout::Kv610qt)
             out.push_back(r.caption);
     return out;
+}
+
+std::vector<std::optional<CommandField>> commandColumnFields(bool serialSheet)
+{
+    std::vector<std::optional<CommandField>> out;
+    for (const CommandColumn& col : commandColumns(serialSheet))
+        out.push_back(col.field);
+    return out;
+}
+
+std::vector<std::string_view> fieldbusColumnCaptions(ExportLayout layout)
+{
+    const auto caption = [](int row) { return fieldbusRow(row)->caption; };
+    if (layout == ExportLayout::Kvs600en)
+        return {caption(0), caption(1), caption(2)};
+    return {caption(0), "站地址", "波特率", caption(1), caption(2), caption(3)};
 }
 
 std::vector<std::string_view> serialColumnCaptions()

@@ -317,11 +317,27 @@ public:
         maxColumn_ = std::max(maxColumn_, column);
     }
 
-    // Widens the sheet's dimension to the cells written.
-    void finish()
+    // Widens the sheet's dimension to the cells written, sets the sheet to print one page wide
+    // and returns its used range ("A1:F40"; empty for a sheet without cells).
+    std::string finish()
     {
-        pugi::xml_node dimension = child(part_.doc().document_element(), "dimension");
-        if (dimension && !rows_.empty()) {
+        pugi::xml_node root = part_.doc().document_element();
+        fitToPageWidth(root);
+        const std::string range = usedRange();
+        pugi::xml_node dimension = child(root, "dimension");
+        if (dimension && !range.empty())
+            setAttribute(dimension, "ref", range);
+        part_.markChanged();
+        return range;
+    }
+
+    bool overwroteFormula() const { return overwroteFormula_; }
+
+private:
+    std::string usedRange() const
+    {
+        std::string range;
+        if (!rows_.empty()) {
             int lastRow = rows_.rbegin()->first;
             int firstColumn = minColumn_;
             int lastColumn = maxColumn_;
@@ -338,15 +354,44 @@ public:
             if (lastColumn >= firstColumn) {
                 const std::string from = columnLetters(firstColumn) + std::to_string(rows_.begin()->first);
                 const std::string to = columnLetters(lastColumn) + std::to_string(lastRow);
-                setAttribute(dimension, "ref", from == to ? from : from + ":" + to);
+                range = from == to ? from : from + ":" + to;
             }
         }
-        part_.markChanged();
+        return range;
     }
 
-    bool overwroteFormula() const { return overwroteFormula_; }
+    // Fit to one page wide, as many pages tall as the rows need: long node and command tables
+    // stay readable instead of shrinking to one page. The template's other print settings stay.
+    void fitToPageWidth(pugi::xml_node root)
+    {
+        pugi::xml_node sheetPr = child(root, "sheetPr");
+        if (!sheetPr)
+            sheetPr = root.prepend_child((prefix_ + "sheetPr").c_str());  // first child by schema
+        pugi::xml_node pageSetUpPr = child(sheetPr, "pageSetUpPr");
+        if (!pageSetUpPr)
+            pageSetUpPr = sheetPr.append_child((prefix_ + "pageSetUpPr").c_str());  // last child by schema
+        setAttribute(pageSetUpPr, "fitToPage", "1");
 
-private:
+        pugi::xml_node setup = child(root, "pageSetup");
+        if (!setup) {
+            // In its place by schema: before the first element that must follow it.
+            static constexpr std::string_view kAfter[] = {
+                "headerFooter",  "rowBreaks",       "colBreaks",  "customProperties",
+                "cellWatches",   "ignoredErrors",   "smartTags",  "drawing",
+                "legacyDrawing", "legacyDrawingHF", "picture",    "oleObjects",
+                "controls",      "webPublishItems", "tableParts", "extLst"};
+            pugi::xml_node before;
+            for (pugi::xml_node c = root.first_child(); c && !before; c = c.next_sibling())
+                if (c.type() == pugi::node_element &&
+                    std::find(std::begin(kAfter), std::end(kAfter), localName(c)) != std::end(kAfter))
+                    before = c;
+            const std::string name = prefix_ + "pageSetup";
+            setup = before ? root.insert_child_before(name.c_str(), before) : root.append_child(name.c_str());
+        }
+        setAttribute(setup, "fitToWidth", "1");
+        setAttribute(setup, "fitToHeight", "0");
+    }
+
     pugi::xml_node rowAt(int row)
     {
         const auto it = rows_.lower_bound(row);
@@ -477,6 +522,67 @@ const Relationship* relationshipOfType(const std::map<std::string, Relationship>
     return nullptr;
 }
 
+// 'Sheet'!$A$1:$F$40 for a used range "A1:F40".
+std::string sheetRange(std::string_view sheet, const std::string& range)
+{
+    std::string quoted = "'";
+    for (char c : sheet)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    quoted += "'!";
+    auto absolute = [](std::string_view ref) {
+        size_t digits = 0;
+        while (digits < ref.size() && (ref[digits] < '0' || ref[digits] > '9'))
+            ++digits;
+        return "$" + std::string(ref.substr(0, digits)) + "$" + std::string(ref.substr(digits));
+    };
+    const size_t colon = range.find(':');
+    if (colon == std::string::npos)
+        return quoted + absolute(range);
+    return quoted + absolute(std::string_view(range).substr(0, colon)) + ":" +
+           absolute(std::string_view(range).substr(colon + 1));
+}
+
+// Each filled sheet prints its used range: its print area is replaced, other names stay.
+void setPrintAreas(Part& workbook, const std::map<std::string_view, std::string>& usedRanges)
+{
+    pugi::xml_node root = workbook.doc().document_element();
+    const std::string prefix = prefixOf(root);
+    std::map<std::string, unsigned> sheetIndex;  // a sheet's print area names it by position
+    unsigned position = 0;
+    forEachChild(child(root, "sheets"), "sheet", [&](const pugi::xml_node& s) {
+        sheetIndex.emplace(s.attribute("name").value(), position++);
+    });
+
+    pugi::xml_node names = child(root, "definedNames");
+    if (!names) {
+        // After the sheets and what may follow them before the names, by schema.
+        pugi::xml_node after = child(root, "sheets");
+        for (std::string_view next : {"functionGroups", "externalReferences"})
+            if (pugi::xml_node n = child(root, next))
+                after = n;
+        names = root.insert_child_after((prefix + "definedNames").c_str(), after);
+    }
+    for (const auto& [sheet, range] : usedRanges) {
+        const auto index = sheetIndex.find(std::string(sheet));
+        if (range.empty() || index == sheetIndex.end())
+            continue;
+        const std::string id = std::to_string(index->second);
+        std::vector<pugi::xml_node> stale;
+        forEachChild(names, "definedName", [&](const pugi::xml_node& n) {
+            if (std::string_view(n.attribute("name").value()) == "_xlnm.Print_Area" &&
+                n.attribute("localSheetId").value() == id)
+                stale.push_back(n);
+        });
+        for (const pugi::xml_node& n : stale)
+            names.remove_child(n);
+        pugi::xml_node name = names.append_child((prefix + "definedName").c_str());
+        name.append_attribute("name") = "_xlnm.Print_Area";
+        name.append_attribute("localSheetId") = id.c_str();
+        name.text().set(sheetRange(sheet, range).c_str());
+    }
+    workbook.markChanged();
+}
+
 void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const std::vector<ExportCell>& cells)
 {
     Part rootRels(zip, "_rels/.rels");
@@ -523,10 +629,13 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
     }
 
     bool formulaGone = false;
+    std::map<std::string_view, std::string> usedRanges;
     for (auto& [name, f] : fills) {
-        f->finish();
+        usedRanges[name] = f->finish();
         formulaGone = formulaGone || f->overwroteFormula();
     }
+    setPrintAreas(workbook, usedRanges);
+    workbook.save();
     for (auto& p : parts)
         p->save();
     styles.save();

@@ -191,9 +191,10 @@ void MainWindowTest::menusAndToolbar()
                                                     "粘贴节点"}));
     QCOMPARE(h.action(cmd::ContextCopyNode)->shortcut(), QKeySequence(QKeySequence::Copy));
     QCOMPARE(h.action(cmd::ContextPasteNode)->shortcut(), QKeySequence(QKeySequence::Paste));
-    QCOMPARE(texts(menus[2]->menu()),
-             (QStringList{"串口配置(&P)", "以太网配置(&E)", "-", "上载配置(&U)", "下载配置(&D)", "与网关比较",
-                          "-", "冲突检测(&T)", "文挡输出(&O)", "I/O数据监视(&S)"}));
+    QCOMPARE(
+        texts(menus[2]->menu()),
+        (QStringList{"串口配置(&P)", "以太网配置(&E)", "-", "上载配置(&U)", "下载配置(&D)", "与网关比较", "-",
+                     "冲突检测(&T)", "文挡输出(&O)", "CSV输出(&V)", "导入(&I)...", "I/O数据监视(&S)"}));
     QCOMPARE(texts(menus[3]->menu()), (QStringList{"内容(&C)", "-", "关于(&A)..."}));
     QCOMPARE(texts(h.frame().contextMenu()),
              (QStringList{"增加节点", "删除节点", "增加命令", "删除命令", "复制节点", "粘贴节点"}));

@@ -41,7 +41,7 @@ TEST(InstalledTree, HoldsTheProgramsTheDesktopEntryTheMimeTypeAndTheIcons)
         EXPECT_EQ(access(p.c_str(), X_OK), 0) << p << " is not executable";
     }
     for (const char* rel : {"share/applications/tk880.desktop", "share/mime/packages/tk880.xml",
-                            "share/icons/hicolor/scalable/apps/tk880.svg"})
+                            "share/icons/hicolor/scalable/apps/tk880.svg", "lib/wireshark/plugins/tk880.lua"})
         EXPECT_TRUE(fs::is_regular_file(kPrefix / rel)) << rel;
     for (int size : iconSizes()) {
         const std::string dir = std::to_string(size) + "x" + std::to_string(size);

@@ -6,6 +6,8 @@
 #include "support/CliRunner.h"
 #include "support/EthernetSimProcess.h"
 
+#include "link/Pcapng.h"
+
 #include "editor/TagCsv.h"
 #include "editor/TagMap.h"
 
@@ -22,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -246,6 +250,7 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
         ModelChoice file;
         std::string message;
         bool connects;
+        std::string hint = "";  // the line the frame log adds under the message
     };
     const std::vector<Case> cases = {
         {"mismatch",
@@ -262,18 +267,21 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
          {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"},
          ModelChoice::Kvs600qt,
          "写入失败!",
-         true},
+         true,
+         "网关应答的命令码为5，而所发请求的命令码为6：应答的不是本程序所问的网关或服务"},
         // The image went out whole: the gateway may hold it though it never said so.
         {"silent",
          {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"},
          ModelChoice::Kvs600qt,
          std::string(kWriteFailedText) + "\n" + kMayHoldImageText,
-         true},
+         true,
+         "网关在1500 ms内没有应答（已发送1844字节，收到0字节）"},
         {"closed",
          {"--model", "KVS-600QT", "--fault", "closed", "--fault-on", "download"},
          ModelChoice::Kvs600qt,
          std::string(kWriteFailedText) + "\n" + kMayHoldImageText,
-         true},
+         true,
+         "网关在应答之前关闭了连接（已发送1844字节）"},
         {"split answer",
          {"--model", "KVS-600QT", "--fault", "split", "--fault-on", "download"},
          ModelChoice::Kvs600qt,
@@ -290,7 +298,7 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
             continue;
         }
         EXPECT_EQ(r.exitCode, 1) << c.name;
-        EXPECT_EQ(r.err, c.message + "\n") << c.name;
+        EXPECT_EQ(r.err, c.message + "\n" + (c.hint.empty() ? "" : c.hint + "\n")) << c.name;
         // The log comes through a pipe: wait for a line that must be there, count one that must not.
         if (c.connects)
             EXPECT_TRUE(sim->waitFor("connection accepted")) << c.name;
@@ -321,12 +329,16 @@ TEST_F(LinkCli, UploadWritesTheFileOnlyAfterASoundAnswer)
         const char* fault;
         int exit;
         std::string message;
+        std::string hint;  // the frame log's line under the message
     };
     const std::vector<Case> cases = {
-        {"split", 0, ""},
-        {"wrong-code", 1, "读取配置失败!"},
-        {"short", 1, "上载配置报文数据长度不对！"},
-        {"closed", 1, "读取配置失败,请确认IP地址和端口号是否正确!"},
+        {"split", 0, "", ""},
+        {"wrong-code", 1, "读取配置失败!",
+         "网关应答的命令码为6，而所发请求的命令码为5：应答的不是本程序所问的网关或服务"},
+        {"short", 1, "上载配置报文数据长度不对！",
+         "网关的应答在完整之前中断（收到922字节）：请检查网络连接是否稳定"},
+        {"closed", 1, "读取配置失败,请确认IP地址和端口号是否正确!",
+         "网关在应答之前关闭了连接（已发送8字节）"},
     };
     for (const Case& c : cases) {
         auto sim = startSim({"--model", "KVS-600QT", "--fault", c.fault, "--fault-on", "upload"});
@@ -335,7 +347,7 @@ TEST_F(LinkCli, UploadWritesTheFileOnlyAfterASoundAnswer)
         EXPECT_EQ(r.exitCode, c.exit) << c.fault << ": " << r.err;
         EXPECT_EQ(std::filesystem::exists(out), c.exit == 0) << c.fault;
         if (c.exit != 0) {
-            EXPECT_EQ(r.err, c.message + "\n") << c.fault;
+            EXPECT_EQ(r.err, c.message + "\n" + c.hint + "\n") << c.fault;
         }
     }
 }
@@ -522,10 +534,66 @@ TEST_F(LinkCli, SilentMonitorIsInterruptedWithOneStopFrame)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.empty());
     // Nothing ever came: said apart from a connection that broke; the start frame was repeated.
-    EXPECT_EQ(r.err, std::string(kNoMonitorDataText) + "\n");
+    // The frame log adds where the data would have gone.
+    const std::string hint = "网关没有发来任何监视数据报：请检查监视端口设置，并在防火墙中放行本机UDP端口";
+    EXPECT_EQ(r.err.rfind(std::string(kNoMonitorDataText) + "\n" + hint, 0), 0u) << r.err;
+    const std::string port =
+        r.err.substr(std::min(r.err.size(), std::strlen(kNoMonitorDataText) + 1 + hint.size()));
+    EXPECT_TRUE(port.size() > 1 && std::all_of(port.begin(), port.end() - 1, ::isdigit) &&
+                port.back() == '\n')
+        << port;
     syncMonitor(*sim);
     EXPECT_EQ(sim->count("monitor stop"), 1u);
     EXPECT_GE(sim->count("monitor start"), 2u);
+}
+
+TEST_F(LinkCli, AMonitorRunThatEndsOnTimeHavingHeardNothingFails)
+{
+    // Two seconds end the run before the silence limit: it still heard nothing, and says so.
+    auto sim = startSim({"--fault", "silent", "--fault-on", "monitor"});
+    const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty());
+    // The message, then the frame log's hint naming where the data would have gone.
+    EXPECT_EQ(r.err.rfind(std::string(kNoMonitorDataText) + "\n" + "网关没有发来任何监视数据报：", 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+}
+
+}  // namespace
+}  // namespace tk880
+
+namespace tk880 {
+namespace {
+
+// Both ends' captures of one download hold the same frames, each named from the program's side.
+TEST_F(LinkCli, TheSimulatorsCaptureMatchesTheProgramsFrameForFrame)
+{
+    auto sim = startSim({"--model", "KVS-600QT", "--capture", dir.at("gateway.pcapng")});
+    const std::string in = project(ModelChoice::Kvs600qt, "in.chg");
+    const CliResult r =
+        cli(*sim, {"download", in, "--ip", "127.0.0.1", "--yes", "--capture", dir.at("program.pcapng")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto read = [&](const std::string& name) {
+        const std::string bytes = readFile(dir.path() / name);
+        return link::readPcapng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    const link::CaptureRead program = read("program.pcapng");
+    const link::CaptureRead gateway = read("gateway.pcapng");
+    ASSERT_EQ(program.error, "");
+    ASSERT_EQ(gateway.error, "");
+    // The search and its answer, the image and its answer, the read-back's request and answer.
+    ASSERT_EQ(program.frames.size(), 6u);
+    ASSERT_EQ(gateway.frames.size(), program.frames.size());
+    for (size_t i = 0; i < program.frames.size(); ++i) {
+        const link::FrameEntry& p = program.frames[i].entry;
+        const link::FrameEntry& g = gateway.frames[i].entry;
+        EXPECT_EQ(g.link, p.link) << i;
+        EXPECT_EQ(g.direction, p.direction) << i;
+        EXPECT_EQ(g.bytes, p.bytes) << i;
+        EXPECT_EQ(g.peer.port, p.peer.port) << i;
+        EXPECT_EQ(g.verdict, link::Verdict::Ok) << i;
+    }
 }
 
 }  // namespace

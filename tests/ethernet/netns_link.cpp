@@ -298,7 +298,7 @@ TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
         rows = has(watch.out, kToProfibus);
         ASSERT_TRUE(watch.exitCode == 0 || watch.exitCode == 1) << watch.exitCode << watch.err;
         if (!rows) {
-            EXPECT_EQ(watch.exitCode, 1) << "a monitor run without data must say so";
+            EXPECT_EQ(watch.exitCode, 1) << "a monitor run without data must say so\n" << watch.out;
             EXPECT_FALSE(watch.err.empty());
         }
     }
@@ -309,6 +309,55 @@ TEST_P(NetnsLoss, TheLossyGatewayIsFoundAndEveryTransferEndsWithTheTruth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Percent, NetnsLoss, ::testing::Values(10, 30, 60));
+
+class NetnsTrace : public NetnsLoss {
+protected:
+    static size_t count(const std::string& text, const std::string& part)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+// Gateways on two subnets, one of them losing 30 % of its packets each way: the trace of the
+// default search shows both found, and the lossy one answering fewer of the same requests.
+TEST_F(NetnsTrace, TheFrameLogShowsBothSubnetsAndTheLossesOfALossyOne)
+{
+    if (nftTool().empty())
+        GTEST_SKIP() << "nft (Debian's nftables) is missing";
+    NetworkNamespace& g1 = space();
+    NetworkNamespace& g2 = space();
+    ASSERT_TRUE(lab.link(*tool, "t0", "10.0.1.2/24", g1, "g0", "10.0.1.5/24"));
+    ASSERT_TRUE(lab.link(*tool, "t1", "10.0.2.2/24", g2, "g0", "10.0.2.5/24"));
+    auto clean = gateway(g1, "10.0.1.5");
+    auto lossy = gateway(g2, "10.0.2.5");
+
+    const CliResult first = cli({"search", "--trace"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_TRUE(has(first.out, "\t10.0.1.5\t") && has(first.out, "\t10.0.2.5\t")) << first.out;
+    EXPECT_TRUE(has(first.err, "search > 255.255.255.255:18801 Search")) << first.err;
+    EXPECT_TRUE(has(first.err, "search < 10.0.2.5:18801 Search answer")) << first.err;
+
+    ASSERT_TRUE(lose(g2, 30));
+    size_t fromClean = 0, fromLossy = 0;
+    for (int run = 0; run < 8; ++run) {
+        const CliResult r = cli({"search", "--trace", "--capture", dir.at("lossy.pcapng")});
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err;
+        fromClean += count(r.err, "search < 10.0.1.5:18801 Search answer");
+        fromLossy += count(r.err, "search < 10.0.2.5:18801 Search answer");
+    }
+    // Each interface carries the same requests; only the lossy link drops them.
+    EXPECT_GT(fromClean, 0u);
+    EXPECT_LT(fromLossy, fromClean) << "the log shows no loss";
+    RecordProperty("answers", std::to_string(fromClean) + " clean, " + std::to_string(fromLossy) + " lossy");
+
+    // The capture of the last run reads back with the same frames.
+    const CliResult log = cli({"log", dir.at("lossy.pcapng")});
+    EXPECT_EQ(log.exitCode, 0) << log.err;
+    EXPECT_TRUE(has(log.out, "search > 255.255.255.255:18801 Search")) << log.out;
+}
 
 }  // namespace
 }  // namespace tk880

@@ -167,6 +167,91 @@ TEST_F(WorkbookExport, FullConfigurationsReadBack)
     }
 }
 
+// Every sheet of the layout prints its used range one page wide, with the template's captions
+// wrapped; an own template's print area of a layout sheet gives way, other sheets keep theirs.
+TEST_F(WorkbookExport, SheetsPrintTheirUsedRangeOnePageWide)
+{
+    makeBrandedTemplate(dir.at("user/KVS-600QT.xlsx"), dir.path());
+    struct Case {
+        State state;
+        const char* templateName;
+        TemplateFolders from;
+    };
+    const TemplateFolders generated{dir.at("none"), TK880_TEMPLATE_DIR};
+    std::vector<Case> cases;
+    cases.push_back({fullState(ModelChoice::Kvs600qt, "Modbus TCP主站"), "KVS-600QT.xlsx", generated});
+    cases.push_back({fullState(ModelChoice::Kv610qt, "Modbus TCP从站"), "KV-610QT.xlsx", generated});
+    cases.push_back({fullState(ModelChoice::Kvs600en, "EtherNet/IP从站"), "KVS-600EN.xlsx", generated});
+    cases.push_back(
+        {fullState(ModelChoice::Kvs600qt, "Modbus TCP主站", 3, 4), "own KVS-600QT.xlsx", folders});
+
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.templateName);
+        const std::string out = dir.at("out.xlsx");
+        std::string error;
+        ASSERT_TRUE(exportWorkbook(c.state, c.from, out, error)) << error;
+        const json book = read(out);
+        ASSERT_FALSE(book.is_null());
+        const ExportLayout layout = exportLayoutOf(c.state.model);
+        const std::vector<std::string_view> sheets = layoutSheets(layout);
+        std::map<std::string_view, int> lastRow;
+        for (const ExportCell& cell : exportCells(c.state))
+            lastRow[cell.sheet] = std::max(lastRow[cell.sheet], cell.row);
+        for (std::string_view name : sheets) {
+            const std::string sheet(name);
+            SCOPED_TRACE(sheet);
+            const json& print = book["print"][sheet];
+            ASSERT_TRUE(print.is_object());
+            const std::string dimension = print["dimension"];
+            std::string area = dimension;
+            for (size_t at = 0; at < area.size(); ++at)
+                if (at == 0 || area[at - 1] == ':' ||
+                    (std::isdigit(static_cast<unsigned char>(area[at])) &&
+                     !std::isdigit(static_cast<unsigned char>(area[at - 1]))))
+                    area.insert(at++, "$");
+            EXPECT_EQ(print["area"], json::array({area}));
+            // The used range reaches the last row written, not only the template's captions.
+            EXPECT_GE(std::stoi(dimension.substr(dimension.find_last_not_of("0123456789") + 1)),
+                      lastRow[name]);
+            EXPECT_TRUE(print["fitToPage"].get<bool>());
+            EXPECT_EQ(print["fitToWidth"], 1);
+            EXPECT_EQ(print["fitToHeight"], 0);
+        }
+        if (c.from.userDir == folders.userDir) {
+            EXPECT_EQ(book["print"]["封面"]["area"], json::array({"$A$1:$F$3"}));
+            EXPECT_FALSE(book["print"]["封面"]["fitToPage"].get<bool>());
+            continue;
+        }
+        for (std::string_view name : sheets) {
+            const std::string sheet(name);
+            EXPECT_EQ(book["print"][sheet]["orientation"], "landscape") << sheet;
+            // Every caption of the first row wraps within its column.
+            std::vector<std::string> captions;
+            for (const auto& [ref, cell] : book["cells"][sheet].items())
+                if (ref.size() >= 2 && ref.substr(ref.find_first_of("0123456789")) == "1" &&
+                    !cell["value"].is_null())
+                    captions.push_back(ref);
+            ASSERT_FALSE(captions.empty()) << sheet;
+            std::vector<std::string> wrapped;
+            for (const std::string ref : book["print"][sheet]["wrapped"])
+                if (ref.substr(ref.find_first_of("0123456789")) == "1")
+                    wrapped.push_back(ref);
+            std::sort(captions.begin(), captions.end());
+            EXPECT_EQ(wrapped, captions) << sheet;
+        }
+        // In the sheet XML the page settings sit where the file format wants them.
+        const std::string sheetXml = readPart(out, "xl/worksheets/sheet2.xml");
+        EXPECT_LT(sheetXml.find("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>"),
+                  sheetXml.find("<dimension"));
+        EXPECT_LT(sheetXml.find("<pageMargins"), sheetXml.find("<pageSetup "));
+        const std::string workbookXml = readPart(out, "xl/workbook.xml");
+        EXPECT_LT(workbookXml.find("</sheets><definedNames>"), std::string::npos);
+        EXPECT_LT(
+            workbookXml.find("<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'以太网'!$A$1:"),
+            std::string::npos);
+    }
+}
+
 // A company's own template, made by another program: its cover sheet, formulas, merged cells,
 // fonts and widths stay; cells the export writes are replaced; the template becomes a workbook.
 TEST_F(WorkbookExport, BrandedTemplateInTheUserFolderComesFirst)

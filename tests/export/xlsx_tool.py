@@ -24,7 +24,7 @@ def unescape(value):
 
 def dump(path):
     wb = openpyxl.load_workbook(path)
-    out = {"sheets": wb.sheetnames, "cells": {}, "widths": {}, "merged": {}}
+    out = {"sheets": wb.sheetnames, "cells": {}, "widths": {}, "merged": {}, "print": {}}
     for ws in wb.worksheets:
         cells = {}
         for row in ws.iter_rows():
@@ -41,6 +41,17 @@ def dump(path):
         out["cells"][ws.title] = cells
         out["widths"][ws.title] = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
         out["merged"][ws.title] = sorted(str(r) for r in ws.merged_cells.ranges)
+        fit = ws.sheet_properties.pageSetUpPr
+        out["print"][ws.title] = {
+            "area": ws.print_area,
+            "fitToPage": bool(fit is not None and fit.fitToPage),
+            "fitToWidth": ws.page_setup.fitToWidth,
+            "fitToHeight": ws.page_setup.fitToHeight,
+            "orientation": ws.page_setup.orientation,
+            "dimension": ws.calculate_dimension(),
+            "wrapped": sorted(c.coordinate for row in ws.iter_rows() for c in row
+                              if c.value is not None and c.alignment.wrap_text),
+        }
     with zipfile.ZipFile(path) as z:
         types = z.read("[Content_Types].xml").decode("utf-8")
     out["template"] = "spreadsheetml.template.main" in types
@@ -68,6 +79,8 @@ def brand(path):
     eth["B2"].alignment = Alignment(horizontal="right", vertical="center")
     eth.merge_cells("A4:C4")
     eth["A4"] = "备注"
+    eth.print_area = "A1:C3"        # too small for the export: replaced
+    cover.print_area = "A1:F3"      # not a sheet of the layout: kept
     wb.template = True
     wb.save(path)
 

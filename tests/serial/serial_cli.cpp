@@ -280,3 +280,67 @@ INSTANTIATE_TEST_SUITE_P(EveryDeviceType, SerialCliRoundTrip, ::testing::Values(
 
 }  // namespace
 }  // namespace tk880
+
+namespace tk880 {
+namespace {
+
+// Each way the line can fail: the trace shows the frame's verdict, the hint follows the message.
+TEST_F(SerialCli, AFailedUploadTracesItsFramesAndSaysWhatToCheck)
+{
+    struct Case {
+        std::vector<std::string> fault;
+        std::string verdict;  // in the trace
+        std::string hint;
+    };
+    const std::string line = "19200 bit/s、8个数据位、无校验、1个停止位";
+    const std::vector<Case> cases = {
+        {{"--fault", "silent"},
+         ": timeout (limit 300 ms)",
+         "串口上没有收到任何字节：请检查电缆是否接好、所选端口是否正确，以及波特率（DeviceType 0 为" + line +
+             "）"},
+        {{"--fault", "checksum"},
+         ": bad checksum",
+         "收到的帧中有1个校验和错误：请检查波特率（应为" + line + "）、校验位设置和线路干扰"},
+        {{"--fault", "error", "--e1", "1"},
+         "error reply to ReadDeviceInfo",
+         "网关拒绝了该请求（错误应答 E1=1 "
+         "E2=0）：网关不接受ReadDeviceInfo请求中的参数，请检查该项配置是否为网关所支持"},
+        {{"--fault", "truncated"},
+         ": short",
+         "网关的应答不完整（收到5字节）：请检查波特率（应为" + line + "）和线路干扰"},
+        {{"--fault", "late", "--late-ms", "400"},
+         "(limit 300 ms)",
+         "网关的应答来得太迟（超过300 ms的时限）：网关忙或线路过慢"},
+    };
+    for (const Case& c : cases) {
+        const auto gateway = sim(0, c.fault);
+        const CliResult r =
+            cli({"serial-upload", "-o", dir.at("x.chg"), "--port", gateway->firstLine(), "--trace"});
+        EXPECT_EQ(r.exitCode, 1) << c.fault[1];
+        EXPECT_NE(
+            r.err.find("serial > " + gateway->firstLine() + " ReadDeviceInfo code=01 length=0 checksum=01"),
+            std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.verdict), std::string::npos) << c.fault[1] << ": " << r.err;
+        // The hint is the last line, after the upload's own message.
+        const size_t last = r.err.rfind('\n', r.err.size() - 2);
+        EXPECT_EQ(r.err.substr(last + 1, c.hint.size()), c.hint) << c.fault[1] << ": " << r.err;
+    }
+}
+
+TEST_F(SerialCli, ASucceedingDownloadAddsNoHint)
+{
+    const std::string file = save("sent.chg", test::deviceType0);
+    const auto gateway = sim(0);
+    const CliResult down = cli({"serial-download", file, "--port", gateway->firstLine(), "--trace"});
+    ASSERT_EQ(down.exitCode, 0) << down.err;
+    EXPECT_NE(down.err.find("WriteCommand code=10 length=13"), std::string::npos) << down.err;
+    EXPECT_NE(down.err.find("NodeAddress=7"), std::string::npos) << down.err;
+    EXPECT_EQ(down.err.find(": timeout"), std::string::npos) << down.err;
+    // The read-back after the download is traced too.
+    EXPECT_NE(down.err.find("下载完成!\n"), std::string::npos) << down.err;
+    EXPECT_NE(down.err.find("ReadCommandPacket"), std::string::npos) << down.err;
+}
+
+}  // namespace
+}  // namespace tk880

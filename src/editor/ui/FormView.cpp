@@ -7,6 +7,8 @@
 #include "editor/ConfigEditor.h"
 #include "editor/FormLayout.h"
 #include "editor/GridContent.h"
+#include "model/State.h"
+#include "rules/ProblemCells.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -109,12 +111,15 @@ void FormView::build()
     setTabOrder(tree_, grid_);
     setTabOrder(grid_, description_);
     handle_ = new SplitterHandle(*this);
+    // Every commit, undo and redo goes through the state's door; the marks follow it there.
+    stateListener_ = editor_.state().changes.subscribe([this](StateChange) { showProblems(); });
     gridReset();
     applyLayout();
 }
 
 FormView::~FormView()
 {
+    editor_.state().changes.unsubscribe(stateListener_);
     editor_.grid().removeObserver(this);
     // The tree view is told about the editor until it goes: delete it while the editor exists.
     delete tree_;
@@ -140,7 +145,18 @@ void FormView::gridReset()
             showCell(row, column);
     // Each item's rows are shown from the top, whatever was scrolled to before.
     grid_->showFromTop();
+    showProblems();
     grid_->setUpdatesEnabled(true);
+}
+
+void FormView::showProblems()
+{
+    std::vector<QString> messages(kGridRows);
+    for (const ProblemCell& p : problemCells(editor_.state(), editor_.grid().selection()))
+        if (p.row >= 0 && p.row < kGridRows)
+            messages[static_cast<size_t>(p.row)] = QString::fromStdString(p.message);
+    for (int row = 0; row < kGridRows; ++row)
+        grid_->setCellProblem(row, 1, messages[static_cast<size_t>(row)]);
 }
 
 void FormView::cellChanged(int row, int column)

@@ -57,6 +57,8 @@ private:
     void cellChanged(int row, int column) override;
     void descriptionChanged() override;
     void showCell(int row, int column);
+    // Marks the value cells whose stored value a rule refuses.
+    void showProblems();
     void applyLayout();
     void build();
     FormMetrics metricsForFont() const;
@@ -72,6 +74,7 @@ private:
     int treeWidth_;
     bool treeWidthSet_ = false;
     FormMetrics metrics_;
+    int stateListener_ = 0;
 };
 
 }  // namespace tk880

@@ -2,8 +2,10 @@
 
 #include "Contrast.h"
 
-#include <QHeaderView>
 #include <QFocusEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +16,34 @@ namespace tk880 {
 
 namespace {
 const QColor kWhite(255, 255, 255);
+const QColor kProblemRed(220, 0, 0);
 constexpr Qt::Alignment kDefaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr int kProblemRole = Qt::UserRole + 1;
+
+QColor markColourOn(const QColor& background)
+{
+    return readableOn(kProblemRed, background);
+}
+
+// Draws the cell as usual and, over a refused value, a red frame inside its edges.
+class ProblemFrameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.data(kProblemRole).toString().isEmpty())
+            return;
+        const QColor background = index.data(Qt::BackgroundRole).value<QBrush>().color();
+        painter->save();
+        QPen pen(markColourOn(background.isValid() ? background : option.palette.base().color()));
+        pen.setWidth(2);
+        painter->setPen(pen);
+        painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
+};
 }  // namespace
 
 GridControl::GridControl(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent)
@@ -32,7 +61,28 @@ GridControl::GridControl(int rows, int columns, QWidget* parent) : QTableWidget(
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     columnAlignment_.assign(static_cast<size_t>(columns), kDefaultAlignment);
+    setItemDelegate(new ProblemFrameDelegate(this));
     fillItems();
+}
+
+void GridControl::setCellProblem(int r, int c, const QString& message)
+{
+    QTableWidgetItem* it = cell(r, c);
+    if (!it || it->data(kProblemRole).toString() == message)
+        return;
+    it->setData(kProblemRole, message);
+    it->setToolTip(message);
+}
+
+QString GridControl::cellProblem(int r, int c) const
+{
+    const QTableWidgetItem* it = cell(r, c);
+    return it ? it->data(kProblemRole).toString() : QString();
+}
+
+QColor GridControl::problemMarkColour(int r, int c) const
+{
+    return markColourOn(cellBackColor(r, c));
 }
 
 void GridControl::fillItems()

@@ -70,6 +70,13 @@ public:
     // Every cell: empty text, white background, default alignment.
     void clearCells();
 
+    // A cell whose stored value a rule refuses: framed in red, the rule in its tooltip. An empty
+    // message takes the mark away.
+    void setCellProblem(int row, int column, const QString& message);
+    QString cellProblem(int row, int column) const;
+    // The frame's colour on the cell's background (readable on it, whatever the theme).
+    QColor problemMarkColour(int row, int column) const;
+
 Q_SIGNALS:
     void gridClicked();
     // F2 or Enter on the keyboard's row (`typed` empty), or a character typed over it.

@@ -32,11 +32,8 @@ constexpr int kTitleFormat = 2;
 constexpr int kFixedFormat = 3;
 
 // Section title above the node rows and the caption of the number columns.
-constexpr const char* kNodeTitle = "节点列表";
-constexpr const char* kNodeNumber = "节点号";
-constexpr const char* kCommandNumber = "命令号";
-constexpr const char* kStationAddress = "站地址";
-constexpr const char* kBaudRate = "波特率";
+constexpr std::string_view kNodeNumber = kNodeNumberCaption;
+constexpr std::string_view kCommandNumber = kCommandNumberCaption;
 
 struct Cell {
     int row;
@@ -62,26 +59,19 @@ std::vector<std::string> texts(const std::vector<std::string_view>& captions)
     return {captions.begin(), captions.end()};
 }
 
-std::vector<std::string> withNumber(const char* number, const std::vector<std::string_view>& rest)
+std::vector<std::string> withNumber(std::string_view number, const std::vector<std::string_view>& rest)
 {
-    std::vector<std::string> out{number};
+    std::vector<std::string> out{std::string(number)};
     out.insert(out.end(), rest.begin(), rest.end());
     return out;
-}
-
-std::string fieldbusCaption(int row)
-{
-    return std::string(fieldbusRow(row)->caption);
 }
 
 Sheet fieldbusSheet(bool kvs600en)
 {
     Sheet sheet{std::string(kSheetFieldbus), {}};
-    if (kvs600en) {
-        sheet.captions(1, {fieldbusCaption(0), fieldbusCaption(1), fieldbusCaption(2)});
-    } else {
-        sheet.captions(1, {fieldbusCaption(0), kStationAddress, kBaudRate, fieldbusCaption(1),
-                           fieldbusCaption(2), fieldbusCaption(3)});
+    sheet.captions(1,
+                   texts(fieldbusColumnCaptions(kvs600en ? ExportLayout::Kvs600en : ExportLayout::Kvs600qt)));
+    if (!kvs600en) {
         // The station address is set by the master, like the data lengths the export writes.
         sheet.cells.push_back({kValueRow, 2, std::string(text::kSetByProfibusMaster), kFixedFormat});
     }
@@ -96,7 +86,7 @@ Sheet portSheet(std::string_view name, const std::vector<std::string_view>& capt
     Sheet sheet{std::string(name), {}};
     sheet.captions(1, texts(captions));
     if (nodes) {
-        sheet.cells.push_back({kFirstNodeRow - 2, 1, kNodeTitle, kTitleFormat});
+        sheet.cells.push_back({kFirstNodeRow - 2, 1, std::string(kNodeTitle), kTitleFormat});
         sheet.captions(kFirstNodeRow - 1, withNumber(kNodeNumber, nodeColumnCaptions(serialNodes)));
     }
     return sheet;

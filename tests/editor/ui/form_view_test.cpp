@@ -1,13 +1,17 @@
 // The form view mirrors the editor: tree items, grid cells and shading, the description box, and
 // the layout on resize. Also the grid control's own operations and click event.
 
+#include "editor/CellEditor.h"
+#include "editor/CellRules.h"
 #include "editor/ConfigEditor.h"
 #include "editor/ui/ConfigTreeView.h"
 #include "editor/ui/Contrast.h"
 #include "editor/ui/DescriptionBox.h"
 #include "editor/ui/FormView.h"
 #include "editor/ui/GridControl.h"
+#include "model/Prompter.h"
 #include "model/State.h"
+#include "model/StoreTexts.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -120,6 +124,31 @@ double worstCellContrast(const GridControl& grid)
     return worst;
 }
 
+// Answers every question with No and remembers what it was told.
+class SilentPrompter : public Prompter {
+public:
+    void inform(const std::string& text, const std::string&, PromptIcon) override { told.push_back(text); }
+    bool askYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
+    bool askOkCancel(const std::string&, const std::string&, PromptIcon) override { return false; }
+    std::vector<std::string> told;
+};
+
+// Whether the grid's painted cell carries `colour` down its left inside edge.
+bool framedIn(GridControl& grid, int row, int column, const QColor& colour)
+{
+    const QImage image = grid.viewport()->grab().toImage();
+    const QRect rect = grid.visualRect(grid.model()->index(row, column));
+    int hits = 0;
+    for (int y = rect.top() + 4; y < rect.bottom() - 4; ++y)
+        for (int x = rect.left(); x <= rect.left() + 3; ++x)
+            if (QColor(image.pixel(x * image.width() / grid.viewport()->width(),
+                                   y * image.height() / grid.viewport()->height())) == colour) {
+                ++hits;
+                break;
+            }
+    return hits > 0 && hits >= rect.height() - 10;
+}
+
 }  // namespace
 
 class FormViewTest : public QObject {
@@ -132,6 +161,7 @@ private Q_SLOTS:
     void gridControlOperations();
     void readableOnADarkScheme();
     void sizesFollowALargerFont();
+    void refusedValuesAreMarked();
 };
 
 void FormViewTest::treeMirrorsRebuildsAndItemChanges()
@@ -377,6 +407,81 @@ void FormViewTest::sizesFollowALargerFont()
     QVERIFY(view.descriptionBox()->height() >= 6 * text);
     QVERIFY(view.treeView()->width() > 230);
     QCOMPARE(view.treeView()->width(), view.metrics().treeWidth);
+}
+
+// A stored value a rule refuses is framed and named in its cell's tooltip; a commit that fixes it,
+// and the undo and redo of that commit, move the mark with the value. On a dark scheme the frame
+// keeps its contrast on white and grey cells alike.
+void FormViewTest::refusedValuesAreMarked()
+{
+    const Look look(darkPalette(), 9);
+    State state;
+    fill(state);
+    // Otherwise sound: servers set, no status mapping.
+    for (int port : {0, 1})
+        for (int i = 0; i < state.store().ports[port].nodesInUse(); ++i) {
+            state.store().ports[port].nodes[i].serverIp = "10.0.0.1";
+            state.store().ports[port].nodes[i].statusEnabled = std::string(text::kOff);
+        }
+    state.store().ports[0].nodes[0].address = "300";  // from a file: the grid would refuse it
+    ConfigEditor editor(state);
+    SilentPrompter prompter;
+    CellEditor cells(editor, prompter);
+    FormView view(editor);
+    view.resize(1000, 540);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    editor.rebuildAll();
+    GridControl& grid = *view.propertyGrid();
+
+    const int row = nodeRowLayout(CellTarget{ItemKind::Node, 0, 1, false}).address;
+    editor.selectItem(editor.tree().findNode(0, 1));
+    QCOMPARE(grid.textMatrix(row, 1), QStringLiteral("300"));
+    QVERIFY2(grid.cellProblem(row, 1).contains(QStringLiteral("1..255")),
+             qPrintable(grid.cellProblem(row, 1)));
+    QCOMPARE(grid.item(row, 1)->toolTip(), grid.cellProblem(row, 1));
+    for (int r = 0; r < kGridRows; ++r) {
+        QVERIFY(grid.cellProblem(r, 0).isEmpty());
+        QVERIFY2(grid.cellProblem(r, 1).isEmpty() == (r != row),
+                 qPrintable(QString::number(r) + grid.cellProblem(r, 1)));
+    }
+    const QColor mark = grid.problemMarkColour(row, 1);
+    QVERIFY(mark.red() > 2 * std::max(mark.green(), mark.blue()));
+    QVERIFY(framedIn(grid, row, 1, mark));
+    QVERIFY(!framedIn(grid, row + 1, 1, mark));
+    // The valid cells keep the plain look: white, with the text colour made for white.
+    QCOMPARE(grid.cellBackColor(row + 1, 1), QColor(Qt::white));
+    QVERIFY(worstCellContrast(grid) >= kMinimumTextContrast);
+
+    // The frame's colour against each background a value cell has.
+    for (const QColor& background : {QColor(Qt::white), kGrey}) {
+        grid.setCellBackColorAt(row, 1, background);
+        QVERIFY2(contrastRatio(grid.problemMarkColour(row, 1), background) >= kMinimumTextContrast,
+                 qPrintable(background.name()));
+    }
+    grid.setCellBackColorAt(row, 1, Qt::white);
+
+    // Another node's grid holds no mark; back to the refused one, it is there again.
+    editor.selectItem(editor.tree().findNode(0, 2));
+    for (int r = 0; r < kGridRows; ++r)
+        QVERIFY(grid.cellProblem(r, 1).isEmpty());
+    editor.selectItem(editor.tree().findNode(0, 1));
+    QVERIFY(!grid.cellProblem(row, 1).isEmpty());
+
+    QCOMPARE(cells.click(row, 1), CellEditorKind::Edit);
+    cells.setEditText("7");
+    cells.editFocusLost();
+    QCOMPARE(state.store().ports[0].nodes[0].address, std::string("7"));
+    QVERIFY(grid.cellProblem(row, 1).isEmpty());
+    QVERIFY(!framedIn(grid, row, 1, mark));
+
+    QVERIFY(editor.undo());
+    QCOMPARE(grid.textMatrix(row, 1), QStringLiteral("300"));
+    QVERIFY(!grid.cellProblem(row, 1).isEmpty());
+    QVERIFY(editor.redo());
+    QCOMPARE(grid.textMatrix(row, 1), QStringLiteral("7"));
+    QVERIFY(grid.cellProblem(row, 1).isEmpty());
+    QVERIFY(prompter.told.empty());
 }
 
 QTEST_MAIN(FormViewTest)
