@@ -1,4 +1,5 @@
-# cmake -DREADELF= -DNM= -DPROGRAMS=a|b -DMODULE=lib.so -DMODULE_ENTRIES=x|y -P CheckHardening.cmake
+# cmake -DREADELF= -DNM= -DPROGRAMS=a|b -DMODULE=lib.so -DMODULE_SOURCE=Entry.cpp -P CheckHardening.cmake
+# The module's entry points are the functions its source marks TK880_MODULE_ENTRY.
 # Fails naming each program and what it lacks.
 set(problems "")
 function(run out)
@@ -43,7 +44,16 @@ if(MODULE)
     list(APPEND shown ${symbol})
   endforeach()
   list(SORT shown)
-  string(REPLACE "|" ";" expected "${MODULE_ENTRIES}")
+  file(READ ${MODULE_SOURCE} source)
+  string(REGEX MATCHALL "\nTK880_MODULE_ENTRY[^(]*[ *&]([A-Za-z_][A-Za-z_0-9]*)\\(" entries "${source}")
+  set(expected "")
+  foreach(entry ${entries})
+    string(REGEX REPLACE ".*[ *&]([A-Za-z_][A-Za-z_0-9]*)\\($" "\\1" entry "${entry}")
+    list(APPEND expected ${entry})
+  endforeach()
+  if(NOT expected)
+    message(FATAL_ERROR "no TK880_MODULE_ENTRY in ${MODULE_SOURCE}")
+  endif()
   list(SORT expected)
   if(NOT shown STREQUAL expected)
     list(APPEND problems "${name}: shows ${shown}, expected only ${expected}")
