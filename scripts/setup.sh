@@ -20,6 +20,7 @@ packages=(
   lintian appstream  # the package test: lintian and appstreamcli validate
   xvfb xauth
   iproute2 nftables  # the link's tests on real networks in network namespaces (ip, nft)
+  ansible-core python3-voluptuous  # the Ansible collection: its build, tests and validate-modules check
   tshark  # reads the captures with the dissector in the wireshark tests
 )
 

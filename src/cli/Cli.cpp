@@ -92,6 +92,19 @@ int loadRunProject(State& state, const Args& args, const std::string& path)
 void fail(const std::string& message)
 {
     std::cerr << "tk880-cli: " << message << '\n';
+    transcript().texts.push_back(message);
+}
+
+RunTranscript& transcript()
+{
+    static RunTranscript t;
+    return t;
+}
+
+void tell(const std::string& text)
+{
+    std::cerr << text << '\n';
+    transcript().texts.push_back(text);
 }
 
 void failLine(std::string message)
@@ -129,17 +142,20 @@ std::string terminalLines(const std::string& text)
 void StderrPrompter::inform(const std::string& text, const std::string&, PromptIcon)
 {
     std::cerr << terminalLines(text) << '\n';
+    transcript().texts.push_back(text);
 }
 
 bool StderrPrompter::askYesNo(const std::string& text, const std::string&, PromptIcon)
 {
     std::cerr << terminalLines(text) << (yes_ ? " [是]" : " [否]") << '\n';
+    transcript().questions.emplace_back(text, yes_);
     return yes_;
 }
 
 bool StderrPrompter::askOkCancel(const std::string& text, const std::string&, PromptIcon)
 {
     std::cerr << terminalLines(text) << (yes_ ? " [确定]" : " [取消]") << '\n';
+    transcript().questions.emplace_back(text, yes_);
     return yes_;
 }
 

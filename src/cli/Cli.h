@@ -77,6 +77,20 @@ bool initRunState(State& state, const Args& args);
 // (its message on stderr).
 int loadRunProject(State& state, const Args& args, const std::string& path);
 
+// With --json a link command prints its results as JSON objects on stdout, one a line, and its
+// outcome in a last object made from what it told the user (texts still go to stderr as well).
+struct RunTranscript {
+    bool json = false;
+    std::vector<std::string> texts;                       // notices and failures, in order
+    std::vector<std::pair<std::string, bool>> questions;  // each question with the answer given
+    long differences = -1;  // what a comparison with the gateway found; -1 when none was made
+};
+RunTranscript& transcript();
+// Prints a text to stderr as a line and keeps it as the run's latest outcome.
+void tell(const std::string& text);
+// Adds --json to a command: its exit code stays, stdout gets the result object.
+Command withJsonResult(Command command);
+
 // Prints one line "tk880-cli: <message>" to stderr.
 void fail(const std::string& message);
 // The same, with any line breaks a path or a library put into the message turned into spaces.

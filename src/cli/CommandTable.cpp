@@ -46,7 +46,8 @@ const SharedOption kOptions[] = {
     {"--restart-signature", "XXXXXXXX", "重启帧中网关要求的八个 ASCII 字符", "TK880RST"},
     {"--restart", "", "下载成功后对重启提示回答“确定”", "不重启"},
     {"--seconds", "N", "监视 N 秒后发送停止帧并结束", "直到 Ctrl+C 或连接中断"},
-    {"--json", "", "每处差异输出一个 JSON 对象（每行一个）", "每处差异一行文字"},
+    {"--json", "", "每个结果（每处差异、找到的网关、传输的结果及其提示）输出一个 JSON 对象（每行一个）",
+     "供人阅读的文字"},
     {"--no-verify", "", "下载后不读回比较（下载校验）", "读回网关中的配置并比较"},
     {"--save", "FILE.txt", "把监视记录写入该文本文件：找到网关后才打开，写入第一条记录时才替换原有内容",
      "不保存"},
@@ -241,6 +242,10 @@ const std::vector<Command>& commandTable()
                      {{"--yes", "对切换配置模式的问题回答“是”"},
                       {"--ip", "经以太网比较：网关的 IPv4 地址；--ip 与 --port 二选一（必需）"},
                       {"--port", "经串口比较：串口设备路径；--ip 与 --port 二选一（必需）"}}});
+        for (Command& c : t)
+            if (c.name == "search" || c.name == "download" || c.name == "upload" || c.name == "monitor" ||
+                c.name == "verify" || c.name == "serial-download" || c.name == "serial-upload")
+                c = withJsonResult(std::move(c));
         return t;
     }();
     return table;

@@ -99,12 +99,14 @@ int runDiff(const Args& args)
 
 int reportReadBack(const std::vector<Difference>& diffs)
 {
+    transcript().differences = static_cast<long>(diffs.size());
+    // A read-back that passed leaves the download's own message as the outcome.
     if (diffs.empty()) {
         std::cerr << kReadBackPassedText << '\n';
         return 0;
     }
-    std::cerr << kReadBackFailedText << '\n';
-    printDifferences(diffs, false);
+    tell(std::string(kReadBackFailedText));
+    printDifferences(diffs, transcript().json);
     return 1;
 }
 
@@ -121,9 +123,10 @@ int runVerify(const Args& args)
     const int rc = ip ? readBackEthernet(project, args, diffs) : readBackSerial(project, args, *port, diffs);
     if (rc)
         return rc;
-    printDifferences(diffs, false);
+    transcript().differences = static_cast<long>(diffs.size());
+    printDifferences(diffs, transcript().json);
     if (diffs.empty())
-        std::cerr << kGatewayEqualText << '\n';
+        tell(std::string(kGatewayEqualText));
     return diffs.empty() ? 0 : 1;
 }
 

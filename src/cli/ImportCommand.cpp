@@ -100,7 +100,7 @@ int runImport(const Args& args)
                 std::cout << "没有改动\n";
         }
     } catch (const nlohmann::json::exception& e) {
-        failLine(std::string("cannot convert to JSON: ") + e.what());
+        failLine(std::string("无法转换为 JSON：") + e.what());
         return 1;
     }
     std::cout.flush();

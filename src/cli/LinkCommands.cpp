@@ -22,6 +22,8 @@
 
 #include "model/ProjectFile.h"
 
+#include <nlohmann/json.hpp>
+
 #include <pthread.h>
 #include <signal.h>
 
@@ -163,7 +165,7 @@ std::optional<CEquipment> directSearch(const EthernetSettings& settings, const s
     SearchSession search(net, clock, settings, hostFirewallActive);
     const SearchOutcome out = search.run(true, ip);
     if (out.found.empty()) {
-        std::cerr << out.status << '\n';
+        tell(out.status);
         return std::nullopt;
     }
     return out.found.front();
@@ -178,6 +180,21 @@ void warnOutsideSubnets(const EthernetTarget& target, Prompter& prompter)
 
 void printRow(const CEquipment& e)
 {
+    if (transcript().json) {
+        nlohmann::ordered_json j;
+        j["number"] = e.number.find_first_not_of(" ") == std::string::npos ? 0 : std::stoi(e.number);
+        j["model"] = e.model;
+        j["ip"] = e.ip;
+        j["mac"] = e.mac;
+        j["firmware"] = e.firmware;
+        j["state"] = e.state;
+        j["remoteConfigAllowed"] = e.remoteAllowed;
+        j["reportedIp"] = e.reportedIp.empty() ? e.ip : e.reportedIp;
+        j["outsideSubnets"] = e.outsideSubnets;
+        j["answeredOn"] = e.answeredOn;
+        std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return;
+    }
     std::cout << e.number << '\t' << e.model << '\t' << e.ip << '\t' << e.mac << '\t' << e.firmware << '\t'
               << e.state;
     // A further column only where the answer names another address than it came from, and one
@@ -277,7 +294,7 @@ int runDownload(const Args& args, CommandLog& log)
     const DownloadImage image = buildDownloadImage(state, target.firmwareText, prompter);
     if (!image.go || !session.send(image.bytes))
         return 1;
-    std::cerr << kDownloadDoneText << '\n';
+    tell(kDownloadDoneText);
     // Read back before the restart offer: the gateway still holds what it took.
     int readBack = 0;
     if (!args.flag(kNoVerifyFlag)) {
@@ -375,7 +392,7 @@ int runUpload(const Args& args, CommandLog& log)
         failLine(error);
         return 1;
     }
-    std::cerr << kUploadDoneText << '\n';
+    tell(kUploadDoneText);
     if (auto note = uploadCommandNote(state, result.answer.data(), result.answer.size()))
         std::cerr << *note << '\n';
     return 0;
@@ -398,18 +415,25 @@ public:
     void polled(const MonitorPoll& p) override
     {
         const MonitorList::PollUpdate u = list_.add(p);
-        for (const MonitorRow& r : u.listed.added)
-            if (rows_)
+        for (const MonitorRow& r : u.listed.added) {
+            if (!rows_)
+                continue;
+            if (transcript().json)
+                std::cout << nlohmann::ordered_json{{"number", r.number},
+                                                    {"time", r.time},
+                                                    {"direction", r.direction},
+                                                    {"data", r.data}}
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                          << '\n';
+            else
                 std::cout << r.number << '\t' << r.time << '\t' << r.direction << '\t' << r.data << '\n';
+        }
         std::cout.flush();
         for (size_t i = 0; i < p.samples.size() && recorder_ && recorder_->isOpen(); ++i)
             if (auto message = recorder_->append(u.fileNumbers[i], p.samples[i]))
                 std::cerr << *message << '\n';
     }
-    void interrupted(bool anyData) override
-    {
-        std::cerr << (anyData ? kInterruptedText : kNoMonitorDataText) << '\n';
-    }
+    void interrupted(bool anyData) override { tell(anyData ? kInterruptedText : kNoMonitorDataText); }
 
 private:
     MonitorList list_;

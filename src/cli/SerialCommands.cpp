@@ -36,7 +36,7 @@ public:
     void setStatus(const std::string& a, const std::string& b) override
     {
         if (a.empty() && !b.empty())
-            std::cerr << b << '\n';
+            tell(b);
     }
     void hideMarks() override {}
     void nameSteps(const std::vector<std::string>& texts, bool) override { texts_ = texts; }
@@ -220,8 +220,8 @@ int runSerialUpload(const Args& args, CommandLog& log)
         const int reported = upload.tables().deviceInfo[0] - 1;
         if (reported >= 0 && reported <= 3 && reported != runType &&
             outcome.kind == serial::SerialOutcome::Kind::Failed)
-            fail("the gateway reports DeviceType " + std::to_string(reported) +
-                 ": upload it with --run-type " + std::to_string(reported));
+            fail("网关报告的DeviceType为" + std::to_string(reported) + "：请用 --run-type " +
+                 std::to_string(reported) + " 上载");
         return rc;
     }
     serial::decodeUpload(upload.tables(), state);

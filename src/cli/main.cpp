@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     }
     if (name == "--completions") {
         if (argc != 3 || std::string(argv[2]) != "bash") {
-            fail("--completions takes one shell: bash");
+            fail("--completions 只接受一种 shell：bash");
             return 2;
         }
         writeBashCompletion(std::cout);

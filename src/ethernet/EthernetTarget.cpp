@@ -17,16 +17,16 @@ bool remembered(const std::string& address)
 std::optional<std::string> checkEthernetSettings(const EthernetSettings& s)
 {
     if (s.gatewayPort == 0 || s.monitorPort == 0)
-        return "the gateway and monitor ports must be 1..65535";
+        return "网关端口和监视端口必须为1～65535";
     if (!parseIpv4(s.broadcastAddress))
-        return "the broadcast address \"" + s.broadcastAddress + "\" is not a dotted IPv4 address";
+        return "广播地址“" + s.broadcastAddress + "”不是点分十进制的 IPv4 地址";
     if (s.restartSignature.size() != 8)
-        return "the restart signature must be eight characters";
+        return "重启签名必须为8个字符";
     for (char c : s.restartSignature)
         if (c < 0x20 || c > 0x7E)
-            return "the restart signature must be printable ASCII";
+            return "重启签名必须为可打印的ASCII字符";
     if (s.connectWait.count() <= 0)
-        return "the connect wait must be positive";
+        return "连接等待时间必须大于0";
     return std::nullopt;
 }
 

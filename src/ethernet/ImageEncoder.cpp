@@ -257,9 +257,13 @@ std::optional<std::string> unfitImageCommand(const ConfigStore& store, ImageLayo
             if (owner && !nodeStatus(*owner)) {
                 const bool bitFits =
                     leadingDecimal(owner->statusBit) >= 0 && leadingDecimal(owner->statusBit) <= 0xFF;
-                return commandRefusalText(where, k,
-                                          bitFits ? RecordRefusal{"StatusAddress", owner->statusAddress}
-                                                  : RecordRefusal{"StatusBit", owner->statusBit});
+                // The node grids' captions: the serial port's nodes show their own rows.
+                if (bitFits)
+                    return commandRefusalText(
+                        where, k, p == 0 ? "内存映射地址(十六进制)" : "内存映射起始地址(十六进制)",
+                        owner->statusAddress);
+                return commandRefusalText(where, k, p == 0 ? "内存映射位偏移量(0～7)" : "内存映射位偏移量",
+                                          owner->statusBit);
             }
         }
     }

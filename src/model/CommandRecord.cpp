@@ -99,8 +99,19 @@ std::optional<RecordRefusal> encodeCommandRecord(const CommandEntry& command, ui
 
 std::string commandRefusalText(std::string_view where, int command, const RecordRefusal& refusal)
 {
-    return std::string(where) + "命令" + std::to_string(command + 1) + "的" + refusal.field + "“" +
-           refusal.value + "”超出配置报文能携带的范围，未下载配置";
+    // Named as the grid names the field; the store name only if the table had no such field.
+    std::string_view caption = refusal.field;
+    for (const RecordField& f : kCommandRecordFields)
+        if (f.name == refusal.field)
+            caption = f.caption;
+    return commandRefusalText(where, command, caption, refusal.value);
+}
+
+std::string commandRefusalText(std::string_view where, int command, std::string_view caption,
+                               const std::string& value)
+{
+    return std::string(where) + "命令" + std::to_string(command + 1) + "的" + std::string(caption) + "“" +
+           value + "”超出配置报文能携带的范围，未下载配置";
 }
 
 void decodeCommandRecord(const uint8_t* in, RecordDialect dialect, CommandEntry& command)

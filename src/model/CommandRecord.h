@@ -23,19 +23,21 @@ struct RecordField {
     size_t width;  // bytes, big-endian
     RecordValue value;
     std::string_view meaning;
+    std::string_view caption;  // the command grid's caption of the field, for the user's messages
 };
 
 constexpr size_t kCommandRecordSize = 11;
 
 inline constexpr std::array<RecordField, 8> kCommandRecordFields{{
-    {"NodeAddress", 0, 1, RecordValue::Decimal, "slave address or unit identifier"},
-    {"FunctionCode", 1, 1, RecordValue::Decimal, "Modbus function code"},
-    {"RegisterStart", 2, 2, RecordValue::Decimal, "start register"},
-    {"DataCount", 4, 2, RecordValue::Decimal, "data count"},
-    {"MapAddress", 6, 2, RecordValue::Hexadecimal, "mapping start address"},
-    {"MapBit", 8, 1, RecordValue::Decimal, "mapping bit offset"},
-    {"ScanMode", 9, 1, RecordValue::ScanMode, "0 fast, 1 slow scan"},
-    {"ByteSwap", 10, 1, RecordValue::ByteSwap, "byte-swap code (on DeviceType 3 the part of the word)"},
+    {"NodeAddress", 0, 1, RecordValue::Decimal, "slave address or unit identifier", "从地址(1～255)"},
+    {"FunctionCode", 1, 1, RecordValue::Decimal, "Modbus function code", "功能码"},
+    {"RegisterStart", 2, 2, RecordValue::Decimal, "start register", "Modbus寄存器起始地址"},
+    {"DataCount", 4, 2, RecordValue::Decimal, "data count", "数据个数"},
+    {"MapAddress", 6, 2, RecordValue::Hexadecimal, "mapping start address", "内存映射起始地址(十六进制)"},
+    {"MapBit", 8, 1, RecordValue::Decimal, "mapping bit offset", "内存映射位偏移量(0～7)"},
+    {"ScanMode", 9, 1, RecordValue::ScanMode, "0 fast, 1 slow scan", "扫描方式"},
+    {"ByteSwap", 10, 1, RecordValue::ByteSwap, "byte-swap code (on DeviceType 3 the part of the word)",
+     "字节交换"},
 }};
 
 // How the choice codes are read back: the Ethernet images give every unlisted code the last
@@ -59,6 +61,10 @@ std::optional<RecordRefusal> commandRecordRefusal(const CommandEntry& command);
 // What a download shows when it refuses a command, naming the place: `where` is the port as the
 // tree names it ("子网1", "以太网", "串口"), `command` 0-based.
 std::string commandRefusalText(std::string_view where, int command, const RecordRefusal& refusal);
+// The same, for a value of the command's node that travels in its record: `caption` is the node
+// grid's caption of the field.
+std::string commandRefusalText(std::string_view where, int command, std::string_view caption,
+                               const std::string& value);
 
 // Reads in[0..10] into the command's fields.
 void decodeCommandRecord(const uint8_t* in, RecordDialect dialect, CommandEntry& command);

@@ -52,6 +52,12 @@ std::string hexOf(int64_t v)
     return hexText(static_cast<uint64_t>(std::max<int64_t>(v, 0)));
 }
 
+// A range as the grid's captions write it.
+std::string rangeText(int64_t low, int64_t high)
+{
+    return std::to_string(low) + "～" + std::to_string(high);
+}
+
 class Finder {
 public:
     Finder(const State& state, const std::string& firmware)
@@ -102,11 +108,11 @@ private:
         const int type = model().deviceType;
         if (type == 0 && f[FieldbusField::BusAddress] == kUnsetAddress)
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::BusAddress)),
-                f[FieldbusField::BusAddress], "the fieldbus address is not set");
+                f[FieldbusField::BusAddress], "现场总线地址不能为空");
         const std::string& out = f[FieldbusField::OutputBytes];
         if (type == 0 && f[FieldbusField::InputBytes] == "160" && (out == "112" || out == "96"))
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::OutputBytes)), out,
-                "input bytes (160) and output bytes (" + out + ") together exceed 240 bytes");
+                "输入字节数(160)与输出字节数(" + out + ")之和超过240字节");
         // One finding per field: a size the link cannot carry comes before the equality rule.
         bool sizesCarried = true;
         for (FieldbusField field : {FieldbusField::InputBytes, FieldbusField::OutputBytes}) {
@@ -116,16 +122,17 @@ private:
             sizesCarried = false;
             std::string list;
             for (std::string_view size : sizes)
-                list += (list.empty() ? "" : ", ") + std::string(size);
+                list += (list.empty() ? "" : "、") + std::string(size);
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(field)), f[field],
-                "this gateway's link carries only " + list + " bytes here");
+                std::string(field == FieldbusField::InputBytes ? "输入字节数" : "输出字节数") + "必须为" +
+                    list + "字节之一：该网关的链路只能携带这些字节数");
         }
         if (sizesCarried && (type == 1 || type == 3) &&
             f[FieldbusField::InputBytes] != f[FieldbusField::OutputBytes])
             add("fieldbus", -1, 0, 0, fieldbusFieldName(static_cast<int>(FieldbusField::InputBytes)),
                 f[FieldbusField::InputBytes],
-                "Profibus input bytes (" + f[FieldbusField::InputBytes] + ") and output bytes (" +
-                    f[FieldbusField::OutputBytes] + ") must be equal");
+                "Profibus输入字节数(" + f[FieldbusField::InputBytes] + ")与输出字节数(" +
+                    f[FieldbusField::OutputBytes] + ")必须一致");
     }
 
     void checkSlot(int port, Slot slot, const ValueCheck& check, std::string_view caption)
@@ -135,15 +142,14 @@ private:
         if (passesCheck(check, value, caption, silent)) {
             if (check.step > 1 && leadingDecimal(value) % check.step != 0)
                 add("out-of-range", port, 0, 0, slotName(static_cast<int>(slot)), value,
-                    std::string(caption) + " must be a multiple of " + std::to_string(check.step) +
-                        ": the link carries no finer value");
+                    std::string(caption) + "必须为" + std::to_string(check.step) +
+                        "的整数倍：链路不能携带更细的值");
             return;
         }
-        std::string rule = check.kind == RowCheck::Ipv4
-                               ? "an IPv4 address"
-                               : std::to_string(check.low) + ".." + std::to_string(check.high);
-        add("out-of-range", port, 0, 0, slotName(static_cast<int>(slot)), value,
-            std::string(caption) + " must be " + rule);
+        const std::string rule = check.kind == RowCheck::Ipv4
+                                     ? "必须为IPv4地址"
+                                     : "超出范围，必须为" + rangeText(check.low, check.high);
+        add("out-of-range", port, 0, 0, slotName(static_cast<int>(slot)), value, std::string(caption) + rule);
     }
 
     // The typed rows the grid offers for this port now, each checked as its commit checks it.
@@ -246,6 +252,17 @@ private:
         return std::string(slotName(static_cast<int>(slot)));
     }
 
+    // The node grid's caption of a field: the serial port's nodes show their own rows.
+    std::string nodeCaption(int port, NodeField field) const
+    {
+        const std::vector<NodeRow>& rows =
+            portName(model(), port) == kRootSerial ? serialNodeTable() : networkNodeTable();
+        for (const NodeRow& row : rows)
+            if (row.field == field)
+                return std::string(row.caption);
+        return {};
+    }
+
     void nodes(int port)
     {
         const CONFIG& c = store_.ports[static_cast<size_t>(port)];
@@ -255,17 +272,17 @@ private:
             const int number = i + 1;
             if (unset(n.address))
                 add("empty-node-address", port, number, 0, "Address", n.address,
-                    "the node has no address");
+                    nodeCaption(port, NodeField::Address) + "不能为空");
             else if (!isCanonicalNumber(n.address) || !looseInRange(n.address, 1, 255))
                 add("out-of-range", port, number, 0, "Address", n.address,
-                    "the node address must be 1..255");
+                    nodeCaption(port, NodeField::Address) + "超出范围，必须为" + rangeText(1, 255));
             if (ethernetNodes) {
                 if (n.serverIp.empty())
                     add("empty-server-ip", port, number, 0, "ServerIp", n.serverIp,
-                        "the node has no server IP address");
+                        nodeCaption(port, NodeField::ServerIp) + "不能为空");
                 else if (!isIpv4Address(n.serverIp))
                     add("out-of-range", port, number, 0, "ServerIp", n.serverIp,
-                        "the server address must be an IPv4 address");
+                        nodeCaption(port, NodeField::ServerIp) + "必须为IPv4地址");
             }
             duplicate(port, c, i, ethernetNodes);
             if (n.statusEnabled != kOn)
@@ -274,10 +291,11 @@ private:
             const int64_t limit = statusAddressLimit(model(), port);
             if (!hex || hex->value < 0 || hex->value > limit)
                 add("out-of-range", port, number, 0, "StatusAddress", n.statusAddress,
-                    "the status mapping address must be hexadecimal 0H.." + hexOf(limit) + "H");
+                    nodeCaption(port, NodeField::StatusAddress) + "超出范围，必须为十六进制0H～" +
+                        hexOf(limit) + "H");
             if (!looseInRange(n.statusBit, 0, 7))
                 add("out-of-range", port, number, 0, "StatusBit", n.statusBit,
-                    "the status bit must be 0..7");
+                    nodeCaption(port, NodeField::StatusBit) + "超出范围，必须为" + rangeText(0, 7));
         }
     }
 
@@ -294,8 +312,9 @@ private:
                 (ethernetNodes && (n.serverIp.empty() || other.serverIp != n.serverIp)))
                 continue;
             add("duplicate-node", port, slot + 1, 0, ethernetNodes ? "Address+ServerIp" : "Address",
-                n.address, "node " + std::to_string(i + 1) + " (" + nodeName(c, i + 1) +
-                               ") has the same " + (ethernetNodes ? "address and server" : "address"));
+                n.address,
+                "与节点" + std::to_string(i + 1) + "（" + nodeName(c, i + 1) + "）的" +
+                    (ethernetNodes ? "节点地址与IP地址的组合重复" : "节点地址重复"));
             return;
         }
     }
@@ -344,7 +363,7 @@ private:
         // The tree shows, and the grid edits, only the eight codes by their exact text.
         if (functionCodeLabel(fc).empty()) {
             problem("out-of-range", "FunctionCode", fc,
-                    "the function code must be one of 1, 2, 3, 4, 5, 6, 15, 16");
+                    caption(CommandField::FunctionCode) + "必须为1、2、3、4、5、6、15、16之一");
             return;
         }
         const CommandDirection direction = commandDirection(fc);
@@ -361,45 +380,44 @@ private:
                   {"MapAddress", CommandField::MapAddress, &cmd.mapAddress},
                   {"MapBit", CommandField::MapBit, &cmd.mapBit}})
                 if (*value == kUnsetAddress)
-                    problem("unset-value", name, *value, caption(field) + " is not filled in");
+                    problem("unset-value", name, *value, caption(field) + "未填");
         }
         // Every command sends its register start and (but for the single writes) its count.
         if (cmd.registerStart.empty())
             problem("unset-value", "RegisterStart", cmd.registerStart,
-                    caption(CommandField::RegisterStart) + " is not filled in");
+                    caption(CommandField::RegisterStart) + "未填");
         if (!singleWrite && cmd.dataCount.empty())
-            problem("unset-value", "DataCount", cmd.dataCount,
-                    caption(CommandField::DataCount) + " is not filled in");
+            problem("unset-value", "DataCount", cmd.dataCount, caption(CommandField::DataCount) + "未填");
         // A Modbus TCP command goes to its node's server; an address that is none would be sent
         // as 255.255.255.255.
         if (model().isModbusTcpGateway() && port == 0 && c[Slot::Protocol] == kTcpMaster &&
             (!isIpv4Address(cmd.nodeIp) || cmd.nodeIp == "0.0.0.0"))
-            problem("out-of-range", "NodeIp", cmd.nodeIp,
-                    "the command's server address must be an IPv4 address other than 0.0.0.0");
+            problem("out-of-range", "NodeIp", cmd.nodeIp, "命令的服务器IP地址必须为0.0.0.0以外的IPv4地址");
 
         if (!cmd.registerStart.empty() && cmd.registerStart != kUnsetAddress &&
             (!isCanonicalNumber(cmd.registerStart) || !looseInRange(cmd.registerStart, 0, 65535)))
             problem("out-of-range", "RegisterStart", cmd.registerStart,
-                    "the register start must be 0..65535");
+                    caption(CommandField::RegisterStart) + "超出范围，必须为" + rangeText(0, 65535));
 
         if (!singleWrite && !cmd.dataCount.empty() && cmd.dataCount != kUnsetAddress) {
             const std::optional<int64_t> limit = dataCountLimit(model(), fc);
             if (!isCanonicalNumber(cmd.dataCount) || leadingDecimal(cmd.dataCount) <= 0 ||
                 (limit && leadingDecimal(cmd.dataCount) > *limit))
                 problem("out-of-range", "DataCount", cmd.dataCount,
-                        "the data count must be 1.." +
-                            (limit ? std::to_string(*limit) : std::string("")));
+                        caption(CommandField::DataCount) +
+                            (limit ? "超出范围，必须为" + rangeText(1, *limit) : std::string("必须大于0")));
         }
 
         const bool wordCommand = isOneOf(fc, {"3", "4", "6", "16"});
         if (!wordCommand && !cmd.mapBit.empty() && cmd.mapBit != kUnsetAddress &&
             (!isCanonicalNumber(cmd.mapBit) || !looseInRange(cmd.mapBit, 0, 7)))
-            problem("out-of-range", "MapBit", cmd.mapBit, "the mapping bit must be 0..7");
+            problem("out-of-range", "MapBit", cmd.mapBit,
+                    caption(CommandField::MapBit) + "超出范围，必须为" + rangeText(0, 7));
 
         if (cmd.mapAddress.empty()) {
             if (model().isEthernetGateway())
                 problem("empty-map-address", "MapAddress", cmd.mapAddress,
-                        "the command has no mapping address");
+                        caption(CommandField::MapAddress) + "不能为空");
             return;
         }
         if (cmd.mapAddress == kUnsetAddress)
@@ -407,15 +425,14 @@ private:
         const std::optional<HexAddress> hex = parseHexAddress(cmd.mapAddress);
         if (!hex) {
             problem("out-of-range", "MapAddress", cmd.mapAddress,
-                    "the mapping address must be hexadecimal");
+                    caption(CommandField::MapAddress) + "必须为十六进制数");
             return;
         }
         const std::optional<bool> inWindow = mapAddressInWindow(model(), fc, hex->value);
         if (inWindow && !*inWindow)
             problem("outside-window", "MapAddress", cmd.mapAddress,
-                    "the mapping address " + withHexSuffix(cmd.mapAddress) +
-                        " is outside the model's window for " +
-                        (direction == CommandDirection::Input ? "read" : "write") + " commands");
+                    caption(CommandField::MapAddress) + withHexSuffix(cmd.mapAddress) + "超出该型号" +
+                        (direction == CommandDirection::Input ? "读" : "写") + "命令的映射范围");
         downloadRange(port, cmd, problem);
     }
 
@@ -448,9 +465,8 @@ private:
         }
         if (end > limit)
             problem("download-range", "MapAddress", cmd.mapAddress,
-                    std::string("the mapping ends at ") + hexOf(end) +
-                        "H, past the " + (input ? "input" : "output") + " limit " +
-                        hexOf(limit) + "H a download allows");
+                    std::string("映射结束于") + hexOf(end) + "H，超出下载允许的" + (input ? "输入" : "输出") +
+                        "上限" + hexOf(limit) + "H");
     }
 
     // Claims past the map, and every item that shares a doubly claimed byte with another.
@@ -485,15 +501,14 @@ private:
             const std::string value = mappingValue(item);
             if (item.outsideMap)
                 add("outside-map", item.port, node, command, field, value,
-                    "the mapping runs past the memory map (0H..7fffH) and is not checked for conflicts");
+                    "映射超出内存映射范围(0H～7fffH)，未做冲突检测");
             const auto found = conflicts.find(i);
             if (found == conflicts.end())
                 continue;
-            std::string message = "memory at " + hexOf(found->second.first) +
-                                  "H is also claimed by ";
+            std::string message = "内存" + hexOf(found->second.first) + "H同时被占用：";
             bool first = true;
             for (size_t other : found->second.second) {
-                message += (first ? "" : "; ") + items[other].place;
+                message += (first ? "" : "；") + items[other].place;
                 first = false;
             }
             add("conflict", item.port, node, command, field, value, message);

@@ -66,7 +66,7 @@ TEST_F(CheckCommands, ListsEveryProblemWithItsPlaceAndExitsOne)
     ASSERT_EQ(found.size(), 5u);
     EXPECT_EQ(found[0], json::parse(R"({"problem": "empty-node-address", "port": 1, "portName": "串口",
         "node": 1, "nodeName": "新节点", "command": null, "field": "Address", "value": "-1",
-        "message": "the node has no address"})"));
+        "message": "从地址(1～255)不能为空"})"));
     EXPECT_EQ(found[1]["port"], 1);
     EXPECT_EQ(found[1]["command"], 1);
     EXPECT_EQ(found[1]["functionCode"], "4");

@@ -147,8 +147,8 @@ TEST_F(ImageCli, WhatCheckFindsIsAskedAndYesAnswersIt)
     state->store().ports[0].commands[0].registerStart.clear();
     const std::string file = save(*state, "gap.chg");
     const std::string out = path("gap.bin");
-    const std::string listed = "以太网 / 新节点 / 命令1 01 读线圈状态 映射地址2H: Modbus寄存器起始地址 is "
-                               "not filled in\n\n仍要下载吗?";
+    const std::string listed = "以太网 / 新节点 / 命令1 01 读线圈状态 映射地址2H: Modbus寄存器起始地址未填"
+                               "\n\n仍要下载吗?";
 
     const CliRun no = run({"image", file, "--firmware", "2.1", "-o", out});
     EXPECT_EQ(no.exitCode, 1);

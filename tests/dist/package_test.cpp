@@ -110,9 +110,13 @@ TEST_F(DebPackage, HoldsTheUsrInstallWithItsRuntimeDependencies)
     ASSERT_EQ(listing.exitCode, 0) << listing.err;
     const std::set<std::string> files = listedFiles(listing.out);
     EXPECT_EQ(files, filesBelow(dir.path() / "stage"));
-    for (const char* f : {"/usr/bin/tk880", "/usr/bin/tk880-cli", "/usr/share/applications/tk880.desktop",
-                          "/usr/share/mime/packages/tk880.xml", "/usr/share/icons/hicolor/scalable/apps/tk880.svg",
-                          "/usr/share/icons/hicolor/48x48/apps/tk880.png"})
+    for (const char* f :
+         {"/usr/bin/tk880", "/usr/bin/tk880-cli", "/usr/share/applications/tk880.desktop",
+          "/usr/share/mime/packages/tk880.xml", "/usr/share/icons/hicolor/scalable/apps/tk880.svg",
+          "/usr/share/icons/hicolor/48x48/apps/tk880.png",
+          "/usr/share/ansible/collections/ansible_collections/tk880/gateway/galaxy.yml",
+          "/usr/share/ansible/collections/ansible_collections/tk880/gateway/plugins/modules/"
+          "tk880_config.py"})
         EXPECT_EQ(files.count(f), 1u) << f;
 
     const CliResult depends = runCli(TK880_DPKG_DEB, {"-f", deb, "Depends"}, dir.path());

@@ -288,8 +288,8 @@ TEST(ImageEncoder, RefusesACommandThatDoesNotFitItsEntry)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         // data count, owning node's status address, message
-        {"70000", "0", "串口命令1的DataCount“70000”超出配置报文能携带的范围，未下载配置"},
-        {"1", "1001a", "串口命令1的StatusAddress“1001a”超出配置报文能携带的范围，未下载配置"},
+        {"70000", "0", "串口命令1的数据个数“70000”超出配置报文能携带的范围，未下载配置"},
+        {"1", "1001a", "串口命令1的内存映射起始地址(十六进制)“1001a”超出配置报文能携带的范围，未下载配置"},
     };
     for (const auto& [count, statusAddress, message] : cases) {
         auto state = downloadState(ModelChoice::Kvs600qt);

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -594,6 +595,166 @@ TEST_F(LinkCli, TheSimulatorsCaptureMatchesTheProgramsFrameForFrame)
         EXPECT_EQ(g.peer.port, p.peer.port) << i;
         EXPECT_EQ(g.verdict, link::Verdict::Ok) << i;
     }
+}
+
+// --json: one object a line on stdout, the texts still on stderr, the exit codes unchanged.
+std::vector<nlohmann::json> jsonLines(const std::string& out)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+TEST_F(LinkCli, JsonSearchGivesOneObjectPerGateway)
+{
+    auto sim = startSim({"--address", "127.0.0.1", "--address", "127.0.0.2", "--firmware", "1.7"});
+    CliResult r = cli(*sim, {"search", "--broadcast", "127.255.255.255", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto found = jsonLines(r.out);
+    ASSERT_EQ(found.size(), 2u) << r.out;
+    EXPECT_EQ(found[1]["number"], 2);
+    EXPECT_EQ(found[1]["model"], "KV-610QT");
+    EXPECT_EQ(found[1]["ip"], "127.0.0.2");
+    EXPECT_EQ(found[1]["mac"], "00-1a-2b-00-00-02");
+    EXPECT_EQ(found[1]["firmware"], "1.7");
+    EXPECT_EQ(found[1]["remoteConfigAllowed"], true);
+    EXPECT_EQ(r.err, "搜索完成\n");
+
+    auto forbidden = startSim({"--address", "127.0.0.3", "--forbid-remote"});
+    r = cli(*forbidden, {"search", "--direct", "127.0.0.3", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(jsonLines(r.out).size(), 1u);
+    EXPECT_EQ(jsonLines(r.out)[0]["remoteConfigAllowed"], false);
+
+    // Nobody there: no object, the status on stderr and exit code 1 as without --json.
+    r = cli(*sim, {"search", "--direct", "127.0.0.9", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+TEST_F(LinkCli, JsonTransferOutcomeCarriesMessageAndHint)
+{
+    struct Case {
+        const char* name;
+        Strings sim;
+        int exitCode;
+        std::string message;
+        nlohmann::json hint;
+    };
+    const std::vector<Case> cases = {
+        {"done", {"--model", "KVS-600QT"}, 0, kDownloadDoneText, nullptr},
+        {"closed",
+         {"--model", "KVS-600QT", "--fault", "closed", "--fault-on", "download"},
+         1,
+         kWriteFailedText,
+         kMayHoldImageText},
+        {"wrong code",
+         {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"},
+         1,
+         "写入失败!",
+         nullptr},
+        {"forbidden",
+         {"--model", "KVS-600QT", "--forbid-remote"},
+         1,
+         "远程配置被禁止，请检查本地拨码开关的状态!",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        auto sim = startSim(c.sim);
+        const std::string in = project(ModelChoice::Kvs600qt, std::string("in-") + c.name + ".chg");
+        const CliResult r = cli(*sim, {"download", in, "--ip", "127.0.0.1", "--yes", "--json"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+        const auto lines = jsonLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << c.name << ": " << r.out;
+        const nlohmann::json& j = lines[0];
+        EXPECT_EQ(j["command"], "download") << c.name;
+        EXPECT_EQ(j["ok"], c.exitCode == 0) << c.name;
+        EXPECT_EQ(j["exit"], c.exitCode) << c.name;
+        EXPECT_EQ(j["ip"], "127.0.0.1") << c.name;
+        EXPECT_EQ(j["message"], c.message) << c.name;
+        EXPECT_EQ(j["hint"], c.hint) << c.name;
+    }
+
+    auto sim = startSim({"--model", "KVS-600QT"});
+    CliResult r = cli(*sim, {"upload", "--ip", "127.0.0.1", "-o", dir.at("up.chg"), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["message"], kUploadDoneText);
+    EXPECT_EQ(lines[0]["output"], dir.at("up.chg"));
+    EXPECT_TRUE(std::filesystem::exists(dir.at("up.chg")));
+
+    // A gateway that does not answer: the search's status is the outcome.
+    r = cli(*sim, {"upload", "--ip", "127.0.0.9", "-o", dir.at("none.chg"), "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["ok"], false);
+    EXPECT_NE(lines[0]["message"].get<std::string>().find("127.0.0.9"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.at("none.chg")));
+}
+
+TEST_F(LinkCli, JsonVerifyAndReadBackTellDifferencesFromFailures)
+{
+    auto state = downloadState(ModelChoice::Kv610qt);
+    twoCommands(*state);
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(*state, dir.at("two.chg"), error)) << error;
+    const std::string two = dir.at("two.chg");
+
+    auto sim = startSim({"--firmware", "2.0"});
+    CliResult r = cli(*sim, {"download", two, "--ip", "127.0.0.1", "--yes", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["differences"], 0);
+    r = cli(*sim, {"verify", two, "--ip", "127.0.0.1", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["differences"], 0);
+    EXPECT_EQ(lines[0]["message"], "网关中的配置与项目相同");
+
+    // A gateway that stores something else: each difference an object, then the outcome.
+    auto other = startSim({"--firmware", "2.0", "--fault", "store-other", "--fault-on", "download"});
+    for (const char* command : {"download", "verify"}) {
+        Strings args = {command, two, "--ip", "127.0.0.1", "--json"};
+        if (std::string(command) == "download")
+            args.push_back("--yes");
+        r = cli(*other, args);
+        EXPECT_EQ(r.exitCode, 1) << command;
+        lines = jsonLines(r.out);
+        ASSERT_EQ(lines.size(), 2u) << command << ": " << r.out;
+        EXPECT_EQ(lines[0]["from"], "14H") << command;
+        EXPECT_EQ(lines[0]["to"], "16H") << command;
+        EXPECT_EQ(lines[1]["command"], command);
+        EXPECT_EQ(lines[1]["differences"], 1) << command;
+        EXPECT_EQ(lines[1]["ok"], false) << command;
+    }
+    EXPECT_EQ(lines[1]["message"], nullptr);
+
+    // Exit 1 also when the gateway is not there: no comparison was made.
+    r = cli(*sim, {"verify", two, "--ip", "127.0.0.9", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_TRUE(lines[0]["differences"].is_null());
+    EXPECT_NE(lines[0]["message"].get<std::string>().find("127.0.0.9"), std::string::npos);
+}
+
+TEST_F(LinkCli, JsonMonitorRowsThenTheOutcome)
+{
+    auto sim = startSim({"--monitor-interval-ms", "50"});
+    const CliResult r = cli(*sim, {"monitor", "--ip", "127.0.0.1", "--seconds", "1", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines.front()["number"], 1);
+    EXPECT_TRUE(lines.front().contains("direction"));
+    EXPECT_EQ(lines.back()["command"], "monitor");
+    EXPECT_EQ(lines.back()["ok"], true);
 }
 
 }  // namespace

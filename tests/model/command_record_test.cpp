@@ -85,7 +85,7 @@ TEST(CommandRecord, RefusesWhatDoesNotFitAndWritesNothing)
         EXPECT_EQ(r[0], 0xEE) << "nothing written";
     }
     EXPECT_EQ(commandRefusalText("子网2", 3, {"MapAddress", "10000"}),
-              "子网2命令4的MapAddress“10000”超出配置报文能携带的范围，未下载配置");
+              "子网2命令4的内存映射起始地址(十六进制)“10000”超出配置报文能携带的范围，未下载配置");
     // The lenient reading stays: a trailing "H" or text after the number is not refused.
     EXPECT_FALSE(commandRecordRefusal(command("1", "3", "0", "1", "1aH", "0", "快速扫描", "不交换")));
 }

@@ -1,6 +1,9 @@
 #include "support/ScriptedPrompter.h"
 #include "support/StateBuilders.h"
 
+#include "editor/RowTables.h"
+#include "model/CommandRecord.h"
+#include "model/ConfigStore.h"
 #include "model/FieldText.h"
 #include "rules/ConfigProblems.h"
 
@@ -145,6 +148,9 @@ TEST(ConfigProblems, EachBrokenValueIsNamedWithItsPlace)
         State s = cleanKv610qt();
         c.breakIt(s);
         EXPECT_EQ(summary(s), c.expected) << c.what;
+        // The user reads the grid's captions, never the store's field names.
+        for (const ConfigProblem& p : findConfigProblems(s))
+            EXPECT_EQ(p.message.find(p.field), std::string::npos) << c.what << ": " << p.message;
     }
 }
 
@@ -160,7 +166,7 @@ TEST(ConfigProblems, NodesTheGridWouldTakeForTheSameOne)
               (std::vector<std::string>{"duplicate-node 0/1/0 Address+ServerIp",
                                         "duplicate-node 0/3/0 Address+ServerIp",
                                         "duplicate-node 1/1/0 Address", "duplicate-node 1/2/0 Address"}));
-    EXPECT_EQ(findConfigProblems(s)[3].message, "node 1 (节点-5) has the same address");
+    EXPECT_EQ(findConfigProblems(s)[3].message, "与节点1（节点-5）的节点地址重复");
 }
 
 TEST(ConfigProblems, AConflictNamesTheOtherClaimants)
@@ -170,7 +176,7 @@ TEST(ConfigProblems, AConflictNamesTheOtherClaimants)
     const std::vector<ConfigProblem> problems = findConfigProblems(s);
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].command, 3);
-    EXPECT_EQ(problems[0].message, "memory at 4006H is also claimed by 以太网 / 节点-10.0.0.2-1 / 命令4 06 "
+    EXPECT_EQ(problems[0].message, "内存4006H同时被占用：以太网 / 节点-10.0.0.2-1 / 命令4 06 "
                                    "预置单个寄存器 映射地址4006H");
     EXPECT_EQ(problems[1].command, 4);
     EXPECT_EQ(problems[1].node, 1);
@@ -254,9 +260,8 @@ TEST(ConfigProblems, MessagesNameCaptionsAndAddressesAsTheGridShowsThem)
         lines.push_back(problemPlace(sub, p) + ": " + p.message);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("子网4: 响应等待时间", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "子网4 / 节点-4 / 命令1 03 读保持寄存器 映射地址2aH: 数据个数 is not filled in");
-    EXPECT_EQ(lines[2],
-              "子网4 / 节点-4 / 命令1 03 读保持寄存器 映射地址2aH: Modbus寄存器起始地址 is not filled in");
+    EXPECT_EQ(lines[1], "子网4 / 节点-4 / 命令1 03 读保持寄存器 映射地址2aH: 数据个数未填");
+    EXPECT_EQ(lines[2], "子网4 / 节点-4 / 命令1 03 读保持寄存器 映射地址2aH: Modbus寄存器起始地址未填");
 
     State dn = serialState(0);
     dn.store().fieldbus[FieldbusField::BusAddress] = "3";
@@ -266,6 +271,18 @@ TEST(ConfigProblems, MessagesNameCaptionsAndAddressesAsTheGridShowsThem)
     ASSERT_EQ(fieldbus.size(), 1u);
     EXPECT_EQ(problemPlace(dn, fieldbus[0]), "现场总线");
     EXPECT_EQ(fieldbus[0].field, "OutputBytes");
+}
+
+// The record's refusals name a field by the command grid's caption.
+TEST(ConfigProblems, RecordFieldCaptionsAreTheGridsCaptions)
+{
+    for (const RecordField& f : kCommandRecordFields) {
+        const auto row = std::find_if(commandTable().begin(), commandTable().end(), [&](const CommandRow& r) {
+            return CommandEntry::fieldName(static_cast<int>(r.field)) == f.name;
+        });
+        ASSERT_NE(row, commandTable().end()) << f.name;
+        EXPECT_EQ(f.caption, row->caption) << f.name;
+    }
 }
 
 // A value the command's record on the link cannot hold is named with the download's own refusal.
@@ -278,7 +295,8 @@ TEST(ConfigProblems, AValueTheCommandRecordCannotCarry)
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, "record");
     EXPECT_EQ(problems[0].field, "MapBit");
-    EXPECT_EQ(problems[0].message, "串口命令1的MapBit“-1”超出配置报文能携带的范围，未下载配置");
+    EXPECT_EQ(problems[0].message,
+              "串口命令1的内存映射位偏移量(0～7)“-1”超出配置报文能携带的范围，未下载配置");
 }
 
 // A serial gateway's fieldbus sizes travel as codes: a size without a code is refused, as is any

@@ -282,8 +282,7 @@ TEST(DownloadChecks, WhatCheckStillFindsIsListedAndAskedWithNoAsTheDefault)
     eth.commands[0].nodeIp = "0";
     const std::vector<std::string> lines = remainingProblemLines(*state);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0],
-              "以太网 / 新节点 / 命令1 03 读保持寄存器 映射地址0H: Modbus寄存器起始地址 is not filled in");
+    EXPECT_EQ(lines[0], "以太网 / 新节点 / 命令1 03 读保持寄存器 映射地址0H: Modbus寄存器起始地址未填");
 
     for (bool yes : {false, true}) {
         ScriptedPrompter prompter({yes});

@@ -58,23 +58,21 @@ TEST(ProblemCells, EachRefusedValueMarksItsRow)
         {"response timeout 0",
          [](State& s) { s.store().ports[0][Slot::TcpMasterResponseTimeout] = "0"; },
          kPort,
-         {"响应等待时间(300～60000ms): 响应等待时间(300～60000ms) must be 300..60000"}},
+         {"响应等待时间(300～60000ms): 响应等待时间(300～60000ms)超出范围，必须为300～60000"}},
         {"empty register start",
          [](State& s) { s.store().ports[0].commands[0].registerStart.clear(); },
          command(1),
-         {"Modbus寄存器起始地址: Modbus寄存器起始地址 is not filled in"}},
+         {"Modbus寄存器起始地址: Modbus寄存器起始地址未填"}},
         {"function code 03",
          [](State& s) { s.store().ports[0].commands[2].functionCode = "03"; },
          command(3),
-         {"功能码: the function code must be one of 1, 2, 3, 4, 5, 6, 15, 16",
-          "内存映射起始地址(十六进制): the mapping runs past the memory map (0H..7fffH) and is not checked "
-          "for "
-          "conflicts"}},
+         {"功能码: 功能码必须为1、2、3、4、5、6、15、16之一",
+          "内存映射起始地址(十六进制): 映射超出内存映射范围(0H～7fffH)，未做冲突检测"}},
         {"status past the input area",
          [](State& s) { s.store().ports[0].nodes[0].statusAddress = "4000"; },
          kNode,
-         {"内存映射地址(十六进制): the status mapping address must be hexadecimal 0H..f3H\n"
-          "the mapping runs past the memory map (0H..7fffH) and is not checked for conflicts"}},
+         {"内存映射地址(十六进制): 内存映射地址(十六进制)超出范围，必须为十六进制0H～f3H\n"
+          "映射超出内存映射范围(0H～7fffH)，未做冲突检测"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,7 +95,7 @@ TEST(ProblemCells, SerialGatewayRows)
     ASSERT_EQ(port.size(), 1u);
     EXPECT_EQ(port[0].rfind("响应等待时间", 0), 0u) << port[0];
     EXPECT_EQ(marked(sub, {ItemKind::Command, 3, 1, std::string(kRootSubnet4)}),
-              std::vector<std::string>{"数据个数: 数据个数 is not filled in"});
+              std::vector<std::string>{"数据个数: 数据个数未填"});
     EXPECT_TRUE(marked(sub, {ItemKind::Node, 3, 1, std::string(kRootSubnet4)}).empty());
 
     State pb = serialState(1);

@@ -198,7 +198,8 @@ TEST(SerialDownload, RefusesACommandThatDoesNotFitBeforeAnyFrame)
     deviceType2(state);
     state.store().ports[0].commands[0].mapAddress = "1001a";
     const DownloadRun r = download(state, Gateway{3, -1, {}});
-    EXPECT_EQ(r.outcome.message, "子网1命令1的MapAddress“1001a”超出配置报文能携带的范围，未下载配置");
+    EXPECT_EQ(r.outcome.message,
+              "子网1命令1的内存映射起始地址(十六进制)“1001a”超出配置报文能携带的范围，未下载配置");
     EXPECT_TRUE(r.frames.empty());
 }
 

@@ -123,9 +123,8 @@ TEST_F(SerialCli, WhatCheckStillFindsIsAskedBeforeTheLineIsUsed)
     const auto gateway = sim(0);
     const CliResult no = cli({"serial-download", file, "--port", gateway->firstLine()});
     EXPECT_EQ(no.exitCode, 1);
-    EXPECT_EQ(no.err,
-              "子网 / 节点0 / 命令1 03 读保持寄存器 映射地址1aH: Modbus寄存器起始地址 is not filled in\n\n"
-              "仍要下载吗? [否]\n");
+    EXPECT_EQ(no.err, "子网 / 节点0 / 命令1 03 读保持寄存器 映射地址1aH: Modbus寄存器起始地址未填\n\n"
+                      "仍要下载吗? [否]\n");
     const CliResult yes = cli({"serial-download", "--yes", file, "--port", gateway->firstLine()});
     EXPECT_EQ(yes.exitCode, 0) << yes.err;
     EXPECT_NE(yes.err.find("仍要下载吗? [是]\n下载DeviceNet参数配置"), std::string::npos) << yes.err;
@@ -239,8 +238,7 @@ TEST_F(SerialCli, UploadInAnotherTypesModeNamesTheRunType)
     const CliResult up = cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at("out.chg")});
     EXPECT_EQ(up.exitCode, 1);
     EXPECT_NE(up.err.find("读DeviceNet/Profibus配置出错\n"), std::string::npos) << up.err;
-    EXPECT_NE(up.err.find("the gateway reports DeviceType 3: upload it with --run-type 3"), std::string::npos)
-        << up.err;
+    EXPECT_NE(up.err.find("网关报告的DeviceType为3：请用 --run-type 3 上载"), std::string::npos) << up.err;
     EXPECT_FALSE(std::filesystem::exists(dir.at("out.chg")));
 }
 

@@ -437,7 +437,7 @@ void FormViewTest::refusedValuesAreMarked()
     const int row = nodeRowLayout(CellTarget{ItemKind::Node, 0, 1, false}).address;
     editor.selectItem(editor.tree().findNode(0, 1));
     QCOMPARE(grid.textMatrix(row, 1), QStringLiteral("300"));
-    QVERIFY2(grid.cellProblem(row, 1).contains(QStringLiteral("1..255")),
+    QVERIFY2(grid.cellProblem(row, 1).contains(QStringLiteral("必须为1～255")),
              qPrintable(grid.cellProblem(row, 1)));
     QCOMPARE(grid.item(row, 1)->toolTip(), grid.cellProblem(row, 1));
     for (int r = 0; r < kGridRows; ++r) {

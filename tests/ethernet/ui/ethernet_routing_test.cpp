@@ -152,8 +152,8 @@ TEST_F(EthernetRouting, DownloadAsksAboutWhatCheckFindsAndRecordsTheByteCountsAs
     command.registerStart.clear();  // check: not filled in
     command.byteCount = "0";        // a download stores 8
     harness.editor().rebuildAll();
-    const std::string question = "以太网 / 新节点 / 命令1 03 读保持寄存器 映射地址0H: Modbus寄存器起始地址 "
-                                 "is not filled in\n\n仍要下载吗?";
+    const std::string question = "以太网 / 新节点 / 命令1 03 读保持寄存器 映射地址0H: Modbus寄存器起始地址"
+                                 "未填\n\n仍要下载吗?";
 
     for (bool yes : {false, true}) {
         harness.app->prompter().clearShown();
