@@ -51,7 +51,8 @@ State maximalState()
             c.dataCount = bits ? "2000" : "125";
             c.mapBit = std::to_string(j % 8);
             char address[16];
-            std::snprintf(address, sizeof address, "%x", (write ? 0x4000 : 0) + (j * 120 + port * 61) % 0x3f00);
+            std::snprintf(address, sizeof address, "%x",
+                          (write ? 0x4000 : 0) + (j * 120 + port * 61) % 0x3f00);
             c.mapAddress = address;
         }
     }
@@ -85,10 +86,22 @@ void countOnly(benchmark::State& run, State state)
     }
 }
 
-void BM_OpenConflictDialog_Empty(benchmark::State& run) { openDialog(run, emptyState()); }
-void BM_OpenConflictDialog_Maximal(benchmark::State& run) { openDialog(run, maximalState()); }
-void BM_ConflictCheck_Empty(benchmark::State& run) { countOnly(run, emptyState()); }
-void BM_ConflictCheck_Maximal(benchmark::State& run) { countOnly(run, maximalState()); }
+void BM_OpenConflictDialog_Empty(benchmark::State& run)
+{
+    openDialog(run, emptyState());
+}
+void BM_OpenConflictDialog_Maximal(benchmark::State& run)
+{
+    openDialog(run, maximalState());
+}
+void BM_ConflictCheck_Empty(benchmark::State& run)
+{
+    countOnly(run, emptyState());
+}
+void BM_ConflictCheck_Maximal(benchmark::State& run)
+{
+    countOnly(run, maximalState());
+}
 
 BENCHMARK(BM_OpenConflictDialog_Empty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenConflictDialog_Maximal)->Unit(benchmark::kMillisecond);

@@ -17,8 +17,8 @@ using namespace tk880;
 const std::string& utf8Text()
 {
     static const std::string text = [] {
-        static const char* const kWords[] = {"配置", "节点-", "命令", "地址 12", "映射", "网关", "端口",
-                                             "扫描", "Modbus", "从站"};
+        static const char* const kWords[] = {"配置", "节点-", "命令", "地址 12", "映射",
+                                             "网关", "端口",  "扫描", "Modbus",  "从站"};
         std::string s;
         for (int i = 0; s.size() < (size_t{16} << 20); ++i)
             s += kWords[(i * 7) % 10];

@@ -61,8 +61,7 @@ State maximalState()
 
 // Walks the texts of a trusted format-200 file of a KV-610QT project in file order. No checks:
 // this is the floor the real reader is measured against.
-template <typename OnText>
-size_t walkTexts(std::string_view b, OnText onText)
+template <typename OnText> size_t walkTexts(std::string_view b, OnText onText)
 {
     size_t pos = 0;
     auto byte = [&] { return static_cast<uint8_t>(b[pos++]); };

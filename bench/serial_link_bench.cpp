@@ -16,13 +16,13 @@
 // the dialogs alone and in the program's upload command (new document and tree rebuild included).
 // Run: QT_QPA_PLATFORM=offscreen serial_link_bench [--benchmark_filter=...]
 
+#include "app/AppHarness.h"
+#include "app/CommandTable.h"
 #include "serial/SerialDownload.h"
 #include "serial/SerialUpload.h"
 #include "serial/TermiosLine.h"
 #include "serial/ui/CDownload.h"
 #include "sim/serial/SerialGatewayCore.h"
-#include "app/AppHarness.h"
-#include "app/CommandTable.h"
 #include "support/FakeSerialLine.h"
 #include "support/SimProcess.h"
 
@@ -257,8 +257,14 @@ void BM_FastUpload(benchmark::State& bench)
     fastTransfer(bench, false);
 }
 
-void BM_SerialDownload(benchmark::State& bench) { transfer(bench, true); }
-void BM_SerialUpload(benchmark::State& bench) { transfer(bench, false); }
+void BM_SerialDownload(benchmark::State& bench)
+{
+    transfer(bench, true);
+}
+void BM_SerialUpload(benchmark::State& bench)
+{
+    transfer(bench, false);
+}
 
 // The real dialogs: the longest gap between ticks of a 1 ms timer on the user-interface thread
 // while the sequence runs.
@@ -296,7 +302,8 @@ void dialogStall(benchmark::State& bench, bool download)
             }
             dialog = std::move(d);
         } else {
-            CDUpload::Hooks hooks{[] { return true; }, [&state](const UploadTables& t) { decodeUpload(t, state); }};
+            CDUpload::Hooks hooks{[] { return true; },
+                                  [&state](const UploadTables& t) { decodeUpload(t, state); }};
             auto d = std::make_unique<CDUpload>(state, prompter, hooks);
             if (!d->initDialog()) {
                 bench.SkipWithError(prompter.last.c_str());
@@ -321,8 +328,14 @@ void dialogStall(benchmark::State& bench, bool download)
     bench.counters["stall_ms"] = longest;
 }
 
-void BM_DownloadDialogStall(benchmark::State& bench) { dialogStall(bench, true); }
-void BM_UploadDialogStall(benchmark::State& bench) { dialogStall(bench, false); }
+void BM_DownloadDialogStall(benchmark::State& bench)
+{
+    dialogStall(bench, true);
+}
+void BM_UploadDialogStall(benchmark::State& bench)
+{
+    dialogStall(bench, false);
+}
 
 // The whole upload command in the main window, the new document and the rebuild of the tree of
 // the largest four-subnet configuration included.

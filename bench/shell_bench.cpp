@@ -75,7 +75,8 @@ void ShellBench::gridFill()
     QTreeWidgetItem* items[] = {tree.widgetItem(editor.tree().portRoot(3)),
                                 tree.widgetItem(editor.tree().findCommand(3, 128))};
     int next = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         tree.setCurrentItem(items[next]);
         next ^= 1;
     }
@@ -88,7 +89,8 @@ void ShellBench::gridFillBaseline()
     table.resize(770, 390);
     table.show();
     const QString texts[] = {QStringLiteral("协议类型选择"), QStringLiteral("Modbus主站")};
-    QBENCHMARK {
+    QBENCHMARK
+    {
         for (int row = 0; row < 40; ++row)
             for (int column = 0; column < 2; ++column)
                 table.setItem(row, column, new QTableWidgetItem(texts[column]));
@@ -103,7 +105,8 @@ void ShellBench::treeRebuild()
     FormView view(editor);
     view.resize(1000, 540);
     view.show();
-    QBENCHMARK {
+    QBENCHMARK
+    {
         editor.rebuildAll();
     }
     QCOMPARE(static_cast<int>(editor.tree().itemCount()), 4 + 4 * kNodes + 4 * kMaxCommands);
@@ -115,7 +118,8 @@ void ShellBench::treeRebuildBaseline()
     tree.setHeaderHidden(true);
     tree.resize(230, 520);
     tree.show();
-    QBENCHMARK {
+    QBENCHMARK
+    {
         tree.clear();
         for (int port = 0; port < 4; ++port) {
             auto* root = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("子网%1").arg(port + 1)});
@@ -139,7 +143,8 @@ void ShellBench::treeRebuildKeepingPlace()
     view.resize(1000, 540);
     view.show();
     editor.rebuildAll();
-    QBENCHMARK {
+    QBENCHMARK
+    {
         editor.rebuildAllKeepingPlace();
     }
     QCOMPARE(editor.tree().selected(), editor.tree().firstRoot());
@@ -156,7 +161,8 @@ void ShellBench::treeRebuildKeepingExpanded()
     editor.rebuildAll();
     view.treeView()->expandAll();
     editor.selectItem(editor.tree().findCommand(3, kMaxCommands));
-    QBENCHMARK {
+    QBENCHMARK
+    {
         editor.rebuildAllKeepingPlace();
     }
     const ItemId selected = editor.tree().selected();
@@ -171,7 +177,8 @@ void ShellBench::treeRebuildExpandedBaseline()
     tree.resize(230, 520);
     tree.show();
     QTreeWidgetItem* last = nullptr;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         tree.clear();
         for (int port = 0; port < 4; ++port) {
             auto* root = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("子网%1").arg(port + 1)});

@@ -67,7 +67,8 @@ Probed runProbed(std::vector<std::string> argv, const std::string& mode)
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
-        if (kv.rfind("LD_PRELOAD=", 0) != 0 && kv.rfind("TK880_PROBE=", 0) != 0 && kv.rfind("XDG_CONFIG_HOME=", 0) != 0)
+        if (kv.rfind("LD_PRELOAD=", 0) != 0 && kv.rfind("TK880_PROBE=", 0) != 0 &&
+            kv.rfind("XDG_CONFIG_HOME=", 0) != 0)
             env.push_back(kv);
     }
     env.push_back(std::string("LD_PRELOAD=") + TK880_STARTUP_PROBE);
@@ -105,7 +106,9 @@ Probed runProbed(std::vector<std::string> argv, const std::string& mode)
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);
-        auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+        auto ms = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+        };
         result.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     }
     close(out[0]);

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     tk880::decodeType5Image(state.store(), data, size);
     // The EtherNet/IP answer carries no nodes, commands or fieldbus settings.
-    if (!(state.store().fieldbus == fresh.store().fieldbus) ||
-        state.store().ports[0].commandCount != 0 || !(state.store().ports[1] == fresh.store().ports[1]))
+    if (!(state.store().fieldbus == fresh.store().fieldbus) || state.store().ports[0].commandCount != 0 ||
+        !(state.store().ports[1] == fresh.store().ports[1]))
         __builtin_trap();
 
     const auto image = tk880::encodeImage(state.store(), tk880::ImageLayout::EtherNetIp);

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const tk880::MonitorSample s = tk880::parseMonitorDatagram(bytes.data(), bytes.size());
     // Three characters per byte shown, and never more bytes than arrived.
-    if (s.toProfibus.size() % 3 != 0 || s.toEthernet.size() % 3 != 0 ||
-        s.toProfibus.size() / 3 > size || s.toEthernet.size() / 3 > size)
+    if (s.toProfibus.size() % 3 != 0 || s.toEthernet.size() % 3 != 0 || s.toProfibus.size() / 3 > size ||
+        s.toEthernet.size() / 3 > size)
         __builtin_trap();
     return 0;
 }

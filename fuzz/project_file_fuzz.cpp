@@ -20,7 +20,6 @@ namespace {
 using tk880::ModelChoice;
 using tk880::State;
 
-
 struct Runs {
     static constexpr std::array<ModelChoice, 3> kChoices = {ModelChoice::Kv610qt, ModelChoice::Kvs600en,
                                                             ModelChoice::Kvs600qt};

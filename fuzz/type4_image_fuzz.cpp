@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const auto image =
         tk880::encodeImage(state.store(), kCompact ? tk880::ImageLayout::Compact : tk880::ImageLayout::Fixed);
-    const size_t expected = kCompact
-        ? tk880::kCompactImageBaseSize + tk880::kEthernetCommandSize * static_cast<size_t>(eth.commandCount)
-        : tk880::kFixedImageSize;
+    const size_t expected = kCompact ? tk880::kCompactImageBaseSize +
+                                           tk880::kEthernetCommandSize * static_cast<size_t>(eth.commandCount)
+                                     : tk880::kFixedImageSize;
     if (image.size() != expected || image.size() > tk880::kImageBufferSize)
         __builtin_trap();
     return 0;

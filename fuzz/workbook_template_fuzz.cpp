@@ -19,7 +19,8 @@ constexpr const char* kParts[][2] = {
      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
      "<Override PartName=\"/xl/workbook.xml\" "
-     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml\"/></Types>"},
+     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml\"/></"
+     "Types>"},
     {"_rels/.rels",
      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -37,7 +38,8 @@ constexpr const char* kParts[][2] = {
      "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
      "calcChain\" Target=\"calcChain.xml\"/></Relationships>"},
     {"xl/styles.xml",
-     "<x:styleSheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:cellXfs count=\"2\">"
+     "<x:styleSheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:cellXfs "
+     "count=\"2\">"
      "<x:xf/><x:xf><x:alignment horizontal=\"left\"/></x:xf></x:cellXfs></x:styleSheet>"},
     {"xl/worksheets/sheet1.xml",
      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dimension ref=\"A1\"/>"
@@ -71,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t pick = data[0] % (kPartCount + 1);
     const std::string workbook = pick == kPartCount ? rest : workbookWith(pick, rest);
     const std::vector<std::string_view> sheets = {kSheetEthernet};
-    const std::vector<ExportCell> cells = {
-        {kSheetEthernet, 2, 1, "Modbus TCP主站"}, {kSheetEthernet, 2, 2, "x"}, {kSheetEthernet, 1, 30, ""},
-        {kSheetEthernet, 9, 3, "_x0001_"}, {kSheetEthernet, 3, 1, " 1"}};
+    const std::vector<ExportCell> cells = {{kSheetEthernet, 2, 1, "Modbus TCP主站"},
+                                           {kSheetEthernet, 2, 2, "x"},
+                                           {kSheetEthernet, 1, 30, ""},
+                                           {kSheetEthernet, 9, 3, "_x0001_"},
+                                           {kSheetEthernet, 3, 1, " 1"}};
     std::string out;
     std::string error;
     fillWorkbook(workbook, "fuzz.xlsx", sheets, cells, out, error);

@@ -287,12 +287,17 @@ struct GatewaySim::Impl {
             Gateway g;
             g.address = *a;
             g.held = answer;
-            const uint8_t mac[6] = {0x00, 0x1a, 0x2b, static_cast<uint8_t>(*a >> 16),
-                                    static_cast<uint8_t>(*a >> 8), static_cast<uint8_t>(*a)};
+            const uint8_t mac[6] = {0x00,
+                                    0x1a,
+                                    0x2b,
+                                    static_cast<uint8_t>(*a >> 16),
+                                    static_cast<uint8_t>(*a >> 8),
+                                    static_cast<uint8_t>(*a)};
             std::memcpy(g.mac, mac, 6);
             if (!o.mac.empty()) {
                 unsigned m[6] = {};
-                if (std::sscanf(o.mac.c_str(), "%x-%x-%x-%x-%x-%x", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6) {
+                if (std::sscanf(o.mac.c_str(), "%x-%x-%x-%x-%x-%x", &m[0], &m[1], &m[2], &m[3], &m[4],
+                                &m[5]) != 6) {
                     error = "bad MAC address \"" + o.mac + "\"";
                     return false;
                 }
@@ -452,8 +457,8 @@ struct GatewaySim::Impl {
                 return;
             const size_t len = static_cast<size_t>(r);
             captured(link::LinkKind::Search, true, fd, peerOf(from), buf, len);
-            const std::string who = formatIpv4(ntohl(from.sin_addr.s_addr)) + ":" +
-                                    std::to_string(ntohs(from.sin_port));
+            const std::string who =
+                formatIpv4(ntohl(from.sin_addr.s_addr)) + ":" + std::to_string(ntohs(from.sin_port));
             if (len < kHeader || get32(buf) != kCodeSearch) {
                 say("search ignored " + std::to_string(len) + " bytes from " + who);
                 continue;
@@ -571,7 +576,8 @@ struct GatewaySim::Impl {
             uint8_t buf[64];
             sockaddr_in from{};
             socklen_t size = sizeof from;
-            const ssize_t r = recvfrom(g.monitor, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            const ssize_t r =
+                recvfrom(g.monitor, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &size);
             if (r < 0)
                 return;
             const size_t len = static_cast<size_t>(r);
@@ -584,7 +590,8 @@ struct GatewaySim::Impl {
                     g.streaming = true;
                     g.client = from;
                     g.streamed = 0;
-                    g.nextData = Clock::now() + std::chrono::milliseconds(std::min<long>(o.monitorIntervalMs, 100));
+                    g.nextData =
+                        Clock::now() + std::chrono::milliseconds(std::min<long>(o.monitorIntervalMs, 100));
                 }
             } else if (len >= 12 && get32(buf) == kCodeMonitor && get32(buf + 8) == 0xF0F0F0F0) {
                 say("monitor stop");
@@ -622,14 +629,16 @@ struct GatewaySim::Impl {
                 d[off2 + i] = static_cast<uint8_t>(0x80 + g.sequence + i);
         ++g.sequence;
         ++g.streamed;
-        sendto(g.monitor, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&g.client), sizeof g.client);
+        sendto(g.monitor, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&g.client),
+               sizeof g.client);
         captured(link::LinkKind::Monitor, false, g.monitor, peerOf(g.client), d.data(), d.size());
         g.nextData = now + std::chrono::milliseconds(o.monitorIntervalMs);
     }
 
     void run(const std::function<bool()>& stop)
     {
-        const auto end = o.seconds > 0 ? Clock::now() + std::chrono::seconds(o.seconds) : Clock::time_point::max();
+        const auto end =
+            o.seconds > 0 ? Clock::now() + std::chrono::seconds(o.seconds) : Clock::time_point::max();
         while (!stop() && Clock::now() < end) {
             std::vector<pollfd> fds;
             fds.push_back({broadcastFd, POLLIN, 0});
@@ -646,8 +655,10 @@ struct GatewaySim::Impl {
             int timeout = 50;
             const auto now = Clock::now();
             for (const Pending& p : pending)
-                timeout = std::min<int>(timeout, static_cast<int>(std::max<long>(0,
-                    std::chrono::duration_cast<std::chrono::milliseconds>(p.at - now).count())));
+                timeout = std::min<int>(
+                    timeout,
+                    static_cast<int>(std::max<long>(
+                        0, std::chrono::duration_cast<std::chrono::milliseconds>(p.at - now).count())));
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
                 break;
 
@@ -659,7 +670,8 @@ struct GatewaySim::Impl {
                 if (f[0].revents & POLLIN)
                     readSearch(gateways[i].search, false, i);
                 if (f[1].revents & POLLIN) {
-                    const int c = accept4(gateways[i].listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    const int c =
+                        accept4(gateways[i].listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                     if (c >= 0) {
                         say("connection accepted on " + formatIpv4(gateways[i].address));
                         connections[c] = Connection{c, i, {}, false};

@@ -17,20 +17,20 @@ struct SimOptions {
     std::string broadcast = "127.255.255.255";
     std::string model = "KV-610QT";
     std::string firmware = "2.0";
-    std::string mac;                     // derived from the address when empty
+    std::string mac;  // derived from the address when empty
     bool remoteAllowed = true;
-    std::string answerFile;              // the first upload answer; the default image otherwise
-    std::optional<uint32_t> answerIp;    // written inside search answers; the own address otherwise
+    std::string answerFile;            // the first upload answer; the default image otherwise
+    std::optional<uint32_t> answerIp;  // written inside search answers; the own address otherwise
     std::string restartSignature = "TK880RST";
-    std::string fault;                   // empty: none
+    std::string fault;  // empty: none
     std::string faultOn = "all";
     long lateMs = 2000;
     long monitorIntervalMs = 1000;
     uint16_t count1 = 2;
     uint16_t count2 = 2;
-    long seconds = 0;                    // 0: until a signal
-    bool log = true;                     // one line on stdout per frame taken
-    std::string capture;                 // a pcapng file of every datagram and stream chunk
+    long seconds = 0;     // 0: until a signal
+    bool log = true;      // one line on stdout per frame taken
+    std::string capture;  // a pcapng file of every datagram and stream chunk
 };
 
 class GatewaySim {

@@ -198,7 +198,8 @@ int runSerialGateway(int argc, char** argv)
     const int slave = slaveName ? ::open(slaveName, O_RDWR | O_NOCTTY) : -1;
     termios tio{};
     if (slave < 0 || tcgetattr(slave, &tio) != 0) {
-        std::fprintf(stderr, "tk880-sim: cannot open %s: %s\n", slaveName ? slaveName : "?", std::strerror(errno));
+        std::fprintf(stderr, "tk880-sim: cannot open %s: %s\n", slaveName ? slaveName : "?",
+                     std::strerror(errno));
         return 1;
     }
     cfmakeraw(&tio);

@@ -142,7 +142,8 @@ Bytes SerialGatewayCore::answer(const Bytes& q)
         std::copy(q.begin() + kOffData, q.end() - 1, memory_.deviceNet.begin());
         return ack(code);
     case kReadDeviceNetParams:
-        return type_ == 0 ? makeFrame(code, Bytes(memory_.deviceNet.begin(), memory_.deviceNet.end())) : Bytes{};
+        return type_ == 0 ? makeFrame(code, Bytes(memory_.deviceNet.begin(), memory_.deviceNet.end()))
+                          : Bytes{};
     case kWriteProfibusParams: {
         const size_t expected = longForm ? kProfibusLengthType3 : kProfibusLength;
         if ((type_ != 1 && type_ != 3) || length != expected)
@@ -164,8 +165,7 @@ Bytes SerialGatewayCore::answer(const Bytes& q)
         }
         return reply;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -173,8 +173,8 @@ std::optional<SerialGatewayCore::Reply> SerialGatewayCore::handle(const Bytes& r
 {
     if (!wellFormed(request))
         return std::nullopt;
-    const bool faulty = fault_.kind != GatewayFault::Kind::None &&
-                        (fault_.onCode < 0 || fault_.onCode == request[kOffCode]);
+    const bool faulty =
+        fault_.kind != GatewayFault::Kind::None && (fault_.onCode < 0 || fault_.onCode == request[kOffCode]);
     if (faulty && fault_.kind == GatewayFault::Kind::Silent)
         return std::nullopt;
     Bytes reply = faulty && fault_.kind == GatewayFault::Kind::Error
@@ -185,17 +185,10 @@ std::optional<SerialGatewayCore::Reply> SerialGatewayCore::handle(const Bytes& r
     std::chrono::milliseconds delay = delays_[request[kOffCode]];
     if (faulty) {
         switch (fault_.kind) {
-        case GatewayFault::Kind::Late:
-            delay = std::chrono::milliseconds(fault_.lateMs);
-            break;
-        case GatewayFault::Kind::Checksum:
-            reply.back() = static_cast<uint8_t>(reply.back() + 1);
-            break;
-        case GatewayFault::Kind::Truncated:
-            reply.resize(std::max<size_t>(1, reply.size() / 2));
-            break;
-        default:
-            break;
+        case GatewayFault::Kind::Late: delay = std::chrono::milliseconds(fault_.lateMs); break;
+        case GatewayFault::Kind::Checksum: reply.back() = static_cast<uint8_t>(reply.back() + 1); break;
+        case GatewayFault::Kind::Truncated: reply.resize(std::max<size_t>(1, reply.size() / 2)); break;
+        default: break;
         }
     }
     return Reply{std::move(reply), delay};

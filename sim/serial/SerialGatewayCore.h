@@ -3,8 +3,8 @@
 // request frame and gives the reply the gateway would send (or none), keeping what is written
 // so an upload reads it back. Faults make it misbehave on chosen requests.
 
-#include "serial/SerialJudge.h"
 #include "serial/SerialFrame.h"
+#include "serial/SerialJudge.h"
 
 #include <array>
 #include <chrono>

@@ -227,12 +227,9 @@ bool CHalyardApp::saveModified()
     if (!state_.flags.modified)
         return true;
     switch (prompter_.askSaveChanges()) {
-    case SaveAnswer::No:
-        return true;
-    case SaveAnswer::Cancel:
-        return false;
-    case SaveAnswer::Yes:
-        break;
+    case SaveAnswer::No: return true;
+    case SaveAnswer::Cancel: return false;
+    case SaveAnswer::Yes: break;
     }
     // Going on only once the configuration is on disk: a cancelled file dialog or a failed save
     // keeps the window open and the configuration as it is, so no work is lost. A document with a
@@ -247,7 +244,8 @@ QString CHalyardApp::helpPath() const
 {
     if (const std::optional<QString> found = findManual(helpDirectory_, kHelpFile))
         return *found;
-    const QString directory = helpDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : helpDirectory_;
+    const QString directory =
+        helpDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : helpDirectory_;
     return QDir(directory).filePath(QString::fromUtf8(kHelpFile));
 }
 
@@ -317,7 +315,8 @@ void CHalyardApp::finishHelp(std::optional<bool> viewerKnown, const std::optiona
 void CHalyardApp::updateTitle()
 {
     if (frame_)
-        frame_->setDocumentTitle(doc_->title() + QStringLiteral(" - ") + QString::fromUtf8(CHalyardDoc::kWindowTitle));
+        frame_->setDocumentTitle(doc_->title() + QStringLiteral(" - ") +
+                                 QString::fromUtf8(CHalyardDoc::kWindowTitle));
 }
 
 }  // namespace tk880

@@ -83,7 +83,10 @@ public:
     LinkContext& links() { return *links_; }
 
     // Copy-and-paste enables of the tree's context menu; set by the node clipboard's owner.
-    void setCommandContextSource(std::function<CommandContext()> source) { contextSource_ = std::move(source); }
+    void setCommandContextSource(std::function<CommandContext()> source)
+    {
+        contextSource_ = std::move(source);
+    }
     CommandContext commandContext() const { return contextSource_ ? contextSource_() : CommandContext{}; }
 
     // Where help looks for the manual (beside the program, then in ../share/tk880; the program's

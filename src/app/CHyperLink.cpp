@@ -34,12 +34,10 @@ public:
     {
         const CHyperLink* l = link();
         switch (t) {
-        case QAccessible::Name:
-            return l->accessibleName().isEmpty() ? l->text() : l->accessibleName();
+        case QAccessible::Name: return l->accessibleName().isEmpty() ? l->text() : l->accessibleName();
         case QAccessible::Description:
             return l->accessibleDescription().isEmpty() ? l->url() : l->accessibleDescription();
-        default:
-            return QAccessibleWidget::text(t);
+        default: return QAccessibleWidget::text(t);
         }
     }
 
@@ -286,8 +284,7 @@ void CHyperLink::keyPressEvent(QKeyEvent* event)
             open();
         event->accept();
         return;
-    default:
-        QLabel::keyPressEvent(event);
+    default: QLabel::keyPressEvent(event);
     }
 }
 

@@ -147,12 +147,12 @@ void CMainFrame::createActions()
     connect(action(cmd::FileSaveAs), &QAction::triggered, &app_, [this] { app_.onFileSaveAs(); });
     connect(action(cmd::AppExit), &QAction::triggered, this, &QWidget::close);
     connect(action(cmd::HelpContents), &QAction::triggered, &app_, [this] { app_.onHelp(); });
-    connect(action(cmd::About), &QAction::triggered, this, [this] { CAboutDlg(app_.settings(), this).exec(); });
+    connect(action(cmd::About), &QAction::triggered, this,
+            [this] { CAboutDlg(app_.settings(), this).exec(); });
     connect(action(cmd::Download), &QAction::triggered, &app_, [this] { routeDownload(app_); });
     connect(action(cmd::Upload), &QAction::triggered, &app_, [this] { routeUpload(app_); });
     connect(action(cmd::SerialSettings), &QAction::triggered, &app_, [this] { serialSettings(app_); });
-    connect(action(cmd::EthernetSettings), &QAction::triggered, &app_,
-            [this] { ethernetSettings(app_); });
+    connect(action(cmd::EthernetSettings), &QAction::triggered, &app_, [this] { ethernetSettings(app_); });
     connect(action(cmd::IoMonitor), &QAction::triggered, &app_, [this] { ioMonitor(app_); });
     connect(action(cmd::Export), &QAction::triggered, &app_, [this] { exportDocument(app_); });
     connect(action(cmd::ExportCsv), &QAction::triggered, &app_, [this] { exportCsvDocument(app_); });
@@ -201,6 +201,7 @@ void CMainFrame::createMenus()
     tools->addAction(action(cmd::ExportCsv));
     tools->addAction(action(cmd::Import));
     tools->addAction(action(cmd::IoMonitor));
+    tools->addAction(QStringLiteral("通信日志(&L)"), &app_, [this] { showLinkLog(app_); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(action(cmd::HelpContents));

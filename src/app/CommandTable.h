@@ -87,12 +87,24 @@ inline constexpr std::array<CommandInfo, 30> kCommands = {{
 
 // Toolbar buttons in order; 0 marks a separator.
 inline constexpr std::array<int, 18> kToolbarLayout = {
-    cmd::FileNew,   cmd::FileOpen,   cmd::FileSave,      0,
-    cmd::AddNode,   cmd::DeleteNode, cmd::AddCommand,    cmd::DeleteCommand, 0,
-    cmd::Upload,    cmd::Download,   0,
-    cmd::ConflictCheck, 0,
-    cmd::AutoAddress,   0,
-    cmd::Export,    cmd::IoMonitor,
+    cmd::FileNew,
+    cmd::FileOpen,
+    cmd::FileSave,
+    0,
+    cmd::AddNode,
+    cmd::DeleteNode,
+    cmd::AddCommand,
+    cmd::DeleteCommand,
+    0,
+    cmd::Upload,
+    cmd::Download,
+    0,
+    cmd::ConflictCheck,
+    0,
+    cmd::AutoAddress,
+    0,
+    cmd::Export,
+    cmd::IoMonitor,
 };
 
 // The command with this id, or nullptr.

@@ -74,7 +74,8 @@ EditWiring::EditWiring(CHalyardApp& app, CMainFrame& frame)
     connect(frame_.view(), &CHalyardView::initialUpdated, this, [this] { commands_->clipboard().reset(); });
     // The application may outlive the window: the source checks that the wiring still exists.
     app_.setCommandContextSource([self = QPointer<EditWiring>(this)] {
-        return self ? CommandContext{self->commands_->canCopy(), self->commands_->canPaste()} : CommandContext{};
+        return self ? CommandContext{self->commands_->canCopy(), self->commands_->canPaste()}
+                    : CommandContext{};
     });
 }
 

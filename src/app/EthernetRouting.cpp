@@ -35,6 +35,7 @@ EthernetTarget& ethernetTarget(CHalyardApp& app)
 std::optional<CEquipment> searchGateway(CHalyardApp& app, const EthernetSettings& settings)
 {
     CSearch search(settings, ethernetTarget(app), app.state().flags, app.mainFrame());
+    search.setFrameLog(linkFrameLog(app));
     if (search.exec() != QDialog::Accepted || !search.chosen())
         return std::nullopt;
     return search.chosen();
@@ -79,6 +80,7 @@ void ethernetDownload(CHalyardApp& app)
     }
     warnOutsideSubnets(app);
     CEthernetDownload download(state, ethernetTarget(app), settings, prompter, app.mainFrame());
+    download.setFrameLog(linkFrameLog(app));
     download.setByteCountStep(byteCountUndoStep(app));
     download.setTargetModel(*model);
     if (readBackAfterDownload(app.settings())) {
@@ -136,6 +138,7 @@ void ethernetUpload(CHalyardApp& app)
             dialog->addStatusLine(*note);
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setFrameLog(linkFrameLog(app));
     upload.setTargetModel(*model);
     dialog = &upload;
     upload.exec();
@@ -165,6 +168,7 @@ void ethernetRead(CHalyardApp& app, const GatewayRead& read)
         read(scratch, linkKindFor(scratch.model, firmware));
     };
     CEthernetUpload upload(target, settings, prompter, apply, app.mainFrame());
+    upload.setFrameLog(linkFrameLog(app));
     upload.exec();
 }
 
@@ -184,7 +188,8 @@ void ioMonitor(CHalyardApp& app)
         address = ethernetTarget(app).targetAddress;
         warnOutsideSubnets(app);
     }
-    CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame());
+    CStakeout monitor(address, settings, app.prompter(), app.links().lingeringJobs, app.mainFrame(), {},
+                      &linkFrameLog(app));
     if (!address.empty()) {
         // The decode choices live beside the project file; an untitled document keeps them for
         // this run, and a side file that cannot be read is left as it is.

@@ -47,7 +47,8 @@ const Module& module()
             return m;
         }
         m.exportWorkbook = reinterpret_cast<ExportFunction>(library.resolve("tk880_export_workbook"));
-        m.templateDir = reinterpret_cast<TemplateDirFunction>(library.resolve("tk880_default_user_template_dir"));
+        m.templateDir =
+            reinterpret_cast<TemplateDirFunction>(library.resolve("tk880_default_user_template_dir"));
         m.exportCsv = reinterpret_cast<CsvFunction>(library.resolve("tk880_export_csv"));
         m.importFile = reinterpret_cast<ImportFunction>(library.resolve("tk880_import_file"));
         if (!m.exportWorkbook || !m.templateDir || !m.exportCsv || !m.importFile)

@@ -10,7 +10,8 @@ namespace tk880 {
 
 bool installFrameworkTranslations(QCoreApplication& application, const QString& directory)
 {
-    const QString folder = directory.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : directory;
+    const QString folder =
+        directory.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : directory;
     // The exact file only: QTranslator would otherwise fall back to shorter names such as
     // qtbase.qm, which is not Chinese.
     const QString path = QDir(folder).filePath(QString::fromUtf8(kFrameworkTranslation));

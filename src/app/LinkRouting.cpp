@@ -2,9 +2,14 @@
 
 #include "CHalyardApp.h"
 #include "CHalyardView.h"
+#include "CMainFrame.h"
+#include "LinkContext.h"
 
 #include "editor/UndoHistory.h"
+#include "link/ui/CLinkLogView.h"
 #include "model/State.h"
+
+#include <QSettings>
 
 #include <optional>
 
@@ -44,6 +49,20 @@ void routeUpload(CHalyardApp& app)
         serialUpload(app);
     else
         ethernetUpload(app);
+}
+
+link::FrameLog& linkFrameLog(CHalyardApp& app)
+{
+    link::FrameLog& log = app.links().frameLog;
+    log.setEnabled(app.settings().value(QStringLiteral("Diagnostics/RecordFrames"), true).toBool());
+    return log;
+}
+
+void showLinkLog(CHalyardApp& app)
+{
+    auto* view = new link::CLinkLogView(linkFrameLog(app), app.mainFrame());
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
 }
 
 }  // namespace tk880

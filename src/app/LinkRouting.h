@@ -14,6 +14,9 @@ class QSettings;
 namespace tk880 {
 
 class CHalyardApp;
+namespace link {
+class FrameLog;
+}
 struct ConfigSnapshot;
 
 // Hears what a comparison upload read: the gateway's configuration in a scratch snapshot and the
@@ -28,6 +31,12 @@ void routeUpload(CHalyardApp& app);
 
 // The read-back after a download (setting Download/ReadBack, on by default).
 bool readBackAfterDownload(QSettings& settings);
+// The application's frame log, its recording switched by Diagnostics/RecordFrames (on by default)
+// as it is handed to a link dialog.
+link::FrameLog& linkFrameLog(CHalyardApp& app);
+// "通信日志": the frame log's window over the main window.
+void showLinkLog(CHalyardApp& app);
+
 // What the gateway holds against the document: "下载校验通过", or the failure line with the
 // differences put into the main window's list (CompareWiring.cpp).
 std::string readBackVerdict(CHalyardApp& app, const ConfigSnapshot& gateway, LinkKind link);

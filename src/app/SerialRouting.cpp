@@ -54,7 +54,7 @@ void serialDownload(CHalyardApp& app)
             return readBackVerdict(app, scratch.snapshot(), LinkKind::Serial);
         };
     serial::CDownload::run(state, app.prompter(), app.mainFrame(), byteCountUndoStep(app),
-                           std::move(readBack));
+                           std::move(readBack), &linkFrameLog(app));
 }
 
 void serialUpload(CHalyardApp& app)
@@ -62,6 +62,7 @@ void serialUpload(CHalyardApp& app)
     serial::CDUpload::Hooks hooks;
     hooks.mayReplace = [&app] { return app.saveModified(); };
     hooks.apply = [&app](const serial::UploadTables& tables) { applyUpload(app, tables); };
+    hooks.frameLog = &linkFrameLog(app);
     serial::CDUpload::run(app.state(), app.prompter(), std::move(hooks), app.mainFrame());
 }
 
@@ -69,6 +70,7 @@ void serialRead(CHalyardApp& app, const GatewayRead& read)
 {
     serial::CDUpload::Hooks hooks;
     hooks.mayReplace = [] { return true; };  // nothing is replaced
+    hooks.frameLog = &linkFrameLog(app);
     hooks.apply = [&app, &read](const serial::UploadTables& tables) {
         State scratch;
         scratch.model = app.state().model;

@@ -32,7 +32,8 @@ QString stepActionText(std::string_view tableText, std::string_view stepName)
 
 void connectUndoActions(QAction* undo, QAction* redo, ConfigEditor& editor)
 {
-    redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
+    redo->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
     QObject::connect(undo, &QAction::triggered, undo, [&editor] { editor.undo(); });
     QObject::connect(redo, &QAction::triggered, redo, [&editor] { editor.redo(); });
 }

@@ -41,8 +41,8 @@ int runCheck(const Args& args)
         }
         const CONFIG* port = p.port >= 0 ? &store.ports[static_cast<size_t>(p.port)] : nullptr;
         line["node"] = p.node > 0 ? nlohmann::ordered_json(p.node) : nlohmann::ordered_json();
-        line["nodeName"] = port && p.node > 0 ? nlohmann::ordered_json(nodeName(*port, p.node))
-                                              : nlohmann::ordered_json();
+        line["nodeName"] =
+            port && p.node > 0 ? nlohmann::ordered_json(nodeName(*port, p.node)) : nlohmann::ordered_json();
         line["command"] = p.command > 0 ? nlohmann::ordered_json(p.command) : nlohmann::ordered_json();
         if (port && p.command > 0)
             line["functionCode"] = port->commands[static_cast<size_t>(p.command - 1)].functionCode;

@@ -27,13 +27,13 @@ struct Args {
 
 struct Command {
     std::string name;
-    std::string usage;                          // one line, shown by --help
-    std::set<std::string> valueOptions;         // options that take a value ("-o", "--firmware")
-    std::set<std::string> flagOptions;          // options without a value ("--yes")
-    std::function<int(const Args&)> run;        // exit code
+    std::string usage;                    // one line, shown by --help
+    std::set<std::string> valueOptions;   // options that take a value ("-o", "--firmware")
+    std::set<std::string> flagOptions;    // options without a value ("--yes")
+    std::function<int(const Args&)> run;  // exit code
     // Defaulted, so commands registered without them need not name them.
-    std::string description{};                  // one line, shown in the command list and --help
-    std::set<std::string> requiredOptions{};    // value options the command cannot run without
+    std::string description{};                // one line, shown in the command list and --help
+    std::set<std::string> requiredOptions{};  // value options the command cannot run without
     // What an option means for this command where it differs from the shared meaning (optionHelp).
     std::map<std::string, std::string> optionMeanings{};
 };

@@ -171,7 +171,8 @@ int runExportCells(const Args& args)
         return rc;
     try {
         for (const ExportCell& c : exportCells(state)) {
-            const nlohmann::ordered_json line = {{"sheet", c.sheet}, {"row", c.row}, {"col", c.column}, {"text", c.text}};
+            const nlohmann::ordered_json line = {
+                {"sheet", c.sheet}, {"row", c.row}, {"col", c.column}, {"text", c.text}};
             std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict) << '\n';
         }
     } catch (const nlohmann::json::exception& e) {

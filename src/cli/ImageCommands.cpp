@@ -36,8 +36,7 @@ bool loadEthernetProject(State& state, const std::string& path)
 
 }  // namespace
 
-const char* const kImageUsage =
-    "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
+const char* const kImageUsage = "image FILE.chg --firmware X.Y [--yes] -o OUT.bin [--run-model M]";
 const char* const kDecodeUsage =
     "decode-image ANSWER.bin --into FILE.chg --firmware X.Y -o OUT.chg [--run-model M]";
 

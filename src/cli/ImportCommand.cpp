@@ -21,12 +21,9 @@ namespace {
 const char* kindName(ChangeKind kind)
 {
     switch (kind) {
-    case ChangeKind::Added:
-        return "added";
-    case ChangeKind::Removed:
-        return "removed";
-    case ChangeKind::Changed:
-        break;
+    case ChangeKind::Added: return "added";
+    case ChangeKind::Removed: return "removed";
+    case ChangeKind::Changed: break;
     }
     return "changed";
 }
@@ -34,12 +31,9 @@ const char* kindName(ChangeKind kind)
 const char* itemName(ImportChange::Item item)
 {
     switch (item) {
-    case ImportChange::Item::Node:
-        return "node";
-    case ImportChange::Item::Command:
-        return "command";
-    case ImportChange::Item::Setting:
-        break;
+    case ImportChange::Item::Node: return "node";
+    case ImportChange::Item::Command: return "command";
+    case ImportChange::Item::Setting: break;
     }
     return "setting";
 }

@@ -91,7 +91,8 @@ int runConflicts(const Args& args)
                 continue;
             std::string bits(8, '-');
             for (int b = 0; b < 8; ++b)
-                bits[static_cast<size_t>(b)] = colourLetter(output ? map.outputBit(a, b) : map.inputBit(a, b));
+                bits[static_cast<size_t>(b)] =
+                    colourLetter(output ? map.outputBit(a, b) : map.inputBit(a, b));
             cells.push_back({hex4(output ? ConflictMap::kOutputBase + a : a), colourName(c), bits});
         }
         return cells;

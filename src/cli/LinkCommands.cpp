@@ -56,9 +56,9 @@ const std::string kMonitorUsage = std::string("monitor [FILE.chg --by-command [-
                                               "[--monitor-port M] ") +
                                   kSettingOptions + kDiagnosticUsage;
 
-const std::set<std::string> kSettingValueOptions = {"--gateway-port", "--local-port", "--monitor-port",
-                                                    "--broadcast", "--connect-wait-ms",
-                                                    "--restart-signature"};
+const std::set<std::string> kSettingValueOptions = {"--gateway-port",    "--local-port",
+                                                    "--monitor-port",    "--broadcast",
+                                                    "--connect-wait-ms", "--restart-signature"};
 
 std::set<std::string> withSettings(std::set<std::string> own)
 {
@@ -85,9 +85,9 @@ bool settingsFrom(const Args& args, EthernetSettings& s)
         uint16_t* port;
         long min;
     };
-    for (const PortOption& p : {PortOption{"--gateway-port", &s.gatewayPort, 1},
-                                PortOption{"--local-port", &s.localPort, 0},
-                                PortOption{"--monitor-port", &s.monitorPort, 1}}) {
+    for (const PortOption& p :
+         {PortOption{"--gateway-port", &s.gatewayPort, 1}, PortOption{"--local-port", &s.localPort, 0},
+          PortOption{"--monitor-port", &s.monitorPort, 1}}) {
         if (auto v = args.option(p.name)) {
             long n = 0;
             if (!parseNumber(*v, p.min, 65535, n)) {
@@ -565,8 +565,8 @@ int runMonitor(const Args& args, CommandLog& log)
     session.start(target.targetAddress);
     MonitorPrinter printer(&recorder, !byCommand);
     TagPrinter tagPrinter(printer, tags, csvPath ? &csv : nullptr);
-    const auto until = seconds > 0 ? std::optional<Clock::Ms>(clock.now() + Clock::Ms{seconds * 1000})
-                                   : std::nullopt;
+    const auto until =
+        seconds > 0 ? std::optional<Clock::Ms>(clock.now() + Clock::Ms{seconds * 1000}) : std::nullopt;
     const MonitorSession::End end =
         session.run(byCommand ? static_cast<MonitorObserver&>(tagPrinter) : printer, until);
     session.stop();
@@ -646,6 +646,5 @@ std::vector<Command> linkCommands()
          {"--ip"}},
     };
 }
-
 
 }  // namespace tk880::cli

@@ -255,21 +255,11 @@ void writeBashCompletion(std::ostream& out)
         for (const auto& [help, p] : shape.valueOptions) {
             std::string action;
             switch (p.kind) {
-            case ValueKind::Model:
-                action = "model";
-                break;
-            case ValueKind::SerialDevice:
-                action = "port";
-                break;
-            case ValueKind::Directory:
-                action = "dir";
-                break;
-            case ValueKind::File:
-                action = "file:" + p.extension;
-                break;
-            case ValueKind::Other:
-                action = "none";
-                break;
+            case ValueKind::Model: action = "model"; break;
+            case ValueKind::SerialDevice: action = "port"; break;
+            case ValueKind::Directory: action = "dir"; break;
+            case ValueKind::File: action = "file:" + p.extension; break;
+            case ValueKind::Other: action = "none"; break;
             }
             byAction[action].push_back(help.name);
         }

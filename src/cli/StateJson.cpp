@@ -242,14 +242,10 @@ struct Shape {
     const char* expected() const
     {
         switch (kind) {
-        case Kind::Text:
-            return "字符串";
-        case Kind::Integer:
-            return "整数";
-        case Kind::Object:
-            return "对象";
-        case Kind::Array:
-            return "数组";
+        case Kind::Text: return "字符串";
+        case Kind::Integer: return "整数";
+        case Kind::Object: return "对象";
+        case Kind::Array: return "数组";
         }
         return "";
     }
@@ -520,7 +516,8 @@ bool stateFromJson(const json& doc, State& state, std::string& error)
         expectKeys(doc["fieldbus"], "fieldbus", fieldbusKeys);
         for (int f = 0; f < kFieldbusFieldCount; ++f) {
             const std::string& key = fieldbusKeys[static_cast<size_t>(f)];
-            store->fieldbus.fields[static_cast<size_t>(f)] = text(doc["fieldbus"][key], join("fieldbus", key));
+            store->fieldbus.fields[static_cast<size_t>(f)] =
+                text(doc["fieldbus"][key], join("fieldbus", key));
         }
         const json& ports = array(doc["ports"], "ports");
         if (ports.size() != static_cast<size_t>(kPortCount))

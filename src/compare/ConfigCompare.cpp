@@ -93,26 +93,13 @@ std::string commandValue(CommandField field, std::string_view text)
 {
     std::string_view name;
     switch (field) {
-    case CommandField::FunctionCode:
-        name = "FunctionCode";
-        break;
-    case CommandField::RegisterStart:
-        name = "RegisterStart";
-        break;
-    case CommandField::DataCount:
-        name = "DataCount";
-        break;
-    case CommandField::MapAddress:
-        name = "MapAddress";
-        break;
-    case CommandField::MapBit:
-        name = "MapBit";
-        break;
-    case CommandField::ScanMode:
-        name = "ScanMode";
-        break;
-    default:
-        return gatewayValue(text);
+    case CommandField::FunctionCode: name = "FunctionCode"; break;
+    case CommandField::RegisterStart: name = "RegisterStart"; break;
+    case CommandField::DataCount: name = "DataCount"; break;
+    case CommandField::MapAddress: name = "MapAddress"; break;
+    case CommandField::MapBit: name = "MapBit"; break;
+    case CommandField::ScanMode: name = "ScanMode"; break;
+    default: return gatewayValue(text);
     }
     for (const RecordField& f : kCommandRecordFields) {
         if (f.name != name)
@@ -547,16 +534,11 @@ std::unique_ptr<State> forgotten(const ConfigSnapshot& s, LinkKind link)
 std::string_view Difference::kindName() const
 {
     switch (kind) {
-    case DifferenceKind::Model:
-        return "model";
-    case DifferenceKind::Changed:
-        return "changed";
-    case DifferenceKind::Added:
-        return "added";
-    case DifferenceKind::Removed:
-        return "removed";
-    case DifferenceKind::Moved:
-        return "moved";
+    case DifferenceKind::Model: return "model";
+    case DifferenceKind::Changed: return "changed";
+    case DifferenceKind::Added: return "added";
+    case DifferenceKind::Removed: return "removed";
+    case DifferenceKind::Moved: return "moved";
     }
     return {};
 }
@@ -581,9 +563,7 @@ std::string Difference::line() const
         break;
     case DifferenceKind::Model:
     case DifferenceKind::Changed:
-    case DifferenceKind::Moved:
-        out += field + " " + before + std::string(kArrow) + after;
-        break;
+    case DifferenceKind::Moved: out += field + " " + before + std::string(kArrow) + after; break;
     }
     if (projectOnly)
         out += kProjectOnlyNote;

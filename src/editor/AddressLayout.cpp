@@ -3,11 +3,11 @@
 #include "ItemNames.h"
 #include "NodeOperations.h"
 
-#include "model/StoreTexts.h"
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
 #include "model/Prompter.h"
 #include "model/State.h"
+#include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
 #include <cstdint>

@@ -16,13 +16,12 @@ inline constexpr std::string_view kLayoutInputOver244 = "输入命令的映射�
 inline constexpr std::string_view kLayoutOutputOver244 = "输出命令的映射地址越界(最大支持到244)";
 inline constexpr std::string_view kLayoutInputOver224 = "输入命令的映射地址越界(最大支持到224)";
 inline constexpr std::string_view kLayoutOutputOver224 = "输出命令的映射地址越界(最大支持到224)";
-inline constexpr std::string_view kLayoutSumOver224 =
-    "输入命令和输出命令的映射地址之和越界(最大支持到224)";
+inline constexpr std::string_view kLayoutSumOver224 = "输入命令和输出命令的映射地址之和越界(最大支持到224)";
 
 struct LayoutResult {
-    bool confirmed = false;     // the question was answered Yes and the store was laid out
-    int64_t inputBytes = 0;     // final input byte counter (status bytes included)
-    int64_t outputBytes = 0;    // final output byte counter
+    bool confirmed = false;         // the question was answered Yes and the store was laid out
+    int64_t inputBytes = 0;         // final input byte counter (status bytes included)
+    int64_t outputBytes = 0;        // final output byte counter
     std::string_view limitMessage;  // the limit that was passed, or empty
     std::string firstOverflow;      // the first command placed past that limit, named
 };

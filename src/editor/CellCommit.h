@@ -53,7 +53,8 @@ inline constexpr std::string_view kPlcAddressQuestion = "您输入的地址可�
 inline constexpr const char* kPlcAddressStoredPrefix = "将保存的协议地址：";
 inline constexpr std::string_view kTcpSlaveQuestionWithSerial =
     "确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站及串口信息!";
-inline constexpr std::string_view kTcpSlaveQuestion = "确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站信息!";
+inline constexpr std::string_view kTcpSlaveQuestion =
+    "确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站信息!";
 
 // The edit box was left: checks `editText` for the clicked row and stores it when acceptable.
 // Afterwards `editText` holds what the cell shows: the stored value after a rejection, the

@@ -1,7 +1,7 @@
 #include "CellEditor.h"
 
-#include "ConfigEditor.h"
 #include "CellRules.h"
+#include "ConfigEditor.h"
 #include "RowTables.h"
 
 #include "model/State.h"
@@ -124,8 +124,9 @@ void CellEditor::focusCommit()
         changed();
         return;
     }
-    const std::string chosen =
-        choiceIndex_ >= 0 && choiceIndex_ < static_cast<int>(choices_.size()) ? choices_[choiceIndex_] : choices_.front();
+    const std::string chosen = choiceIndex_ >= 0 && choiceIndex_ < static_cast<int>(choices_.size())
+                                   ? choices_[choiceIndex_]
+                                   : choices_.front();
     GridEffects stored;
     GridEffects fx;
     if (storeChoice(ctx, chosen, ChoiceCommit::Focus, stored))
@@ -142,8 +143,8 @@ void CellEditor::choiceSelected(int index)
         return;
     choiceIndex_ = index;
     const std::string chosen = choices_[index];
-    const bool protocolRow = click_.clickedColumn == 1 && click_.clickedRow == 0 &&
-                             click_.clickedItemKind == ItemKind::Port;
+    const bool protocolRow =
+        click_.clickedColumn == 1 && click_.clickedRow == 0 && click_.clickedItemKind == ItemKind::Port;
     // The focus commit that runs first belongs to the same step.
     ConfigEditor::EditStep step(editor_, protocolRow ? steps::protocolStep(chosen) : stepName(),
                                 click_.clickedItem);
@@ -198,8 +199,8 @@ void CellEditor::editFocusLost()
     std::string text = editText_;
     commitEditText(ctx, text, fx);
     const CommandRow* row = commandRow(click_.clickedRow);
-    const bool mapAddress = click_.clickedItemKind == ItemKind::Command && row &&
-                            row->field == CommandField::MapAddress;
+    const bool mapAddress =
+        click_.clickedItemKind == ItemKind::Command && row && row->field == CommandField::MapAddress;
     fx.setText(click_.clickedRow, click_.clickedColumn,
                mapAddress && !text.empty() ? withHexSuffix(text) : text);
     editText_ = text;

@@ -75,7 +75,7 @@ private:
 
     ClickState click_;
     std::string clickedCaption_;  // the clicked row's caption, named by its undo step
-    bool pulse_ = false;  // scratch for the commits; copied back to the grid model
+    bool pulse_ = false;          // scratch for the commits; copied back to the grid model
     std::vector<std::string> choices_;
     int choiceIndex_ = -1;
     bool choiceVisible_ = false;

@@ -7,7 +7,6 @@
 #include "model/State.h"
 #include "model/StoreTexts.h"
 
-
 namespace tk880 {
 
 using namespace text;
@@ -190,12 +189,10 @@ std::optional<std::string> nodeHelp(const State& state, const CellTarget& target
     // Only the port-0 nodes are Modbus TCP servers, with the wider status area on KV-610QT.
     const bool ethernetIdentity = !target.serialNodeRows && target.port == 0;
     switch (rows[static_cast<size_t>(row)].field) {
-    case NodeField::Address:
-        return std::string(ethernetIdentity ? "Modbus TCP从站地址" : "Modbus从站地址");
+    case NodeField::Address: return std::string(ethernetIdentity ? "Modbus TCP从站地址" : "Modbus从站地址");
     case NodeField::ServerIp: return std::string();
     case NodeField::Status: return kDeviceStatusHelp;
-    case NodeField::StatusAddress:
-        return statusAddressHelp(ethernetIdentity && state.model.isKv610qt());
+    case NodeField::StatusAddress: return statusAddressHelp(ethernetIdentity && state.model.isKv610qt());
     case NodeField::StatusBit: return kStatusBitHelp;
     }
     return std::string();

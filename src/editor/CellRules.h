@@ -28,8 +28,7 @@ struct CellTarget {
 CellTarget cellTargetOf(const ItemRef& item);
 
 // Only column 1 is ever editable. `pulseRowEditable` is the grid's current pulse-row state.
-bool cellEditable(const State& state, const CellTarget& target, int row, int column,
-                  bool pulseRowEditable);
+bool cellEditable(const State& state, const CellTarget& target, int row, int column, bool pulseRowEditable);
 
 // The choices of the row, empty when it opens the edit box.
 std::vector<std::string_view> choiceList(const State& state, const CellTarget& target, int row);

@@ -28,8 +28,8 @@ void shadeAddressRows(GridEffects& fx, std::string_view ipMode)
 }
 
 // Stores a serial choice and makes the grid follow it.
-void storeSerialChoice(CommitContext& ctx, CONFIG& c, Slot slot, SerialEffect effect,
-                       std::string_view choice, GridEffects& fx)
+void storeSerialChoice(CommitContext& ctx, CONFIG& c, Slot slot, SerialEffect effect, std::string_view choice,
+                       GridEffects& fx)
 {
     c[slot] = std::string(choice);
     switch (effect) {
@@ -265,7 +265,8 @@ bool switchEthernetProtocol(CommitContext& ctx, std::string_view choice, GridEff
 
 // A serial subnet's protocol: only a Modbus master shows nodes, so a change to or from it shows
 // or hides the port's nodes (they stay in the store).
-void switchSubnetProtocol(CommitContext& ctx, const CellTarget& target, std::string_view choice, GridEffects& fx)
+void switchSubnetProtocol(CommitContext& ctx, const CellTarget& target, std::string_view choice,
+                          GridEffects& fx)
 {
     State& state = ctx.state;
     CONFIG& c = state.store().ports[target.port];

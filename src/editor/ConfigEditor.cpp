@@ -62,17 +62,12 @@ void ConfigEditor::firstViewUpdate()
         state_.store().reset(state_.model, flags);
         std::string& busType = state_.store().fieldbus[FieldbusField::BusType];
         switch (state_.model.deviceType) {
-        case 0:
-            busType = text::kDeviceNet;
-            break;
+        case 0: busType = text::kDeviceNet; break;
         case 1:
         case 3:
         case 4:
-        case 5:
-            busType = text::kProfibus;
-            break;
-        default:
-            break;
+        case 5: busType = text::kProfibus; break;
+        default: break;
         }
         // The defaults never run port 0 as a Modbus TCP slave. Left as the previous configuration
         // had it, the flag would keep the conflict check and the automatic addresses disabled in

@@ -334,8 +334,7 @@ void ConfigTree::insertModeRoots(const ModelState& model, bool withSerialRoot)
         if (model.isModbusTcpGateway() && withSerialRoot)
             portRoots_[1] = insertRoot(std::string(kRootSerial));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -476,8 +475,7 @@ void ConfigTree::rebuildAll(const ModelState& model, SharedFlags& flags, const C
     rebuildItems(model, flags, store, nullptr);
 }
 
-void ConfigTree::rebuildAllKeepingPlace(const ModelState& model, SharedFlags& flags,
-                                        const ConfigStore& store)
+void ConfigTree::rebuildAllKeepingPlace(const ModelState& model, SharedFlags& flags, const ConfigStore& store)
 {
     const TreePlace kept = place();
     rebuildItems(model, flags, store, &kept);

@@ -22,7 +22,7 @@ struct SharedFlags;
 // rebuild: the expanded items and the selected one.
 struct TreePlace {
     struct Key {
-        std::string root;  // root label
+        std::string root;     // root label
         int32_t node = 0;     // node number under the root, 0 for the root itself
         int32_t command = 0;  // command number under the node, 0 for the node itself
         bool operator==(const Key& o) const
@@ -57,7 +57,7 @@ public:
 
     bool contains(ItemId id) const;
     const std::string& label(ItemId id) const;  // empty for an unknown id
-    int32_t data(ItemId id) const;               // 0 for an unknown id
+    int32_t data(ItemId id) const;              // 0 for an unknown id
     bool isExpanded(ItemId id) const;
     ItemId parent(ItemId id) const;
     // Children in order; children(kNoItem) are the roots.

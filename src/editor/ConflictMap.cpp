@@ -55,8 +55,7 @@ std::string_view conflictItemLabel(int functionCode)
 ConflictMap::ConflictMap()
     : input_(std::make_unique<std::array<uint16_t, kInputBits>>()),
       write_(std::make_unique<std::array<uint16_t, kWriteBits>>())
-{
-}
+{}
 
 void ConflictMap::build(const ModelState& model, const ConfigStore& store)
 {
@@ -90,7 +89,8 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
         for (int j = 0; j < p.commandsInUse(); ++j) {
             const CommandEntry& c = p.commands[static_cast<size_t>(j)];
             const int64_t code64 = leadingDecimal(c.functionCode);
-            const int code = code64 == kStatusFunctionCode ? 0 : static_cast<int>(std::clamp<int64_t>(code64, 0, 99));
+            const int code =
+                code64 == kStatusFunctionCode ? 0 : static_cast<int>(std::clamp<int64_t>(code64, 0, 99));
             const std::string_view label = conflictItemLabel(code);
             // Codes without a row claim nothing; leaving them out keeps rows and items aligned.
             if (label.empty())
@@ -99,10 +99,12 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
             const int64_t count = std::max<int64_t>(0, decimalOf(c.dataCount));
             Claim claim;
             switch (code) {
-            case 1: case 2: case 5: case 15:
-                claim = {code == 5 || code == 15, true, address * 8 + decimalOf(c.mapBit), count};
-                break;
-            case 3: case 4: {
+            case 1:
+            case 2:
+            case 5:
+            case 15: claim = {code == 5 || code == 15, true, address * 8 + decimalOf(c.mapBit), count}; break;
+            case 3:
+            case 4: {
                 const bool halfWord = wordByteMapping && (c.byteSwap == "高字节" || c.byteSwap == "低字节");
                 claim = {false, false, address, halfWord ? count : 2 * count};
                 break;
@@ -153,8 +155,8 @@ std::pair<int64_t, int64_t> ConflictMap::bitsOf(const Claim& claim)
 
 size_t ConflictMap::outsideMapCount() const
 {
-    return static_cast<size_t>(std::count_if(items_.begin(), items_.end(),
-                                             [](const ConflictItem& i) { return i.outsideMap; }));
+    return static_cast<size_t>(
+        std::count_if(items_.begin(), items_.end(), [](const ConflictItem& i) { return i.outsideMap; }));
 }
 
 std::vector<size_t> ConflictMap::claimants(bool outputGrid, int offset) const

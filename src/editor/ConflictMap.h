@@ -27,11 +27,11 @@ enum class MapColour : uint8_t { Default, Green, Blue, Red, Yellow };
 struct ConflictItem {
     int functionCode = 0;  // 1..16, or kStatusFunctionCode
     int port = 0;
-    int slot = 0;          // node slot (status item) or command slot
+    int slot = 0;  // node slot (status item) or command slot
     bool included = true;
-    std::string_view label;  // name of the function code
-    std::string place;       // port, node and command (or status) as the check list names them
-    bool outsideMap = false; // part of its claim lies past the memory map and is not counted
+    std::string_view label;   // name of the function code
+    std::string place;        // port, node and command (or status) as the check list names them
+    bool outsideMap = false;  // part of its claim lies past the memory map and is not counted
 };
 
 // Check-list text of an item's function code; empty for codes that get no row.

@@ -35,10 +35,7 @@ void renumber(ConfigTree& tree, ItemId root, const Renumbering& r)
 
 }  // namespace
 
-EditCommands::EditCommands(ConfigEditor& editor, Prompter& prompter)
-    : editor_(editor), prompter_(prompter)
-{
-}
+EditCommands::EditCommands(ConfigEditor& editor, Prompter& prompter) : editor_(editor), prompter_(prompter) {}
 
 bool EditCommands::addNode()
 {
@@ -51,7 +48,8 @@ bool EditCommands::addNode()
     const std::optional<int> number = tk880::addNode(editor_.state(), ref.port, prompter_);
     if (!number)
         return false;
-    const NodeEntry& node = editor_.state().store().ports[static_cast<size_t>(ref.port)].nodes[static_cast<size_t>(*number - 1)];
+    const NodeEntry& node =
+        editor_.state().store().ports[static_cast<size_t>(ref.port)].nodes[static_cast<size_t>(*number - 1)];
     const ItemId added = tree.appendChild(portRootFor(tree, ref.port, selected), node.name, *number);
     step.setFocusAfter(added);
     tree.setExpanded(selected, true);
@@ -165,7 +163,8 @@ bool EditCommands::pasteNode()
     step.setFocusAfter(nodeItem);
     tree.setExpanded(selected, true);
     for (const int number : r.commands) {
-        const std::string_view label = functionCodeLabel(port.commands[static_cast<size_t>(number - 1)].functionCode);
+        const std::string_view label =
+            functionCodeLabel(port.commands[static_cast<size_t>(number - 1)].functionCode);
         if (!label.empty())
             tree.appendChild(nodeItem, std::string(label), number);
     }

@@ -29,15 +29,10 @@ EditEnables selectionEnables(const ItemRef& item, const ConfigStore& store)
         if (const std::string* protocol = protocolOf(item, store))
             e.addNode = *protocol == (item.rootLabel == kRootEthernet ? kTcpMaster : kModbusMaster);
         break;
-    case ItemKind::Node:
-        e.addNode = e.addCommand = e.deleteNode = true;
-        break;
-    case ItemKind::Command:
-        e.deleteCommand = true;
-        break;
+    case ItemKind::Node: e.addNode = e.addCommand = e.deleteNode = true; break;
+    case ItemKind::Command: e.deleteCommand = true; break;
     case ItemKind::Fieldbus:
-    case ItemKind::None:
-        break;
+    case ItemKind::None: break;
     }
     return e;
 }

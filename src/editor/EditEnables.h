@@ -27,8 +27,8 @@ struct EditEnables {
 EditEnables selectionEnables(const ItemRef& item, const ConfigStore& store);
 
 struct ContextMenuRule {
-    bool open = false;     // the menu opens
-    EditEnables enables;   // the editor's enables whether or not it opens
+    bool open = false;    // the menu opens
+    EditEnables enables;  // the editor's enables whether or not it opens
 };
 
 // The right-click rule: no menu for the fieldbus root or an item of no port. On a Modbus master

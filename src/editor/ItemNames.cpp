@@ -32,7 +32,9 @@ std::string portName(const ModelState& model, int port)
 {
     std::string_view root;
     switch (model.deviceType) {
-    case 0: case 1: case 3:
+    case 0:
+    case 1:
+    case 3:
         if (port == 0)
             root = kRootSubnet;
         break;
@@ -43,14 +45,14 @@ std::string portName(const ModelState& model, int port)
             root = kSubnets[port];
         break;
     }
-    case 4: case 5:
+    case 4:
+    case 5:
         if (port == 0)
             root = kRootEthernet;
         else if (port == 1 && model.isKvs600qt())
             root = kRootSerial;
         break;
-    default:
-        break;
+    default: break;
     }
     return root.empty() ? "端口" + std::to_string(port + 1) : std::string(root);
 }

@@ -54,8 +54,7 @@ std::string nodeKey(int port, std::string_view address, std::string_view serverI
     return std::string(address);
 }
 
-PasteResult pasteNode(State& state, const NodeClipboard& clipboard, int targetPort,
-                      Prompter& prompter)
+PasteResult pasteNode(State& state, const NodeClipboard& clipboard, int targetPort, Prompter& prompter)
 {
     PasteResult result;
     result.node = addNode(state, targetPort, prompter);

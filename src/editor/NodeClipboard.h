@@ -43,7 +43,6 @@ struct PasteResult {
 // Adds a node to `targetPort` as "增加节点" does and gives it the copied node's status settings
 // and copies of its commands. Shows "节点数超限!" (nothing added) or "命令数超限!" (the commands
 // pasted so far stay).
-PasteResult pasteNode(State& state, const NodeClipboard& clipboard, int targetPort,
-                      Prompter& prompter);
+PasteResult pasteNode(State& state, const NodeClipboard& clipboard, int targetPort, Prompter& prompter);
 
 }  // namespace tk880

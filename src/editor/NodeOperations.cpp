@@ -121,8 +121,9 @@ Renumbering deleteCommand(State& state, int port, int commandNumber)
         return r;
     r.newCommandNumber.resize(static_cast<size_t>(commands));
     for (int n = 1; n <= commands; ++n)
-        r.newCommandNumber[static_cast<size_t>(n - 1)] =
-            n < commandNumber ? n : n == commandNumber ? 0 : n - 1;
+        r.newCommandNumber[static_cast<size_t>(n - 1)] = n < commandNumber    ? n
+                                                         : n == commandNumber ? 0
+                                                                              : n - 1;
     const int nodes = p.nodesInUse();
     r.newNodeNumber.resize(static_cast<size_t>(nodes));
     for (int n = 1; n <= nodes; ++n)

@@ -45,16 +45,12 @@ std::string mapAddressDisplay(std::string_view stored)
 GridKind gridKindOf(const ItemRef& item)
 {
     switch (item.kind) {
-    case ItemKind::Fieldbus:
-        return GridKind::Fieldbus;
+    case ItemKind::Fieldbus: return GridKind::Fieldbus;
     case ItemKind::Port:
         return item.rootLabel == kRootEthernet ? GridKind::EthernetPort : GridKind::SerialPort;
-    case ItemKind::Node:
-        return item.rootLabel == kRootSerial ? GridKind::SerialNode : GridKind::NetworkNode;
-    case ItemKind::Command:
-        return GridKind::Command;
-    case ItemKind::None:
-        break;
+    case ItemKind::Node: return item.rootLabel == kRootSerial ? GridKind::SerialNode : GridKind::NetworkNode;
+    case ItemKind::Command: return GridKind::Command;
+    case ItemKind::None: break;
     }
     return GridKind::None;
 }
@@ -66,8 +62,7 @@ GridContent fieldbusRows(const State& state)
     for (const FieldbusRow& r : fieldbusTable()) {
         if (appliesTo(r.shown, state.model)) {
             const std::string& text = state.store().fieldbus[r.field];
-            grid.setRow(row, std::string(r.caption),
-                        r.fixedText.empty() ? text : std::string(r.fixedText));
+            grid.setRow(row, std::string(r.caption), r.fixedText.empty() ? text : std::string(r.fixedText));
             grid.setValueGrey(row, r.grey);
         }
         ++row;
@@ -139,9 +134,7 @@ GridContent serialPortRows(const State& state, int port)
             switch (r.show) {
             case SerialShow::Stored: grid.setValue(row, stored); break;
             case SerialShow::UnsetAsEmpty: grid.setValue(row, unsetAsEmpty(stored)); break;
-            case SerialShow::OtherInterface:
-                grid.setValue(row, std::string(otherInterface(stored)));
-                break;
+            case SerialShow::OtherInterface: grid.setValue(row, std::string(otherInterface(stored))); break;
             }
         }
         switch (r.shade) {
@@ -170,8 +163,7 @@ GridContent nodeRows(const State& state, int port, int nodeNumber, const std::ve
     int row = 0;
     for (const NodeRow& r : rows) {
         const std::string& text = nodeFieldText(node, r.field);
-        grid.setRow(row, std::string(r.caption),
-                    r.field == NodeField::Address ? unsetAsEmpty(text) : text);
+        grid.setRow(row, std::string(r.caption), r.field == NodeField::Address ? unsetAsEmpty(text) : text);
         if (statusMappingField(r.field))
             grid.setValueGrey(row, !statusMappingOn(node));
         ++row;
@@ -231,8 +223,7 @@ GridContent commandRows(const State& state, int port, int commandNumber)
         default: value = unsetAsEmpty(stored); break;
         }
         const bool wordMapping = r.field == CommandField::ByteSwap && type3;
-        grid.setRow(row, std::string(wordMapping ? kWordMappingCaption : r.caption),
-                    std::move(value));
+        grid.setRow(row, std::string(wordMapping ? kWordMappingCaption : r.caption), std::move(value));
         grid.setValueGrey(row, !commandRowEditable(r, state.model, port, fc));
         ++row;
     }
@@ -242,20 +233,13 @@ GridContent commandRows(const State& state, int port, int commandNumber)
 GridContent propertyRows(const State& state, const GridSelection& selection)
 {
     switch (selection.kind) {
-    case GridKind::Fieldbus:
-        return fieldbusRows(state);
-    case GridKind::EthernetPort:
-        return ethernetPortRows(state, selection.port);
-    case GridKind::SerialPort:
-        return serialPortRows(state, selection.port);
-    case GridKind::NetworkNode:
-        return networkNodeRows(state, selection.port, selection.nodeNumber);
-    case GridKind::SerialNode:
-        return serialNodeRows(state, selection.port, selection.nodeNumber);
-    case GridKind::Command:
-        return commandRows(state, selection.port, selection.commandNumber);
-    case GridKind::None:
-        break;
+    case GridKind::Fieldbus: return fieldbusRows(state);
+    case GridKind::EthernetPort: return ethernetPortRows(state, selection.port);
+    case GridKind::SerialPort: return serialPortRows(state, selection.port);
+    case GridKind::NetworkNode: return networkNodeRows(state, selection.port, selection.nodeNumber);
+    case GridKind::SerialNode: return serialNodeRows(state, selection.port, selection.nodeNumber);
+    case GridKind::Command: return commandRows(state, selection.port, selection.commandNumber);
+    case GridKind::None: break;
     }
     return {};
 }

@@ -8,6 +8,9 @@
 #include "model/ModelState.h"
 #include "model/StoreTexts.h"
 
+// The tables of this file are laid out by hand, one case or row a line.
+// clang-format off
+
 namespace tk880 {
 
 using namespace text;
@@ -600,3 +603,4 @@ std::string checkRule(const ValueCheck& check)
 }
 
 }  // namespace tk880
+// clang-format on

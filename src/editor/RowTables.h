@@ -22,7 +22,7 @@ inline constexpr std::string_view kProtocolCaption = "协议类型选择";
 
 // When a value cell is editable (and, for the Modbus TCP rows, how it is shaded).
 enum class RowEdit {
-    Never,          // grey
+    Never,  // grey
     Always,
     StaticIp,       // while the IP mode is not BOOTP or DHCP; grey for those two
     CheckUnitIdOn,  // while "校验单元标识符" is "开启"; grey for "关闭"
@@ -57,7 +57,7 @@ struct TcpPortRow {
     const ChoiceList* choices = nullptr;  // null: the edit box
     ValueCheck check;                     // for the groups where the row is not RowEdit::Never
     std::string_view help;
-    bool kv610qtOnly = false;             // shown, offered and explained on KV-610QT only
+    bool kv610qtOnly = false;  // shown, offered and explained on KV-610QT only
 };
 
 // A row of the Ethernet port on DeviceType 5 (EtherNet/IP slave).
@@ -127,8 +127,7 @@ struct SerialLayout {
 
     const SerialRow& at(int row) const
     {
-        return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)]
-                                                                  : pastEnd;
+        return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)] : pastEnd;
     }
 };
 
@@ -145,9 +144,9 @@ struct GatewaySerialRow {
     bool protocolSlot = false;            // a choice goes into the protocol's own slot (layout)
     std::optional<Slot> slot;             // a choice (no check) or a typed value (check) goes here
     ValueCheck check;
-    bool whilePulse = false;              // typed values are taken only while the pulse row is open
+    bool whilePulse = false;  // typed values are taken only while the pulse row is open
     SerialEffect effect = SerialEffect::None;
-    std::string_view help;                // on port 1 in place of the serial port's help
+    std::string_view help;  // on port 1 in place of the serial port's help
 };
 
 const std::vector<GatewaySerialRow>& gatewaySerialRows();
@@ -209,17 +208,25 @@ const std::vector<NodeRow>& serialNodeTable();
 // The rows of a command. A value is editable where its rule allows it for the command's function
 // code, and grey where it is not.
 enum class CommandField {
-    NodeAddress, FunctionCode, RegisterStart, DataCount, MapAddress, MapBit, ByteCount, ByteSwap,
-    CheckType, ScanMode
+    NodeAddress,
+    FunctionCode,
+    RegisterStart,
+    DataCount,
+    MapAddress,
+    MapBit,
+    ByteCount,
+    ByteSwap,
+    CheckType,
+    ScanMode
 };
 
 enum class CommandEdit {
     Never,
     Always,
-    UnlessSingleWrite,     // not for function codes 5 and 6
-    UnlessWordCommand,     // not for 3, 4, 6 and 16
-    UnlessFixedSwap,       // not for the bit commands, nor 6 and 16 on DeviceType 3
-    UnlessEthernetPort,    // not on port 0
+    UnlessSingleWrite,   // not for function codes 5 and 6
+    UnlessWordCommand,   // not for 3, 4, 6 and 16
+    UnlessFixedSwap,     // not for the bit commands, nor 6 and 16 on DeviceType 3
+    UnlessEthernetPort,  // not on port 0
 };
 
 struct CommandRow {

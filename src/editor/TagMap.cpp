@@ -46,8 +46,7 @@ SwapMode swapOf(const std::string& text, bool halfWord)
 std::pair<int64_t, int64_t> wordBytes(SwapMode swap, int64_t k, int64_t n)
 {
     switch (swap) {
-    case SwapMode::TwoByte:
-        return {2 * k + 1, 2 * k};
+    case SwapMode::TwoByte: return {2 * k + 1, 2 * k};
     case SwapMode::FourByte:
         // Each pair of registers is reversed as four bytes; a last register without a partner
         // has only its two bytes reversed.
@@ -56,8 +55,7 @@ std::pair<int64_t, int64_t> wordBytes(SwapMode swap, int64_t k, int64_t n)
             return {base + 1, base};
         }
         return {2 * k + 1, 2 * k};
-    default:
-        return {2 * k, 2 * k + 1};
+    default: return {2 * k, 2 * k + 1};
     }
 }
 
@@ -233,12 +231,9 @@ bool TagSettings::save(const std::string& path) const
 int TagElement::byteCount() const
 {
     switch (kind) {
-    case TagKind::Word:
-        return 2;
-    case TagKind::Wide:
-        return 4;
-    default:
-        return 1;
+    case TagKind::Word: return 2;
+    case TagKind::Wide: return 4;
+    default: return 1;
     }
 }
 
@@ -452,24 +447,20 @@ std::optional<double> TagMap::number(const TagElement& e, const AreaData& data) 
         return std::nullopt;
     const CommandDecode& d = tags_[e.tag].decode;
     switch (e.kind) {
-    case TagKind::Bit:
-        return *r;
-    case TagKind::Byte:
-        return d.form == WordForm::Signed ? static_cast<double>(static_cast<int8_t>(*r)) : *r;
+    case TagKind::Bit: return *r;
+    case TagKind::Byte: return d.form == WordForm::Signed ? static_cast<double>(static_cast<int8_t>(*r)) : *r;
     case TagKind::Word:
         return d.form == WordForm::Signed ? static_cast<double>(static_cast<int16_t>(*r)) : *r;
     case TagKind::Wide:
         switch (d.wide) {
-        case WideType::Int32:
-            return static_cast<double>(static_cast<int32_t>(*r));
+        case WideType::Int32: return static_cast<double>(static_cast<int32_t>(*r));
         case WideType::Float: {
             float f = 0;
             const uint32_t bitsOfFloat = *r;
             std::memcpy(&f, &bitsOfFloat, sizeof f);
             return static_cast<double>(f);
         }
-        default:
-            return *r;
+        default: return *r;
         }
     }
     return std::nullopt;
@@ -483,8 +474,7 @@ std::string TagMap::text(const TagElement& e, const AreaData& data) const
     const CommandDecode& d = tags_[e.tag].decode;
     char out[32];
     switch (e.kind) {
-    case TagKind::Bit:
-        return *r ? "1" : "0";
+    case TagKind::Bit: return *r ? "1" : "0";
     case TagKind::Byte:
     case TagKind::Word:
         if (d.form == WordForm::Hex) {
@@ -511,15 +501,13 @@ std::string TagMap::typeName(const TagElement& e) const
 {
     const CommandDecode& d = tags_[e.tag].decode;
     switch (e.kind) {
-    case TagKind::Bit:
-        return "bit";
+    case TagKind::Bit: return "bit";
     case TagKind::Byte:
     case TagKind::Word: {
         const std::string width = e.kind == TagKind::Byte ? "8" : "16";
         return (d.form == WordForm::Signed ? "int" : d.form == WordForm::Hex ? "hex" : "uint") + width;
     }
-    case TagKind::Wide:
-        return std::string(wideTypeName(d.wide));
+    case TagKind::Wide: return std::string(wideTypeName(d.wide));
     }
     return {};
 }
@@ -528,12 +516,9 @@ std::string TagMap::orderName(const TagElement& e) const
 {
     const Tag& t = tags_[e.tag];
     switch (e.kind) {
-    case TagKind::Bit:
-        return "-";
-    case TagKind::Wide:
-        return t.swapText + "/" + std::string(wordOrderName(t.decode.order));
-    default:
-        return t.swapText;
+    case TagKind::Bit: return "-";
+    case TagKind::Wide: return t.swapText + "/" + std::string(wordOrderName(t.decode.order));
+    default: return t.swapText;
     }
 }
 

@@ -40,10 +40,22 @@ constexpr uint32_t place(Area area, size_t port, size_t row, size_t field)
            static_cast<uint32_t>(row) << 8 | static_cast<uint32_t>(field);
 }
 
-constexpr Area areaOf(uint32_t where) { return static_cast<Area>(where >> 24); }
-constexpr size_t portOf(uint32_t where) { return (where >> 16) & 0xFF; }
-constexpr size_t rowOf(uint32_t where) { return (where >> 8) & 0xFF; }
-constexpr size_t fieldOf(uint32_t where) { return where & 0xFF; }
+constexpr Area areaOf(uint32_t where)
+{
+    return static_cast<Area>(where >> 24);
+}
+constexpr size_t portOf(uint32_t where)
+{
+    return (where >> 16) & 0xFF;
+}
+constexpr size_t rowOf(uint32_t where)
+{
+    return (where >> 8) & 0xFF;
+}
+constexpr size_t fieldOf(uint32_t where)
+{
+    return where & 0xFF;
+}
 
 bool isNumber(Area area)
 {
@@ -124,7 +136,9 @@ size_t heapOf(const ItemRef& ref)
 }  // namespace
 
 UndoHistory::UndoHistory(State& state, size_t maxSteps)
-    : state_(state), maxSteps_(maxSteps < 1 ? 1 : maxSteps), known_(std::make_unique<ConfigStore>(state.store()))
+    : state_(state),
+      maxSteps_(maxSteps < 1 ? 1 : maxSteps),
+      known_(std::make_unique<ConfigStore>(state.store()))
 {
     state_.changes.setRecorder(this);
 }
@@ -214,7 +228,8 @@ std::vector<UndoHistory::Change> UndoHistory::collectChanges()
     return changes;
 }
 
-bool UndoHistory::record(std::string name, const ItemRef& before, const ItemRef& after, const StepFlags& flags)
+bool UndoHistory::record(std::string name, const ItemRef& before, const ItemRef& after,
+                         const StepFlags& flags)
 {
     std::vector<Change> changes = collectChanges();
     if (changes.empty())

@@ -162,8 +162,7 @@ std::string hex4(int64_t v)
 
 }  // namespace
 
-std::optional<bool> mapAddressInWindow(const ModelState& model, std::string_view functionCode,
-                                       int64_t v)
+std::optional<bool> mapAddressInWindow(const ModelState& model, std::string_view functionCode, int64_t v)
 {
     const std::optional<MapWindow> w = mapWindow(model);
     if (!w)

@@ -7,9 +7,9 @@
 #include "RowTables.h"
 #include "ValueChecks.h"
 
+#include "model/CommandBytes.h"
 #include "model/Prompter.h"
 #include "model/State.h"
-#include "model/CommandBytes.h"
 #include "model/StoreTexts.h"
 #include "model/TextNumber.h"
 
@@ -70,8 +70,7 @@ void commitEthernetPort(CommitContext& ctx, CONFIG& c, int row, std::string& t)
     if ((!master && protocol != kTcpSlave) || !r)
         return;
     const std::optional<Slot> slot = master ? r->masterSlot : r->slaveSlot;
-    if (slot && (master ? r->masterEdit : r->slaveEdit) != RowEdit::Never &&
-        r->check.kind != RowCheck::None)
+    if (slot && (master ? r->masterEdit : r->slaveEdit) != RowEdit::Never && r->check.kind != RowCheck::None)
         storeIf(ctx, passesCheck(r->check, t, r->caption, ctx.prompter), c[*slot], t, checkRule(r->check));
 }
 

@@ -8,7 +8,7 @@
 
 namespace tk880 {
 
-constexpr uint16_t kConfigTcpPort = 18801;   // search (UDP) and configuration (TCP)
+constexpr uint16_t kConfigTcpPort = 18801;  // search (UDP) and configuration (TCP)
 constexpr uint16_t kMonitorUdpPort = 18802;
 
 // Command codes of the frame header.
@@ -38,7 +38,7 @@ constexpr size_t kOffMonitorData1 = 12;
 
 // Image sizes.
 constexpr size_t kFixedImageSize = 1844;
-constexpr size_t kCompactImageBaseSize = 68;     // plus 20 bytes per command
+constexpr size_t kCompactImageBaseSize = 68;  // plus 20 bytes per command
 constexpr size_t kEtherNetIpImageSize = 88;
 
 // Command counts an image can carry per port.
@@ -48,28 +48,28 @@ constexpr int kCompactMaxCommands = 128;
 // Header fields and fieldbus settings (fixed and compact images).
 constexpr size_t kOffCode = 0;
 constexpr size_t kOffBodyLength = 4;
-constexpr size_t kOffInputBytes = 8;             // 2 bytes
-constexpr size_t kOffOutputBytes = 10;           // 2 bytes
-constexpr size_t kOffDoubleErrorClear = 12;      // 2 bytes; the decoder reads the low byte 13
+constexpr size_t kOffInputBytes = 8;         // 2 bytes
+constexpr size_t kOffOutputBytes = 10;       // 2 bytes
+constexpr size_t kOffDoubleErrorClear = 12;  // 2 bytes; the decoder reads the low byte 13
 
 // Ethernet settings block (16..63).
-constexpr size_t kOffIpMode = 16;                // 4 bytes; the decoder reads the low byte 19
-constexpr size_t kOffIpAddresses = 20;           // IP, mask, gateway, DNS 1, DNS 2; 4 bytes each
-constexpr size_t kOffRole = 40;                  // 4 bytes: 0 master, 1 slave; decoder reads 43
+constexpr size_t kOffIpMode = 16;       // 4 bytes; the decoder reads the low byte 19
+constexpr size_t kOffIpAddresses = 20;  // IP, mask, gateway, DNS 1, DNS 2; 4 bytes each
+constexpr size_t kOffRole = 40;         // 4 bytes: 0 master, 1 slave; decoder reads 43
 constexpr uint32_t kRoleMaster = 0;
 constexpr uint32_t kRoleSlave = 1;
-constexpr size_t kOffMasterCheckUnitId = 44;     // 2 bytes
-constexpr size_t kOffMasterUnitId = 46;          // 2 bytes
-constexpr size_t kOffSlaveUnitId = 44;           // 1 byte; 255 = identifier not checked
+constexpr size_t kOffMasterCheckUnitId = 44;  // 2 bytes
+constexpr size_t kOffMasterUnitId = 46;       // 2 bytes
+constexpr size_t kOffSlaveUnitId = 44;        // 1 byte; 255 = identifier not checked
 constexpr uint8_t kUnitIdNotChecked = 255;
-constexpr size_t kOffSlaveNetStatus = 45;        // 1 byte
-constexpr size_t kOffSlaveReadFunctionCode = 46; // 1 byte, compact image only
-constexpr size_t kOffResponseTimeout = 48;       // 4 bytes
-constexpr size_t kOffPollDelay = 52;             // 4 bytes
-constexpr size_t kOffOutputMode = 56;            // 4 bytes
-constexpr size_t kOffScanRatio = 60;             // 4 bytes (compact slave: the two starts)
-constexpr size_t kOffReadOnlyStart = 60;         // 2 bytes, compact slave
-constexpr size_t kOffReadWriteStart = 62;        // 2 bytes, compact slave
+constexpr size_t kOffSlaveNetStatus = 45;         // 1 byte
+constexpr size_t kOffSlaveReadFunctionCode = 46;  // 1 byte, compact image only
+constexpr size_t kOffResponseTimeout = 48;        // 4 bytes
+constexpr size_t kOffPollDelay = 52;              // 4 bytes
+constexpr size_t kOffOutputMode = 56;             // 4 bytes
+constexpr size_t kOffScanRatio = 60;              // 4 bytes (compact slave: the two starts)
+constexpr size_t kOffReadOnlyStart = 60;          // 2 bytes, compact slave
+constexpr size_t kOffReadWriteStart = 62;         // 2 bytes, compact slave
 
 // Port 0 commands.
 constexpr size_t kOffCommandCount = 64;

@@ -13,9 +13,9 @@
 namespace tk880 {
 
 struct EthernetSettings {
-    uint16_t gatewayPort = kConfigTcpPort;    // search (UDP) and configuration (TCP)
+    uint16_t gatewayPort = kConfigTcpPort;  // search (UDP) and configuration (TCP)
     uint16_t monitorPort = kMonitorUdpPort;
-    uint16_t localPort = 10002;               // the program's UDP port; answers come back to it
+    uint16_t localPort = 10002;  // the program's UDP port; answers come back to it
     std::string broadcastAddress = "255.255.255.255";
     Clock::Ms connectWait{3000};
     // The eight ASCII characters the gateway requires in the restart frame.

@@ -24,7 +24,7 @@ struct EthernetTarget {
 
 // One found gateway: the six texts of its list row, and its permission.
 struct CEquipment {
-    std::string number;    // "%2d"
+    std::string number;  // "%2d"
     std::string model;
     std::string ip;  // where the answer came from: the address the link talks to
     std::string mac;

@@ -89,8 +89,8 @@ public:
         if (r.status != IoStatus::Ok)
             return r;
         auto& box = net_.inbox_[port_];
-        auto first = std::min_element(box.begin(), box.end(),
-                                      [](const FakeDatagram& a, const FakeDatagram& b) { return a.at < b.at; });
+        auto first = std::min_element(
+            box.begin(), box.end(), [](const FakeDatagram& a, const FakeDatagram& b) { return a.at < b.at; });
         r.status = net_.awaitArrival(first == box.end() ? std::nullopt : std::optional(first->at), timeout_);
         if (r.status != IoStatus::Ok)
             return r;

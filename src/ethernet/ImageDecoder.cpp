@@ -77,8 +77,7 @@ void readEthernetSettings(const ImageReader& in, CONFIG& port, bool compact)
 
 // The image carries commands only; a node is made for each distinct key in order of first
 // appearance, and a node named by several commands keeps the status of the last of them.
-template <typename Key>
-class NodeRebuilder {
+template <typename Key> class NodeRebuilder {
 public:
     explicit NodeRebuilder(CONFIG& port) : port_(port) {}
 
@@ -159,8 +158,7 @@ void readSerialPart(const ImageReader& in, CONFIG& port)
     port[Slot::MasterScanRatio] = decimalText(in.u32(s + 40));
 
     const uint32_t announced = in.u32(kOffSerialCommandCount);
-    const int m = static_cast<int>(
-        std::min<uint32_t>(announced, static_cast<uint32_t>(kFixedCommandSlots)));
+    const int m = static_cast<int>(std::min<uint32_t>(announced, static_cast<uint32_t>(kFixedCommandSlots)));
     port.commandCount = m;
     NodeRebuilder<uint8_t> nodes(port);
     for (int k = 0; k < m; ++k) {
@@ -200,8 +198,7 @@ void decodeType5Image(ConfigStore& store, const uint8_t* data, size_t size)
     const ImageReader in(data, size);
     CONFIG& port = store.ports[0];
     setChoice(port[Slot::EipIpMode], kEipIpModeChoice, in.u32(kOffEipIpMode));
-    const Slot addresses[] = {Slot::EipIp, Slot::EipMask, Slot::EipGateway, Slot::EipDns1,
-                              Slot::EipDns2};
+    const Slot addresses[] = {Slot::EipIp, Slot::EipMask, Slot::EipGateway, Slot::EipDns1, Slot::EipDns2};
     for (size_t i = 0; i < 5; ++i)
         port[addresses[i]] = ipv4Text(in.u32(kOffEipAddresses + 4 * i));
     port[Slot::EipInput102] = decimalText(in.u32(kOffEipInput102));

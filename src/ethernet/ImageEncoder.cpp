@@ -1,9 +1,9 @@
 #include "ImageEncoder.h"
 
-#include "model/ChoiceFields.h"
 #include "EthernetProtocol.h"
-#include "model/FieldText.h"
 #include "ImageBuffer.h"
+#include "model/ChoiceFields.h"
+#include "model/FieldText.h"
 
 #include "model/CommandRecord.h"
 #include "model/ConfigStore.h"
@@ -82,8 +82,7 @@ void putEthernetSettings(ImageBuffer& out, const CONFIG& port, bool compact)
         out.put8(kOffSlaveUnitId, effectiveUnitId(port));
         out.put8(kOffSlaveNetStatus, kTcpNetStatusChoice.number(port[Slot::TcpSlaveNetStatus]));
         if (compact)
-            out.put8(kOffSlaveReadFunctionCode,
-                     kReadFunctionCodeChoice.number(port[Slot::ReadFunctionCode]));
+            out.put8(kOffSlaveReadFunctionCode, kReadFunctionCodeChoice.number(port[Slot::ReadFunctionCode]));
         out.put32(kOffResponseTimeout, dec(port[Slot::TcpSlaveResponseTimeout]));
         out.put32(kOffPollDelay, dec(port[Slot::TcpSlavePollDelay]));
         out.put32(kOffOutputMode, kOutputModeChoice.number(port[Slot::TcpSlaveOutputMode]));
@@ -136,8 +135,7 @@ const NodeEntry* ethernetOwner(const CONFIG& port, const CommandEntry& command)
 {
     for (int i = 0; i < port.nodesInUse(); ++i) {
         const NodeEntry& node = port.nodes[static_cast<size_t>(i)];
-        if (!node.serverIp.empty() && node.serverIp == command.nodeIp &&
-            node.address == command.nodeAddress)
+        if (!node.serverIp.empty() && node.serverIp == command.nodeIp && node.address == command.nodeAddress)
             return &node;
     }
     return nullptr;
@@ -199,8 +197,7 @@ std::vector<uint8_t> encodeEtherNetIp(const CONFIG& port)
     const bool staticMode = mode == kEipIpModeChoice.number(text::kStaticIp);
     out.put32(kOffEipAddresses + 0, staticMode ? ipv4FromText(port[Slot::EipIp]) : kDefaultIp);
     out.put32(kOffEipAddresses + 4, staticMode ? ipv4FromText(port[Slot::EipMask]) : kDefaultMask);
-    out.put32(kOffEipAddresses + 8,
-              staticMode ? ipv4FromText(port[Slot::EipGateway]) : kDefaultGateway);
+    out.put32(kOffEipAddresses + 8, staticMode ? ipv4FromText(port[Slot::EipGateway]) : kDefaultGateway);
     out.put32(kOffEipAddresses + 12, ipv4FromText(port[Slot::EipDns1]));
     out.put32(kOffEipAddresses + 16, ipv4FromText(port[Slot::EipDns2]));
     out.put32(kOffEipInstancePairs, kEipInstancePairs);

@@ -1,7 +1,7 @@
 #include "LayoutChoice.h"
 
-#include "model/ChoiceFields.h"
 #include "EthernetProtocol.h"
+#include "model/ChoiceFields.h"
 
 #include "model/Prompter.h"
 #include "model/State.h"
@@ -13,8 +13,7 @@ namespace tk880 {
 
 namespace {
 
-const char* const kNoReadFunctionCode =
-    "该固件版本不支持Modbus TCP主站读取数据功能码功能，其他配置正常下载";
+const char* const kNoReadFunctionCode = "该固件版本不支持Modbus TCP主站读取数据功能码功能，其他配置正常下载";
 const char* const kNoReadOnlyStart = "该固件版本不支持只读寄存器首地址功能，其他配置正常下载";
 const char* const kNoReadWriteStart = "该固件版本不支持读写寄存器首地址功能，其他配置正常下载";
 const char* const kDigitsOnly = "请填写正确的地址!必须全为数字";
@@ -43,12 +42,9 @@ int firmwareMajor(std::string_view firmware)
 LinkKind linkKindFor(const ModelState& model, std::string_view firmware)
 {
     switch (imageLayoutFor(model, firmware).value_or(ImageLayout::Fixed)) {
-    case ImageLayout::Compact:
-        return LinkKind::EthernetCompact;
-    case ImageLayout::EtherNetIp:
-        return LinkKind::EtherNetIp;
-    case ImageLayout::Fixed:
-        break;
+    case ImageLayout::Compact: return LinkKind::EthernetCompact;
+    case ImageLayout::EtherNetIp: return LinkKind::EtherNetIp;
+    case ImageLayout::Fixed: break;
     }
     return LinkKind::EthernetFixed;
 }

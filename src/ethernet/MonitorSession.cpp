@@ -87,8 +87,7 @@ MonitorSample parseMonitorDatagram(const uint8_t* data, size_t size)
 MonitorSession::MonitorSession(Network& net, Clock& clock, EthernetSettings settings,
                                std::function<std::string()> timeOfDay)
     : net_(net), clock_(clock), settings_(std::move(settings)), timeOfDay_(std::move(timeOfDay))
-{
-}
+{}
 
 void MonitorSession::start(const std::string& targetAddress)
 {
@@ -313,10 +312,10 @@ std::optional<std::string> MonitorRecorder::append(int n, const MonitorSample& s
         emptied_ = true;
     }
     const int written = std::fprintf(file_,
-        "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n"
-        "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n\n",
-        n, s.time.c_str(), kToProfibus, s.toProfibus.c_str(), n + 1, s.time.c_str(), kToEthernet,
-        s.toEthernet.c_str());
+                                     "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n"
+                                     "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n\n",
+                                     n, s.time.c_str(), kToProfibus, s.toProfibus.c_str(), n + 1,
+                                     s.time.c_str(), kToEthernet, s.toEthernet.c_str());
     if (written < 0 || std::fflush(file_) != 0 || std::ferror(file_)) {
         close();
         return std::string(kMonitorSaveFailedText);

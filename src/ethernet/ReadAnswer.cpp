@@ -13,8 +13,8 @@ std::optional<std::string> checkReadAnswer(const uint8_t* data, size_t size)
     std::array<uint8_t, kFrameHeaderSize> head{};
     if (data)
         std::memcpy(head.data(), data, size < head.size() ? size : head.size());
-    const uint32_t code = (uint32_t{head[0]} << 24) | (uint32_t{head[1]} << 16) |
-                          (uint32_t{head[2]} << 8) | uint32_t{head[3]};
+    const uint32_t code =
+        (uint32_t{head[0]} << 24) | (uint32_t{head[1]} << 16) | (uint32_t{head[2]} << 8) | uint32_t{head[3]};
     if (code != kCodeReadConfig)
         return std::string("读取配置失败!");
     const size_t announced = kFrameHeaderSize + ((size_t{head[6]} << 8) | size_t{head[7]});

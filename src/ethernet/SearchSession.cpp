@@ -58,8 +58,8 @@ std::optional<CEquipment> parseSearchAnswer(const uint8_t* data, size_t size)
         return std::nullopt;
     CEquipment e;
     e.model = model;
-    e.firmware = std::to_string(be16(&a[kOffAnswerFirmware])) + "." +
-                 std::to_string(be16(&a[kOffAnswerFirmware + 2]));
+    e.firmware =
+        std::to_string(be16(&a[kOffAnswerFirmware])) + "." + std::to_string(be16(&a[kOffAnswerFirmware + 2]));
     char mac[18];
     const uint8_t* m = &a[kOffAnswerMac];
     std::snprintf(mac, sizeof mac, "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
@@ -93,8 +93,7 @@ bool hostFirewallActive()
 
 SearchSession::SearchSession(Network& net, Clock& clock, EthernetSettings settings, FirewallProbe firewall)
     : net_(net), clock_(clock), settings_(std::move(settings)), firewall_(std::move(firewall))
-{
-}
+{}
 
 std::string SearchSession::nothingFoundText() const
 {

@@ -50,11 +50,10 @@ std::unique_ptr<StreamSocket> connectToGateway(Network& net, const EthernetSetti
     return s;
 }
 
-DownloadSession::DownloadSession(Network& net, Clock& clock, EthernetSettings settings,
-                                 Prompter& prompter, StatusObserver* observer)
+DownloadSession::DownloadSession(Network& net, Clock& clock, EthernetSettings settings, Prompter& prompter,
+                                 StatusObserver* observer)
     : net_(net), clock_(clock), settings_(std::move(settings)), prompter_(prompter), observer_(observer)
-{
-}
+{}
 
 bool DownloadSession::download(const ConfigSnapshot& state, const EthernetTarget& target)
 {
@@ -152,11 +151,10 @@ bool DownloadSession::sendRestart()
     return true;
 }
 
-UploadSession::UploadSession(Network& net, Clock& clock, EthernetSettings settings,
-                             Prompter& prompter, StatusObserver* observer)
+UploadSession::UploadSession(Network& net, Clock& clock, EthernetSettings settings, Prompter& prompter,
+                             StatusObserver* observer)
     : net_(net), clock_(clock), settings_(std::move(settings)), prompter_(prompter), observer_(observer)
-{
-}
+{}
 
 UploadResult UploadSession::upload(const EthernetTarget& target)
 {

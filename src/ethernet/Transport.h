@@ -39,8 +39,8 @@ enum class IoStatus {
 
 struct Received {
     IoStatus status = IoStatus::Error;
-    size_t size = 0;   // bytes written into the buffer
-    Endpoint from{};   // datagrams only
+    size_t size = 0;              // bytes written into the buffer
+    Endpoint from{};              // datagrams only
     unsigned interfaceIndex = 0;  // datagrams only: the interface it arrived on, 0 when unknown
 };
 

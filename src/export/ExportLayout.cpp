@@ -78,8 +78,8 @@ const std::vector<CommandColumn>& commandColumns(bool serialSheet)
 {
     using F = CommandField;
     static const std::vector<CommandColumn> ethernet = {
-        {F::NodeAddress}, {std::nullopt}, {F::FunctionCode}, {F::RegisterStart}, {F::DataCount},
-        {F::ByteCount},   {F::MapAddress}, {F::MapBit},      {F::ByteSwap},      {F::ScanMode}};
+        {F::NodeAddress}, {std::nullopt},  {F::FunctionCode}, {F::RegisterStart}, {F::DataCount},
+        {F::ByteCount},   {F::MapAddress}, {F::MapBit},       {F::ByteSwap},      {F::ScanMode}};
     static const std::vector<CommandColumn> serial = {
         {F::NodeAddress}, {F::FunctionCode}, {F::RegisterStart}, {F::DataCount}, {F::ByteCount},
         {F::MapAddress},  {F::MapBit},       {F::ByteSwap},      {F::CheckType}, {F::ScanMode}};
@@ -356,15 +356,9 @@ std::vector<ExportCell> exportCells(const State& state)
 {
     std::vector<ExportCell> out;
     switch (exportLayoutOf(state.model)) {
-    case ExportLayout::Kvs600en:
-        kvs600enCells(out, state.store());
-        break;
-    case ExportLayout::Kv610qt:
-        kv610qtCells(out, state);
-        break;
-    case ExportLayout::Kvs600qt:
-        kvs600qtCells(out, state.store());
-        break;
+    case ExportLayout::Kvs600en: kvs600enCells(out, state.store()); break;
+    case ExportLayout::Kv610qt: kv610qtCells(out, state); break;
+    case ExportLayout::Kvs600qt: kvs600qtCells(out, state.store()); break;
     }
     return out;
 }

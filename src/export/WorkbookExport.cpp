@@ -87,7 +87,8 @@ bool exportWorkbook(const State& state, const TemplateFolders& folders, const st
         return false;
     }
     std::string workbook;
-    if (!fillWorkbook(templateBytes, *templatePath, layoutSheets(layout), exportCells(state), workbook, error)) {
+    if (!fillWorkbook(templateBytes, *templatePath, layoutSheets(layout), exportCells(state), workbook,
+                      error)) {
         error = kFailed + error;
         return false;
     }

@@ -73,7 +73,7 @@ std::string relationshipId(const pugi::xml_node& sheet)
 std::string resolvePart(const std::string& fromFolder, std::string_view target)
 {
     std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                               : fromFolder + std::string(target);
+                                                                : fromFolder + std::string(target);
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= path.size()) {
@@ -236,8 +236,7 @@ void setAttribute(pugi::xml_node node, const char* name, const std::string& valu
 // One worksheet being filled.
 class SheetFill {
 public:
-    SheetFill(Part& part, std::string_view sheetName, CellFormats& formats)
-        : part_(part), formats_(formats)
+    SheetFill(Part& part, std::string_view sheetName, CellFormats& formats) : part_(part), formats_(formats)
     {
         const pugi::xml_node root = part.doc().document_element();
         if (localName(root) != "worksheet")
@@ -309,7 +308,8 @@ public:
             pugi::xml_node t = cell.append_child(inlineName_.c_str()).append_child(textName_.c_str());
             const std::string encoded = workbookText(text);
             if (std::isspace(static_cast<unsigned char>(encoded.front())) ||
-                std::isspace(static_cast<unsigned char>(encoded.back())) || encoded.find('\n') != std::string::npos)
+                std::isspace(static_cast<unsigned char>(encoded.back())) ||
+                encoded.find('\n') != std::string::npos)
                 t.append_attribute("xml:space") = "preserve";
             t.text().set(encoded.c_str());
         }
@@ -718,7 +718,8 @@ std::string workbookText(std::string_view text)
         } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
                    (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
             // U+FFFE and U+FFFF are no XML characters either.
-            std::snprintf(escaped, sizeof escaped, "_x%04X_", 0xFFFEu | (static_cast<unsigned>(text[i + 2]) & 1u));
+            std::snprintf(escaped, sizeof escaped, "_x%04X_",
+                          0xFFFEu | (static_cast<unsigned>(text[i + 2]) & 1u));
             out += escaped;
             i += 2;
         } else if (c == '_' && i + 6 < text.size() && text[i + 1] == 'x' && isHex(text[i + 2]) &&

@@ -99,9 +99,8 @@ bool ZipPackage::write(const std::string& name, std::string data, std::string& e
         return false;
     }
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
-    const bool ok = index >= 0
-                        ? zip_file_replace(archive_, static_cast<zip_uint64_t>(index), part, 0) == 0
-                        : zip_file_add(archive_, name.c_str(), part, ZIP_FL_ENC_UTF_8) >= 0;
+    const bool ok = index >= 0 ? zip_file_replace(archive_, static_cast<zip_uint64_t>(index), part, 0) == 0
+                               : zip_file_add(archive_, name.c_str(), part, ZIP_FL_ENC_UTF_8) >= 0;
     if (!ok) {
         zip_source_free(part);
         error = name + "：" + zip_strerror(archive_);

@@ -238,9 +238,7 @@ private:
                 }
                 break;
             }
-            default:
-                no(std::string(kFixedPrefix) + base->text + "”");
-                break;
+            default: no(std::string(kFixedPrefix) + base->text + "”"); break;
             }
         }
     }

@@ -49,30 +49,18 @@ using link::hex2;
 const char* serialCodeName(uint8_t code)
 {
     switch (code) {
-    case kReadDeviceInfo:
-        return "ReadDeviceInfo";
-    case kWriteModbusParams:
-        return "WriteModbusParams";
-    case kReadModbusParams:
-        return "ReadModbusParams";
-    case kWriteCommand:
-        return "WriteCommand";
-    case kClearCommands:
-        return "ClearCommands";
-    case kReadCommandCount:
-        return "ReadCommandCount";
-    case kReadCommandPacket:
-        return "ReadCommandPacket";
-    case kWriteDeviceNetParams:
-        return "WriteDeviceNetParams";
-    case kReadDeviceNetParams:
-        return "ReadDeviceNetParams";
-    case kWriteProfibusParams:
-        return "WriteProfibusParams";
-    case kReadProfibusParams:
-        return "ReadProfibusParams";
-    default:
-        return nullptr;
+    case kReadDeviceInfo: return "ReadDeviceInfo";
+    case kWriteModbusParams: return "WriteModbusParams";
+    case kReadModbusParams: return "ReadModbusParams";
+    case kWriteCommand: return "WriteCommand";
+    case kClearCommands: return "ClearCommands";
+    case kReadCommandCount: return "ReadCommandCount";
+    case kReadCommandPacket: return "ReadCommandPacket";
+    case kWriteDeviceNetParams: return "WriteDeviceNetParams";
+    case kReadDeviceNetParams: return "ReadDeviceNetParams";
+    case kWriteProfibusParams: return "WriteProfibusParams";
+    case kReadProfibusParams: return "ReadProfibusParams";
+    default: return nullptr;
     }
 }
 
@@ -231,8 +219,7 @@ link::DecodedFrame decodeSerial(link::Direction direction, const uint8_t* d, siz
                 f.fields.emplace_back("option", at(kOffData + 2));
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return f;
 }
@@ -250,20 +237,13 @@ constexpr size_t kMonitorHeaderSize = kOffMonitorData1;
 const char* ethernetCodeName(uint32_t code)
 {
     switch (code) {
-    case kCodeSearch:
-        return "Search";
-    case kCodeReadConfig:
-        return "ReadConfig";
-    case kCodeWriteConfig:
-        return "WriteConfig";
-    case kCodeRestart:
-        return "Restart";
-    case kCodeMonitor:
-        return "Monitor";
-    case kCodeMonitorKeepAlive:
-        return "MonitorKeepAlive";
-    default:
-        return nullptr;
+    case kCodeSearch: return "Search";
+    case kCodeReadConfig: return "ReadConfig";
+    case kCodeWriteConfig: return "WriteConfig";
+    case kCodeRestart: return "Restart";
+    case kCodeMonitor: return "Monitor";
+    case kCodeMonitorKeepAlive: return "MonitorKeepAlive";
+    default: return nullptr;
     }
 }
 
@@ -343,8 +323,7 @@ DecodedFrame decodeEthernet(LinkKind link, Direction direction, const uint8_t* d
             f.fields.emplace_back("count2", std::to_string(be16(d + kOffMonitorCount2)));
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return f;
 }
@@ -370,14 +349,10 @@ std::string DecodedFrame::summary() const
 const char* modelOfSearchCode(uint32_t code)
 {
     switch (code) {
-    case 60001:
-        return "KVS-600QT";
-    case 60002:
-        return "KVS-600EN";
-    case 61001:
-        return "KV-610QT";
-    default:
-        return nullptr;
+    case 60001: return "KVS-600QT";
+    case 60002: return "KVS-600EN";
+    case 61001: return "KV-610QT";
+    default: return nullptr;
     }
 }
 
@@ -409,15 +384,13 @@ Verdict judgeBytes(LinkKind link, const uint8_t* data, size_t size)
             sum += data[i];
         return (sum & 0xFF) == data[length + 2] ? Verdict::Ok : Verdict::BadChecksum;
     }
-    case LinkKind::Search:
-        return size < kSearchAnswerMinimum ? Verdict::Short : Verdict::Ok;
+    case LinkKind::Search: return size < kSearchAnswerMinimum ? Verdict::Short : Verdict::Ok;
     case LinkKind::Monitor: {
         if (size < kMonitorHeaderSize)
             return Verdict::Short;
         return Verdict::Ok;
     }
-    case LinkKind::Config:
-        return size < kFrameHeaderSize ? Verdict::Short : Verdict::Ok;
+    case LinkKind::Config: return size < kFrameHeaderSize ? Verdict::Short : Verdict::Ok;
     }
     return Verdict::Ok;
 }
@@ -442,10 +415,8 @@ std::string verdictText(const FrameEntry& e)
     switch (e.verdict) {
     case Verdict::Late:
         return "late by " + std::to_string(e.lateMs) + " ms (limit " + std::to_string(e.limitMs) + " ms)";
-    case Verdict::Timeout:
-        return "timeout (limit " + std::to_string(e.limitMs) + " ms)";
-    default:
-        return verdictName(e.verdict);
+    case Verdict::Timeout: return "timeout (limit " + std::to_string(e.limitMs) + " ms)";
+    default: return verdictName(e.verdict);
     }
 }
 

@@ -8,14 +8,10 @@ namespace tk880::link {
 const char* linkName(LinkKind link)
 {
     switch (link) {
-    case LinkKind::Search:
-        return "search";
-    case LinkKind::Config:
-        return "config";
-    case LinkKind::Monitor:
-        return "monitor";
-    case LinkKind::Serial:
-        return "serial";
+    case LinkKind::Search: return "search";
+    case LinkKind::Config: return "config";
+    case LinkKind::Monitor: return "monitor";
+    case LinkKind::Serial: return "serial";
     }
     return "?";
 }
@@ -23,12 +19,9 @@ const char* linkName(LinkKind link)
 const char* directionName(Direction d)
 {
     switch (d) {
-    case Direction::Sent:
-        return "sent";
-    case Direction::Received:
-        return "received";
-    case Direction::Event:
-        return "event";
+    case Direction::Sent: return "sent";
+    case Direction::Received: return "received";
+    case Direction::Event: return "event";
     }
     return "?";
 }
@@ -36,22 +29,14 @@ const char* directionName(Direction d)
 const char* verdictName(Verdict v)
 {
     switch (v) {
-    case Verdict::Ok:
-        return "ok";
-    case Verdict::BadChecksum:
-        return "bad checksum";
-    case Verdict::WrongCode:
-        return "wrong code";
-    case Verdict::Short:
-        return "short";
-    case Verdict::Late:
-        return "late";
-    case Verdict::UnexpectedPeer:
-        return "unexpected peer";
-    case Verdict::Timeout:
-        return "timeout";
-    case Verdict::Closed:
-        return "closed";
+    case Verdict::Ok: return "ok";
+    case Verdict::BadChecksum: return "bad checksum";
+    case Verdict::WrongCode: return "wrong code";
+    case Verdict::Short: return "short";
+    case Verdict::Late: return "late";
+    case Verdict::UnexpectedPeer: return "unexpected peer";
+    case Verdict::Timeout: return "timeout";
+    case Verdict::Closed: return "closed";
     }
     return "?";
 }

@@ -217,14 +217,10 @@ std::optional<std::string> linkHint(const SessionLog& session, const HintContext
         return serialHint(frames, context);
     // The step that failed is the last link the session used.
     switch (frames.back().link) {
-    case LinkKind::Config:
-        return configHint(frames);
-    case LinkKind::Monitor:
-        return monitorHint(session, frames, context);
-    case LinkKind::Search:
-        return searchHint(frames, context);
-    case LinkKind::Serial:
-        return serialHint(frames, context);
+    case LinkKind::Config: return configHint(frames);
+    case LinkKind::Monitor: return monitorHint(session, frames, context);
+    case LinkKind::Search: return searchHint(frames, context);
+    case LinkKind::Serial: return serialHint(frames, context);
     }
     return std::nullopt;
 }

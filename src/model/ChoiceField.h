@@ -22,8 +22,7 @@ public:
     constexpr ChoiceField(const std::array<ChoiceEntry, N>& entries, uint32_t otherNumber,
                           std::optional<std::string_view> otherText)
         : entries_(entries.data()), count_(N), otherNumber_(otherNumber), otherText_(otherText)
-    {
-    }
+    {}
 
     // Number of the first literal equal to `text`; the "anything else" number when none is.
     uint32_t number(std::string_view text) const;

@@ -51,7 +51,8 @@ constexpr ChoiceField kSerialProtocolChoice{choice_detail::kSerialProtocol, 0, s
 
 // Device type 5: DHCP and BOOTP swap their numbers.
 constexpr ChoiceField kEipIpModeChoice{choice_detail::kEipIpMode, 2, choice_detail::kEipIpMode[2].text};
-constexpr ChoiceField kEipNetStatusChoice{choice_detail::kEipNetStatus, 3, choice_detail::kEipNetStatus[3].text};
+constexpr ChoiceField kEipNetStatusChoice{choice_detail::kEipNetStatus, 3,
+                                          choice_detail::kEipNetStatus[3].text};
 constexpr ChoiceField kEipByteSwapChoice{choice_detail::kEipByteSwap, 2, choice_detail::kEipByteSwap[2].text};
 
 }  // namespace tk880

@@ -26,29 +26,32 @@ int64_t bytesForBits(int64_t bits)
 CommandDirection commandDirection(std::string_view functionCode)
 {
     switch (leadingDecimal(functionCode)) {
-    case 1: case 2: case 3: case 4:
-        return CommandDirection::Input;
-    case 5: case 6: case 15: case 16:
-        return CommandDirection::Output;
-    default:
-        return CommandDirection::None;
+    case 1:
+    case 2:
+    case 3:
+    case 4: return CommandDirection::Input;
+    case 5:
+    case 6:
+    case 15:
+    case 16: return CommandDirection::Output;
+    default: return CommandDirection::None;
     }
 }
 
-int64_t commandByteCount(std::string_view functionCode, std::string_view dataCount,
-                         std::string_view mapBit)
+int64_t commandByteCount(std::string_view functionCode, std::string_view dataCount, std::string_view mapBit)
 {
     const int64_t count = clampedCount(dataCount);
     const int64_t bit = clampedCount(mapBit);
     switch (leadingDecimal(functionCode)) {
-    case 1: case 2: case 15:
-        return bytesForBits(count + bit);
-    case 3: case 4: case 6: case 16:
-        return bytesForBits(16 * count);
-    case 5:
-        return bytesForBits(bit + 1);
-    default:
-        return 0;
+    case 1:
+    case 2:
+    case 15: return bytesForBits(count + bit);
+    case 3:
+    case 4:
+    case 6:
+    case 16: return bytesForBits(16 * count);
+    case 5: return bytesForBits(bit + 1);
+    default: return 0;
     }
 }
 
@@ -64,16 +67,15 @@ std::optional<int64_t> downloadByteCount(std::string_view functionCode, std::str
 {
     const int64_t count = clampedCount(dataCount);
     switch (leadingDecimal(functionCode)) {
-    case 1: case 2: case 15:
-        return count / 8 + 1;
-    case 3: case 4: case 16:
-        return count * 2;
-    case 5:
-        return 1;
-    case 6:
-        return 2;
-    default:
-        return std::nullopt;
+    case 1:
+    case 2:
+    case 15: return count / 8 + 1;
+    case 3:
+    case 4:
+    case 16: return count * 2;
+    case 5: return 1;
+    case 6: return 2;
+    default: return std::nullopt;
     }
 }
 

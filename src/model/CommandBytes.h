@@ -15,8 +15,7 @@ CommandDirection commandDirection(std::string_view functionCode);
 // Bytes the command occupies when its data starts at bit `mapBit` of its first byte: the bits
 // (DataCount + MapBit for 1, 2, 15; 16 x DataCount for 3, 4, 6, 16; MapBit + 1 for 5) rounded up
 // to whole bytes. 0 for any other function code and for a count that gives no bits.
-int64_t commandByteCount(std::string_view functionCode, std::string_view dataCount,
-                         std::string_view mapBit);
+int64_t commandByteCount(std::string_view functionCode, std::string_view dataCount, std::string_view mapBit);
 
 // ByteCount that follows the command's FunctionCode, DataCount and MapBit by the rule above, as
 // the editor stores it whenever one of them changes. Nothing for a command without a data count

@@ -53,8 +53,7 @@ std::optional<uint32_t> wireValue(const RecordField& f, const std::string& text)
             return std::nullopt;
         return static_cast<uint32_t>(v);
     }
-    case RecordValue::ScanMode:
-        return text == text::kFastScan ? 0u : 1u;
+    case RecordValue::ScanMode: return text == text::kFastScan ? 0u : 1u;
     case RecordValue::ByteSwap:
         if (auto n = numberOf(choice_detail::kByteSwap, text))
             return *n;
@@ -121,12 +120,8 @@ void decodeCommandRecord(const uint8_t* in, RecordDialect dialect, CommandEntry&
         const uint32_t v = readField(f, in);
         std::string& text = fieldText(command, f.name);
         switch (f.value) {
-        case RecordValue::Decimal:
-            text = std::to_string(v);
-            break;
-        case RecordValue::Hexadecimal:
-            text = MapAddress::textOf(v);
-            break;
+        case RecordValue::Decimal: text = std::to_string(v); break;
+        case RecordValue::Hexadecimal: text = MapAddress::textOf(v); break;
         case RecordValue::ScanMode:
             if (ethernet)
                 text = std::string(*kScanModeChoice.text(v));

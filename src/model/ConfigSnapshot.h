@@ -13,7 +13,7 @@
 
 namespace tk880 {
 
-constexpr int32_t kFormatVersion = 200;  // the version this program writes
+constexpr int32_t kFormatVersion = 200;   // the version this program writes
 constexpr int32_t kMinFormatVersion = 1;  // the oldest a file may carry
 // The DeviceType codes of the gateways; a project file holds no other.
 constexpr int32_t kMinDeviceType = 0;

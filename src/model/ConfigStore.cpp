@@ -21,6 +21,7 @@ constexpr std::array<std::string_view, CommandEntry::kTextFieldCount> kCommandFi
     "ByteCount",   "ByteSwap",     "CheckType",     "ScanMode",  "NodeIp"};
 
 // Slot defaults; slots 1 and 19 are reserved and have none. Slot 0 is set by the reset itself.
+// clang-format off
 constexpr std::array<std::string_view, kSlotCount> kSlotDefaults = {
     "",  // 0 Protocol (by DeviceType)
     "",  // 1 reserved
@@ -43,6 +44,7 @@ constexpr std::array<std::string_view, kSlotCount> kSlotDefaults = {
     text::kStaticIp, "192.168.0.10", "255.255.255.0", "192.168.0.1", "0.0.0.0", "0.0.0.0",
     "248", "244", "248", "244", "248", "244", "两端网络相互监视", "不交换",
 };
+// clang-format on
 
 }  // namespace
 
@@ -75,8 +77,7 @@ std::string& NodeEntry::field(int i)
 bool NodeEntry::operator==(const NodeEntry& o) const
 {
     return address == o.address && name == o.name && serverIp == o.serverIp &&
-           statusEnabled == o.statusEnabled && statusAddress == o.statusAddress &&
-           statusBit == o.statusBit;
+           statusEnabled == o.statusEnabled && statusAddress == o.statusAddress && statusBit == o.statusBit;
 }
 
 std::string_view CommandEntry::fieldName(int field)
@@ -204,8 +205,7 @@ void ConfigStore::reset(const ModelState& model, SharedFlags& flags)
         for (int s = 2; s < kSlotCount; ++s) {
             if (s == slotIndex(Slot::Reserved19))
                 continue;
-            if (s >= slotIndex(Slot::ReadFunctionCode) && s <= slotIndex(Slot::ReadWriteStart) &&
-                !kv610qt)
+            if (s >= slotIndex(Slot::ReadFunctionCode) && s <= slotIndex(Slot::ReadWriteStart) && !kv610qt)
                 continue;
             port.slots[static_cast<size_t>(s)] = kSlotDefaults[static_cast<size_t>(s)];
         }

@@ -15,7 +15,6 @@ namespace tk880 {
 struct ModelState;
 struct SharedFlags;
 
-
 enum class FieldbusField : int { BusType, BusAddress, BusBaud, InputBytes, OutputBytes, DoubleErrorClear };
 
 std::string_view fieldbusFieldName(int field);
@@ -47,18 +46,18 @@ struct NodeEntry {
 
 // A Modbus command. The commands of a port form one table for all its nodes.
 struct CommandEntry {
-    std::string nodeAddress;    // copy of the owning node's Address
-    std::string functionCode;   // "1" "2" "3" "4" "5" "6" "15" "16"
+    std::string nodeAddress;   // copy of the owning node's Address
+    std::string functionCode;  // "1" "2" "3" "4" "5" "6" "15" "16"
     std::string registerStart;
     std::string dataCount;
-    std::string mapAddress;     // hexadecimal byte address
+    std::string mapAddress;  // hexadecimal byte address
     std::string mapBit;
     std::string byteCount;
     std::string byteSwap;
-    std::string checkType;      // "CRC" / "LRC"
+    std::string checkType;  // "CRC" / "LRC"
     std::string scanMode;
-    std::string nodeIp;         // copy of the owning node's ServerIp
-    int32_t nodeNumber = 0;     // 1-based number of the owning node in the same port
+    std::string nodeIp;      // copy of the owning node's ServerIp
+    int32_t nodeNumber = 0;  // 1-based number of the owning node in the same port
 
     // The eleven texts, in field order (NodeAddress .. NodeIp).
     static constexpr int kTextFieldCount = 11;

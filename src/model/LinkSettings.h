@@ -16,11 +16,11 @@ struct ComPort {
 };
 
 struct LinkSettings {
-    int portIndex = 0;        // into comPorts; -1 when the dialog was left with no port selected
-    int baudIndex = 6;        // 6 = 19200
-    int parityIndex = 0;      // none
-    int dataBitsIndex = 0;    // 8
-    int stopBitsIndex = 0;    // 1
+    int portIndex = 0;               // into comPorts; -1 when the dialog was left with no port selected
+    int baudIndex = 6;               // 6 = 19200
+    int parityIndex = 0;             // none
+    int dataBitsIndex = 0;           // 8
+    int stopBitsIndex = 0;           // 1
     bool settingsChosen = false;     // the settings dialog was closed with OK or shown once
     bool firstDialogPending = true;  // the baud default by device type is still to be applied
     // Replies are read as soon as they are whole instead of on the gateways' 50 ms polling grid.

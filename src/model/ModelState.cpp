@@ -25,9 +25,7 @@ void ModelState::apply(ModelChoice choice)
         modelVariant = 0;
         modelFlag = 1;
         break;
-    case ModelChoice::Kvs600en:
-        deviceType = 5;
-        break;
+    case ModelChoice::Kvs600en: deviceType = 5; break;
     case ModelChoice::Kvs600qt:
         deviceType = 4;
         modelVariant = 1;

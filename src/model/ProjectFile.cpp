@@ -1,7 +1,7 @@
 #include "ProjectFile.h"
 
-#include "State.h"
 #include "FileIo.h"
+#include "State.h"
 #include "TextCodec.h"
 
 #include <cerrno>
@@ -25,27 +25,33 @@ constexpr uint16_t kClassTagFlag = 0x8000;
 constexpr uint16_t kUnicodeTag = 0xFFFE;
 
 // Record layout by format version.
-bool hasMasterInterface(int32_t version) { return version > 100; }
-bool hasEipBlock(int32_t version) { return version >= 120; }
-bool hasModelVariant(int32_t version) { return version >= 130; }
+bool hasMasterInterface(int32_t version)
+{
+    return version > 100;
+}
+bool hasEipBlock(int32_t version)
+{
+    return version >= 120;
+}
+bool hasModelVariant(int32_t version)
+{
+    return version >= 130;
+}
 
 // The general group (and slot 36) comes before the custom group in the record; the EtherNet/IP
 // block has an order of its own.
-constexpr Slot kEipOrder[] = {Slot::EipDns1,      Slot::EipDns2,     Slot::EipInput102,
-                              Slot::EipInput112,  Slot::EipInput122, Slot::EipIp,
-                              Slot::EipGateway,   Slot::EipMask,     Slot::EipIpMode,
-                              Slot::EipNetStatus, Slot::EipOutput101, Slot::EipOutput111,
+constexpr Slot kEipOrder[] = {Slot::EipDns1,      Slot::EipDns2,      Slot::EipInput102,  Slot::EipInput112,
+                              Slot::EipInput122,  Slot::EipIp,        Slot::EipGateway,   Slot::EipMask,
+                              Slot::EipIpMode,    Slot::EipNetStatus, Slot::EipOutput101, Slot::EipOutput111,
                               Slot::EipOutput121, Slot::EipByteSwap};
 
-template <typename Fn>
-void forEachSlotIn(Slot first, Slot last, Fn& fn)
+template <typename Fn> void forEachSlotIn(Slot first, Slot last, Fn& fn)
 {
     for (int s = slotIndex(first); s <= slotIndex(last); ++s)
         fn(s);
 }
 
-template <typename Fn>
-void forEachRecordSlot(int32_t version, Fn fn)
+template <typename Fn> void forEachRecordSlot(int32_t version, Fn fn)
 {
     fn(slotIndex(Slot::Protocol));
     forEachSlotIn(Slot::MasterBaud, Slot::MasterScanRatio, fn);
@@ -62,8 +68,7 @@ bool isKv610qtSlot(int s)
     return s >= slotIndex(Slot::ReadFunctionCode) && s <= slotIndex(Slot::ReadWriteStart);
 }
 
-template <typename Fn>
-void forEachEipSlot(int32_t version, Fn fn)
+template <typename Fn> void forEachEipSlot(int32_t version, Fn fn)
 {
     if (hasEipBlock(version))
         for (Slot s : kEipOrder)
@@ -423,7 +428,6 @@ void commit(State& state, FileContent& f)
     state.flags.conflictPresent = false;
     state.flags.storeFilled = true;
 }
-
 
 }  // namespace
 

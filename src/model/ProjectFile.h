@@ -44,5 +44,4 @@ bool saveProjectFile(State& state, const std::string& path, std::string& error);
 // run's ModelFlag stays. `model` holds the file's DeviceType and ModelVariant.
 int32_t modelFlagAfterLoad(const ModelState& model, int32_t formatVersion);
 
-
 }  // namespace tk880

@@ -92,7 +92,10 @@ enum class Slot : int {
 
 constexpr int kSlotCount = 79;
 
-constexpr int slotIndex(Slot s) { return static_cast<int>(s); }
+constexpr int slotIndex(Slot s)
+{
+    return static_cast<int>(s);
+}
 
 // Field name of a slot ("Protocol", "MasterBaud", ...); "Reserved1"/"Reserved19" for the
 // two reserved slots. Empty for numbers outside 0..78.
@@ -102,6 +105,9 @@ std::string_view slotName(int slot);
 std::optional<Slot> slotFromName(std::string_view name);
 
 // True for the two slots that are neither shown nor saved.
-constexpr bool isReservedSlot(int slot) { return slot == 1 || slot == 19; }
+constexpr bool isReservedSlot(int slot)
+{
+    return slot == 1 || slot == 19;
+}
 
 }  // namespace tk880

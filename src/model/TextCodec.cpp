@@ -213,8 +213,7 @@ std::string utf16leToUtf8ForGbk(std::string_view utf16le)
     for (size_t i = 0; i < units; ++i) {
         const char16_t u = unit(i);
         char32_t cp = u;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
-            unit(i + 1) <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
             cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {

@@ -21,14 +21,10 @@ bool isEthernetImage(LinkKind link)
 bool portCarried(const State& state, LinkKind link, int port)
 {
     switch (link) {
-    case L::Serial:
-        return state.model.hasFourSubnets() || port == 0;
-    case L::EthernetFixed:
-        return port == 0 || port == 1;
-    case L::EthernetCompact:
-        return port == 0;
-    case L::EtherNetIp:
-        return false;  // only some slots of port 0, below
+    case L::Serial: return state.model.hasFourSubnets() || port == 0;
+    case L::EthernetFixed: return port == 0 || port == 1;
+    case L::EthernetCompact: return port == 0;
+    case L::EtherNetIp: return false;  // only some slots of port 0, below
     }
     return false;
 }
@@ -109,10 +105,8 @@ bool fieldbusCarried(const State& state, LinkKind link, FieldbusField f)
                    f == FieldbusField::OutputBytes;
         return false;
     case L::EthernetFixed:
-    case L::EthernetCompact:
-        return f != FieldbusField::BusAddress && f != FieldbusField::BusBaud;
-    case L::EtherNetIp:
-        return false;
+    case L::EthernetCompact: return f != FieldbusField::BusAddress && f != FieldbusField::BusBaud;
+    case L::EtherNetIp: return false;
     }
     return false;
 }

@@ -85,8 +85,8 @@ private:
     void add(std::string kind, int port, int node, int command, std::string_view field,
              const std::string& value, std::string message)
     {
-        problems_.push_back({std::move(kind), port, node, command, std::string(field), value,
-                             std::move(message)});
+        problems_.push_back(
+            {std::move(kind), port, node, command, std::string(field), value, std::move(message)});
     }
 
     // The ports the mode shows, and any other that holds nodes or commands.

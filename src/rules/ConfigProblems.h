@@ -18,9 +18,9 @@ struct ConfigProblem {
     // "out-of-range", "outside-window", "outside-map", "download-range", "conflict", "fieldbus",
     // "image-layout", "record"
     std::string kind;
-    int port = -1;    // 0..3; -1 for the fieldbus side
-    int node = 0;     // 1-based node number, 0 when the problem is not a node's or command's
-    int command = 0;  // 1-based command number in its port, 0 when not a command's
+    int port = -1;        // 0..3; -1 for the fieldbus side
+    int node = 0;         // 1-based node number, 0 when the problem is not a node's or command's
+    int command = 0;      // 1-based command number in its port, 0 when not a command's
     std::string field;    // store field or slot name
     std::string value;    // the stored text
     std::string message;  // what is wrong, in one line

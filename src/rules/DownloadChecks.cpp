@@ -175,8 +175,7 @@ void serialRange(const State& state, std::vector<DownloadFinding>& out)
             if (end > outBytes)
                 out.push_back(stop(format(kOutputOutOfRange, command.nodeAddress)));
             break;
-        case CommandDirection::None:
-            break;
+        case CommandDirection::None: break;
         }
     }
 }

@@ -123,8 +123,7 @@ std::vector<ProblemCell> problemCells(const State& state, const GridSelection& s
             if (p.port == selection.port && p.command == selection.commandNumber)
                 row = commandRowOf(p.field);
             break;
-        case GridKind::None:
-            break;
+        case GridKind::None: break;
         }
         if (row < 0 || row >= kGridRows || (shown.caption(row).empty() && shown.value(row).empty()))
             continue;

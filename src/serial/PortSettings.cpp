@@ -13,8 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <size_t N>
-std::string_view entryOr0(const std::array<std::string_view, N>& list, int index)
+template <size_t N> std::string_view entryOr0(const std::array<std::string_view, N>& list, int index)
 {
     return index >= 0 && static_cast<size_t>(index) < N ? list[static_cast<size_t>(index)] : list[0];
 }
@@ -111,12 +110,14 @@ void refreshPortList(LinkSettings& settings, std::vector<ComPort> found)
 {
     const std::vector<ComPort>& old = settings.comPorts;
     const bool hadChoice = settings.portIndex >= 0 && static_cast<size_t>(settings.portIndex) < old.size();
-    const std::string chosen = hadChoice ? old[static_cast<size_t>(settings.portIndex)].device : std::string();
+    const std::string chosen =
+        hadChoice ? old[static_cast<size_t>(settings.portIndex)].device : std::string();
     // Typed paths (not found by the scan before) stay in the list.
     std::vector<ComPort> typed;
     for (const ComPort& p : old)
         if (p.byId.empty() &&
-            std::none_of(found.begin(), found.end(), [&](const ComPort& f) { return f.device == p.device; }) &&
+            std::none_of(found.begin(), found.end(),
+                         [&](const ComPort& f) { return f.device == p.device; }) &&
             !isPortName(fs::path(p.device).filename().string()))
             typed.push_back(p);
     settings.comPorts = std::move(found);

@@ -12,7 +12,8 @@
 namespace tk880::serial {
 
 // The host's line settings, in the dialog's order (not sorted).
-constexpr std::array<std::string_view, 8> kBaudList{"300", "600", "1200", "2400", "4800", "9600", "19200", "115200"};
+constexpr std::array<std::string_view, 8> kBaudList{"300",  "600",  "1200",  "2400",
+                                                    "4800", "9600", "19200", "115200"};
 constexpr std::array<std::string_view, 5> kParityList{"无", "奇", "偶", "标记", "空格"};
 constexpr std::array<std::string_view, 4> kDataBitsList{"8", "7", "6", "5"};
 constexpr std::array<std::string_view, 2> kStopBitsList{"1", "2"};

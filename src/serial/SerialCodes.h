@@ -16,8 +16,7 @@ namespace tk880::serial {
 
 using tk880::CodeText;
 
-template <size_t N>
-constexpr uint8_t codeOf(const std::array<CodeText, N>& table, std::string_view text)
+template <size_t N> constexpr uint8_t codeOf(const std::array<CodeText, N>& table, std::string_view text)
 {
     for (const CodeText& e : table)
         if (e.text == text)
@@ -51,12 +50,14 @@ constexpr uint8_t kProtocolCustom = 2;
 constexpr uint8_t kProtocolGeneral = 3;
 
 // Baud codes by the number; there is no code for 4800. Code 9 is read back for the master only.
-constexpr std::array<uint32_t, 10> kBaudRates{300, 600, 1200, 2400, 9600, 19200, 38400, 57600, 115200, 230400};
+constexpr std::array<uint32_t, 10> kBaudRates{300,   600,   1200,  2400,   9600,
+                                              19200, 38400, 57600, 115200, 230400};
 constexpr uint8_t kLastMasterBaudCode = 9;
 constexpr uint8_t kLastBaudCode = 8;
 
 constexpr std::array<CodeText, 2> kDataBits{{{0, "8"}, {1, "7"}}};
-constexpr std::array<CodeText, 5> kParities{{{0, "无"}, {1, "奇校验"}, {2, "偶校验"}, {3, "标记"}, {4, "空格"}}};
+constexpr std::array<CodeText, 5> kParities{
+    {{0, "无"}, {1, "奇校验"}, {2, "偶校验"}, {3, "标记"}, {4, "空格"}}};
 constexpr std::array<CodeText, 2> kStopBits{{{0, "1"}, {1, "2"}}};
 constexpr std::array<CodeText, 2> kTransferModes{{{0, text::kRtu}, {1, text::kAscii}}};
 constexpr std::array<CodeText, 4> kOutputModes{

@@ -55,8 +55,7 @@ std::string format(const char* pattern, int n)
 SerialDownload::SerialDownload(const ConfigSnapshot& config, SerialLine& line, Clock& clock,
                                SerialProgress& progress, const std::atomic<bool>* stop)
     : config_(config), line_(line), clock_(clock), progress_(progress), stop_(stop)
-{
-}
+{}
 
 SerialOutcome SerialDownload::fail(std::string message)
 {
@@ -78,14 +77,11 @@ std::optional<uint8_t> SerialDownload::talk(const Bytes& request, const char* ti
                                    fastByteGap(pace_.baud)})
                    : exchange(line_, clock_, request, kReplyLimit, kReplyBufferSize, variant);
     switch (r.status) {
-    case ExchangeResult::Status::Stopped:
-        outcome_ = {SerialOutcome::Kind::Stopped, {}};
-        return std::nullopt;
+    case ExchangeResult::Status::Stopped: outcome_ = {SerialOutcome::Kind::Stopped, {}}; return std::nullopt;
     case ExchangeResult::Status::Timeout:
         outcome_ = {SerialOutcome::Kind::Failed, timeoutText};
         return std::nullopt;
-    case ExchangeResult::Status::Reply:
-        break;
+    case ExchangeResult::Status::Reply: break;
     }
     expected_ = request.empty() ? 0 : request[0];
     reply_ = std::move(r.reply);

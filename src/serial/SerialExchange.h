@@ -36,8 +36,8 @@ struct ExchangeResult {
 // `limit` is 300 ms, or 1000 ms for command packets; `capacity` the receive buffer's size. Bytes
 // left queued from before the request are dropped first. A cancelled clock ends the exchange as
 // Stopped. A request the line refuses is a timeout: no reply can come.
-ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms limit,
-                        size_t capacity, ExchangeVariant variant = ExchangeVariant::Poll);
+ExchangeResult exchange(SerialLine& line, Clock& clock, const Bytes& request, Ms limit, size_t capacity,
+                        ExchangeVariant variant = ExchangeVariant::Poll);
 
 // The fast exchange reads a reply as soon as it is whole instead of on the 50 ms grid. It sends
 // the same request after the same drain; `limit` still bounds the wait for the first byte, and a

@@ -71,11 +71,26 @@ Bytes makeFrame(uint8_t code, const Bytes& data)
     return frame;
 }
 
-Bytes readDeviceInfoRequest() { return makeFrame(kReadDeviceInfo, {}); }
-Bytes readDeviceNetParamsRequest() { return makeFrame(kReadDeviceNetParams, {}); }
-Bytes readProfibusParamsRequest() { return makeFrame(kReadProfibusParams, {}); }
-Bytes readModbusParamsRequest(int port) { return makeFrame(kReadModbusParams, {portByte(port)}); }
-Bytes readCommandCountRequest(int port) { return makeFrame(kReadCommandCount, {portByte(port)}); }
+Bytes readDeviceInfoRequest()
+{
+    return makeFrame(kReadDeviceInfo, {});
+}
+Bytes readDeviceNetParamsRequest()
+{
+    return makeFrame(kReadDeviceNetParams, {});
+}
+Bytes readProfibusParamsRequest()
+{
+    return makeFrame(kReadProfibusParams, {});
+}
+Bytes readModbusParamsRequest(int port)
+{
+    return makeFrame(kReadModbusParams, {portByte(port)});
+}
+Bytes readCommandCountRequest(int port)
+{
+    return makeFrame(kReadCommandCount, {portByte(port)});
+}
 
 Bytes clearCommandsRequest(int port)
 {

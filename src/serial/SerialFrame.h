@@ -19,7 +19,10 @@ using Bytes = std::vector<uint8_t>;
 
 // Sum of `size` bytes modulo 256.
 uint8_t checksum(const uint8_t* data, size_t size);
-inline uint8_t checksum(const Bytes& bytes) { return checksum(bytes.data(), bytes.size()); }
+inline uint8_t checksum(const Bytes& bytes)
+{
+    return checksum(bytes.data(), bytes.size());
+}
 
 // code, L, data, checksum. At most 255 data bytes.
 Bytes makeFrame(uint8_t code, const Bytes& data);

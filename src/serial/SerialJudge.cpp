@@ -30,8 +30,7 @@ bool isErrorReply(const uint8_t* r, size_t size)
     return lengthAndSum(r, size, kErrorDataLength);
 }
 
-template <size_t N>
-void keep(std::array<uint8_t, N>& into, const uint8_t* from, size_t count)
+template <size_t N> void keep(std::array<uint8_t, N>& into, const uint8_t* from, size_t count)
 {
     std::copy(from, from + std::min(count, N), into.begin());
 }
@@ -54,14 +53,12 @@ uint8_t judgeDownloadReply(const uint8_t* r, size_t size, DownloadReplies& kept)
         return 0;
     const uint8_t code = r[kOffCode];
     switch (code) {
-    case kReadDeviceInfo:
-        return keepData(r, size, kDeviceInfoLength, kept.deviceInfo) ? code : 0;
+    case kReadDeviceInfo: return keepData(r, size, kDeviceInfoLength, kept.deviceInfo) ? code : 0;
     case kWriteModbusParams:
     case kWriteCommand:
     case kClearCommands:
     case kWriteDeviceNetParams:
-    case kWriteProfibusParams:
-        return isAck(r, size) ? code : 0;
+    case kWriteProfibusParams: return isAck(r, size) ? code : 0;
     case errorCode(kReadDeviceInfo):
     case errorCode(kWriteModbusParams):
     case errorCode(kWriteCommand):
@@ -72,8 +69,7 @@ uint8_t judgeDownloadReply(const uint8_t* r, size_t size, DownloadReplies& kept)
         kept.e1 = r[kOffE1];
         kept.e2 = r[kOffE2];
         return code;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -83,8 +79,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         return 0;
     const uint8_t code = r[kOffCode];
     switch (code) {
-    case kReadDeviceInfo:
-        return keepData(r, size, kDeviceInfoLength, kept.deviceInfo) ? code : 0;
+    case kReadDeviceInfo: return keepData(r, size, kDeviceInfoLength, kept.deviceInfo) ? code : 0;
     case kReadModbusParams: {
         // The long form is recognised by its checksum alone; L is not tested.
         const bool longForm = deviceType == 3;
@@ -123,8 +118,7 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         }
         return code;
     }
-    case kReadDeviceNetParams:
-        return keepData(r, size, kDeviceNetLength, kept.deviceNet) ? code : 0;
+    case kReadDeviceNetParams: return keepData(r, size, kDeviceNetLength, kept.deviceNet) ? code : 0;
     case kReadProfibusParams:
         if (deviceType == 3) {
             // Taken whatever its L and last byte, once the three data bytes are there.
@@ -138,10 +132,8 @@ uint8_t judgeUploadReply(const uint8_t* r, size_t size, int deviceType, UploadTa
         kept.profibus[2] = 0;
         return code;
     case errorCode(kReadDeviceInfo):
-    case errorCode(kReadCommandCount):
-        return isErrorReply(r, size) ? code : 0;
-    default:
-        return 0;
+    case errorCode(kReadCommandCount): return isErrorReply(r, size) ? code : 0;
+    default: return 0;
     }
 }
 
@@ -165,25 +157,18 @@ size_t downloadReplyLength(const uint8_t* r, size_t size)
         return kLengthNotYet;
     size_t judged = 0;
     switch (r[kOffCode]) {
-    case kReadDeviceInfo:
-        judged = kDeviceInfoReplySize;
-        break;
+    case kReadDeviceInfo: judged = kDeviceInfoReplySize; break;
     case kWriteModbusParams:
     case kWriteCommand:
     case kClearCommands:
     case kWriteDeviceNetParams:
-    case kWriteProfibusParams:
-        judged = kAckSize;
-        break;
+    case kWriteProfibusParams: judged = kAckSize; break;
     case errorCode(kReadDeviceInfo):
     case errorCode(kWriteModbusParams):
     case errorCode(kWriteCommand):
     case errorCode(kWriteDeviceNetParams):
-    case errorCode(kWriteProfibusParams):
-        judged = kErrorReplySize;
-        break;
-    default:
-        break;
+    case errorCode(kWriteProfibusParams): judged = kErrorReplySize; break;
+    default: break;
     }
     return wholeLength(r, size, judged);
 }
@@ -194,26 +179,18 @@ size_t uploadReplyLength(const uint8_t* r, size_t size, int deviceType)
         return kLengthNotYet;
     size_t judged = 0;
     switch (r[kOffCode]) {
-    case kReadDeviceInfo:
-        judged = kDeviceInfoReplySize;
-        break;
+    case kReadDeviceInfo: judged = kDeviceInfoReplySize; break;
     case kReadModbusParams:
         // The long form is taken by its checksum at offset 25, whatever its L says.
         judged = deviceType == 3 ? kLongParamsSize : kShortParamsSize;
         break;
-    case kReadCommandCount:
-        judged = kCountReplySize;
-        break;
-    case kReadDeviceNetParams:
-        judged = kDeviceNetReplySize;
-        break;
+    case kReadCommandCount: judged = kCountReplySize; break;
+    case kReadDeviceNetParams: judged = kDeviceNetReplySize; break;
     case kReadProfibusParams:
         judged = deviceType == 3 ? frameSize(kProfibusLengthType3) : kProfibusReplySize;
         break;
     case errorCode(kReadDeviceInfo):
-    case errorCode(kReadCommandCount):
-        judged = kErrorReplySize;
-        break;
+    case errorCode(kReadCommandCount): judged = kErrorReplySize; break;
     default:  // a command packet by its L alone
         break;
     }

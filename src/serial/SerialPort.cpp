@@ -49,8 +49,7 @@ std::unique_ptr<SerialLine> openConfiguredPort(LinkSettings& settings, int devic
     const std::string& device = settings.comPorts[static_cast<size_t>(settings.portIndex)].device;
     TermiosLine::Opened opened = TermiosLine::open(device, lineSettings(settings));
     switch (opened.failure) {
-    case TermiosLine::Failure::None:
-        return std::move(opened.line);
+    case TermiosLine::Failure::None: return std::move(opened.line);
     case TermiosLine::Failure::Open:
         prompter.inform(openFailureMessage(device, opened.error), {}, PromptIcon::Warning);
         break;

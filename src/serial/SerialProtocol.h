@@ -26,14 +26,20 @@ constexpr uint8_t kWriteProfibusParams = 0x30;
 constexpr uint8_t kReadProfibusParams = 0x31;
 constexpr uint8_t kErrorFlag = 0x80;
 
-constexpr uint8_t errorCode(uint8_t code) { return static_cast<uint8_t>(code | kErrorFlag); }
+constexpr uint8_t errorCode(uint8_t code)
+{
+    return static_cast<uint8_t>(code | kErrorFlag);
+}
 
 // General frame.
 constexpr size_t kOffCode = 0;
 constexpr size_t kOffLength = 1;
 constexpr size_t kOffData = 2;
 constexpr size_t kFrameOverhead = 3;  // code, L, checksum
-constexpr size_t frameSize(size_t dataLength) { return dataLength + kFrameOverhead; }
+constexpr size_t frameSize(size_t dataLength)
+{
+    return dataLength + kFrameOverhead;
+}
 
 // ClearCommands carries these two bytes after the port, so no stray frame clears a table.
 constexpr uint8_t kClearKey1 = 0x55;
@@ -57,9 +63,9 @@ constexpr uint8_t kFirstDeviceCode = 1;
 constexpr uint8_t kLastDeviceCode = 4;
 
 // Fieldbus parameter blocks.
-constexpr size_t kDeviceNetLength = 4;         // address, baud, input size, output size
-constexpr size_t kProfibusLength = 2;          // input size, output size
-constexpr size_t kProfibusLengthType3 = 3;     // plus the extra option of port 0
+constexpr size_t kDeviceNetLength = 4;      // address, baud, input size, output size
+constexpr size_t kProfibusLength = 2;       // input size, output size
+constexpr size_t kProfibusLengthType3 = 3;  // plus the extra option of port 0
 constexpr size_t kDeviceNetReplySize = frameSize(kDeviceNetLength);
 constexpr size_t kProfibusReplySize = frameSize(kProfibusLength);
 
@@ -73,16 +79,16 @@ constexpr size_t kOffParity = 6;
 constexpr size_t kOffStopBits = 7;
 constexpr size_t kOffSlaveAddress = 8;
 constexpr size_t kOffTransferMode = 9;
-constexpr size_t kOffResponseTimeout = 10;     // 2 bytes
-constexpr size_t kOffPollDelay = 12;           // units of 10 ms
+constexpr size_t kOffResponseTimeout = 10;  // 2 bytes
+constexpr size_t kOffPollDelay = 12;        // units of 10 ms
 constexpr size_t kOffOutputMode = 13;
-constexpr size_t kOffPulseTime = 14;           // units of 10 ms
+constexpr size_t kOffPulseTime = 14;  // units of 10 ms
 constexpr size_t kOffScanRatio = 15;
-constexpr size_t kOffFrameEnd = 16;            // long form only
-constexpr size_t kOffFrameTimeout = 17;        // 2 bytes
+constexpr size_t kOffFrameEnd = 16;      // long form only
+constexpr size_t kOffFrameTimeout = 17;  // 2 bytes
 constexpr size_t kOffFrameLength = 19;
 constexpr size_t kOffOption1 = 20;
-constexpr size_t kOffOption1Value = 21;        // 2 bytes
+constexpr size_t kOffOption1Value = 21;  // 2 bytes
 constexpr size_t kOffOption2 = 23;
 constexpr size_t kOffInterface = 24;
 constexpr size_t kShortParamsLength = 0x0E;
@@ -125,7 +131,7 @@ constexpr size_t kOffCount = 3;
 // ReadCommandPacket reply: code, L, port, then (L - 1) / 12 entries of index + record.
 constexpr size_t kEntrySize = 1 + kRecordSize;
 constexpr size_t kOffEntries = 3;
-constexpr int kCommandsPerPacket = 6;          // one-subnet gateways
+constexpr int kCommandsPerPacket = 6;  // one-subnet gateways
 constexpr int kCommandsPerPacketFourSubnet = 20;
 constexpr size_t kLargestPacketReplySize = frameSize(1 + kEntrySize * kCommandsPerPacketFourSubnet);
 static_assert(kLargestPacketReplySize == 244);
@@ -136,7 +142,7 @@ constexpr size_t kPacketBufferSize = 250;
 static_assert(kLongParamsSize <= kReplyBufferSize && kLargestPacketReplySize <= kPacketBufferSize);
 
 // Tables of the gateway: one per port of the store (kPortCount).
-constexpr int kMaxCommandIndex = 128;          // records with an index at or above are ignored
+constexpr int kMaxCommandIndex = 128;  // records with an index at or above are ignored
 
 // Timing of one exchange.
 using Ms = std::chrono::milliseconds;

@@ -78,8 +78,7 @@ int packetsFor(int count, int perPacket)
 SerialUpload::SerialUpload(int deviceTypeInForce, SerialLine& line, Clock& clock, SerialProgress& progress,
                            const std::atomic<bool>* stop)
     : typeInForce_(deviceTypeInForce), line_(line), clock_(clock), progress_(progress), stop_(stop)
-{
-}
+{}
 
 std::optional<uint8_t> SerialUpload::talk(const Bytes& request, const std::string& timeoutText, Ms limit,
                                           size_t capacity, ExchangeVariant variant)
@@ -96,14 +95,11 @@ std::optional<uint8_t> SerialUpload::talk(const Bytes& request, const std::strin
                             fastByteGap(pace_.baud)})
             : exchange(line_, clock_, request, limit, capacity, variant);
     switch (r.status) {
-    case ExchangeResult::Status::Stopped:
-        outcome_ = {SerialOutcome::Kind::Stopped, {}};
-        return std::nullopt;
+    case ExchangeResult::Status::Stopped: outcome_ = {SerialOutcome::Kind::Stopped, {}}; return std::nullopt;
     case ExchangeResult::Status::Timeout:
         outcome_ = {SerialOutcome::Kind::Failed, timeoutText};
         return std::nullopt;
-    case ExchangeResult::Status::Reply:
-        break;
+    case ExchangeResult::Status::Reply: break;
     }
     expected_ = request.empty() ? 0 : request[0];
     reply_ = r.reply;
@@ -144,12 +140,13 @@ bool SerialUpload::readCommands(int port, int perPacket, const std::string& refu
 {
     const int packets = packetsFor(tables_.commandCounts[static_cast<size_t>(port)], perPacket);
     for (int k = 0; k < packets; ++k) {
-        const auto code = talk(readCommandPacketRequest(port, k), kListTimeout, kPacketLimit, kPacketBufferSize);
+        const auto code =
+            talk(readCommandPacketRequest(port, k), kListTimeout, kPacketLimit, kPacketBufferSize);
         if (!code)
             return false;
         if (*code != kReadCommandPacket) {
-            const std::string message = subnets ? format(refusedPattern.c_str(), port + 1, k)
-                                                : format(refusedPattern.c_str(), k);
+            const std::string message =
+                subnets ? format(refusedPattern.c_str(), port + 1, k) : format(refusedPattern.c_str(), k);
             outcome_ = refuse(message, subnets);
             return false;
         }
@@ -231,8 +228,7 @@ unsigned be16(uint8_t high, uint8_t low)
     return static_cast<unsigned>(high) << 8 | low;
 }
 
-template <size_t N>
-void setFrom(std::string& field, const std::array<CodeText, N>& table, uint8_t code)
+template <size_t N> void setFrom(std::string& field, const std::array<CodeText, N>& table, uint8_t code)
 {
     if (auto t = textOf(table, code))
         field = std::string(*t);
@@ -299,8 +295,7 @@ void decodeBlock(CONFIG& c, const std::array<uint8_t, kBlockSize>& t)
         c[Slot::GeneralOption2] = std::string(kOnOff[t[20] != 0].text);
         setInterface(c, t[21]);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -88,8 +88,8 @@ TermiosLine::Opened TermiosLine::open(const std::string& device, const LineSetti
         tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&tio, speedOf(settings.baud)) != 0 || ::cfsetospeed(&tio, speedOf(settings.baud)) != 0 ||
-        ::tcsetattr(fd, TCSANOW, &tio) != 0)
+    if (::cfsetispeed(&tio, speedOf(settings.baud)) != 0 ||
+        ::cfsetospeed(&tio, speedOf(settings.baud)) != 0 || ::tcsetattr(fd, TCSANOW, &tio) != 0)
         return failed(Failure::ApplySettings, fd);
     ::ioctl(fd, TIOCEXCL);
     // Nothing from before the dialog opened counts.

@@ -126,7 +126,10 @@ void AboutHelpTest::linkTextAndAddress_data()
     QTest::addColumn<QString>("address");
     QTest::newRow("both") << "站点" << kUrl << "站点" << kUrl;
     QTest::newRow("address only") << "" << kUrl << kUrl << kUrl;
-    QTest::newRow("text only") << "www.example.org" << "" << "www.example.org" << "www.example.org";
+    QTest::newRow("text only") << "www.example.org"
+                               << ""
+                               << "www.example.org"
+                               << "www.example.org";
 }
 
 void AboutHelpTest::linkTextAndAddress()
@@ -275,7 +278,8 @@ void AboutHelpTest::failure_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("reason");
     QTest::newRow("sharing violation") << 26 << "A sharing violation occurred. ";
-    QTest::newRow("no association") << 31 << "There is no application associated\nwith the given filename extension.";
+    QTest::newRow("no association")
+        << 31 << "There is no application associated\nwith the given filename extension.";
     QTest::newRow("out of memory") << 0 << "The operating system is out\nof memory or resources.";
     QTest::newRow("unknown") << 7 << "Unknown Error (7) occurred.";
 }
@@ -290,7 +294,8 @@ void AboutHelpTest::failure()
     QVERIFY(!l.link.open());
     QCOMPARE(l.beeps, 1);
     QCOMPARE(l.prompter.shown().size(), size_t(1));
-    QCOMPARE(QString::fromStdString(l.prompter.shown()[0].text), QStringLiteral("Unable to open hyperlink:\n\n") + reason);
+    QCOMPARE(QString::fromStdString(l.prompter.shown()[0].text),
+             QStringLiteral("Unable to open hyperlink:\n\n") + reason);
     QCOMPARE(opened.count(), 0);
     QVERIFY(!l.link.isVisited());
     QCOMPARE(l.link.currentColour(), QColor(0, 0, 238));
@@ -529,7 +534,8 @@ void AboutHelpTest::helpFallback()
         QCOMPARE(shown.size(), size_t(1));
         const QString text = QString::fromStdString(shown[0].text);
         QVERIFY2(text.startsWith(message), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("TK-880软件说明书.chm")) || text.contains(QStringLiteral("index.html")));
+        QVERIFY(text.contains(QStringLiteral("TK-880软件说明书.chm")) ||
+                text.contains(QStringLiteral("index.html")));
     }
     QCOMPARE(h.app->manualViewer() != nullptr, inProgram);
     if (inProgram) {
@@ -572,9 +578,12 @@ void AboutHelpTest::desktopHandler()
     const QString tool = dir.filePath(QStringLiteral("xdg-mime"));
     QFile script(tool);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho \"$3\" >> '%1'\n"
-                                "[ \"$3\" = application/x-chm ] && [ -n \"$KNOWS_CHM\" ] && echo viewer.desktop\n"
-                                "exit 0\n").arg(log).toUtf8());
+    script.write(
+        QStringLiteral("#!/bin/sh\necho \"$3\" >> '%1'\n"
+                       "[ \"$3\" = application/x-chm ] && [ -n \"$KNOWS_CHM\" ] && echo viewer.desktop\n"
+                       "exit 0\n")
+            .arg(log)
+            .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
     const QByteArray path = qgetenv("PATH");
@@ -613,7 +622,9 @@ void AboutHelpTest::browserWithoutDesktopOpener()
     QFile script(dir.filePath(QStringLiteral("x-www-browser")));
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1.tmp'\n"
-                                "/bin/mv '%1.tmp' '%1'\n").arg(log).toUtf8());
+                                "/bin/mv '%1.tmp' '%1'\n")
+                     .arg(log)
+                     .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
     const QByteArray path = qgetenv("PATH");
@@ -625,7 +636,8 @@ void AboutHelpTest::browserWithoutDesktopOpener()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 10000);
     QFile args(log);
     QVERIFY(args.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(args.readAll()), QStringLiteral("https://gateways.example.org/a%20b?x=1&y=2\n"));
+    QCOMPARE(QString::fromUtf8(args.readAll()),
+             QStringLiteral("https://gateways.example.org/a%20b?x=1&y=2\n"));
     args.close();
 
     // Only web addresses go to the browser.

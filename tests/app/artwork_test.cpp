@@ -57,8 +57,8 @@ private Q_SLOTS:
         badFormat[12] = char(QImage::Format_Grayscale8);
         QByteArray hugeWidth = bytes;
         hugeWidth[7] = char(0x7f);
-        for (const QByteArray& bad : {QByteArray(), bytes.left(15), bytes.chopped(1), bytes + 'x', badMagic,
-                                      badFormat, hugeWidth})
+        for (const QByteArray& bad :
+             {QByteArray(), bytes.left(15), bytes.chopped(1), bytes + 'x', badMagic, badFormat, hugeWidth})
             QVERIFY(artwork::decodePixels(bad).isNull());
     }
 };

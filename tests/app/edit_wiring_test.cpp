@@ -224,7 +224,8 @@ private Q_SLOTS:
 
         whenModal<CDTest>([](CDTest& dialog) {
             // The status bits now lie on bits 0 and 1 of byte 0.
-            QCOMPARE(dialog.inputModel()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 0));
+            QCOMPARE(dialog.inputModel()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
+                     QColor(0, 255, 0));
         });
         h.action(cmd::ConflictCheck)->trigger();
         QVERIFY(!h.state().flags.conflictPresent);
@@ -239,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(!undo->isEnabled());
         QVERIFY(!redo->isEnabled());
         QCOMPARE(redo->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
-                                                          QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+                                                         QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
 
         h.editor().selectItem(h.tree().findNode(0, 1));
         h.action(cmd::DeleteNode)->trigger();
@@ -252,14 +253,15 @@ private Q_SLOTS:
         QCOMPARE(h.tree().selected(), node);
         QCOMPARE(h.tree().children(node).size(), size_t(2));
         QVERIFY(h.treeView().widgetItem(h.tree().children(node)[1]));  // the view shows them again
-        QVERIFY(!h.state().flags.modified);  // as opened
+        QVERIFY(!h.state().flags.modified);                            // as opened
         QVERIFY(!undo->isEnabled());
         QCOMPARE(redo->text(), QStringLiteral("重做(&R) 删除节点\tCtrl+Y"));
 
         // While an in-place editor is open neither moves; leaving it makes the step.
         h.editor().selectItem(h.tree().portRoot(0));
         GridControl* grid = h.app->view()->propertyGrid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(9, 1)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(9, 1)).center());
         auto* box = h.app->view()->findChild<EditBox*>();
         QVERIFY(box && box->isVisible());
         QVERIFY(!redo->isEnabled());

@@ -88,7 +88,8 @@ struct Harness : test::AppHarness {
         QTreeWidgetItem* item = treeView().widgetItem(id);
         QVERIFY(item);
         treeView().scrollToItem(item);
-        QTest::mouseClick(treeView().viewport(), Qt::LeftButton, {}, treeView().visualItemRect(item).center());
+        QTest::mouseClick(treeView().viewport(), Qt::LeftButton, {},
+                          treeView().visualItemRect(item).center());
     }
 
     void clickCell(int row, int column = 1) const
@@ -302,8 +303,9 @@ private Q_SLOTS:
         QCOMPARE(h.port(0).nodeCount, 1);
         QCOMPARE(h.port(0).commandCount, 0);
         QCOMPARE(h.tree().selected(), h.tree().portRoot(0));  // the parent of what went
-        QCOMPARE(h.countShown(), shown);  // no question: it can be undone
-        QCOMPARE(h.frame().statusBar()->currentMessage(), QStringLiteral("已删除“节点-192.168.0.20-1”，按 Ctrl+Z 撤销"));
+        QCOMPARE(h.countShown(), shown);                      // no question: it can be undone
+        QCOMPARE(h.frame().statusBar()->currentMessage(),
+                 QStringLiteral("已删除“节点-192.168.0.20-1”，按 Ctrl+Z 撤销"));
         QTest::keyClick(&h.treeView(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(h.port(0).nodeCount, 2);
         QCOMPARE(h.port(0).commandCount, 2);
@@ -340,14 +342,16 @@ private Q_SLOTS:
         const ItemId node = h.tree().findNode(0, 2);
         h.select(node);
         bool ran = false;
-        whenModal<CDIns>([](CDIns& picker) {
-            QCOMPARE(picker.okButton()->text(), QStringLiteral("确定"));
-            QCOMPARE(picker.cancelButton()->text(), QStringLiteral("取消"));
-            picker.list()->setFocus();
-            picker.list()->setCurrentRow(2);  // "03 读保持寄存器"
-            QTest::keyClick(picker.list(), Qt::Key_Return);
-            QVERIFY(!picker.isVisible());
-        }, &ran);
+        whenModal<CDIns>(
+            [](CDIns& picker) {
+                QCOMPARE(picker.okButton()->text(), QStringLiteral("确定"));
+                QCOMPARE(picker.cancelButton()->text(), QStringLiteral("取消"));
+                picker.list()->setFocus();
+                picker.list()->setCurrentRow(2);  // "03 读保持寄存器"
+                QTest::keyClick(picker.list(), Qt::Key_Return);
+                QVERIFY(!picker.isVisible());
+            },
+            &ran);
         h.action(cmd::AddCommand)->trigger();
         QVERIFY(ran);
         QCOMPARE(h.port(0).commandCount, 3);
@@ -358,10 +362,12 @@ private Q_SLOTS:
 
         h.select(node);
         ran = false;
-        whenModal<CDIns>([](CDIns& picker) {
-            picker.list()->setCurrentRow(0);
-            picker.cancelButton()->click();
-        }, &ran);
+        whenModal<CDIns>(
+            [](CDIns& picker) {
+                picker.list()->setCurrentRow(0);
+                picker.cancelButton()->click();
+            },
+            &ran);
         h.action(cmd::AddCommand)->trigger();
         QVERIFY(ran);
         QCOMPARE(h.port(0).commandCount, 3);
@@ -376,12 +382,14 @@ private Q_SLOTS:
             {cmd::AddCommand, "CDIns"}, {cmd::ConflictCheck, "CDTest"}, {cmd::About, "CAboutDlg"}};
         for (const auto& [id, name] : commands) {
             bool ran = false;
-            whenModal<QDialog>([name = name](QDialog& dialog) {
-                QCOMPARE(dialog.metaObject()->className(), (QByteArray("tk880::") + name).constData());
-                QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
-                QTest::keyClick(target, Qt::Key_Escape);
-                QVERIFY(!dialog.isVisible());
-            }, &ran);
+            whenModal<QDialog>(
+                [name = name](QDialog& dialog) {
+                    QCOMPARE(dialog.metaObject()->className(), (QByteArray("tk880::") + name).constData());
+                    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+                    QTest::keyClick(target, Qt::Key_Escape);
+                    QVERIFY(!dialog.isVisible());
+                },
+                &ran);
             h.action(id)->trigger();
             QVERIFY2(ran, name);
         }
@@ -427,7 +435,8 @@ private Q_SLOTS:
         ChoiceBox* box = h.editors().choiceBox();
         QTRY_VERIFY(box->view()->isVisible());
         QAbstractItemView* list = box->view();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
         QTRY_VERIFY(!box->isVisible());
         QCOMPARE(h.tree().selected(), h.tree().portRoot(0));
         QVERIFY(h.treeView().widgetItem(h.tree().portRoot(0))->isExpanded());
@@ -457,8 +466,9 @@ private Q_SLOTS:
         const int edge = h.grid().columnWidth(0);
         QWidget* cells = h.grid().viewport();
         QTest::mousePress(cells, Qt::LeftButton, {}, QPoint(edge, 5));
-        QMouseEvent drag(QEvent::MouseMove, QPointF(edge - 100, 5), QPointF(cells->mapToGlobal(QPoint(edge - 100, 5))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(edge - 100, 5),
+                         QPointF(cells->mapToGlobal(QPoint(edge - 100, 5))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(cells, &drag);
         QTest::mouseRelease(cells, Qt::LeftButton, {}, QPoint(edge - 100, 5));
         QCOMPARE(h.grid().columnWidth(0), edge - 100);

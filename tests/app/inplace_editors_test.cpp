@@ -7,9 +7,8 @@
 #include "app/CHalyardApp.h"
 #include "app/CHalyardView.h"
 #include "app/CMainFrame.h"
-#include "app/GuiPrompter.h"
-#include "model/ProjectFile.h"
 #include "app/CommandTable.h"
+#include "app/GuiPrompter.h"
 #include "editor/ConfigEditor.h"
 #include "editor/TreeLabels.h"
 #include "editor/ui/ConfigTreeView.h"
@@ -17,6 +16,7 @@
 #include "editor/ui/FormView.h"
 #include "editor/ui/GridControl.h"
 #include "editor/ui/InPlaceEditors.h"
+#include "model/ProjectFile.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -64,17 +64,14 @@ class InPlaceEditorsTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(view_.get()));
     }
 
-    void select(std::string_view root)
-    {
-        editor_->selectItem(editor_->tree().findRoot(root));
-    }
+    void select(std::string_view root) { editor_->selectItem(editor_->tree().findRoot(root)); }
 
     QRect cellRect(int row, int column) const
     {
         // The whole cell, grid line included, in the view's coordinates.
         const QRect g = grid()->geometry();
-        return QRect(g.left() + grid()->colPos(column), g.top() + grid()->rowPos(row), grid()->colWidth(column),
-                     grid()->rowHeightAt(row));
+        return QRect(g.left() + grid()->colPos(column), g.top() + grid()->rowPos(row),
+                     grid()->colWidth(column), grid()->rowHeightAt(row));
     }
 
     void clickCell(int row, int column)
@@ -119,7 +116,8 @@ private Q_SLOTS:
         QCOMPARE(editor.height(), cellArea.height());
         QCOMPARE(editor.left(), cellArea.left() + 1);
         QCOMPARE(editor.right(), cellArea.left() + 1 + cellArea.width() - 14 - 1);
-        QCOMPARE(view_->descriptionBox()->text(), QStringLiteral("当Modbus TCP主站发送命令后，等待从站响应的时间"));
+        QCOMPARE(view_->descriptionBox()->text(),
+                 QStringLiteral("当Modbus TCP主站发送命令后，等待从站响应的时间"));
     }
 
     void typingAndEnterStores()
@@ -162,7 +160,8 @@ private Q_SLOTS:
         QCOMPARE(choice()->currentIndex(), 0);
         QTRY_VERIFY(choice()->view()->isVisible());  // dropped down
         QAbstractItemView* list = choice()->view();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(2, 0)).center());
         QTRY_VERIFY(!choice()->isVisible());
         QCOMPARE(port(0)[Slot::TcpMasterIpMode], std::string("DHCP"));
         QCOMPARE(cell(1), QStringLiteral("DHCP"));
@@ -210,7 +209,8 @@ private Q_SLOTS:
         clickCell(14, 1);
         QTRY_VERIFY(choice()->view()->isVisible());
         QAbstractItemView* list = choice()->view();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(1, 0)).center());
         QTRY_VERIFY(!choice()->isVisible());
         QCOMPARE(port(0)[Slot::ReadFunctionCode], std::string("03 读取DP到以太网数据，04 回读写入数据"));
         QCOMPARE(cell(14), QStringLiteral("03 读取DP到以太网数据，04 回读写入数据"));
@@ -243,7 +243,8 @@ private Q_SLOTS:
         clickCell(10, 0);
         QVERIFY(!edit()->isVisible());
         QCOMPARE(view_->descriptionBox()->text(),
-                 QStringLiteral("一条Modbus命令发完并收到正确响应或响应超时之后，发送下一条Modbus命令之前，延迟的时间"));
+                 QStringLiteral(
+                     "一条Modbus命令发完并收到正确响应或响应超时之后，发送下一条Modbus命令之前，延迟的时间"));
     }
 
     void plcQuestionAnsweredBothWays()
@@ -295,7 +296,8 @@ private Q_SLOTS:
         clickCell(0, 1);
         QTRY_VERIFY(choice()->view()->isVisible());
         QAbstractItemView* list = choice()->view();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(1, 0)).center());
         QTRY_VERIFY(!choice()->isVisible());
         QCOMPARE(port(0)[Slot::Protocol], std::string("Modbus TCP从站"));
         QCOMPARE(port(0).nodeCount, 0);
@@ -307,7 +309,8 @@ private Q_SLOTS:
     void theMainWindowRoutesGridClicksToTheEditors()
     {
         QTemporaryDir dir;
-        CHalyardApp app(std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        CHalyardApp app(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
         app.prompter().setScripted(true);
         app.prompter().setNextModel(ModelChoice::Kv610qt);
         QVERIFY(app.initInstance(QStringList{QStringLiteral("tk880")}));
@@ -335,7 +338,8 @@ private Q_SLOTS:
     void aCommandCommitsTheOpenEditorFirst()
     {
         QTemporaryDir dir;
-        CHalyardApp app(std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        CHalyardApp app(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
         app.prompter().setScripted(true);
         app.prompter().setNextModel(ModelChoice::Kv610qt);
         QVERIFY(app.initInstance(QStringList{QStringLiteral("tk880")}));

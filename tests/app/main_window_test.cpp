@@ -9,8 +9,10 @@
 #include "app/CHalyardDoc.h"
 #include "app/CHalyardView.h"
 #include "app/CMainFrame.h"
+
 #include "app/CommandTable.h"
 #include "app/RecentFiles.h"
+#include "link/ui/CLinkLogView.h"
 
 #include "editor/ui/ConfigTreeView.h"
 #include "editor/ui/GridControl.h"
@@ -28,9 +30,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <QToolBar>
 #include <QToolButton>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -119,7 +121,8 @@ void MainWindowTest::startUp_data()
     QTest::addColumn<QStringList>("roots");
     QTest::newRow("KV-610QT") << ModelChoice::Kv610qt << 4 << 0 << 1 << QStringList{"现场总线", "以太网"};
     QTest::newRow("KVS-600EN") << ModelChoice::Kvs600en << 5 << 0 << 0 << QStringList{"现场总线", "以太网"};
-    QTest::newRow("KVS-600QT") << ModelChoice::Kvs600qt << 4 << 1 << 0 << QStringList{"现场总线", "以太网", "串口"};
+    QTest::newRow("KVS-600QT") << ModelChoice::Kvs600qt << 4 << 1 << 0
+                               << QStringList{"现场总线", "以太网", "串口"};
 }
 
 void MainWindowTest::startUp()
@@ -149,10 +152,12 @@ void MainWindowTest::startUp()
     QCOMPARE(h.roots(), roots);
     // The first view update loaded the model's defaults; the grid shows the highlighted first root.
     QCOMPARE(h.tree().currentItem(), h.tree().topLevelItem(0));
-    QCOMPARE(h.state().store().ports[0][Slot::Protocol], std::string(deviceType == 5 ? "EtherNet/IP从站" : "Modbus TCP主站"));
+    QCOMPARE(h.state().store().ports[0][Slot::Protocol],
+             std::string(deviceType == 5 ? "EtherNet/IP从站" : "Modbus TCP主站"));
     QCOMPARE(h.app->view()->propertyGrid()->textMatrix(0, 0), QStringLiteral("总线类型"));
     QVERIFY(h.state().flags.selectionValid);
-    QCOMPARE(h.frame().modelText()->text(), QStringLiteral("设备型号：") + QString::fromUtf8(modelName(choice).data()));
+    QCOMPARE(h.frame().modelText()->text(),
+             QStringLiteral("设备型号：") + QString::fromUtf8(modelName(choice).data()));
     QCOMPARE(h.app->prompter().unanswered(), 0);
 }
 
@@ -186,15 +191,22 @@ void MainWindowTest::menusAndToolbar()
     QCOMPARE(texts(menus[0]->menu()),
              (QStringList{"新建(&N)\tCtrl+N", "打开(&O)...\tCtrl+O", "保存(&S)\tCtrl+S", "另存为(&A)...",
                           "比较文件...", "-", "最近文件", "-", "退出(&X)"}));
-    QCOMPARE(texts(menus[1]->menu()), (QStringList{"撤销(&U)\tCtrl+Z", "重做(&R)\tCtrl+Y", "-", "增加节点(&N)",
-                                                    "删除节点(&D)", "增加命令(&I)", "删除命令(&E)", "-", "复制节点",
-                                                    "粘贴节点"}));
+    QCOMPARE(texts(menus[1]->menu()),
+             (QStringList{"撤销(&U)\tCtrl+Z", "重做(&R)\tCtrl+Y", "-", "增加节点(&N)", "删除节点(&D)",
+                          "增加命令(&I)", "删除命令(&E)", "-", "复制节点", "粘贴节点"}));
     QCOMPARE(h.action(cmd::ContextCopyNode)->shortcut(), QKeySequence(QKeySequence::Copy));
     QCOMPARE(h.action(cmd::ContextPasteNode)->shortcut(), QKeySequence(QKeySequence::Paste));
-    QCOMPARE(
-        texts(menus[2]->menu()),
-        (QStringList{"串口配置(&P)", "以太网配置(&E)", "-", "上载配置(&U)", "下载配置(&D)", "与网关比较", "-",
-                     "冲突检测(&T)", "文挡输出(&O)", "CSV输出(&V)", "导入(&I)...", "I/O数据监视(&S)"}));
+    QCOMPARE(texts(menus[2]->menu()),
+             (QStringList{"串口配置(&P)", "以太网配置(&E)", "-", "上载配置(&U)", "下载配置(&D)", "与网关比较",
+                          "-", "冲突检测(&T)", "文挡输出(&O)", "CSV输出(&V)", "导入(&I)...",
+                          "I/O数据监视(&S)", "通信日志(&L)"}));
+    // The frame log's window opens over the main window, not modal.
+    menus[2]->menu()->actions().back()->trigger();
+    auto* logView = h.frame().findChild<link::CLinkLogView*>();
+    QVERIFY(logView);
+    QVERIFY(logView->isVisible());
+    QVERIFY(!logView->isModal());
+    logView->close();
     QCOMPARE(texts(menus[3]->menu()), (QStringList{"内容(&C)", "-", "关于(&A)..."}));
     QCOMPARE(texts(h.frame().contextMenu()),
              (QStringList{"增加节点", "删除节点", "增加命令", "删除命令", "复制节点", "粘贴节点"}));
@@ -205,9 +217,9 @@ void MainWindowTest::menusAndToolbar()
     QStringList toolbar;
     for (QAction* a : h.frame().toolBar()->actions())
         toolbar << (a->isSeparator() ? QStringLiteral("-") : a->toolTip());
-    QCOMPARE(toolbar, (QStringList{"新建", "打开", "保存", "-", "增加节点", "删除节点", "增加命令", "删除命令", "-",
-                                   "上载配置", "下载配置", "-", "冲突检测", "-", "自动计算映射地址", "-", "文档输出",
-                                   "I/O数据监视"}));
+    QCOMPARE(toolbar, (QStringList{"新建", "打开", "保存", "-", "增加节点", "删除节点", "增加命令",
+                                   "删除命令", "-", "上载配置", "下载配置", "-", "冲突检测", "-",
+                                   "自动计算映射地址", "-", "文档输出", "I/O数据监视"}));
     QVERIFY(h.frame().toolBar()->isMovable());
     QCOMPARE(h.frame().toolBar()->iconSize(), QSize(16, 16));
     for (QAction* a : h.frame().toolBar()->actions())
@@ -609,7 +621,8 @@ void MainWindowTest::closePrompt_data()
 {
     QTest::addColumn<bool>("modified");
     QTest::addColumn<int>("answer");  // SaveAnswer, or -1 for none asked
-    QTest::addColumn<QString>("path");  // file dialog answer: "" cancelled, "ok" a good path, "bad" unwritable
+    QTest::addColumn<QString>(
+        "path");  // file dialog answer: "" cancelled, "ok" a good path, "bad" unwritable
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("saved");
     QTest::newRow("unchanged closes at once") << false << -1 << "" << true << false;
@@ -691,7 +704,8 @@ void MainWindowTest::help()
     h.action(cmd::HelpContents)->trigger();
     QVERIFY(opened.isEmpty());
     QCOMPARE(h.countShown("inform"), 1);
-    QVERIFY(QString::fromStdString(h.app->prompter().shown().back().text).contains(QStringLiteral("TK-880软件说明书.chm")));
+    QVERIFY(QString::fromStdString(h.app->prompter().shown().back().text)
+                .contains(QStringLiteral("TK-880软件说明书.chm")));
 
     QFile f(manual);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -736,8 +750,8 @@ void MainWindowTest::saveDialog()
         QCOMPARE(d.result(), c.result);
     }
     // Enter answers "是", Escape "取消"; "否" only when chosen.
-    for (const auto& [key, answer] : {std::pair{Qt::Key_Return, SaveAnswer::Yes},
-                                      std::pair{Qt::Key_Escape, SaveAnswer::Cancel}}) {
+    for (const auto& [key, answer] :
+         {std::pair{Qt::Key_Return, SaveAnswer::Yes}, std::pair{Qt::Key_Escape, SaveAnswer::Cancel}}) {
         CDSave d;
         d.show();
         QTest::keyClick(&d, key);

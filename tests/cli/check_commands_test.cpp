@@ -53,7 +53,7 @@ TEST_F(CheckCommands, ListsEveryProblemWithItsPlaceAndExitsOne)
     putCommand(s, 0, 1, "3", "2", "10");
     putCommand(s, 0, 1, "1", "8", "12", "0");  // over the registers' third byte
     putNode(s, 1, "-1");
-    putCommand(s, 1, 1, "4", "1", "300");      // past the window of a read
+    putCommand(s, 1, 1, "4", "1", "300");  // past the window of a read
     const test::CliResult r = run({"check", save(s, "in.chg")});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err, "");
@@ -99,8 +99,8 @@ TEST_F(CheckCommands, UsageListsEveryCommandWithADescription)
 {
     const test::CliResult r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* name : {"new", "to-json", "from-json", "image", "decode-image", "layout",
-                             "conflicts", "check"}) {
+    for (const char* name :
+         {"new", "to-json", "from-json", "image", "decode-image", "layout", "conflicts", "check"}) {
         const std::regex line(std::string("\n  ") + name + " +[^ \n][^\n]{5,}\n");
         EXPECT_TRUE(std::regex_search(r.out, line)) << name << "\n" << r.out;
     }

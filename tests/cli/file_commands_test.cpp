@@ -91,7 +91,6 @@ protected:
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(workFiles(), before);
     }
-
 };
 
 TEST_F(FileCommands, NewToJsonFromJsonGivesTheSameBytesForEveryModel)
@@ -174,18 +173,33 @@ ordered_json editedProject(ordered_json j)
     }();
     const char* names[] = {"一号泵", longName.c_str()};
     for (int i = 0; i < 2; ++i)
-        p0["nodes"].push_back({{"Address", std::to_string(i + 1)}, {"Name", names[i]},
-                               {"ServerIp", "10.0.0." + std::to_string(20 + i)}, {"StatusEnabled", "开启"},
-                               {"StatusAddress", "10"}, {"StatusBit", std::to_string(i)}});
+        p0["nodes"].push_back({{"Address", std::to_string(i + 1)},
+                               {"Name", names[i]},
+                               {"ServerIp", "10.0.0." + std::to_string(20 + i)},
+                               {"StatusEnabled", "开启"},
+                               {"StatusAddress", "10"},
+                               {"StatusBit", std::to_string(i)}});
     p0["NodeCount"] = 2;
     ordered_json& p1 = j["ports"][1];
-    p1["nodes"].push_back({{"Address", "5"}, {"Name", "新节点"}, {"ServerIp", ""}, {"StatusEnabled", "关闭"},
-                           {"StatusAddress", ""}, {"StatusBit", ""}});
+    p1["nodes"].push_back({{"Address", "5"},
+                           {"Name", "新节点"},
+                           {"ServerIp", ""},
+                           {"StatusEnabled", "关闭"},
+                           {"StatusAddress", ""},
+                           {"StatusBit", ""}});
     p1["NodeCount"] = 1;
-    p1["commands"].push_back({{"NodeAddress", "5"}, {"FunctionCode", "3"}, {"RegisterStart", "0"},
-                              {"DataCount", "10"}, {"MapAddress", "0"}, {"MapBit", "0"}, {"ByteCount", "20"},
-                              {"ByteSwap", "二字节交换"}, {"CheckType", "CRC"}, {"ScanMode", "慢速扫描"},
-                              {"NodeIp", "0"}, {"NodeNumber", 1}});
+    p1["commands"].push_back({{"NodeAddress", "5"},
+                              {"FunctionCode", "3"},
+                              {"RegisterStart", "0"},
+                              {"DataCount", "10"},
+                              {"MapAddress", "0"},
+                              {"MapBit", "0"},
+                              {"ByteCount", "20"},
+                              {"ByteSwap", "二字节交换"},
+                              {"CheckType", "CRC"},
+                              {"ScanMode", "慢速扫描"},
+                              {"NodeIp", "0"},
+                              {"NodeNumber", 1}});
     p1["CommandCount"] = 1;
     return j;
 }
@@ -214,11 +228,9 @@ TEST_F(FileCommands, ModelFlagAfterLoading)
     };
     const char* const kvText = "04 读取DP到以太网数据，03 回读写入数据";
     const Case cases[] = {
-        {"KV-610QT", nullptr, 1, kvText},
-        {"KV-610QT", "KVS-600QT", 1, kvText},
+        {"KV-610QT", nullptr, 1, kvText},     {"KV-610QT", "KVS-600QT", 1, kvText},
         {"KVS-600QT", "KV-610QT", 0, kvText},  // slots 62-64 stay as the run's reset left them
-        {"KVS-600QT", nullptr, 0, ""},
-        {"KVS-600EN", nullptr, 0, ""},
+        {"KVS-600QT", nullptr, 0, ""},        {"KVS-600EN", nullptr, 0, ""},
         {"KVS-600EN", "KV-610QT", 1, kvText},
     };
     for (const Case& c : cases) {
@@ -259,7 +271,8 @@ TEST_F(FileCommands, ToJsonRefusesBadFiles)
     wrongClass.replace(wrongClass.find("FIELDBUS"), 8, "FIELDBUX");
     spit(at("wrong-class.chg"), wrongClass);
 
-    for (const char* file : {"missing.chg", "truncated.chg", "short-tail.chg", "garbage.chg", "wrong-class.chg"}) {
+    for (const char* file :
+         {"missing.chg", "truncated.chg", "short-tail.chg", "garbage.chg", "wrong-class.chg"}) {
         SCOPED_TRACE(file);
         expectRefused({"to-json", file}, file);
     }
@@ -375,9 +388,12 @@ TEST_F(FileCommands, FromJsonRefusesHostileDocuments)
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? s : s.replace(at, from.size(), to);
     };
-    auto replaced = [&](const std::string& from, const std::string& to) { return replacedIn(base, from, to); };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        return replacedIn(base, from, to);
+    };
     // KVS-600QT as a KVS-600EN document (deviceType 5, variant 0).
-    const std::string en = replaced("\"deviceType\": 4,\n  \"modelVariant\": 1", "\"deviceType\": 5,\n  \"modelVariant\": 0");
+    const std::string en =
+        replaced("\"deviceType\": 4,\n  \"modelVariant\": 1", "\"deviceType\": 5,\n  \"modelVariant\": 0");
     const std::string digits(100000, '7');
     const std::string escChar = "\x1B[2J";
     struct Case {
@@ -474,7 +490,7 @@ TEST_F(FileCommands, OutputRefusesWhatIsNoRegularFile)
         SCOPED_TRACE(c.target);
         const Result r = run({"from-json", "p.json", "-o", c.target});
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find(std::string("无法保存文件“") + c.target + "”：" ), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("无法保存文件“") + c.target + "”："), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     }
     EXPECT_EQ(fs::status(at("fifo")).type(), fs::file_type::fifo);

@@ -46,7 +46,6 @@ protected:
         bytes.replace(0, 4, std::string("\0\0\0\x05", 4));
         write(file, bytes);
     }
-
 };
 
 std::unique_ptr<State> qtProject(int commands)
@@ -114,8 +113,7 @@ TEST_F(ImageCli, Kv610qtQuestionIsAnsweredNoUnlessYes)
     const std::string older = save(*state, "kv19.chg");
     const CliRun notice = run({"image", older, "--firmware", "1.9", "--yes", "-o", out});
     ASSERT_EQ(notice.exitCode, 0) << notice.err;
-    EXPECT_NE(notice.err.find("该固件版本不支持只读寄存器首地址功能，其他配置正常下载"),
-              std::string::npos);
+    EXPECT_NE(notice.err.find("该固件版本不支持只读寄存器首地址功能，其他配置正常下载"), std::string::npos);
     EXPECT_EQ(read(out).size(), kFixedImageSize);
 }
 
@@ -252,12 +250,14 @@ TEST_F(ImageCli, RefusesBadArgumentsAndSerialProjects)
     const CliRun r = run({"image", serialFile, "--firmware", "2.0", "-o", path("x.bin")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(fs::exists(path("x.bin")));
-    const CliRun missing = run({"decode-image", path("none.bin"), "--into", file, "--firmware", "2.0", "-o", path("x.chg")});
+    const CliRun missing =
+        run({"decode-image", path("none.bin"), "--into", file, "--firmware", "2.0", "-o", path("x.chg")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(fs::exists(path("x.chg")));
     // A folder opens as a stream but has no bytes to read: not an empty answer.
     fs::create_directory(path("answer.bin"));
-    const CliRun folder = run({"decode-image", path("answer.bin"), "--into", file, "--firmware", "2.0", "-o", path("x.chg")});
+    const CliRun folder =
+        run({"decode-image", path("answer.bin"), "--into", file, "--firmware", "2.0", "-o", path("x.chg")});
     EXPECT_EQ(folder.exitCode, 1);
     EXPECT_FALSE(fs::exists(path("x.chg")));
 }

@@ -45,7 +45,6 @@ protected:
         EXPECT_TRUE(loadProjectFile(s, path(name), error)) << error;
         return s;
     }
-
 };
 
 TEST_F(LayoutCommands, LayoutAnswersYesAndWritesTheAddresses)
@@ -107,9 +106,9 @@ TEST_F(LayoutCommands, ConflictsListsThePaintedBytesInAddressOrder)
     putNode(s, 0, "2", "10.0.0.2", true, "0", "3");
     putCommand(s, 0, 1, "3", "2", "10");
     putCommand(s, 0, 1, "1", "4", "12", "6");
-    putCommand(s, 0, 1, "16", "1", "20");      // local data exchange
+    putCommand(s, 0, 1, "16", "1", "20");  // local data exchange
     putCommand(s, 0, 1, "15", "3", "4001", "2");
-    putCommand(s, 0, 1, "3", "4", "3ffe");      // partly outside the map
+    putCommand(s, 0, 1, "3", "4", "3ffe");  // partly outside the map
     const Result r = run({"conflicts", save(s, "in.chg")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");

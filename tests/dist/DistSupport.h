@@ -47,7 +47,8 @@ inline std::map<std::string, std::string> desktopEntry(const std::filesystem::pa
 inline std::pair<std::uint32_t, std::uint32_t> pngSize(const std::filesystem::path& file)
 {
     const std::string bytes = readFile(file);
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
         return {0, 0};
     auto be32 = [&](std::size_t at) {
         std::uint32_t v = 0;

@@ -80,10 +80,11 @@ TEST(InstalledTree, DesktopEntryOpensProjectFilesInTheInstalledProgram)
 TEST(InstalledTree, CliRunsFromThePrefixAsFromTheBuild)
 {
     ScratchDir dir("tk880-installed-cli");
-    const CliResult installed = runCli((kPrefix / "bin/tk880-cli").string(),
-                                       {"new", "--model", "KVS-600QT", "-o", dir.at("installed.chg")}, dir.path());
-    const CliResult built = runCli(TK880_BUILD_CLI, {"new", "--model", "KVS-600QT", "-o", dir.at("built.chg")},
-                                   dir.path());
+    const CliResult installed =
+        runCli((kPrefix / "bin/tk880-cli").string(),
+               {"new", "--model", "KVS-600QT", "-o", dir.at("installed.chg")}, dir.path());
+    const CliResult built =
+        runCli(TK880_BUILD_CLI, {"new", "--model", "KVS-600QT", "-o", dir.at("built.chg")}, dir.path());
     ASSERT_EQ(installed.exitCode, 0) << installed.err;
     ASSERT_EQ(built.exitCode, 0) << built.err;
     const std::string bytes = readFile(dir.at("installed.chg"));
@@ -113,8 +114,7 @@ TEST(InstalledTree, DataFilesAreFoundFromTheInstalledPrograms)
     if (fs::is_directory(data)) {
         for (const auto& e : fs::directory_iterator(data)) {
             if (e.is_regular_file()) {  // folders (the manual's pages) are looked up by their files
-                EXPECT_EQ(findDataFile(bin.string(), e.path().filename().string()),
-                          e.path().string());
+                EXPECT_EQ(findDataFile(bin.string(), e.path().filename().string()), e.path().string());
             }
         }
         if (fs::is_directory(data / "manual")) {

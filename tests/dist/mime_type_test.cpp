@@ -64,8 +64,8 @@ TEST(ProjectMimeType, NamesProjectFilesByExtensionAndByContent)
     };
     const Case cases[] = {
         {"plant.chg", project, true},
-        {"PLANT.CHG", "", true},                 // the extension alone, in any case
-        {"plant", project, true},                // no extension: the first bytes
+        {"PLANT.CHG", "", true},   // the extension alone, in any case
+        {"plant", project, true},  // no extension: the first bytes
         {"plant-600qt", newProject(dir, "KVS-600QT"), true},
         {"plant-v100", older, true},
         {"truncated", project.substr(0, 13), false},

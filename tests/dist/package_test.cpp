@@ -122,13 +122,15 @@ TEST_F(DebPackage, HoldsTheUsrInstallWithItsRuntimeDependencies)
     const CliResult depends = runCli(TK880_DPKG_DEB, {"-f", deb, "Depends"}, dir.path());
     ASSERT_EQ(depends.exitCode, 0) << depends.err;
     const std::set<std::string> names = packageNames(depends.out);
-    for (const char* p : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins"})
+    for (const char* p :
+         {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins"})
         EXPECT_EQ(names.count(p), 1u) << p << " missing from: " << depends.out;
 
     // Unpacked, the entry names the packaged program and the CLI runs.
     auto entry = desktopEntry(root() / "usr/share/applications/tk880.desktop");
     EXPECT_EQ(entry["Exec"], "/usr/bin/tk880 %f");
-    EXPECT_EQ(desktopEntry(dir.path() / "stage/usr/share/applications/tk880.desktop")["Exec"], "/usr/bin/tk880 %f");
+    EXPECT_EQ(desktopEntry(dir.path() / "stage/usr/share/applications/tk880.desktop")["Exec"],
+              "/usr/bin/tk880 %f");
     const CliResult run = runCli((root() / "usr/bin/tk880-cli").string(),
                                  {"new", "--model", "KVS-600EN", "-o", dir.at("x.chg")}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -120,12 +120,12 @@ TEST(AddressLayout, AlignmentOfRegisterAndBitCommands)
 {
     State s = freshState(ModelChoice::Kv610qt);
     putNode(s, 0, "1");
-    putCommand(s, 0, 1, "3", "2", "0", "5");      // bytes 0..3
-    putCommand(s, 0, 1, "2", "8", "0", "0");      // coil placed at 4 in pass 2
-    putCommand(s, 0, 1, "1", "3", "0", "6");      // 9 bits: 2 bytes
-    putCommand(s, 0, 1, "4", "1", "0", "3");      // bytes 4..5 in pass 1
-    putCommand(s, 0, 1, "5", "1", "0", "2");      // output 4000, 1 byte
-    putCommand(s, 0, 1, "6", "1", "0", "4");      // output 4000, 2 bytes
+    putCommand(s, 0, 1, "3", "2", "0", "5");  // bytes 0..3
+    putCommand(s, 0, 1, "2", "8", "0", "0");  // coil placed at 4 in pass 2
+    putCommand(s, 0, 1, "1", "3", "0", "6");  // 9 bits: 2 bytes
+    putCommand(s, 0, 1, "4", "1", "0", "3");  // bytes 4..5 in pass 1
+    putCommand(s, 0, 1, "5", "1", "0", "2");  // output 4000, 1 byte
+    putCommand(s, 0, 1, "6", "1", "0", "4");  // output 4000, 2 bytes
     ScriptedPrompter prompter{Unscripted::AnswerNo};
     // Pass 1: FC3 at 0 (4 bytes), FC4 at 4 (2 bytes) -> input 6; FC6 at 4000 (2 bytes).
     // Pass 2: FC2 at 6 (1 byte), FC1 at 7 (2 bytes) -> input 9; FC5 at 4002.
@@ -185,7 +185,7 @@ struct LimitCase {
     const char* inCount;   // DataCount of one register read (2 bytes per count)
     const char* outCount;  // DataCount of one register write
     const char* message;
-    const char* command;   // the command named as the first that did not fit
+    const char* command;  // the command named as the first that did not fit
 };
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
@@ -211,19 +211,19 @@ TEST_P(Limits, AtMostOneMessageAndTheLayoutStays)
 
 INSTANTIATE_TEST_SUITE_P(
     Models, Limits,
-    ::testing::Values(
-        LimitCase{ModelChoice::Kv610qt, "122", "122", "", ""},
-        LimitCase{ModelChoice::Kv610qt, "123", "123", "输入命令的映射地址越界(最大支持到244)",
-                  "以太网 / 节点-1 / 命令1 04 读输入寄存器 映射地址0H"},
-        LimitCase{ModelChoice::Kv610qt, "1", "123", "输出命令的映射地址越界(最大支持到244)",
-                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
-        LimitCase{ModelChoice::Kvs600qt, "60", "55", "输入命令和输出命令的映射地址之和越界(最大支持到224)",
-                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
-        LimitCase{ModelChoice::Kvs600qt, "113", "1", "输入命令的映射地址越界(最大支持到224)",
-                  "以太网 / 节点-1 / 命令1 04 读输入寄存器 映射地址0H"},
-        LimitCase{ModelChoice::Kvs600qt, "1", "113", "输出命令的映射地址越界(最大支持到224)",
-                  "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
-        LimitCase{ModelChoice::Kvs600qt, "56", "56", "", ""}));
+    ::testing::Values(LimitCase{ModelChoice::Kv610qt, "122", "122", "", ""},
+                      LimitCase{ModelChoice::Kv610qt, "123", "123", "输入命令的映射地址越界(最大支持到244)",
+                                "以太网 / 节点-1 / 命令1 04 读输入寄存器 映射地址0H"},
+                      LimitCase{ModelChoice::Kv610qt, "1", "123", "输出命令的映射地址越界(最大支持到244)",
+                                "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+                      LimitCase{ModelChoice::Kvs600qt, "60", "55",
+                                "输入命令和输出命令的映射地址之和越界(最大支持到224)",
+                                "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+                      LimitCase{ModelChoice::Kvs600qt, "113", "1", "输入命令的映射地址越界(最大支持到224)",
+                                "以太网 / 节点-1 / 命令1 04 读输入寄存器 映射地址0H"},
+                      LimitCase{ModelChoice::Kvs600qt, "1", "113", "输出命令的映射地址越界(最大支持到224)",
+                                "以太网 / 节点-1 / 命令2 16 预置多个寄存器 映射地址4000H"},
+                      LimitCase{ModelChoice::Kvs600qt, "56", "56", "", ""}));
 
 // The message names the first command that ends past the limit, not the last one placed: here
 // the second of four reads on the serial port, in the order the layout places them.

@@ -57,10 +57,11 @@ TEST(ValueChecks, NamedRangeMessages)
 
 TEST(ValueChecks, Ipv4Address)
 {
-    for (const char* ok : {"1.2.3.4", "1.2.3.0255", "192.168.0.10", "0.0.0.0", "255.255.255.255", "001.002.003.004"})
+    for (const char* ok :
+         {"1.2.3.4", "1.2.3.0255", "192.168.0.10", "0.0.0.0", "255.255.255.255", "001.002.003.004"})
         EXPECT_TRUE(isIpv4Address(ok)) << ok;
-    for (const char* bad : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.65536", "", "1..2.3", "1.2.3.", ".1.2.3",
-                            "1.2.3.4 ", "a.b.c.d", "1.2.3.-4", "1000.1.1.1", "1.2.3.0000000256"})
+    for (const char* bad : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.65536", "", "1..2.3", "1.2.3.",
+                            ".1.2.3", "1.2.3.4 ", "a.b.c.d", "1.2.3.-4", "1000.1.1.1", "1.2.3.0000000256"})
         EXPECT_FALSE(isIpv4Address(bad)) << bad;
 }
 
@@ -71,9 +72,13 @@ TEST(ValueChecks, HexAddressMustBeCanonical)
         const char* canonical;  // nullptr: rejected
     };
     const Case cases[] = {
-        {"1A", "1a"}, {"1AH", "1a"}, {"1ah", "1a"}, {"0", "0"}, {"0H", "0"}, {"4010", "4010"},
-        {"0x1a", nullptr}, {"01a", nullptr}, {"", nullptr}, {"1a h", nullptr}, {"g", nullptr},
-        {"1ahh", nullptr}, {" 1a", nullptr}, {"ffffffffffffffffffff", nullptr},
+        {"1A", "1a"},      {"1AH", "1a"},
+        {"1ah", "1a"},     {"0", "0"},
+        {"0H", "0"},       {"4010", "4010"},
+        {"0x1a", nullptr}, {"01a", nullptr},
+        {"", nullptr},     {"1a h", nullptr},
+        {"g", nullptr},    {"1ahh", nullptr},
+        {" 1a", nullptr},  {"ffffffffffffffffffff", nullptr},
     };
     for (const Case& c : cases) {
         const auto hex = parseHexAddress(c.typed);
@@ -90,7 +95,7 @@ TEST(ValueChecks, HexAddressMustBeCanonical)
 TEST(ValueChecks, TypedHexAddressMayStartWith0x)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"0x1a", "1a"}, {"0X1A", "1a"}, {"0x1AH", "1a"}, {"1A", "1a"},
+        {"0x1a", "1a"},  {"0X1A", "1a"},     {"0x1AH", "1a"},    {"1A", "1a"},
         {"0x", nullptr}, {"0x01a", nullptr}, {"0x0x1", nullptr}, {"x1a", nullptr},
     };
     for (const auto& [typed, canonical] : cases) {
@@ -110,11 +115,10 @@ TEST(ValueChecks, PlcAddressRangesPerFunctionCode)
         int64_t converted;  // -1: not a PLC address
     };
     const Case cases[] = {
-        {"5", 1, 0}, {"15", 9999, 9998}, {"5", 0, -1}, {"15", 10000, -1},
-        {"2", 10001, 0}, {"2", 10000, -1}, {"2", 20000, -1}, {"2", 19999, 9998},
-        {"4", 30001, 0}, {"4", 30000, -1}, {"4", 40000, -1},
-        {"3", 40001, 0}, {"6", 49999, 9998}, {"16", 40000, -1}, {"16", 50000, -1},
-        {"1", 5, -1}, {"1", 40001, -1}, {"3", 5, -1},
+        {"5", 1, 0},      {"15", 9999, 9998}, {"5", 0, -1},       {"15", 10000, -1}, {"2", 10001, 0},
+        {"2", 10000, -1}, {"2", 20000, -1},   {"2", 19999, 9998}, {"4", 30001, 0},   {"4", 30000, -1},
+        {"4", 40000, -1}, {"3", 40001, 0},    {"6", 49999, 9998}, {"16", 40000, -1}, {"16", 50000, -1},
+        {"1", 5, -1},     {"1", 40001, -1},   {"3", 5, -1},
     };
     for (const Case& c : cases) {
         const auto converted = plcToProtocolAddress(c.fc, c.value);
@@ -135,9 +139,9 @@ TEST(ValueChecks, DataCountLimitsPerMode)
         int64_t limit;  // -1: none
     };
     const Case cases[] = {
-        {0, 0, "3", 36}, {1, 0, "4", 56}, {3, 0, "16", 56}, {2, 0, "3", 127}, {4, 0, "3", 112}, {4, 1, "16", 122},
-        {0, 0, "1", 400}, {1, 0, "2", 400}, {3, 0, "15", 400}, {4, 1, "1", 400}, {2, 0, "15", 2000},
-        {4, 1, "5", -1}, {4, 1, "6", -1}, {5, 0, "3", -1},
+        {0, 0, "3", 36},    {1, 0, "4", 56},  {3, 0, "16", 56}, {2, 0, "3", 127},  {4, 0, "3", 112},
+        {4, 1, "16", 122},  {0, 0, "1", 400}, {1, 0, "2", 400}, {3, 0, "15", 400}, {4, 1, "1", 400},
+        {2, 0, "15", 2000}, {4, 1, "5", -1},  {4, 1, "6", -1},  {5, 0, "3", -1},
     };
     for (const Case& c : cases) {
         m.deviceType = c.type;
@@ -156,11 +160,11 @@ TEST(ValueChecks, MappingWindowsPerDeviceType)
         bool inside;
     };
     const Case cases[] = {
-        {0, "3", 0x0001, false}, {0, "3", 0x0002, true}, {0, "3", 0x009F, true}, {0, "3", 0x00A0, false},
+        {0, "3", 0x0001, false}, {0, "3", 0x0002, true},  {0, "3", 0x009F, true},   {0, "3", 0x00A0, false},
         {0, "16", 0x0000, true}, {0, "16", 0x406F, true}, {0, "16", 0x4070, false}, {0, "3", 0x4000, false},
-        {1, "1", 0x006F, true}, {1, "1", 0x0070, false}, {3, "5", 0x4000, true}, {3, "5", 0x3FFF, false},
-        {2, "4", 0x0BFF, true}, {2, "4", 0x0C00, false}, {2, "15", 0x4BFF, true}, {2, "15", 0x4C00, false},
-        {4, "3", 0x01FF, true}, {4, "3", 0x0200, false}, {4, "6", 0x4010, true}, {4, "6", 0x41FF, true},
+        {1, "1", 0x006F, true},  {1, "1", 0x0070, false}, {3, "5", 0x4000, true},   {3, "5", 0x3FFF, false},
+        {2, "4", 0x0BFF, true},  {2, "4", 0x0C00, false}, {2, "15", 0x4BFF, true},  {2, "15", 0x4C00, false},
+        {4, "3", 0x01FF, true},  {4, "3", 0x0200, false}, {4, "6", 0x4010, true},   {4, "6", 0x41FF, true},
         {4, "6", 0x4200, false}, {4, "2", 0x4010, false}, {4, "16", -1, false},
     };
     ModelState m;

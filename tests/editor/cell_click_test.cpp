@@ -7,6 +7,9 @@
 
 #include <functional>
 
+// The tables of this file are laid out by hand, one case or row a line.
+// clang-format off
+
 namespace tk880::test {
 namespace {
 
@@ -417,3 +420,4 @@ TEST(CellHelp, ClickShowsItAndDtFiveFieldbusKeepsTheOldText)
 
 }  // namespace
 }  // namespace tk880::test
+// clang-format on

@@ -19,8 +19,7 @@ void runTable(CellHarness& h, int port, Slot (*slotOf)(int row), const std::vect
 {
     for (const TypedCase& c : cases) {
         EXPECT_EQ(h.type(c.row, c.typed), c.shown) << "row " << c.row << " typed '" << c.typed << "'";
-        EXPECT_EQ(h.port(port)[slotOf(c.row)], c.stored)
-            << "row " << c.row << " typed '" << c.typed << "'";
+        EXPECT_EQ(h.port(port)[slotOf(c.row)], c.stored) << "row " << c.row << " typed '" << c.typed << "'";
     }
 }
 
@@ -61,15 +60,19 @@ TEST(EditCommit, EthernetSlaveRowsOfTheKv610qt)
     h.port(0)[Slot::TcpSlaveCheckUnitId] = "开启";
     h.rebuild();
     h.selectRoot(kRootEthernet);
-    runTable(h, 0, [](int row) { return row == 8 ? Slot::TcpSlaveUnitId : row == 15 ? Slot::ReadOnlyStart : Slot::ReadWriteStart; },
-             {
-                 {8, "0", "1", "1"},
-                 {8, "255", "255", "255"},
-                 {8, "256", "255", "255"},
-                 {15, "65535", "65535", "65535"},
-                 {15, "65536", "65535", "65535"},
-                 {16, "7", "7", "7"},
-             });
+    runTable(
+        h, 0,
+        [](int row) {
+            return row == 8 ? Slot::TcpSlaveUnitId : row == 15 ? Slot::ReadOnlyStart : Slot::ReadWriteStart;
+        },
+        {
+            {8, "0", "1", "1"},
+            {8, "255", "255", "255"},
+            {8, "256", "255", "255"},
+            {15, "65535", "65535", "65535"},
+            {15, "65536", "65535", "65535"},
+            {16, "7", "7", "7"},
+        });
 }
 
 TEST(EditCommit, SerialPortOfTheKvs600qt)
@@ -78,7 +81,12 @@ TEST(EditCommit, SerialPortOfTheKvs600qt)
     h.port(1)[Slot::MasterOutputMode] = "脉冲输出";
     h.rebuild();
     h.selectRoot(kRootSerial);
-    runTable(h, 1, [](int row) { return row == 10 ? Slot::MasterPulseTime : row == 11 ? Slot::MasterScanRatio : Slot::MasterPollDelay; },
+    runTable(h, 1,
+             [](int row) {
+                 return row == 10   ? Slot::MasterPulseTime
+                        : row == 11 ? Slot::MasterScanRatio
+                                    : Slot::MasterPollDelay;
+             },
              {
                  {10, "0", "0", "0"},  // the pulse row takes 0..2500 here
                  {10, "2501", "0", "0"},
@@ -101,8 +109,8 @@ TEST(EditCommit, EtherNetIpByteCountsShowTheirMessages)
     EXPECT_EQ(h.port(0)[Slot::EipInput102], "248");
     EXPECT_EQ(h.port(0)[Slot::EipInput112], "5");
     EXPECT_EQ(h.port(0)[Slot::EipIp], "10.0.0.1");
-    EXPECT_EQ(h.prompter.shown,
-              (std::vector<std::string>{"\"输入字节数Instance102\"数据越界,范围5～248", "\"输出字节数Instance101\"含有非法字符"}));
+    EXPECT_EQ(h.prompter.shown, (std::vector<std::string>{"\"输入字节数Instance102\"数据越界,范围5～248",
+                                                          "\"输出字节数Instance101\"含有非法字符"}));
 }
 
 TEST(EditCommit, FieldbusStoresNothingAndCountsAsNoChange)
@@ -231,9 +239,9 @@ TEST_F(CommandCommit, ByteCountFollowsCountAndBitForEveryFunctionCode)
         const char* bytes;
     };
     const Case cases[] = {
-        {"3", "11", nullptr, "22"}, {"4", "1", nullptr, "2"},   {"16", "10", nullptr, "20"},
-        {"1", "12", "0", "2"},      {"2", "3", "6", "2"},       {"15", "9", "0", "2"},
-        {"15", "8", "1", "2"},      {"1", "8", "0", "1"},       {"5", nullptr, "7", "1"},
+        {"3", "11", nullptr, "22"}, {"4", "1", nullptr, "2"}, {"16", "10", nullptr, "20"},
+        {"1", "12", "0", "2"},      {"2", "3", "6", "2"},     {"15", "9", "0", "2"},
+        {"15", "8", "1", "2"},      {"1", "8", "0", "1"},     {"5", nullptr, "7", "1"},
     };
     for (const Case& c : cases) {
         setUp(Mode::Kv610qt, c.fc);
@@ -552,23 +560,27 @@ TEST(EditCommit, RefusalsNameTheRule)
 {
     struct Case {
         Mode mode;
-        const char* fc;     // a command of port 0 with this code; nullptr: the item below
-        const char* root;   // root selected when fc is null
+        const char* fc;    // a command of port 0 with this code; nullptr: the item below
+        const char* root;  // root selected when fc is null
         int row;
         const char* typed;
-        const char* line;   // nullptr: accepted, nothing reported
+        const char* line;  // nullptr: accepted, nothing reported
     };
     const Case cases[] = {
-        {Mode::Kv610qt, "3", nullptr, 4, "200", "“内存映射起始地址(十六进制)”未接受：十六进制地址 0000H～01FFH"},
-        {Mode::Kv610qt, "16", nullptr, 4, "g", "“内存映射起始地址(十六进制)”未接受：十六进制地址 0000H～01FFH 或 4000H～41FFH"},
+        {Mode::Kv610qt, "3", nullptr, 4, "200",
+         "“内存映射起始地址(十六进制)”未接受：十六进制地址 0000H～01FFH"},
+        {Mode::Kv610qt, "16", nullptr, 4, "g",
+         "“内存映射起始地址(十六进制)”未接受：十六进制地址 0000H～01FFH 或 4000H～41FFH"},
         {Mode::Kv610qt, "3", nullptr, 4, "0x1A", nullptr},
         {Mode::Kv610qt, "3", nullptr, 3, "123", "“数据个数”未接受：范围 1～122"},
         {Mode::Type0, "1", nullptr, 3, "0", "“数据个数”未接受：范围 1～400"},
         {Mode::Kv610qt, "3", nullptr, 2, "007", "“Modbus寄存器起始地址”未接受：范围 0～65535"},
         {Mode::Kv610qt, "1", nullptr, 5, "8", "“内存映射位偏移量(0～7)”未接受：范围 0～7"},
         {Mode::Kv610qt, "1", nullptr, 5, "7", nullptr},
-        {Mode::Kv610qt, nullptr, kRootEthernet.data(), 9, "200", "“响应等待时间(300～60000ms)”未接受：范围 300～60000"},
-        {Mode::Kv610qt, nullptr, kRootEthernet.data(), 2, "1.2.3", "“IP地址”未接受：IP地址：四段0～255的数字，以点分隔"},
+        {Mode::Kv610qt, nullptr, kRootEthernet.data(), 9, "200",
+         "“响应等待时间(300～60000ms)”未接受：范围 300～60000"},
+        {Mode::Kv610qt, nullptr, kRootEthernet.data(), 2, "1.2.3",
+         "“IP地址”未接受：IP地址：四段0～255的数字，以点分隔"},
         {Mode::Kvs600qt, nullptr, kRootSerial.data(), 11, "0", "“扫描比率(1～255)”未接受：范围 1～255"},
     };
     for (const Case& c : cases) {

@@ -105,7 +105,7 @@ TEST(ChoiceCommit, SelectionCommitForAnotherSelectionStoresButLeavesTheGrid)
     ASSERT_EQ(h.click(1), CellEditorKind::Choice);
     h.selectNode(1, 2);
     const GridContent before = h.grid().content();
-    h.cells().choiceSelected(1);  // "关闭"
+    h.cells().choiceSelected(1);                          // "关闭"
     EXPECT_EQ(h.port(1).nodes[0].statusEnabled, "关闭");  // the clicked node, not the selected one
     EXPECT_EQ(h.port(1).nodes[1].statusEnabled, "开启");
     EXPECT_TRUE(h.grid().content() == before);
@@ -249,8 +249,8 @@ TEST_F(ProtocolSwitch, SlaveOnTheKvs600qtRemovesEveryNodeAndTheSerialRoot)
     make(Mode::Kvs600qt);
     h->prompter.answers = {true};
     h->choose(0, "Modbus TCP从站");
-    EXPECT_EQ(h->prompter.shown,
-              (std::vector<std::string>{"确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站及串口信息!"}));
+    EXPECT_EQ(h->prompter.shown, (std::vector<std::string>{
+                                     "确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站及串口信息!"}));
     EXPECT_EQ(dumpTree(h->tree()), "现场总线;以太网");
     for (int p = 0; p < kPortCount; ++p) {
         EXPECT_EQ(h->port(p).nodeCount, 0);
@@ -284,7 +284,8 @@ TEST_F(ProtocolSwitch, SlaveOnTheKv610qtShowsTheRegisterRows)
     make(Mode::Kv610qt);
     h->prompter.answers = {true};
     h->choose(0, "Modbus TCP从站");
-    EXPECT_EQ(h->prompter.shown, (std::vector<std::string>{"确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站信息!"}));
+    EXPECT_EQ(h->prompter.shown,
+              (std::vector<std::string>{"确定选择Modbus TCP从站吗？点击确定后会删除Modbus TCP主站信息!"}));
     // OK deletes the master's nodes: Cancel is the default.
     EXPECT_EQ(h->prompter.defaultNo, h->prompter.shown);
     EXPECT_EQ(dumpTree(h->tree()), "现场总线;以太网");

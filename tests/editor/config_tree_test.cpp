@@ -31,11 +31,14 @@ struct RootsCase {
     const char* name;
     Mode mode;
     const char* roots;
-    const char* fieldbus;                // label of the remembered fieldbus root ("" = none)
-    std::array<const char*, 4> ports;    // labels of the remembered port roots
+    const char* fieldbus;              // label of the remembered fieldbus root ("" = none)
+    std::array<const char*, 4> ports;  // labels of the remembered port roots
 };
 
-void PrintTo(const RootsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RootsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RebuildRootsTest : public ::testing::TestWithParam<RootsCase> {};
 
@@ -87,7 +90,10 @@ struct RebuildCase {
     std::string tree;
 };
 
-void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RebuildCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RebuildAllTest : public ::testing::TestWithParam<RebuildCase> {};
 
@@ -127,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     EveryMode, RebuildAllTest,
     ::testing::Values(
         // Serial types show port 0 only while it is a Modbus master; the reset leaves it at TCP master.
-        RebuildCase{"Type0ResetProtocol", Mode::Type0,
-                    [](State& s) { twoNodes(s, 0, "Modbus TCP主站"); }, "现场总线;子网"},
+        RebuildCase{"Type0ResetProtocol", Mode::Type0, [](State& s) { twoNodes(s, 0, "Modbus TCP主站"); },
+                    "现场总线;子网"},
         RebuildCase{"Type0Master", Mode::Type0, [](State& s) { twoNodes(s, 0, "Modbus主站"); },
                     roots("现场总线;子网", kTwoNodes)},
         RebuildCase{"Type1Master", Mode::Type1, [](State& s) { twoNodes(s, 0, "Modbus主站"); },
@@ -175,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](State& s) {
                         s.store().ports[0][Slot::Protocol] = "Modbus主站";
                         addNode(s, 0, "节点1");
-                        addCommand(s, 0, 1, "7");   // unknown function code
-                        addCommand(s, 0, 0, "3");   // no node
-                        addCommand(s, 0, 2, "3");   // beyond NodeCount
+                        addCommand(s, 0, 1, "7");  // unknown function code
+                        addCommand(s, 0, 0, "3");  // no node
+                        addCommand(s, 0, 2, "3");  // beyond NodeCount
                         addCommand(s, 0, 1, "15");
                     },
                     "现场总线;子网[节点1(1)[写多个线圈(4)]]"}),
@@ -258,7 +264,8 @@ TEST(RebuildAll, KeepingThePlaceFallsBackToWhatIsLeft)
         {"command gone", [](CONFIG& p) { p.commandCount = 2; },
          [](const ConfigTree& t) { return t.findNode(0, 1); }, true},
         // The node went too: its root.
-        {"node gone", [](CONFIG& p) {
+        {"node gone",
+         [](CONFIG& p) {
              p.nodeCount = 0;
              p.commandCount = 0;
          },

@@ -91,9 +91,9 @@ TEST(ConflictCheck, ClaimantsOfLocalWritesStatusBitsAndOutputCells)
 {
     State s = freshState(ModelChoice::Kvs600qt);
     putNode(s, 0, "1", "10.0.0.2", true, "20", "3");
-    putCommand(s, 0, 1, "16", "1", "20");    // local exchange under the status bit
+    putCommand(s, 0, 1, "16", "1", "20");  // local exchange under the status bit
     putCommand(s, 0, 1, "5", "1", "4001", "2");
-    putCommand(s, 0, 1, "6", "1", "4000");   // 4000 and 4001
+    putCommand(s, 0, 1, "6", "1", "4000");  // 4000 and 4001
     putNode(s, 1, "7");
     putCommand(s, 1, 1, "16", "1", "4001");
     ConflictCheck check(s);
@@ -172,7 +172,7 @@ TEST(ConflictCheck, AddressesOutsideTheMapAreNotCounted)
     putCommand(s, 0, 1, "16", "2", "3fff");      // local write running into the output area
     putCommand(s, 0, 1, "1", "100000000", "ffffffffffffff");
     putCommand(s, 0, 1, "15", "99999999999999999999", "-ffffffffffffffffff", "3");
-    putCommand(s, 0, 1, "2", "16", "-1", "0");   // only the bits from byte 0 on
+    putCommand(s, 0, 1, "2", "16", "-1", "0");  // only the bits from byte 0 on
     ConflictCheck check(s);
     const ConflictMap& m = check.map();
     EXPECT_EQ(check.items().size(), 9u);
@@ -195,9 +195,9 @@ TEST(ConflictCheck, ClaimsInsideTheMapAreNotMarked)
 {
     State s = freshState(ModelChoice::Kv610qt);
     putNode(s, 0, "1", "", true, "3ffd", "7");
-    putCommand(s, 0, 1, "3", "1", "3ffe");   // ends on the last input byte
-    putCommand(s, 0, 1, "6", "1", "7ffe");   // ends on the last output byte
-    putCommand(s, 0, 1, "1", "0", "5000");   // claims no bit at all
+    putCommand(s, 0, 1, "3", "1", "3ffe");  // ends on the last input byte
+    putCommand(s, 0, 1, "6", "1", "7ffe");  // ends on the last output byte
+    putCommand(s, 0, 1, "1", "0", "5000");  // claims no bit at all
     ConflictCheck check(s);
     EXPECT_EQ(check.map().outsideMapCount(), 0u);
     EXPECT_FALSE(s.flags.conflictPresent);

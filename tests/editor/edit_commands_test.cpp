@@ -11,11 +11,11 @@
 namespace tk880 {
 namespace {
 
+using test::dumpTree;
 using test::putCommand;
 using test::putNode;
 using test::ScriptedPrompter;
 using test::Unscripted;
-using test::dumpTree;
 
 // The tree a rebuild from the store would show; every operation must leave the same tree.
 std::string rebuiltTree(const State& s)
@@ -83,16 +83,15 @@ TEST_F(EditCommandsTest, PickerAddsCommandsUnderTheSelectedNode)
     // The picker keeps adding to the node it was opened on, although each new command is selected.
     const ItemId second = node(0, 2);
     editor.selectItem(second);
-    EXPECT_EQ(commands.addCommandFromPicker(2, second), 1);   // 03
+    EXPECT_EQ(commands.addCommandFromPicker(2, second), 1);  // 03
     EXPECT_EQ(editor.tree().selected(), command(0, 1));
     EXPECT_EQ(commands.addCommandFromPicker(7, second), std::nullopt);  // 08 诊断
-    EXPECT_EQ(commands.addCommandFromPicker(13, second), 2);  // 16
+    EXPECT_EQ(commands.addCommandFromPicker(13, second), 2);            // 16
     EXPECT_EQ(editor.tree().selected(), command(0, 2));
     editor.selectItem(node(0, 1));
-    EXPECT_EQ(commands.addCommandFromPicker(4), 3);   // 05
-    EXPECT_EQ(dumpTree(editor.tree()),
-              "现场总线;以太网[节点-192.168.0.20-1(1)[写单个线圈(3)];"
-              "节点-192.168.0.20-2(2)[读保持寄存器(1);预置多个寄存器(2)]];串口");
+    EXPECT_EQ(commands.addCommandFromPicker(4), 3);  // 05
+    EXPECT_EQ(dumpTree(editor.tree()), "现场总线;以太网[节点-192.168.0.20-1(1)[写单个线圈(3)];"
+                                       "节点-192.168.0.20-2(2)[读保持寄存器(1);预置多个寄存器(2)]];串口");
     EXPECT_EQ(state.store().ports[0].commands[2].dataCount, "1");
     EXPECT_TRUE(editor.tree().isExpanded(node(0, 2)));
     expectInStep();
@@ -182,7 +181,10 @@ struct MenuCase {
     EditEnables enables;
 };
 
-void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MenuCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ContextMenuTest : public ::testing::TestWithParam<MenuCase> {};
 

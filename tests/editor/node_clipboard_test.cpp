@@ -35,7 +35,7 @@ TEST(NodeClipboard, StartsEmptyAndCopiesByLabelKey)
         {"节点-3", -1, true, "3", false},   // no port
         {"以太网", 0, false, "-1", false},  // not a node
         {"读保持寄存器", 0, false, "-1", false},
-        {"节点-", 0, true, "", true},        // five bytes or fewer: empty key, number 0
+        {"节点-", 0, true, "", true},  // five bytes or fewer: empty key, number 0
     };
     for (const Case& c : cases) {
         clip.copy(c.label, c.port, c.isNode);

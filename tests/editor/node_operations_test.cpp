@@ -107,13 +107,11 @@ TEST_P(NewCommand, TakesNodeIdentityAndTypeDefaults)
     EXPECT_TRUE(s.flags.modified);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, NewCommand,
-                         ::testing::Values(NewCommandCase{0, "3", "不交换", "", ""},
-                                           NewCommandCase{2, "5", "不交换", "1", "1"},
-                                           NewCommandCase{3, "3", "全字", "", ""},
-                                           NewCommandCase{3, "6", "全字", "1", "2"},
-                                           NewCommandCase{4, "16", "不交换", "", ""},
-                                           NewCommandCase{1, "1", "不交换", "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Types, NewCommand,
+    ::testing::Values(NewCommandCase{0, "3", "不交换", "", ""}, NewCommandCase{2, "5", "不交换", "1", "1"},
+                      NewCommandCase{3, "3", "全字", "", ""}, NewCommandCase{3, "6", "全字", "1", "2"},
+                      NewCommandCase{4, "16", "不交换", "", ""}, NewCommandCase{1, "1", "不交换", "", ""}));
 
 TEST(NodeOperations, The129thCommandIsRefused)
 {
@@ -216,8 +214,8 @@ TEST(FunctionPicker, FourteenEntriesOfWhichEightAddCommands)
     ASSERT_EQ(kPickerEntries.size(), 14u);
     EXPECT_EQ(kPickerEntries[0].text, "01 读线圈状态");
     EXPECT_EQ(kPickerEntries[13].text, "16 预置多个寄存器");
-    const std::vector<std::string_view> expected = {"1", "2", "3", "4", "5", "6", "", "",
-                                                    "",  "",  "",  "",  "15", "16"};
+    const std::vector<std::string_view> expected = {"1", "2", "3", "4", "5", "6",  "",
+                                                    "",  "",  "",  "",  "",  "15", "16"};
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(pickerFunctionCode(i), expected[static_cast<size_t>(i)]) << i;
     EXPECT_EQ(kPickerEntries[7].text, "08 诊断");

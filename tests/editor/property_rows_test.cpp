@@ -9,6 +9,9 @@
 #include <set>
 #include <vector>
 
+// The tables of this file are laid out by hand, one case or row a line.
+// clang-format off
+
 namespace tk880 {
 namespace {
 
@@ -582,3 +585,4 @@ TEST(FormLayoutTest, SizesFollowTheTextHeight)
 
 }  // namespace
 }  // namespace tk880
+// clang-format on

@@ -39,7 +39,8 @@ Snapshot snap(CellHarness& h)
     s.tree = dumpTree(h.tree());
     s.selected = h.tree().identify(h.tree().selected());
     s.modified = h.state().flags.modified;
-    s.flags = {h.state().flags.conflictChecked, h.state().flags.conflictPresent, h.state().flags.tcpSlaveActive};
+    s.flags = {h.state().flags.conflictChecked, h.state().flags.conflictPresent,
+               h.state().flags.tcpSlaveActive};
     return s;
 }
 
@@ -79,9 +80,9 @@ std::string storeDifference(const ConfigStore& a, const ConfigStore& b)
     if (want.tree != got.tree)
         return ::testing::AssertionFailure() << "tree\n  want " << want.tree << "\n  got  " << got.tree;
     if (withSelection && !(want.selected == got.selected))
-        return ::testing::AssertionFailure() << "selection " << want.selected.rootLabel << "/"
-                                             << want.selected.number << " became " << got.selected.rootLabel
-                                             << "/" << got.selected.number;
+        return ::testing::AssertionFailure()
+               << "selection " << want.selected.rootLabel << "/" << want.selected.number << " became "
+               << got.selected.rootLabel << "/" << got.selected.number;
     if (withModified && want.modified != got.modified)
         return ::testing::AssertionFailure() << "Modified " << want.modified << " became " << got.modified;
     if (want.flags.conflictChecked != got.flags.conflictChecked ||
@@ -168,7 +169,7 @@ struct StepCase {
     std::function<void(Desk&)> act;
     const char* name;  // the step's name, as the Edit menu shows it; null: named after the row
     ItemKind redoSelects;
-    int row = -1;      // the row whose caption names a value step
+    int row = -1;  // the row whose caption names a value step
 };
 
 class EveryKindOfStep : public ::testing::TestWithParam<StepCase> {};
@@ -179,7 +180,8 @@ TEST_P(EveryKindOfStep, UndoAndRedoLeadToTheStatesSeen)
     Desk d(c.mode);
     c.prepare(d);
     const Snapshot before = snap(d.h);
-    const std::string name = c.name ? std::string(c.name) : steps::valueStep(d.h.grid().content().caption(c.row));
+    const std::string name =
+        c.name ? std::string(c.name) : steps::valueStep(d.h.grid().content().caption(c.row));
     const size_t steps = d.history().position();
     c.act(d);
     const Snapshot after = snap(d.h);
@@ -228,8 +230,8 @@ const StepCase kStepCases[] = {
      "增加节点", ItemKind::Node},
     {"DeleteNodeRenumbers", Mode::Kvs600qt, [](Desk& d) { d.select(0, 1); },
      [](Desk& d) { d.commands.deleteNode(); }, "删除节点", ItemKind::Port},
-    {"AddCommand", Mode::Type2, [](Desk& d) { d.select(2, 3); },
-     [](Desk& d) { d.commands.addCommand("16"); }, "增加命令", ItemKind::Command},  // the new command
+    {"AddCommand", Mode::Type2, [](Desk& d) { d.select(2, 3); }, [](Desk& d) { d.commands.addCommand("16"); },
+     "增加命令", ItemKind::Command},  // the new command
     {"DeleteCommandRenumbers", Mode::Kvs600qt, [](Desk& d) { d.select(0, 0, 2); },
      [](Desk& d) { d.commands.deleteCommand(); }, "删除命令", ItemKind::Node},
     {"PasteNodeWithItsCommands", Mode::Kvs600qt,
@@ -308,8 +310,9 @@ TEST_P(RandomSequences, UndoneToTheStartAndRedoneToTheEnd)
     };
     std::vector<Snapshot> seen{look()};  // seen[k]: the state after k steps, as last seen
 
-    const char* const typed[] = {"1", "5", "9", "255", "0", "05", "300", "2000", "1a", "4010", "f3",
-                                 "192.168.0.7", "192.168.0.20", "abc", ""};
+    const char* const typed[] = {"1",    "5",  "9",    "255", "0",           "05",           "300",
+                                 "2000", "1a", "4010", "f3",  "192.168.0.7", "192.168.0.20", "abc",
+                                 ""};
     const char* const codes[] = {"1", "2", "3", "4", "5", "6", "15", "16"};
     std::ostringstream trail;
     size_t made = 0;  // steps made in the run, kept or cut off since
@@ -333,9 +336,7 @@ TEST_P(RandomSequences, UndoneToTheStartAndRedoneToTheEnd)
         trail << kind << ' ';
         switch (kind) {
         case 0:
-        case 1:
-            editor.selectItem(items[pick(items.size())]);
-            break;
+        case 1: editor.selectItem(items[pick(items.size())]); break;
         case 2:
             if (cells.click(static_cast<int>(pick(17)), 1) == CellEditorKind::Edit)
                 cells.setEditText(typed[pick(std::size(typed))]);
@@ -446,7 +447,7 @@ TEST(UndoModified, FollowsTheSavedState)
     ASSERT_TRUE(d.h.editor().undo());
     EXPECT_FALSE(d.h.state().flags.modified);  // back at the saved state
     ASSERT_TRUE(d.h.editor().undo());
-    EXPECT_TRUE(d.h.state().flags.modified);   // leaving it
+    EXPECT_TRUE(d.h.state().flags.modified);  // leaving it
     ASSERT_TRUE(d.h.editor().redo());
     EXPECT_FALSE(d.h.state().flags.modified);
 
@@ -465,12 +466,12 @@ TEST(UndoModified, RefusedAndUnchangedValuesAreNoStep)
 {
     Desk d(Mode::Kvs600qt);
     d.h.selectRoot(kRootEthernet);
-    EXPECT_EQ(d.h.type(9, "299"), "1000");  // refused by its check
+    EXPECT_EQ(d.h.type(9, "299"), "1000");   // refused by its check
     EXPECT_EQ(d.h.type(9, "1000"), "1000");  // the value it holds
     d.h.selectNode(0, 1);
     d.h.prompter.answers.clear();
     EXPECT_EQ(d.h.type(0, "3"), "1");  // node 3 has this address at the same server
-    d.h.choose(2, "开启");               // the status it has
+    d.h.choose(2, "开启");             // the status it has
     EXPECT_EQ(d.history().stepCount(), 0u);
     EXPECT_FALSE(d.history().canUndo());
     // Nothing was stored, so nothing is unsaved.

@@ -134,8 +134,8 @@ TEST(ImageDecoder, CountsAreCutToTheLayoutLimit)
         uint32_t announced;
         int expected;
     };
-    for (const Case& c : {Case{false, 60, 48}, Case{true, 200, 128}, Case{true, 0xFFFFFFFF, 128},
-                          Case{false, 48, 48}}) {
+    for (const Case& c :
+         {Case{false, 60, 48}, Case{true, 200, 128}, Case{true, 0xFFFFFFFF, 128}, Case{false, 48, 48}}) {
         auto state = downloadState(ModelChoice::Kv610qt);
         // Only the header and the count arrive: every entry reads as zeros.
         std::vector<uint8_t> b(68, 0);
@@ -261,9 +261,8 @@ TEST(ImageDecoder, UploadRecomputesPort0ByteCountsWithTheMappingRule)
         uint8_t mapBit;
         const char* bytes;
     };
-    const Case cases[] = {{1, 8, 0, "1"}, {1, 3, 6, "2"}, {2, 16, 0, "2"}, {15, 9, 0, "2"},
-                          {3, 10, 0, "20"}, {16, 4, 0, "8"}, {6, 1, 0, "2"}, {5, 0, 7, "1"},
-                          {9, 10, 0, "0"},  {1, 0, 0, "0"}};
+    const Case cases[] = {{1, 8, 0, "1"},  {1, 3, 6, "2"}, {2, 16, 0, "2"}, {15, 9, 0, "2"}, {3, 10, 0, "20"},
+                          {16, 4, 0, "8"}, {6, 1, 0, "2"}, {5, 0, 7, "1"},  {9, 10, 0, "0"}, {1, 0, 0, "0"}};
     auto state = downloadState(ModelChoice::Kvs600qt);
     state->store().ports[1].commands[0].byteCount = "kept";
     auto b = fixedAnswer();
@@ -330,7 +329,10 @@ struct RoundTripCase {
     int commands;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -392,14 +394,14 @@ TEST_P(RoundTrip, StoreImageStore)
             node.statusAddress = "1f";
             number = eth.nodeCount;
         }
-        CommandEntry& command = addCommand(eth, number, k % 2 ? "16" : "1", std::to_string(k + 1),
-                                           k % 2 ? "40a0" : "c");
+        CommandEntry& command =
+            addCommand(eth, number, k % 2 ? "16" : "1", std::to_string(k + 1), k % 2 ? "40a0" : "c");
         command.registerStart = std::to_string(100 * k);
         command.mapBit = std::to_string(k % 8);
         command.scanMode = k % 3 ? "快速扫描" : "慢速扫描";
         command.byteSwap = k % 2 ? "二字节交换" : "不交换";
-        command.byteCount = std::to_string(
-            commandByteCount(command.functionCode, command.dataCount, command.mapBit));
+        command.byteCount =
+            std::to_string(commandByteCount(command.functionCode, command.dataCount, command.mapBit));
     }
     if (c.model == ModelChoice::Kvs600qt) {
         CONFIG& serial = store.ports[1];
@@ -427,9 +429,8 @@ TEST_P(RoundTrip, StoreImageStore)
 
     auto target = downloadState(c.model);
     decodeUploadAnswer(*target, c.firmware, image.bytes.data(), image.bytes.size());
-    EXPECT_EQ(target->store().fieldbus, c.model == ModelChoice::Kvs600en
-                                            ? downloadState(c.model)->store().fieldbus
-                                            : store.fieldbus);
+    EXPECT_EQ(target->store().fieldbus,
+              c.model == ModelChoice::Kvs600en ? downloadState(c.model)->store().fieldbus : store.fieldbus);
     EXPECT_EQ(target->store().ports[0].slots, eth.slots);
     EXPECT_EQ(target->store().ports[0].nodeCount, eth.nodeCount);
     EXPECT_EQ(target->store().ports[0], eth);

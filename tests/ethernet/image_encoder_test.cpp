@@ -1,8 +1,8 @@
 #include "EthernetFixtures.h"
 
-#include "model/ChoiceFields.h"
 #include "ethernet/FrameHeader.h"
 #include "ethernet/ImageEncoder.h"
+#include "model/ChoiceFields.h"
 
 #include <algorithm>
 #include <tuple>
@@ -84,8 +84,8 @@ TEST(ImageEncoder, EthernetCommandEntryAndItsOwningNode)
     const auto image = encodeImage(state->store(), ImageLayout::Fixed);
     EXPECT_EQ(be32(image, 64), 2u);
     const std::vector<uint8_t> entry(image.begin() + 68, image.begin() + 88);
-    EXPECT_EQ(entry, (std::vector<uint8_t>{192, 168, 0, 20, 1, 16, 0x9C, 0x41, 0, 10, 0x40, 0x10, 3,
-                                           1, 1, 0, 1, 5, 0x00, 0xF3}));
+    EXPECT_EQ(entry, (std::vector<uint8_t>{192,  168,  0, 20, 1, 16, 0x9C, 0x41, 0,    10,
+                                           0x40, 0x10, 3, 1,  1, 0,  1,    5,    0x00, 0xF3}));
     // No node with that address and server IP: the status bytes stay zero.
     EXPECT_EQ(be32(image, 88), 0xC0A80063u);
     EXPECT_TRUE(allZero(image, 88 + 16, 88 + 20));
@@ -103,7 +103,7 @@ TEST(ImageEncoder, SerialPartOfTheFixedImage)
                          {Slot::MasterScanRatio, "20"},
                          {Slot::Protocol, "通用模式"},  // commands are sent whatever the protocol
                      });
-    addNode(serial, "-1");                 // an unset address owns nothing
+    addNode(serial, "-1");  // an unset address owns nothing
     NodeEntry& node = addNode(serial, "3");
     node.statusBit = "2";
     node.statusAddress = "1";
@@ -207,8 +207,7 @@ TEST(ImageEncoder, EffectiveUnitIdentifierOfTheSlave)
         eth[Slot::Protocol] = "Modbus TCP从站";
         eth[Slot::TcpSlaveCheckUnitId] = c.check;
         eth[Slot::TcpSlaveUnitId] = c.id;
-        EXPECT_EQ(encodeImage(state->store(), ImageLayout::Fixed)[44], c.sent)
-            << c.check << " " << c.id;
+        EXPECT_EQ(encodeImage(state->store(), ImageLayout::Fixed)[44], c.sent) << c.check << " " << c.id;
     }
 }
 

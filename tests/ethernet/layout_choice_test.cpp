@@ -6,8 +6,7 @@
 namespace tk880::test {
 namespace {
 
-const std::string kNoReadFunctionCode =
-    "该固件版本不支持Modbus TCP主站读取数据功能码功能，其他配置正常下载";
+const std::string kNoReadFunctionCode = "该固件版本不支持Modbus TCP主站读取数据功能码功能，其他配置正常下载";
 const std::string kNoReadOnlyStart = "该固件版本不支持只读寄存器首地址功能，其他配置正常下载";
 const std::string kNoReadWriteStart = "该固件版本不支持读写寄存器首地址功能，其他配置正常下载";
 const std::string kDigitsOnly = "请填写正确的地址!必须全为数字";
@@ -40,8 +39,7 @@ TEST(LayoutChoice, ByModelAndFirmware)
     for (const Case& c : cases) {
         ModelState model;
         model.apply(c.model);
-        EXPECT_EQ(imageLayoutFor(model, c.firmware), c.layout)
-            << modelName(c.model) << " " << c.firmware;
+        EXPECT_EQ(imageLayoutFor(model, c.firmware), c.layout) << modelName(c.model) << " " << c.firmware;
     }
     ModelState serial;
     serial.deviceType = 3;
@@ -84,9 +82,8 @@ TEST(LayoutChoice, NewerKv610qtFirmwareChecksRegisterStartsForDigits)
         bool go;
     };
     const Case cases[] = {
-        {"0", "0", true},      {"12", "65535", true}, {" 12", "0", false},
-        {"0", "12a", false},   {"0abc", "", true},    {"+5", "0", false},
-        {"00", "-0", true},
+        {"0", "0", true},   {"12", "65535", true}, {" 12", "0", false}, {"0", "12a", false},
+        {"0abc", "", true}, {"+5", "0", false},    {"00", "-0", true},
     };
     for (const Case& c : cases) {
         auto state = downloadState(ModelChoice::Kv610qt);
@@ -96,8 +93,7 @@ TEST(LayoutChoice, NewerKv610qtFirmwareChecksRegisterStartsForDigits)
         const LayoutDecision decision = chooseDownloadLayout(*state, "2.0", prompter);
         EXPECT_EQ(decision.go, c.go) << '"' << c.readOnly << "\" \"" << c.readWrite << '"';
         EXPECT_EQ(decision.layout, ImageLayout::Compact);
-        EXPECT_EQ(prompter.shown,
-                  c.go ? std::vector<std::string>{} : std::vector<std::string>{kDigitsOnly});
+        EXPECT_EQ(prompter.shown, c.go ? std::vector<std::string>{} : std::vector<std::string>{kDigitsOnly});
     }
 }
 
@@ -135,8 +131,7 @@ TEST(LayoutChoice, FixedImageRefusesMoreThan48CommandsPerPort)
         }
         EXPECT_TRUE(image.bytes.empty());
         const std::string expected = "该网关每个端口最多支持48条命令，" + std::string(c.portName) +
-                                     "端口现有" + std::to_string(c.commands) +
-                                     "条命令，请删减后重新下载!";
+                                     "端口现有" + std::to_string(c.commands) + "条命令，请删减后重新下载!";
         EXPECT_EQ(prompter.shown, std::vector<std::string>{expected});
         EXPECT_EQ(image.message, expected);
     }

@@ -37,7 +37,8 @@ TEST(LinkRoute, DownloadModelChecks)
     };
     for (const Case& c : cases) {
         const auto m = downloadModelMismatch(mode(c.type, c.variant), c.found);
-        EXPECT_EQ(m.value_or(""), c.message ? c.message : "") << c.found << " in " << c.type << "/" << c.variant;
+        EXPECT_EQ(m.value_or(""), c.message ? c.message : "")
+            << c.found << " in " << c.type << "/" << c.variant;
     }
 }
 
@@ -53,13 +54,19 @@ TEST(LinkRoute, UploadQuestionsAndSwitches)
     };
     const Case cases[] = {
         {"KVS-600EN", 5, 0, nullptr, false, std::nullopt},
-        {"KVS-600EN", 4, 1, "当前配置模式为KVS-600QT配置模式,是否自动切换到KVS-600EN配置模式?", true, C::Kvs600en},
-        {"KVS-600EN", 4, 0, "当前配置模式为KV-610QT配置模式,是否自动切换到KVS-600EN配置模式?", true, C::Kvs600en},
-        {"KVS-600QT", 5, 0, "当前配置模式为KVS-600EN配置模式,是否自动切换到KVS-600QT配置模式?", false, C::Kvs600qt},
-        {"KVS-600QT", 4, 0, "当前配置模式为KV-610QT配置模式,是否自动切换到KVS-600QT配置模式?", false, C::Kvs600qt},
+        {"KVS-600EN", 4, 1, "当前配置模式为KVS-600QT配置模式,是否自动切换到KVS-600EN配置模式?", true,
+         C::Kvs600en},
+        {"KVS-600EN", 4, 0, "当前配置模式为KV-610QT配置模式,是否自动切换到KVS-600EN配置模式?", true,
+         C::Kvs600en},
+        {"KVS-600QT", 5, 0, "当前配置模式为KVS-600EN配置模式,是否自动切换到KVS-600QT配置模式?", false,
+         C::Kvs600qt},
+        {"KVS-600QT", 4, 0, "当前配置模式为KV-610QT配置模式,是否自动切换到KVS-600QT配置模式?", false,
+         C::Kvs600qt},
         {"KVS-600QT", 4, 1, nullptr, false, C::Kvs600qt},
-        {"KV-610QT", 5, 0, "当前配置模式为KVS-600EN配置模式,是否自动切换到KV-610QT配置模式?", false, C::Kv610qt},
-        {"KV-610QT", 4, 1, "当前配置模式为KVS-600QT配置模式,是否自动切换到KV-610QT配置模式?", false, C::Kv610qt},
+        {"KV-610QT", 5, 0, "当前配置模式为KVS-600EN配置模式,是否自动切换到KV-610QT配置模式?", false,
+         C::Kv610qt},
+        {"KV-610QT", 4, 1, "当前配置模式为KVS-600QT配置模式,是否自动切换到KV-610QT配置模式?", false,
+         C::Kv610qt},
         {"KV-610QT", 4, 0, nullptr, false, C::Kv610qt},
         {"XX-1", 4, 0, nullptr, false, std::nullopt},
     };

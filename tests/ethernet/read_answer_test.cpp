@@ -10,10 +10,14 @@ namespace {
 // Code in bytes 0..3 (big-endian), bytes 4..5 not compared, length in bytes 6..7, then the body.
 std::vector<uint8_t> answer(uint32_t code, uint16_t length, size_t bodyBytes)
 {
-    std::vector<uint8_t> b = {static_cast<uint8_t>(code >> 24), static_cast<uint8_t>(code >> 16),
-                              static_cast<uint8_t>(code >> 8),  static_cast<uint8_t>(code),
-                              0xAB,                             0xCD,
-                              static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    std::vector<uint8_t> b = {static_cast<uint8_t>(code >> 24),
+                              static_cast<uint8_t>(code >> 16),
+                              static_cast<uint8_t>(code >> 8),
+                              static_cast<uint8_t>(code),
+                              0xAB,
+                              0xCD,
+                              static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(length)};
     b.resize(b.size() + bodyBytes, 0x11);
     return b;
 }

@@ -171,7 +171,7 @@ TEST_F(SearchTest, IgnoredAnswersDoNotEndTheTickAndShortOnesAreDropped)
     GatewayAnswer wrongModel, shortOne, partial, good;
     wrongModel.model = 12345;
     shortOne.size = 15;
-    partial.size = 40;  // past the 16-byte minimum: the missing bytes read as zero
+    partial.size = 40;        // past the 16-byte minimum: the missing bytes read as zero
     partial.ip = 0x7F000009;  // the answer names another address than it came from
     net.onDatagram({0x7F000002, kGatewayPort}, [&](FakeNetwork& n, const FakeDatagram& d) {
         const Endpoint g{0x7F000002, kGatewayPort};

@@ -71,8 +71,9 @@ int connectTo(uint16_t port)
 
 TEST(SimGateway, SearchAnswerCarriesEveryFieldAtItsOffset)
 {
-    tk880::test::EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600EN", "--firmware", "3.12", "--mac",
-                                                 "0a-0b-0c-0d-0e-0f", "--address", "127.0.0.5"});
+    tk880::test::EthernetSimProcess sim(TK880_SIM_PATH,
+                                        {"--model", "KVS-600EN", "--firmware", "3.12", "--mac",
+                                         "0a-0b-0c-0d-0e-0f", "--address", "127.0.0.5"});
     const Bytes a = udpExchange(sim.port(), {0, 0, 0, 3, 0, 0, 0, 0}, 0x7FFFFFFF);
     ASSERT_EQ(a.size(), 68u);
     EXPECT_EQ(Bytes(a.begin(), a.begin() + 4), (Bytes{0, 0, 0, 3}));
@@ -87,7 +88,8 @@ TEST(SimGateway, SearchAnswerCarriesEveryFieldAtItsOffset)
 
 TEST(SimGateway, KeepsTheWrittenImageAndAnswersReadsAndTheRestartWithIt)
 {
-    tk880::test::EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600EN", "--restart-signature", "OPENSAYS"});
+    tk880::test::EthernetSimProcess sim(TK880_SIM_PATH,
+                                        {"--model", "KVS-600EN", "--restart-signature", "OPENSAYS"});
     Bytes image(88, 0);
     image[3] = 6;
     image[7] = 80;
@@ -114,7 +116,8 @@ TEST(SimGateway, KeepsTheWrittenImageAndAnswersReadsAndTheRestartWithIt)
 
 TEST(SimGateway, MonitorStreamsDatagramsWithTheirCountsUntilTheStopFrame)
 {
-    tk880::test::EthernetSimProcess sim(TK880_SIM_PATH, {"--monitor-interval-ms", "50", "--count1", "5", "--count2", "2"});
+    tk880::test::EthernetSimProcess sim(TK880_SIM_PATH,
+                                        {"--monitor-interval-ms", "50", "--count1", "5", "--count2", "2"});
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a = at(sim.monitorPort());
     const Bytes start = {0, 0, 0, 0x0E, 0, 0, 0, 8, 0xEA, 0xEA, 0xEA, 0xEA, 0, 0, 0, 0};

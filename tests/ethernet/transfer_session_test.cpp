@@ -335,21 +335,27 @@ TEST_F(TransferTest, UploadFailuresShowTheirMessageAndReturnNoAnswer)
     const std::vector<Case> cases = {
         {"silent", [](FakeConnection&) {}, "读取配置失败,请确认IP地址和端口号是否正确!"},
         {"closed", [](FakeConnection& c) { c.close(); }, "读取配置失败,请确认IP地址和端口号是否正确!"},
-        {"wrong code", [](FakeConnection& c) {
+        {"wrong code",
+         [](FakeConnection& c) {
              Bytes a = fixedReadAnswer();
              a[3] = 6;
              c.reply(a);
-         }, "读取配置失败!"},
-        {"cut to 1000 bytes", [](FakeConnection& c) {
+         },
+         "读取配置失败!"},
+        {"cut to 1000 bytes",
+         [](FakeConnection& c) {
              Bytes a = fixedReadAnswer();
              a.resize(1000);
              c.reply(a);
-         }, "上载配置报文数据长度不对！"},
-        {"longer than announced", [](FakeConnection& c) {
+         },
+         "上载配置报文数据长度不对！"},
+        {"longer than announced",
+         [](FakeConnection& c) {
              Bytes a = fixedReadAnswer();
              a.push_back(0);
              c.reply(a);
-         }, "上载配置报文数据长度不对！"},
+         },
+         "上载配置报文数据长度不对！"},
     };
     for (const Case& c : cases) {
         FakeClock clk;

@@ -180,8 +180,7 @@ struct RealEnv {
     }
 };
 
-template <typename Env>
-class TransportTest : public ::testing::Test {
+template <typename Env> class TransportTest : public ::testing::Test {
 protected:
     Env env_;
 };
@@ -400,7 +399,8 @@ TEST(Ipv4Text, ParsesOnlyStrictDottedQuads)
 {
     EXPECT_EQ(parseIpv4("192.168.0.10"), 0xC0A8000Au);
     EXPECT_EQ(parseIpv4("255.255.255.255"), 0xFFFFFFFFu);
-    for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "a.b.c.d", "1..2.3", "0001.2.3.4"})
+    for (const char* bad :
+         {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "a.b.c.d", "1..2.3", "0001.2.3.4"})
         EXPECT_FALSE(parseIpv4(bad)) << bad;
     EXPECT_EQ(formatIpv4(0x7F000001), "127.0.0.1");
 }

@@ -2,8 +2,8 @@
 // Configurations for the export tests and the openpyxl reader that checks written workbooks
 // independently of the exporter.
 
-#include "support/StateBuilders.h"
 #include "support/CliRunner.h"
+#include "support/StateBuilders.h"
 
 #include "export/ExportLayout.h"
 #include "model/Slot.h"
@@ -47,7 +47,8 @@ inline void fillTables(CONFIG& port, int nodes, int commands)
 }
 
 // A configuration of the model with named slots on the two first ports and full tables.
-inline State fullState(ModelChoice model, std::string_view ethernetProtocol, int nodes = 36, int commands = 128)
+inline State fullState(ModelChoice model, std::string_view ethernetProtocol, int nodes = 36,
+                       int commands = 128)
 {
     State s = test::freshState(model);
     for (int p = 0; p < 2; ++p) {

@@ -56,7 +56,8 @@ TEST_F(ExportCli, ExportCellsPrintsTheCellsInWritingOrder)
         ASSERT_LT(n, cells.size());
         const json j = json::parse(line);
         const ExportCell& c = cells[n++];
-        EXPECT_EQ(j, json({{"sheet", std::string(c.sheet)}, {"row", c.row}, {"col", c.column}, {"text", c.text}}));
+        EXPECT_EQ(
+            j, json({{"sheet", std::string(c.sheet)}, {"row", c.row}, {"col", c.column}, {"text", c.text}}));
     }
     EXPECT_EQ(n, cells.size());
 }

@@ -35,13 +35,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(h.start(ModelChoice::Kvs600qt));
-        settings().setValue(QString::fromUtf8(kExportTemplateFolderKey), h.dir.filePath(QStringLiteral("templates")));
+        settings().setValue(QString::fromUtf8(kExportTemplateFolderKey),
+                            h.dir.filePath(QStringLiteral("templates")));
         settings().setValue(QString::fromUtf8(kExportOpenKey), false);
         QDir(h.dir.path()).mkpath(QStringLiteral("templates"));
     }
 
     QSettings& settings() { return h.app->settings(); }
-    std::string path(const char* name) const { return QFile::encodeName(h.dir.filePath(QString::fromUtf8(name))).toStdString(); }
+    std::string path(const char* name) const
+    {
+        return QFile::encodeName(h.dir.filePath(QString::fromUtf8(name))).toStdString();
+    }
     const std::vector<GuiPrompter::Shown>& shown() { return h.app->prompter().shown(); }
 
     test::AppHarness h;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// The tables of this file are laid out by hand, one case or row a line.
+// clang-format off
+
 namespace tk880 {
 namespace {
 
@@ -308,3 +311,4 @@ TEST(WorkbookText, ColumnLettersAndEscapes)
 
 }  // namespace
 }  // namespace tk880
+// clang-format on

@@ -294,26 +294,29 @@ TEST_F(WorkbookExport, SheetsWrittenByOtherProgramsAreFilledInPlace)
     const std::string templ = dir.at("user/KV-610QT.xlsx");
     fs::copy_file(std::string(TK880_TEMPLATE_DIR) + "/KV-610QT.xlsx", templ);
     const char* main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    const std::string sheet = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:worksheet xmlns:x=\"") +
-                              main + "\">\n  <x:sheetData>\n"
-                              "    <x:row>\n      <x:c t=\"inlineStr\"><x:is><x:t>协议</x:t></x:is></x:c>\n"
-                              "      <x:c><x:v>7</x:v></x:c>\n    </x:row>\n"
-                              "    <x:row>\n      <x:c><x:f>1+1</x:f><x:v>2</x:v></x:c>\n"
-                              "      <x:c r=\"Z2\" t=\"inlineStr\"><x:is><x:t>保留</x:t></x:is></x:c>\n    </x:row>\n"
-                              "    <x:row r=\"9\"><x:c r=\"A9\" t=\"inlineStr\"><x:is><x:t>页脚</x:t></x:is></x:c></x:row>\n"
-                              "  </x:sheetData>\n</x:worksheet>\n";
-    const std::string chain = std::string("<calcChain xmlns=\"") + main + "\"><c r=\"A2\" i=\"2\"/></calcChain>";
-    setParts(templ,
-             {{"xl/worksheets/sheet2.xml", sheet},
-              {"xl/calcChain.xml", chain},
-              {"xl/_rels/workbook.xml.rels",
-               insertedBefore(readPart(templ, "xl/_rels/workbook.xml.rels"), "</Relationships>",
-                              "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                              "2006/relationships/calcChain\" Target=\"calcChain.xml\"/>")},
-              {"[Content_Types].xml",
-               insertedBefore(readPart(templ, "[Content_Types].xml"), "</Types>",
-                              "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
-                              "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>")}});
+    const std::string sheet =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:worksheet xmlns:x=\"") + main +
+        "\">\n  <x:sheetData>\n"
+        "    <x:row>\n      <x:c t=\"inlineStr\"><x:is><x:t>协议</x:t></x:is></x:c>\n"
+        "      <x:c><x:v>7</x:v></x:c>\n    </x:row>\n"
+        "    <x:row>\n      <x:c><x:f>1+1</x:f><x:v>2</x:v></x:c>\n"
+        "      <x:c r=\"Z2\" t=\"inlineStr\"><x:is><x:t>保留</x:t></x:is></x:c>\n    </x:row>\n"
+        "    <x:row r=\"9\"><x:c r=\"A9\" t=\"inlineStr\"><x:is><x:t>页脚</x:t></x:is></x:c></x:row>\n"
+        "  </x:sheetData>\n</x:worksheet>\n";
+    const std::string chain =
+        std::string("<calcChain xmlns=\"") + main + "\"><c r=\"A2\" i=\"2\"/></calcChain>";
+    setParts(
+        templ,
+        {{"xl/worksheets/sheet2.xml", sheet},
+         {"xl/calcChain.xml", chain},
+         {"xl/_rels/workbook.xml.rels",
+          insertedBefore(readPart(templ, "xl/_rels/workbook.xml.rels"), "</Relationships>",
+                         "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                         "2006/relationships/calcChain\" Target=\"calcChain.xml\"/>")},
+         {"[Content_Types].xml",
+          insertedBefore(readPart(templ, "[Content_Types].xml"), "</Types>",
+                         "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
+                         "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>")}});
 
     State s = test::freshState(ModelChoice::Kv610qt);
     test::putNode(s, 0, "3", "10.0.0.3");
@@ -333,7 +336,8 @@ TEST_F(WorkbookExport, SheetsWrittenByOtherProgramsAreFilledInPlace)
     EXPECT_EQ(eth["A9"]["valign"], "top");
     EXPECT_EQ(readPart(dir.at("out.xlsx"), "xl/calcChain.xml"), "(missing)");
     EXPECT_EQ(readPart(dir.at("out.xlsx"), "[Content_Types].xml").find("calcChain"), std::string::npos);
-    EXPECT_EQ(readPart(dir.at("out.xlsx"), "xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
+    EXPECT_EQ(readPart(dir.at("out.xlsx"), "xl/_rels/workbook.xml.rels").find("calcChain"),
+              std::string::npos);
 }
 
 TEST_F(WorkbookExport, UnusableTemplatesAreRefusedWithOneMessage)
@@ -348,8 +352,10 @@ TEST_F(WorkbookExport, UnusableTemplatesAreRefusedWithOneMessage)
     const Case cases[] = {
         {"not a zip", [&] { writeBytes(bad, "PK this is no workbook"); }, "已损坏：不是 xlsx 文件"},
         {"empty file", [&] { writeBytes(bad, ""); }, "已损坏：不是 xlsx 文件"},
-        {"truncated", [&] { writeBytes(bad, test::readFile(good).substr(0, 900)); }, "已损坏：不是 xlsx 文件"},
-        {"sheet not XML", [&] { copyWithPart(good, bad, "xl/worksheets/sheet2.xml", "<worksheet><sheetData>"); },
+        {"truncated", [&] { writeBytes(bad, test::readFile(good).substr(0, 900)); },
+         "已损坏：不是 xlsx 文件"},
+        {"sheet not XML",
+         [&] { copyWithPart(good, bad, "xl/worksheets/sheet2.xml", "<worksheet><sheetData>"); },
          "已损坏：xl/worksheets/sheet2.xml 不是有效的 XML"},
         {"no workbook part", [&] { copyWithPart(good, bad, "xl/workbook.xml", nullptr); },
          "已损坏：缺少 xl/workbook.xml"},
@@ -358,13 +364,14 @@ TEST_F(WorkbookExport, UnusableTemplatesAreRefusedWithOneMessage)
          "已损坏：xl/styles.xml 中没有单元格格式表"},
         {"missing sheet",
          [&] {
-             const std::string wb = "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/"
-                                    "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
-                                    "officeDocument/2006/relationships\"><sheets>"
-                                    "<sheet name=\"现场总线\" sheetId=\"1\" r:id=\"rId1\"/>"
-                                    "<sheet name=\"以太网\" sheetId=\"2\" r:id=\"rId2\"/>"
-                                    "<sheet name=\"以太网命令列表\" sheetId=\"3\" r:id=\"rId3\"/>"
-                                    "<sheet name=\"串口\" sheetId=\"4\" r:id=\"rId4\"/></sheets></workbook>";
+             const std::string wb =
+                 "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/"
+                 "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
+                 "officeDocument/2006/relationships\"><sheets>"
+                 "<sheet name=\"现场总线\" sheetId=\"1\" r:id=\"rId1\"/>"
+                 "<sheet name=\"以太网\" sheetId=\"2\" r:id=\"rId2\"/>"
+                 "<sheet name=\"以太网命令列表\" sheetId=\"3\" r:id=\"rId3\"/>"
+                 "<sheet name=\"串口\" sheetId=\"4\" r:id=\"rId4\"/></sheets></workbook>";
              copyWithPart(good, bad, "xl/workbook.xml", wb.c_str());
          },
          "中没有工作表“串口命令列表”"},
@@ -419,7 +426,8 @@ TEST(TemplateFolders, UserFolderFromTheEnvironment)
         unsetenv("XDG_CONFIG_HOME");
 
     const TemplateFolders f{"/u", "/opt/tk880/bin"};
-    EXPECT_EQ(templateDirectories(f), (std::vector<std::string>{"/u", "/opt/tk880/bin", "/opt/tk880/share/tk880"}));
+    EXPECT_EQ(templateDirectories(f),
+              (std::vector<std::string>{"/u", "/opt/tk880/bin", "/opt/tk880/share/tk880"}));
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ TEST(DataPaths, ProgramFolderFirstThenTheInstalledShareFolder)
 
     EXPECT_EQ(findDataFile(bin, "KV-610QT.xlsx"), std::nullopt);
     std::ofstream(root / "share" / "tk880" / "KV-610QT.xlsx") << "x";
-    EXPECT_EQ(findDataFile(bin, "KV-610QT.xlsx"),
-              (root / "share" / "tk880" / "KV-610QT.xlsx").string());
+    EXPECT_EQ(findDataFile(bin, "KV-610QT.xlsx"), (root / "share" / "tk880" / "KV-610QT.xlsx").string());
     std::ofstream(root / "bin" / "KV-610QT.xlsx") << "x";
     EXPECT_EQ(findDataFile(bin, "KV-610QT.xlsx"), (root / "bin" / "KV-610QT.xlsx").string());
     fs::create_directories(root / "bin" / "folder.chm");

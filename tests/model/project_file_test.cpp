@@ -45,10 +45,11 @@ std::string hex(std::string_view bytes)
 // The whole observable state, for "nothing changed" checks.
 struct Snapshot {
     explicit Snapshot(const State& s)
-        : model(s.model), flags(s.flags), store(std::make_unique<ConfigStore>(s.store())),
+        : model(s.model),
+          flags(s.flags),
+          store(std::make_unique<ConfigStore>(s.store())),
           formatVersion(s.formatVersion)
-    {
-    }
+    {}
     void expectEqual(const State& s) const
     {
         EXPECT_EQ(s.model.deviceType, model.deviceType);
@@ -238,7 +239,8 @@ TEST(ProjectFileRead, OlderVersions)
             const CONFIG& want = file->store().ports[static_cast<size_t>(p)];
             EXPECT_EQ(got[Slot::MasterInterface], c.masterInterface ? want[Slot::MasterInterface] : "");
             for (int sl = 65; sl <= 78; ++sl)
-                EXPECT_EQ(got.slots[static_cast<size_t>(sl)], c.eip ? want.slots[static_cast<size_t>(sl)] : "");
+                EXPECT_EQ(got.slots[static_cast<size_t>(sl)],
+                          c.eip ? want.slots[static_cast<size_t>(sl)] : "");
             EXPECT_EQ(got[Slot::MasterBaud], want[Slot::MasterBaud]);
             EXPECT_EQ(got[Slot::CustomStopBits], want[Slot::CustomStopBits]);
             EXPECT_EQ(got[Slot::GeneralBaud], want[Slot::GeneralBaud]);
@@ -377,34 +379,43 @@ std::string withCount(int32_t count, bool commands)
     // Port 0's counts sit right after its slot 61, "p0s61".
     const size_t at = bytes.find("p0s61") + 5 + (commands ? 4 : 0);
     for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(count) >> (8 * i)) & 0xFF);
+        bytes[at + static_cast<size_t>(i)] =
+            static_cast<char>((static_cast<uint32_t>(count) >> (8 * i)) & 0xFF);
     return bytes;
 }
 
 const std::pair<const char*, std::string (*)()> kDamaged[] = {
     {"empty", [] { return std::string(); }},
     {"only the version", [] { return validFile().substr(0, 4); }},
-    {"unknown class", [] {
+    {"unknown class",
+     [] {
          std::string b = validFile();
          b.replace(b.find("FIELDBUS"), 8, "FIELDBUZ");
          return b;
      }},
-    {"schema 2", [] {
+    {"schema 2",
+     [] {
          std::string b = validFile();
          b[10] = 2;
          return b;
      }},
-    {"CONFIG where FIELDBUS belongs", [] {
+    {"CONFIG where FIELDBUS belongs",
+     [] {
          std::string b = validFile();
-         b.replace(b.find("FIELDBUS") - 2, 10, std::string("\x06\x00" "CONFIG", 8));
+         b.replace(b.find("FIELDBUS") - 2, 10,
+                   std::string("\x06\x00"
+                               "CONFIG",
+                               8));
          return b;
      }},
-    {"class index that names no class", [] {
+    {"class index that names no class",
+     [] {
          std::string b = validFile();
          b[b.find("\x03\x80")] = 0x09;
          return b;
      }},
-    {"object reference instead of a new object", [] {
+    {"object reference instead of a new object",
+     [] {
          std::string b = validFile();
          b[b.find("\x03\x80") + 1] = 0x00;
          return b;
@@ -413,15 +424,22 @@ const std::pair<const char*, std::string (*)()> kDamaged[] = {
     {"node count 129", [] { return withCount(129, false); }},
     {"command count 129", [] { return withCount(129, true); }},
     {"command count 2^31-1", [] { return withCount(0x7FFFFFFF, true); }},
-    {"length prefix past the end", [] {
+    {"length prefix past the end",
+     [] {
          std::string b = validFile().substr(0, 8 + 14);
-         return b + std::string("\xFF\xFF\xFF\xF0\xFF\xFF\xFF" "abc", 10);
+         return b + std::string("\xFF\xFF\xFF\xF0\xFF\xFF\xFF"
+                                "abc",
+                                10);
      }},
-    {"unicode length past the end", [] {
+    {"unicode length past the end",
+     [] {
          std::string b = validFile().substr(0, 8 + 14);
-         return b + std::string("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\x7F" "ab", 11);
+         return b + std::string("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\x7F"
+                                "ab",
+                                11);
      }},
-    {"DeviceType 4 variant 0 file without items 9-11", [] {
+    {"DeviceType 4 variant 0 file without items 9-11",
+     [] {
          // Variant 0 means KV-610QT, so the reader expects the three values.
          auto s = sampleState(ModelChoice::Kvs600qt);
          s->model.modelVariant = 0;
@@ -442,13 +460,12 @@ TEST_P(DamagedFile, FailsAndChangesNothing)
     before.expectEqual(*run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(kDamaged),
-                         [](const auto& test) {
-                             std::string n;
-                             for (const char* c = test.param.first; *c; ++c)
-                                 n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(kDamaged), [](const auto& test) {
+    std::string n;
+    for (const char* c = test.param.first; *c; ++c)
+        n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return n;
+});
 
 // A model value no program writes is refused with the field named, so to-json never prints
 // what from-json (and the program) cannot take back.
@@ -552,7 +569,9 @@ TEST_F(ProjectFileOnDisk, SaveWritesTheFileAndClearsFlags)
 TEST_F(ProjectFileOnDisk, ReplacingKeepsPermissions)
 {
     const fs::path file = dir / "a.chg";
-    { std::ofstream(file) << "old"; }
+    {
+        std::ofstream(file) << "old";
+    }
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     State s;
     std::string error;
@@ -565,7 +584,9 @@ TEST_F(ProjectFileOnDisk, ReplacingKeepsPermissions)
 TEST_F(ProjectFileOnDisk, FailedSaveLeavesOldFileAndFlags)
 {
     const fs::path file = dir / "keep.chg";
-    { std::ofstream(file) << "previous project"; }
+    {
+        std::ofstream(file) << "previous project";
+    }
     auto s = sampleState(ModelChoice::Kvs600en);
     s->flags.modified = true;
     s->flags.conflictPresent = true;
@@ -599,7 +620,9 @@ TEST_F(ProjectFileOnDisk, SaveThroughALinkReplacesTheLinkedFile)
 {
     const fs::path real = dir / "real.chg";
     const fs::path link = dir / "link.chg";
-    { std::ofstream(real) << "old"; }
+    {
+        std::ofstream(real) << "old";
+    }
     fs::create_symlink(real, link);
     State s;
     std::string error;

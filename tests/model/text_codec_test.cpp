@@ -37,16 +37,18 @@ TEST(TextCodec, CharactersGbkCannotHoldAreRefused)
 
 TEST(TextCodec, BadGbkBytesBecomeQuestionMarks)
 {
-    EXPECT_EQ(gbkToUtf8("a\xFF" "b"), "a?b");
+    EXPECT_EQ(gbkToUtf8("a\xFF"
+                        "b"),
+              "a?b");
     EXPECT_EQ(gbkToUtf8("\xBF\xAA\xC6"), "开?");  // cut in the middle of a character
 }
 
 TEST(TextCodec, UnicodeTaggedTextKeepsOnlyWhatGbkHolds)
 {
     EXPECT_EQ(utf16leToUtf8ForGbk(utf16le(u"节点1")), "节点1");
-    EXPECT_EQ(utf16leToUtf8ForGbk(utf16le(u"a😀b")), "a?b");          // surrogate pair, one '?'
-    EXPECT_EQ(utf16leToUtf8ForGbk(utf16le(u"\xD800x")), "?x");         // lone surrogate
-    EXPECT_EQ(utf16leToUtf8ForGbk(utf16le(u"\x0E01")), "?");           // Thai: not in GBK
+    EXPECT_EQ(utf16leToUtf8ForGbk(utf16le(u"a😀b")), "a?b");     // surrogate pair, one '?'
+    EXPECT_EQ(utf16leToUtf8ForGbk(utf16le(u"\xD800x")), "?x");  // lone surrogate
+    EXPECT_EQ(utf16leToUtf8ForGbk(utf16le(u"\x0E01")), "?");    // Thai: not in GBK
 }
 
 // Texts written on a Windows PC keep their bytes through load and save: every two-byte code
@@ -130,12 +132,9 @@ TEST(TextCodec, CodesOutsideGlibcCodePageKeepTheirBytes)
         const char* gbk;
         const char* utf8;
     } cases[] = {
-        {"\xA8\xBF", "ǹ"},
-        {"\xFE\x50", "⺁"},
-        {"\xA1\xA4", "·"},
-        {"\xA1\xAA", "—"},
-        {"\xAA\xA1", "\uE000"},  // user-defined area
-        {"\xFE\x51", nullptr},     // beyond the BMP in GB18030: still kept
+        {"\xA8\xBF", "ǹ"},     {"\xFE\x50", "⺁"},     {"\xA1\xA4", "·"},
+        {"\xA1\xAA", "—"},     {"\xAA\xA1", "\uE000"},  // user-defined area
+        {"\xFE\x51", nullptr},                          // beyond the BMP in GB18030: still kept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gbk);
@@ -152,8 +151,8 @@ TEST(TextCodec, CodesOutsideGlibcCodePageKeepTheirBytes)
 // Nothing is written that only GB18030's four-byte form could hold, and bad UTF-8 is refused.
 TEST(TextCodec, RefusesWhatTwoByteCodesCannotHold)
 {
-    for (const char* text : {"\u00E4", "\u0E01", "\U0001F600", "a\xC0\x80", "\xED\xA0\x80", "\xE8\x8A",
-                             "\xF4\x90\x80\x80"}) {
+    for (const char* text :
+         {"\u00E4", "\u0E01", "\U0001F600", "a\xC0\x80", "\xED\xA0\x80", "\xE8\x8A", "\xF4\x90\x80\x80"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(utf8ToGbk(text).has_value());
     }

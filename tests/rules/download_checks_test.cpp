@@ -33,7 +33,10 @@ struct CompletenessCase {
     std::string message;
 };
 
-void PrintTo(const CompletenessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CompletenessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Completeness : public ::testing::TestWithParam<CompletenessCase> {};
 
@@ -52,36 +55,37 @@ TEST_P(Completeness, StopsWithTheFirstFailingMessageAndLeavesByteCounts)
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, Completeness,
-    ::testing::Values(
-        CompletenessCase{"EmptyServerAddressOfPort0",
-                         [](ConfigStore& s) { s.ports[0].nodes[0].address.clear(); }, kNodeAddressEmpty},
-        CompletenessCase{"UnsetNodeAddressOfPort1",
-                         [](ConfigStore& s) { s.ports[1].nodes[0].address = "-1"; }, kNodeAddressEmpty},
-        CompletenessCase{"NodeAddressBeatsLaterChecks",
-                         [](ConfigStore& s) {
-                             s.ports[1].nodes[0].address = "-1";
-                             s.ports[0].nodes[0].serverIp.clear();
-                             s.ports[0].commands[0].mapAddress.clear();
-                         },
-                         kNodeAddressEmpty},
-        CompletenessCase{"EmptyServerIp",
-                         [](ConfigStore& s) {
-                             s.ports[0].nodes[0].address = "5";
-                             s.ports[0].nodes[0].serverIp.clear();
-                         },
-                         "节点-5的IP地址为空，请补充完整后重新下载!"},
-        CompletenessCase{"EmptyMapAddressOfPort0NamesTheNodeAddress",
-                         [](ConfigStore& s) { s.ports[0].commands[0].mapAddress.clear(); },
-                         "1" + kMapAddressSuffix},
-        CompletenessCase{"EmptyMapAddressOfPort1NamesTheOwningNode",
-                         [](ConfigStore& s) { s.ports[1].commands[0].mapAddress.clear(); },
-                         "泵站" + kMapAddressSuffix},
-        CompletenessCase{"EmptyMapAddressOfPort1WithoutOwner",
-                         [](ConfigStore& s) {
-                             s.ports[1].commands[0].mapAddress.clear();
-                             s.ports[1].commands[0].nodeAddress = "9";
-                         },
-                         "9" + kMapAddressSuffix}),
+    ::testing::Values(CompletenessCase{"EmptyServerAddressOfPort0",
+                                       [](ConfigStore& s) { s.ports[0].nodes[0].address.clear(); },
+                                       kNodeAddressEmpty},
+                      CompletenessCase{"UnsetNodeAddressOfPort1",
+                                       [](ConfigStore& s) { s.ports[1].nodes[0].address = "-1"; },
+                                       kNodeAddressEmpty},
+                      CompletenessCase{"NodeAddressBeatsLaterChecks",
+                                       [](ConfigStore& s) {
+                                           s.ports[1].nodes[0].address = "-1";
+                                           s.ports[0].nodes[0].serverIp.clear();
+                                           s.ports[0].commands[0].mapAddress.clear();
+                                       },
+                                       kNodeAddressEmpty},
+                      CompletenessCase{"EmptyServerIp",
+                                       [](ConfigStore& s) {
+                                           s.ports[0].nodes[0].address = "5";
+                                           s.ports[0].nodes[0].serverIp.clear();
+                                       },
+                                       "节点-5的IP地址为空，请补充完整后重新下载!"},
+                      CompletenessCase{"EmptyMapAddressOfPort0NamesTheNodeAddress",
+                                       [](ConfigStore& s) { s.ports[0].commands[0].mapAddress.clear(); },
+                                       "1" + kMapAddressSuffix},
+                      CompletenessCase{"EmptyMapAddressOfPort1NamesTheOwningNode",
+                                       [](ConfigStore& s) { s.ports[1].commands[0].mapAddress.clear(); },
+                                       "泵站" + kMapAddressSuffix},
+                      CompletenessCase{"EmptyMapAddressOfPort1WithoutOwner",
+                                       [](ConfigStore& s) {
+                                           s.ports[1].commands[0].mapAddress.clear();
+                                           s.ports[1].commands[0].nodeAddress = "9";
+                                       },
+                                       "9" + kMapAddressSuffix}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DownloadChecks, EmptyConfigurationPasses)
@@ -138,9 +142,9 @@ TEST(DownloadChecks, RecomputesPort0ByteCountsWithTheDownloadRule)
         const char* dataCount;
         const char* expected;
     };
-    const Case cases[] = {{"1", "7", "1"},  {"2", "8", "2"},  {"15", "16", "3"}, {"3", "10", "20"},
-                          {"4", "1", "2"},  {"16", "4", "8"}, {"5", "9", "1"},   {"6", "9", "2"},
-                          {"0", "9", "kept"}};
+    const Case cases[] = {{"1", "7", "1"},   {"2", "8", "2"}, {"15", "16", "3"},
+                          {"3", "10", "20"}, {"4", "1", "2"}, {"16", "4", "8"},
+                          {"5", "9", "1"},   {"6", "9", "2"}, {"0", "9", "kept"}};
     auto state = downloadState(ModelChoice::Kvs600qt);
     state->store().fieldbus[FieldbusField::InputBytes] = "9999";
     state->store().fieldbus[FieldbusField::OutputBytes] = "9999";
@@ -168,7 +172,10 @@ struct RangeCase {
     bool accepted;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RangeCheck : public ::testing::TestWithParam<RangeCase> {};
 

@@ -44,7 +44,6 @@ inline std::string hexText(const std::vector<uint8_t>& bytes)
     return s;
 }
 
-
 // A state in DeviceType `type` with the store reset to that mode's defaults.
 inline void resetTo(State& state, int type)
 {
@@ -106,7 +105,10 @@ namespace tk880::test {
 // Records every progress call as one line of text.
 class RecordingProgress : public serial::SerialProgress {
 public:
-    void setStatus(const std::string& a, const std::string& b) override { events.push_back("status " + a + "|" + b); }
+    void setStatus(const std::string& a, const std::string& b) override
+    {
+        events.push_back("status " + a + "|" + b);
+    }
     void hideMarks() override { events.push_back("hide marks"); }
     void nameSteps(const std::vector<std::string>& texts, bool subnets) override
     {

@@ -86,25 +86,33 @@ TEST_P(DownloadFrames, AreWrittenByteForByteInOrder)
 INSTANTIATE_TEST_SUITE_P(
     EveryDeviceType, DownloadFrames,
     ::testing::Values(
-        FramesCase{"DeviceNet master with two commands", 0, deviceType0,
+        FramesCase{"DeviceNet master with two commands",
+                   0,
+                   deviceType0,
                    {"01 00 01", "21 04 05 01 03 05 33", "03 0e 00 00 04 00 02 00 00 00 03 e8 0a 01 00 03 10",
                     "14 03 00 55 aa 16", "10 0d 00 00 05 03 00 64 00 0a 00 1a 00 00 00 ad",
                     "10 0d 00 01 07 10 01 2c 00 02 40 00 03 01 01 a9"},
                    {"status 正在下载配置信息|请等待...", "hide marks",
                     "steps 下载DeviceNet参数配置 下载Modbus参数配置 下载Modbus命令配置", "done 0", "done 1",
                     "done 2", "status |下载完成!"}},
-        FramesCase{"Profibus slave: parameters only", 1, deviceType1,
+        FramesCase{"Profibus slave: parameters only",
+                   1,
+                   deviceType1,
                    {"01 00 01", "30 02 02 02 36", "03 0e 00 01 05 01 01 01 11 01 00 00 00 00 00 00 2c"},
                    {"status 正在下载配置信息|请等待...", "hide marks",
                     "steps 下载Profibus参数配置 下载Modbus参数配置 下载Modbus命令配置", "done 0", "done 1",
                     "done 2", "status |下载完成!"}},
-        FramesCase{"long parameter block in general mode", 3, deviceType3,
+        FramesCase{"long parameter block in general mode",
+                   3,
+                   deviceType3,
                    {"01 00 01", "30 03 03 03 01 3a",
                     "03 17 00 03 08 00 00 00 00 00 00 00 00 00 00 00 01 01 f4 14 01 01 02 00 01 34"},
                    {"status 正在下载配置信息|请等待...", "hide marks",
-                    "steps 下载Profibus参数配置 下载子网参数配置 下载子网命令配置", "done 0", "done 1", "done 2",
-                    "status |下载完成!"}},
-        FramesCase{"four subnets of every protocol", 2, deviceType2,
+                    "steps 下载Profibus参数配置 下载子网参数配置 下载子网命令配置", "done 0", "done 1",
+                    "done 2", "status |下载完成!"}},
+        FramesCase{"four subnets of every protocol",
+                   2,
+                   deviceType2,
                    {"01 00 01", "03 0e 00 00 04 00 02 00 00 00 03 e8 0a 01 00 03 10", "14 03 00 55 aa 16",
                     "10 0d 00 00 05 03 00 64 00 0a 00 1a 00 00 00 ad",
                     "03 0e 01 01 05 01 01 01 11 01 00 00 00 00 00 00 2d",
@@ -148,20 +156,25 @@ using K = SerialOutcome::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Steps, DownloadFailures,
     ::testing::Values(
-        FailureCase{"no device information", 0, 1, 0x01, "", K::Failed, "读网关设备类型超时，请检查串口设置等", 1},
+        FailureCase{"no device information", 0, 1, 0x01, "", K::Failed,
+                    "读网关设备类型超时，请检查串口设置等", 1},
         FailureCase{"broken device information", 0, 1, 0x01, "01 08 01", K::Failed,
                     "下载出错。请检查串口选择和配置、设备是否上电、是否处于配置模式等", 1},
         FailureCase{"a Profibus gateway in DeviceNet mode", 0, 2, -1, "", K::Mismatch, "设备类型不匹配", 1},
         FailureCase{"a type no mode knows", 0, 7, -1, "", K::Mismatch, "设备类型不匹配", 1},
         FailureCase{"fieldbus silent", 0, 1, 0x21, "", K::Failed, "DeviceNet或Profibus配置参数超时", 2},
-        FailureCase{"fieldbus refused", 0, 1, 0x21, "a1 02 01 00 a4", K::Failed, "DeviceNet或Profibus参数配置下载出错", 2},
+        FailureCase{"fieldbus refused", 0, 1, 0x21, "a1 02 01 00 a4", K::Failed,
+                    "DeviceNet或Profibus参数配置下载出错", 2},
         FailureCase{"parameters silent", 0, 1, 0x03, "", K::Failed, "Modbus配置参数超时", 3},
-        FailureCase{"parameters refused", 0, 1, 0x03, "03 01 03", K::Failed, "子网1Modbus参数配置下载出错", 3},
+        FailureCase{"parameters refused", 0, 1, 0x03, "03 01 03", K::Failed, "子网1Modbus参数配置下载出错",
+                    3},
         FailureCase{"clear silent", 0, 1, 0x14, "", K::Failed, "读网关设备类型超时，请检查串口设置等", 4},
         FailureCase{"clear refused", 0, 1, 0x14, "14 00 15", K::Failed, "清除命令出错", 4},
         FailureCase{"command silent", 0, 1, 0x10, "", K::Failed, "添加Modbus命令超时", 5},
-        FailureCase{"one slave only", 0, 1, 0x10, "90 02 03 00 95", K::Failed, "不支持配置超过一个Modbus从站", 5},
-        FailureCase{"command refused", 0, 1, 0x10, "90 02 01 00 93", K::Failed, "子网1Modbus命令配置0下载出错", 5},
+        FailureCase{"one slave only", 0, 1, 0x10, "90 02 03 00 95", K::Failed, "不支持配置超过一个Modbus从站",
+                    5},
+        FailureCase{"command refused", 0, 1, 0x10, "90 02 01 00 93", K::Failed,
+                    "子网1Modbus命令配置0下载出错", 5},
         FailureCase{"subnet parameters refused", 2, 3, 0x03, "83 02 01 00 86", K::Failed,
                     "子网1Modbus参数配置下载出错", 2},
         FailureCase{"subnet clear refused", 2, 3, 0x14, "94 02 01 00 97", K::Failed, "清除子网1命令出错", 3},
@@ -251,43 +264,54 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CompletenessCheck,
     ::testing::Values(
         CheckCase{"160 + 64 bytes pass", [](State&) {}, true, {}},
-        CheckCase{"160 + 112 bytes are too many", [](State& s) { s.store().fieldbus[FieldbusField::OutputBytes] = "112"; },
-                  false, {"RQ-55、RQ-550 输入字节+输出字节不能大于240字节，请选择合适的输入/输出组合"}},
-        CheckCase{"no bus address", [](State& s) { s.store().fieldbus[FieldbusField::BusAddress] = "-1"; }, false, {}},
-        CheckCase{"no response timeout", [](State& s) { s.store().ports[0][Slot::MasterResponseTimeout] = "-1"; },
-                  false, {kDetail + "子网1响应等待时间未填"}},
+        CheckCase{"160 + 112 bytes are too many",
+                  [](State& s) { s.store().fieldbus[FieldbusField::OutputBytes] = "112"; },
+                  false,
+                  {"RQ-55、RQ-550 输入字节+输出字节不能大于240字节，请选择合适的输入/输出组合"}},
+        CheckCase{"no bus address",
+                  [](State& s) { s.store().fieldbus[FieldbusField::BusAddress] = "-1"; },
+                  false,
+                  {}},
+        CheckCase{"no response timeout",
+                  [](State& s) { s.store().ports[0][Slot::MasterResponseTimeout] = "-1"; },
+                  false,
+                  {kDetail + "子网1响应等待时间未填"}},
         CheckCase{"pulse output without a time",
-                  [](State& s) { s.store().ports[0][Slot::MasterOutputMode] = "脉冲输出"; }, false,
+                  [](State& s) { s.store().ports[0][Slot::MasterOutputMode] = "脉冲输出"; },
+                  false,
                   {kDetail + "子网1脉冲输出时间未填"}},
         CheckCase{"a command without a start",
-                  [](State& s) {
-                      test::addCommand(s.store().ports[0], "6", "3", "-1", "1", "0");
-                  },
-                  false, {kDetail + "子网1下节点-6起始地址未填"}},
+                  [](State& s) { test::addCommand(s.store().ports[0], "6", "3", "-1", "1", "0"); },
+                  false,
+                  {kDetail + "子网1下节点-6起始地址未填"}},
         CheckCase{"a slave without an address",
                   [](State& s) {
                       s.store().ports[0][Slot::Protocol] = "Modbus从站";
                       s.store().ports[0][Slot::SlaveAddress] = "";
                   },
-                  false, {}},
+                  false,
+                  {}},
         CheckCase{"input command beyond the input area",
                   [](State& s) {
                       s.store().fieldbus[FieldbusField::InputBytes] = "32";
                       test::addCommand(s.store().ports[0], "8", "3", "0", "10", "10");
                   },
-                  false, {"节点-8 中输入命令的映射地址超出范围!"}},
+                  false,
+                  {"节点-8 中输入命令的映射地址超出范围!"}},
         CheckCase{"an output address counts from the output area",
                   [](State& s) {
                       s.store().fieldbus[FieldbusField::OutputBytes] = "8";
                       test::addCommand(s.store().ports[0], "8", "16", "0", "4", "4000");
                   },
-                  true, {}},
+                  true,
+                  {}},
         CheckCase{"an output command one byte too long",
                   [](State& s) {
                       s.store().fieldbus[FieldbusField::OutputBytes] = "8";
                       test::addCommand(s.store().ports[0], "8", "15", "0", "64", "4000");
                   },
-                  false, {"节点-8 中输出命令的映射地址超出范围!"}}));
+                  false,
+                  {"节点-8 中输出命令的映射地址超出范围!"}}));
 
 TEST(CompletenessCheck, RewritesByteCountsOfPortZero)
 {
@@ -321,8 +345,9 @@ TEST(DownloadMayStart, ChecksSizesAddressesAndAsksAboutConflicts)
     EXPECT_FALSE(downloadMayStart(state, prompter));
     prompter.answers.push_back(true);
     EXPECT_TRUE(downloadMayStart(state, prompter));
-    EXPECT_EQ(prompter.shown, (std::vector<std::string>{"Profibus输入输出字节数必须一致!", "节点地址不能为空!",
-                                                        "内存映射有冲突!是否下载配置?", "内存映射有冲突!是否下载配置?"}));
+    EXPECT_EQ(prompter.shown,
+              (std::vector<std::string>{"Profibus输入输出字节数必须一致!", "节点地址不能为空!",
+                                        "内存映射有冲突!是否下载配置?", "内存映射有冲突!是否下载配置?"}));
 }
 
 }  // namespace

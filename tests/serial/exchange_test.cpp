@@ -5,6 +5,9 @@
 #include "serial/SerialExchange.h"
 #include "serial/SerialJudge.h"
 
+// The tables of this file are laid out by hand, one case or row a line.
+// clang-format off
+
 namespace tk880::serial {
 namespace {
 
@@ -246,3 +249,4 @@ TEST(FastExchange, DropsLeftoversAndStopsOnCancel)
 
 }  // namespace
 }  // namespace tk880::serial
+// clang-format on

@@ -34,18 +34,10 @@ std::vector<std::string> requests(const std::filesystem::path& log)
 void withSevenCommands(State& s, int type)
 {
     switch (type) {
-    case 0:
-        test::deviceType0(s);
-        break;
-    case 1:
-        test::deviceType1(s);
-        break;
-    case 2:
-        test::deviceType2(s);
-        break;
-    default:
-        test::deviceType3(s);
-        break;
+    case 0: test::deviceType0(s); break;
+    case 1: test::deviceType1(s); break;
+    case 2: test::deviceType2(s); break;
+    default: test::deviceType3(s); break;
     }
     CONFIG& c = s.store().ports[0];
     test::makeMaster(c);

@@ -47,7 +47,8 @@ TEST_P(SerialJudgeTable, ReturnsTheCodeOfWellFormedRepliesOnly)
     }
 }
 
-const char* const kLongBlock = "04 17 00 03 05 00 00 00 00 00 00 00 00 00 00 00 01 00 c8 10 01 00 05 01 01 04";
+const char* const kLongBlock =
+    "04 17 00 03 05 00 00 00 00 00 00 00 00 00 00 00 01 00 c8 10 01 00 05 01 01 04";
 const char* const kShortBlock = "04 0e 00 00 05 00 00 00 00 00 03 e8 0a 01 00 03 10";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"long block while DeviceType 3", true, 3, kLongBlock, 0x04},
         JudgeCase{"short block while DeviceType 0", true, 0, kShortBlock, 0x04},
         JudgeCase{"short block while DeviceType 3", true, 3, kShortBlock, 0},
-        JudgeCase{"block for a port that does not exist", true, 0, "04 0e 05 00 05 00 00 00 00 00 03 e8 0a 01 00 03 15", 0},
+        JudgeCase{"block for a port that does not exist", true, 0,
+                  "04 0e 05 00 05 00 00 00 00 00 03 e8 0a 01 00 03 15", 0},
         JudgeCase{"command count", true, 0, "15 03 00 00 07 1f", 0x15},
         JudgeCase{"command count with a bad checksum", true, 0, "15 03 00 00 07 1e", 0},
         JudgeCase{"Profibus on DeviceType 3: L and checksum untested", true, 3, "31 05 10 20 01 ff", 0x31},
@@ -130,16 +132,16 @@ TEST(SerialJudge, ParameterBlocksKeepTheirForm)
     UploadTables kept;
     const Bytes shortBlock = hex(kShortBlock);
     ASSERT_EQ(judgeUploadReply(shortBlock.data(), shortBlock.size(), 0, kept), 0x04);
-    EXPECT_EQ(kept.modbusBlocks[0][1], 5);       // baud code
-    EXPECT_EQ(kept.modbusBlocks[0][7], 0x03);    // response timeout high
-    EXPECT_EQ(kept.modbusBlocks[0][12], 0x03);   // scan ratio, the last short byte
+    EXPECT_EQ(kept.modbusBlocks[0][1], 5);      // baud code
+    EXPECT_EQ(kept.modbusBlocks[0][7], 0x03);   // response timeout high
+    EXPECT_EQ(kept.modbusBlocks[0][12], 0x03);  // scan ratio, the last short byte
     EXPECT_EQ(kept.modbusBlocks[0][13], 0) << "the checksum is not kept as t13";
 
     const Bytes longBlock = hex(kLongBlock);
     ASSERT_EQ(judgeUploadReply(longBlock.data(), longBlock.size(), 3, kept), 0x04);
     EXPECT_EQ(kept.modbusBlocks[0][0], 3);
-    EXPECT_EQ(kept.modbusBlocks[0][15], 0xc8);   // frame timeout low
-    EXPECT_EQ(kept.modbusBlocks[0][21], 1);      // RS232
+    EXPECT_EQ(kept.modbusBlocks[0][15], 0xc8);  // frame timeout low
+    EXPECT_EQ(kept.modbusBlocks[0][21], 1);     // RS232
 }
 
 TEST(SerialJudge, ProfibusThirdByteIsZeroUnlessDeviceType3)

@@ -2,8 +2,8 @@
 // defaults, the line settings, and opening the real line on a pseudo-terminal.
 
 #include "SerialFixtures.h"
-#include "support/ScratchDir.h"
 #include "support/FakeSerialLine.h"
+#include "support/ScratchDir.h"
 
 #include "serial/PortSettings.h"
 #include "serial/SerialPort.h"
@@ -55,15 +55,17 @@ TEST(ComPortList, ListsAdaptersAndRealUartsInNameOrderWithTheirByIdNames)
     sys.port("ttyS2", "4");
     sys.port("ttyS3", "0");  // no UART behind it
     sys.port("ttyACM0");
-    touch(fs::path(sys.folders.sysTty) / "tty1" / "device" / "x");  // a console, not a port
+    touch(fs::path(sys.folders.sysTty) / "tty1" / "device" / "x");     // a console, not a port
     touch(fs::path(sys.folders.sysTty) / "ttyUSB7" / "device" / "x");  // no device node
     fs::create_directories(sys.folders.byId);
-    fs::create_symlink(fs::path(sys.folders.dev) / "ttyUSB1", fs::path(sys.folders.byId) / "usb-Maker_Cable_A1-if00-port0");
+    fs::create_symlink(fs::path(sys.folders.dev) / "ttyUSB1",
+                       fs::path(sys.folders.byId) / "usb-Maker_Cable_A1-if00-port0");
 
     const std::vector<ComPort> ports = findComPorts(sys.folders);
     std::vector<std::string> labels;
     for (const ComPort& p : ports)
-        labels.push_back(fs::path(p.device).filename().string() + (p.byId.empty() ? "" : " " + fs::path(p.byId).filename().string()));
+        labels.push_back(fs::path(p.device).filename().string() +
+                         (p.byId.empty() ? "" : " " + fs::path(p.byId).filename().string()));
     EXPECT_EQ(labels, (std::vector<std::string>{"ttyACM0", "ttyS2", "ttyS10", "ttyUSB0",
                                                 "ttyUSB1 usb-Maker_Cable_A1-if00-port0"}));
 }
@@ -182,7 +184,10 @@ struct PtyPeer {
         tcsetattr(master, TCSANOW, &t);
     }
     ~PtyPeer() { ::close(master); }
-    void send(const Bytes& b) { ASSERT_EQ(::write(master, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
+    void send(const Bytes& b)
+    {
+        ASSERT_EQ(::write(master, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+    }
     Bytes receive(size_t n)
     {
         Bytes b;

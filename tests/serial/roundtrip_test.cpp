@@ -23,8 +23,7 @@ public:
                   arrivals.push_back({r->delay, r->bytes});
               return arrivals;
           })
-    {
-    }
+    {}
 };
 
 struct RoundTripCase {
@@ -78,8 +77,8 @@ TEST_P(RoundTrip, UploadReadsBackWhatTheDownloadWrote)
             EXPECT_EQ(r.byteSwap, s.byteSwap);
         }
         if (master) {
-            for (Slot s : {Slot::MasterBaud, Slot::MasterParity, Slot::MasterResponseTimeout, Slot::MasterPollDelay,
-                           Slot::MasterOutputMode, Slot::MasterScanRatio})
+            for (Slot s : {Slot::MasterBaud, Slot::MasterParity, Slot::MasterResponseTimeout,
+                           Slot::MasterPollDelay, Slot::MasterOutputMode, Slot::MasterScanRatio})
                 EXPECT_EQ(y[s], x[s]) << "port " << p << " " << slotName(static_cast<int>(s));
         }
     }
@@ -91,8 +90,10 @@ TEST_P(RoundTrip, UploadReadsBackWhatTheDownloadWrote)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDeviceType, RoundTrip,
-                         ::testing::Values(RoundTripCase{0, test::deviceType0}, RoundTripCase{1, test::deviceType1},
-                                           RoundTripCase{2, test::deviceType2}, RoundTripCase{3, test::deviceType3}));
+                         ::testing::Values(RoundTripCase{0, test::deviceType0},
+                                           RoundTripCase{1, test::deviceType1},
+                                           RoundTripCase{2, test::deviceType2},
+                                           RoundTripCase{3, test::deviceType3}));
 
 TEST(SimulatedGateway, FaultsShowAsTheUploadsMessages)
 {

@@ -51,8 +51,9 @@ TEST_F(SerialCli, DownloadThenUploadGivesTheConfigurationBack)
     EXPECT_EQ(down.out, "");
     EXPECT_EQ(down.err,
               "下载DeviceNet参数配置\n下载Modbus参数配置\n下载Modbus命令配置\n下载完成!\n下载校验通过\n");
-    EXPECT_NE(test::readFile(dir.path() / "frames.log").find("> 10 0d 00 01 07 10 01 2c 00 02 40 00 03 01 01 a9"),
-              std::string::npos);
+    EXPECT_NE(
+        test::readFile(dir.path() / "frames.log").find("> 10 0d 00 01 07 10 01 2c 00 02 40 00 03 01 01 a9"),
+        std::string::npos);
 
     const CliResult up = cli({"serial-upload", "-o", dir.at("back.chg"), "--port", gateway->firstLine()});
     ASSERT_EQ(up.exitCode, 0) << up.err;
@@ -134,7 +135,8 @@ TEST_F(SerialCli, UploadReadsAPreloadedFourSubnetGateway)
 {
     const std::string file = save("preset.chg", test::deviceType2);
     const auto gateway = sim(2, {"--load", file});
-    const CliResult up = cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at("out.chg"), "--run-type", "2"});
+    const CliResult up =
+        cli({"serial-upload", "--port", gateway->firstLine(), "-o", dir.at("out.chg"), "--run-type", "2"});
     ASSERT_EQ(up.exitCode, 0) << up.err;
     State back;
     std::string error;
@@ -174,13 +176,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"silent gateway", true, 0, {"--fault", "silent"}, "读网关设备类型超时，请检查串口设置等"},
         FailureCase{"a Profibus gateway", true, 1, {}, "设备类型不匹配"},
-        FailureCase{"bad checksum", true, 0, {"--fault", "checksum", "--on", "21"}, "DeviceNet或Profibus参数配置下载出错"},
-        FailureCase{"one slave only", true, 0, {"--fault", "error", "--on", "10", "--e1", "3"}, "不支持配置超过一个Modbus从站"},
-        FailureCase{"parameter block 350 ms late", false, 0, {"--fault", "late", "--on", "04", "--late-ms", "350"},
+        FailureCase{"bad checksum",
+                    true,
+                    0,
+                    {"--fault", "checksum", "--on", "21"},
+                    "DeviceNet或Profibus参数配置下载出错"},
+        FailureCase{"one slave only",
+                    true,
+                    0,
+                    {"--fault", "error", "--on", "10", "--e1", "3"},
+                    "不支持配置超过一个Modbus从站"},
+        FailureCase{"parameter block 350 ms late",
+                    false,
+                    0,
+                    {"--fault", "late", "--on", "04", "--late-ms", "350"},
                     "读Modbus配置超时"},
-        FailureCase{"truncated count", false, 0, {"--fault", "truncated", "--on", "15"}, "读Modbus命令数出错"},
+        FailureCase{
+            "truncated count", false, 0, {"--fault", "truncated", "--on", "15"}, "读Modbus命令数出错"},
         FailureCase{"long block while DeviceType 0", false, 1, {"--fault", "wrong-form"}, "读Modbus配置出错"},
-        FailureCase{"unknown device type", false, 0, {"--device-code", "9"},
+        FailureCase{"unknown device type",
+                    false,
+                    0,
+                    {"--device-code", "9"},
                     "上载出错。请检查串口选择和配置、设备是否上电、是否处于配置模式等"}));
 
 // The exact 280/350 ms edges are tested on the fake clock; in real time both sides keep 50 ms
@@ -205,7 +222,8 @@ TEST_F(SerialCli, RefusesBeforeTheLineWhenItCannot)
     EXPECT_EQ(incomplete.err, "信息配置未完成，请继续完成配置后再下载!\n\n子网1轮询延时时间未填\n"
                               "信息配置未完成，请继续完成配置后再下载!\n");
 
-    const CliResult noPort = cli({"serial-download", save("ok.chg", test::deviceType0), "--port", "/nonexistent/tty"});
+    const CliResult noPort =
+        cli({"serial-download", save("ok.chg", test::deviceType0), "--port", "/nonexistent/tty"});
     EXPECT_EQ(noPort.exitCode, 1);
     EXPECT_EQ(noPort.err.substr(0, noPort.err.find('\n')), "端口/nonexistent/tty打开失败!");
 

@@ -28,10 +28,8 @@ struct Scripted {
         switch (q[0]) {
         case kReadDeviceInfo:
             return {{20ms, makeFrame(q[0], {static_cast<uint8_t>(d0), 0, 0, 0, 0, 0, 0, 0})}};
-        case kReadDeviceNetParams:
-            return {{20ms, hex("22 04 05 01 02 05 33")}};
-        case kReadProfibusParams:
-            return {{20ms, hex("31 02 01 02 36")}};
+        case kReadDeviceNetParams: return {{20ms, hex("22 04 05 01 02 05 33")}};
+        case kReadProfibusParams: return {{20ms, hex("31 02 01 02 36")}};
         case kReadModbusParams: {
             Bytes data(longBlocks ? 23 : 14, 0);
             data[0] = port;
@@ -41,10 +39,8 @@ struct Scripted {
         case kReadCommandCount:
             return {{20ms, makeFrame(q[0], {port, static_cast<uint8_t>(counts[port] >> 8),
                                             static_cast<uint8_t>(counts[port] & 0xFF)})}};
-        case kReadCommandPacket:
-            return {{20ms, makeFrame(q[0], {port})}};
-        default:
-            return {};
+        case kReadCommandPacket: return {{20ms, makeFrame(q[0], {port})}};
+        default: return {};
         }
     }
 };
@@ -185,25 +181,33 @@ const char* const kUploadError = "上载出错。请检查串口选择和配置�
 INSTANTIATE_TEST_SUITE_P(
     Steps, UploadFailures,
     ::testing::Values(
-        UploadFailureCase{"no device information", 0, 1, 0x01, "", "读网关设备类型超时，请检查串口设置等", "hide marks"},
-        UploadFailureCase{"error reply to ReadDeviceInfo", 0, 1, 0x01, "81 02 00 00 83", kUploadError, "hide marks"},
+        UploadFailureCase{"no device information", 0, 1, 0x01, "", "读网关设备类型超时，请检查串口设置等",
+                          "hide marks"},
+        UploadFailureCase{"error reply to ReadDeviceInfo", 0, 1, 0x01, "81 02 00 00 83", kUploadError,
+                          "hide marks"},
         UploadFailureCase{"D0 = 0", 0, 0, -1, "", kUploadError, "hide marks"},
         UploadFailureCase{"D0 = 5", 0, 5, -1, "", kUploadError, "hide marks"},
-        UploadFailureCase{"fieldbus silent", 0, 1, 0x22, "", "读DeviceNet/Profibus配置超时", "steps 上载DeviceNet参数配置 上载Modbus参数配置 上载Modbus命令配置"},
-        UploadFailureCase{"fieldbus refused", 0, 1, 0x22, "22 04 05 01 02 05 34", "读DeviceNet/Profibus配置出错", "hide steps"},
+        UploadFailureCase{"fieldbus silent", 0, 1, 0x22, "", "读DeviceNet/Profibus配置超时",
+                          "steps 上载DeviceNet参数配置 上载Modbus参数配置 上载Modbus命令配置"},
+        UploadFailureCase{"fieldbus refused", 0, 1, 0x22, "22 04 05 01 02 05 34",
+                          "读DeviceNet/Profibus配置出错", "hide steps"},
         UploadFailureCase{"a DeviceType 3 gateway while DeviceType 0", 0, 4, 0x31, "31 03 01 02 01 38",
                           "读DeviceNet/Profibus配置出错", "hide steps"},
         UploadFailureCase{"long block while DeviceType 0", 0, 2, 0x04,
                           "04 17 00 03 05 00 00 00 00 00 00 00 00 00 00 00 01 00 c8 10 01 00 05 01 01 04",
                           "读Modbus配置出错", "hide steps"},
         UploadFailureCase{"short block while DeviceType 3", 3, 4, 0x04,
-                          "04 0e 00 00 05 00 00 00 00 00 03 e8 0a 01 00 03 10", "读Modbus配置出错", "hide steps"},
+                          "04 0e 00 00 05 00 00 00 00 00 03 e8 0a 01 00 03 10", "读Modbus配置出错",
+                          "hide steps"},
         UploadFailureCase{"count refused", 0, 1, 0x15, "95 02 00 00 97", "读Modbus命令数出错", "hide steps"},
         UploadFailureCase{"count silent", 0, 1, 0x15, "", "读Modbus命令数超时", "done 1"},
         UploadFailureCase{"packet silent", 0, 1, 0x16, "", "读Modbus命令列表超时", "done 1"},
-        UploadFailureCase{"packet refused", 0, 1, 0x16, "16 01 00 18", "读Modbus命令列表包0出错", "hide steps"},
-        UploadFailureCase{"subnet block refused", 2, 3, 0x04, "04 0e 00", "读子网1Modbus配置出错", "hide subnets"},
-        UploadFailureCase{"subnet count refused", 2, 3, 0x15, "15 03 00", "读子网1Modbus命令数出错", "hide subnets"},
+        UploadFailureCase{"packet refused", 0, 1, 0x16, "16 01 00 18", "读Modbus命令列表包0出错",
+                          "hide steps"},
+        UploadFailureCase{"subnet block refused", 2, 3, 0x04, "04 0e 00", "读子网1Modbus配置出错",
+                          "hide subnets"},
+        UploadFailureCase{"subnet count refused", 2, 3, 0x15, "15 03 00", "读子网1Modbus命令数出错",
+                          "hide subnets"},
         UploadFailureCase{"subnet packet refused", 2, 3, 0x16, "16 01 00 18", "读子网1Modbus命令列表包0出错",
                           "hide subnets"}));
 
@@ -318,39 +322,61 @@ TEST_P(DecodeBlock, WritesTheProtocolsFields)
     test::resetTo(state, 2);
     decodeUpload(t, state);
     for (const auto& [slot, text] : c.fields)
-        EXPECT_EQ(state.store().ports[1][slot], text) << c.what << " slot " << slotName(static_cast<int>(slot));
+        EXPECT_EQ(state.store().ports[1][slot], text)
+            << c.what << " slot " << slotName(static_cast<int>(slot));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Protocols, DecodeBlock,
-    ::testing::Values(
-        BlockCase{"master",
-                  "00 09 01 02 01 00 01 03 e8 0a 04 05 03 00 00 00 00 00 00 00 00 01",
-                  {{Slot::Protocol, "Modbus主站"}, {Slot::MasterBaud, "230400"}, {Slot::MasterDataBits, "7"},
-                   {Slot::MasterParity, "偶校验"}, {Slot::MasterStopBits, "2"}, {Slot::MasterTransferMode, "ASCII"},
-                   {Slot::MasterResponseTimeout, "1000"}, {Slot::MasterPollDelay, "100"},
-                   {Slot::MasterOutputMode, "脉冲输出"}, {Slot::MasterPulseTime, "50"}, {Slot::MasterScanRatio, "3"},
-                   {Slot::GeneralInterface, "RS232"}, {Slot::GeneralInterfaceOther, "RS485"}}},
-        BlockCase{"master on change keeps the pulse time",
-                  "00 04 00 00 00 00 00 00 64 01 03 05 01",
-                  {{Slot::MasterOutputMode, "逢变输出"}, {Slot::MasterPulseTime, "-1"}, {Slot::MasterBaud, "9600"},
-                   {Slot::MasterResponseTimeout, "100"}, {Slot::GeneralInterface, "RS485"},
-                   {Slot::GeneralInterfaceOther, "RS232"}}},
-        BlockCase{"slave: code 9 is no slave baud",
-                  "01 09 00 04 00 11 00",
-                  {{Slot::Protocol, "Modbus从站"}, {Slot::SlaveBaud, "19200"}, {Slot::SlaveParity, "空格"},
-                   {Slot::SlaveAddress, "17"}, {Slot::SlaveTransferMode, "RTU"}}},
-        BlockCase{"custom",
-                  "02 08 01 07 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01",
-                  {{Slot::Protocol, "自定义协议"}, {Slot::CustomBaud, "115200"}, {Slot::CustomDataBits, "7"},
-                   {Slot::CustomParity, "无"}, {Slot::GeneralInterface, "RS485"}}},
-        BlockCase{"general",
-                  "03 05 00 01 00 00 00 00 00 00 00 00 00 01 01 f4 14 01 01 02 00 01",
-                  {{Slot::Protocol, "通用模式"}, {Slot::GeneralBaud, "19200"}, {Slot::GeneralParity, "奇校验"},
-                   {Slot::GeneralFrameEnd, "字符个数"}, {Slot::GeneralFrameTimeout, "500"},
-                   {Slot::GeneralFrameLength, "20"}, {Slot::GeneralOption1, "开启"},
-                   {Slot::GeneralOption1Value, "258"}, {Slot::GeneralOption2, "关闭"},
-                   {Slot::GeneralInterface, "RS232"}}}));
+    ::testing::Values(BlockCase{"master",
+                                "00 09 01 02 01 00 01 03 e8 0a 04 05 03 00 00 00 00 00 00 00 00 01",
+                                {{Slot::Protocol, "Modbus主站"},
+                                 {Slot::MasterBaud, "230400"},
+                                 {Slot::MasterDataBits, "7"},
+                                 {Slot::MasterParity, "偶校验"},
+                                 {Slot::MasterStopBits, "2"},
+                                 {Slot::MasterTransferMode, "ASCII"},
+                                 {Slot::MasterResponseTimeout, "1000"},
+                                 {Slot::MasterPollDelay, "100"},
+                                 {Slot::MasterOutputMode, "脉冲输出"},
+                                 {Slot::MasterPulseTime, "50"},
+                                 {Slot::MasterScanRatio, "3"},
+                                 {Slot::GeneralInterface, "RS232"},
+                                 {Slot::GeneralInterfaceOther, "RS485"}}},
+                      BlockCase{"master on change keeps the pulse time",
+                                "00 04 00 00 00 00 00 00 64 01 03 05 01",
+                                {{Slot::MasterOutputMode, "逢变输出"},
+                                 {Slot::MasterPulseTime, "-1"},
+                                 {Slot::MasterBaud, "9600"},
+                                 {Slot::MasterResponseTimeout, "100"},
+                                 {Slot::GeneralInterface, "RS485"},
+                                 {Slot::GeneralInterfaceOther, "RS232"}}},
+                      BlockCase{"slave: code 9 is no slave baud",
+                                "01 09 00 04 00 11 00",
+                                {{Slot::Protocol, "Modbus从站"},
+                                 {Slot::SlaveBaud, "19200"},
+                                 {Slot::SlaveParity, "空格"},
+                                 {Slot::SlaveAddress, "17"},
+                                 {Slot::SlaveTransferMode, "RTU"}}},
+                      BlockCase{"custom",
+                                "02 08 01 07 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01",
+                                {{Slot::Protocol, "自定义协议"},
+                                 {Slot::CustomBaud, "115200"},
+                                 {Slot::CustomDataBits, "7"},
+                                 {Slot::CustomParity, "无"},
+                                 {Slot::GeneralInterface, "RS485"}}},
+                      BlockCase{"general",
+                                "03 05 00 01 00 00 00 00 00 00 00 00 00 01 01 f4 14 01 01 02 00 01",
+                                {{Slot::Protocol, "通用模式"},
+                                 {Slot::GeneralBaud, "19200"},
+                                 {Slot::GeneralParity, "奇校验"},
+                                 {Slot::GeneralFrameEnd, "字符个数"},
+                                 {Slot::GeneralFrameTimeout, "500"},
+                                 {Slot::GeneralFrameLength, "20"},
+                                 {Slot::GeneralOption1, "开启"},
+                                 {Slot::GeneralOption1Value, "258"},
+                                 {Slot::GeneralOption2, "关闭"},
+                                 {Slot::GeneralInterface, "RS232"}}}));
 
 }  // namespace
 }  // namespace tk880::serial

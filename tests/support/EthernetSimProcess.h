@@ -64,7 +64,8 @@ public:
     uint16_t monitorPort() const { return monitorPort_; }
 
     // Waits (bounded) until a log line contains `part`, `count` times.
-    bool waitFor(const std::string& part, size_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool waitFor(const std::string& part, size_t count = 1,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, limit, [&] { return countLocked(part) >= count || ended_; }) &&

@@ -29,8 +29,7 @@ public:
 
     explicit FakeSerialLine(const Clock& clock, Responder respond = {})
         : clock_(clock), respond_(std::move(respond))
-    {
-    }
+    {}
 
     void setResponder(Responder respond) { respond_ = std::move(respond); }
     // Bytes that are already waiting before the next write (left over from an earlier reply).

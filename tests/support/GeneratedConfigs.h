@@ -17,14 +17,10 @@ enum class ConfigSize { New, Small, Typical, Max };
 inline const char* sizeName(ConfigSize size)
 {
     switch (size) {
-    case ConfigSize::New:
-        return "New";
-    case ConfigSize::Small:
-        return "Small";
-    case ConfigSize::Typical:
-        return "Typical";
-    case ConfigSize::Max:
-        return "Max";
+    case ConfigSize::New: return "New";
+    case ConfigSize::Small: return "Small";
+    case ConfigSize::Typical: return "Typical";
+    case ConfigSize::Max: return "Max";
     }
     return "";
 }
@@ -197,9 +193,7 @@ inline State ethernetConfig(ModelChoice model, const std::string& firmware, Conf
         putNode(s, 0, std::to_string(1 + n % 8), "192.168.0." + std::to_string(20 + n / 8));
     const int limit = ethernetCommandLimit(model, firmware);
     switch (size) {
-    case ConfigSize::Small:
-        wordCommands(s, 0, nodes, 2, 0, 0, swaps);
-        break;
+    case ConfigSize::Small: wordCommands(s, 0, nodes, 2, 0, 0, swaps); break;
     case ConfigSize::Typical: {
         wordCommands(s, 0, nodes, 9, 0, 0, swaps);
         // One node reports its state into the input area, past the commands' data.
@@ -209,9 +203,7 @@ inline State ethernetConfig(ModelChoice model, const std::string& firmware, Conf
         node.statusBit = "3";
         break;
     }
-    default:
-        bitCommands(s, 0, nodes, limit, 0, 0);
-        break;
+    default: bitCommands(s, 0, nodes, limit, 0, 0); break;
     }
     if (model == ModelChoice::Kvs600qt) {
         const int serialNodes = size == ConfigSize::Max ? kNodeLimit : 2;

@@ -48,9 +48,9 @@ public:
         return answer(Kind::OkCancel, text);
     }
 
-    std::deque<bool> answers;        // yes / OK, in order
-    std::vector<std::string> shown;  // every text, in order
-    std::vector<Kind> kinds;         // the box of each text in `shown`
+    std::deque<bool> answers;            // yes / OK, in order
+    std::vector<std::string> shown;      // every text, in order
+    std::vector<Kind> kinds;             // the box of each text in `shown`
     std::vector<std::string> defaultNo;  // the questions asked with No / Cancel as the default
     int questions = 0;
 

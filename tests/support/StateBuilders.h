@@ -38,27 +38,13 @@ inline State makeState(Mode mode)
 {
     State state;
     switch (mode) {
-    case Mode::Type0:
-        state.model.deviceType = 0;
-        break;
-    case Mode::Type1:
-        state.model.deviceType = 1;
-        break;
-    case Mode::Type2:
-        state.model.deviceType = 2;
-        break;
-    case Mode::Type3:
-        state.model.deviceType = 3;
-        break;
-    case Mode::Kv610qt:
-        state.model.apply(ModelChoice::Kv610qt);
-        break;
-    case Mode::Kvs600qt:
-        state.model.apply(ModelChoice::Kvs600qt);
-        break;
-    case Mode::Kvs600en:
-        state.model.apply(ModelChoice::Kvs600en);
-        break;
+    case Mode::Type0: state.model.deviceType = 0; break;
+    case Mode::Type1: state.model.deviceType = 1; break;
+    case Mode::Type2: state.model.deviceType = 2; break;
+    case Mode::Type3: state.model.deviceType = 3; break;
+    case Mode::Kv610qt: state.model.apply(ModelChoice::Kv610qt); break;
+    case Mode::Kvs600qt: state.model.apply(ModelChoice::Kvs600qt); break;
+    case Mode::Kvs600en: state.model.apply(ModelChoice::Kvs600en); break;
     }
     state.store().reset(state.model, state.flags);
     return state;

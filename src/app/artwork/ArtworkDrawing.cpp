@@ -144,9 +144,7 @@ void arrow(QPainter& p, bool up)
 void drawCommandIcon(QPainter& p, int id)
 {
     switch (id) {
-    case cmd::FileNew:
-        page(p);
-        break;
+    case cmd::FileNew: page(p); break;
     case cmd::FileOpen: {
         p.setPen(QPen(kOutline, 1));
         p.setBrush(QColor(230, 190, 80));
@@ -186,12 +184,8 @@ void drawCommandIcon(QPainter& p, int id)
         command(p);
         cross(p);
         break;
-    case cmd::Upload:
-        arrow(p, true);
-        break;
-    case cmd::Download:
-        arrow(p, false);
-        break;
+    case cmd::Upload: arrow(p, true); break;
+    case cmd::Download: arrow(p, false); break;
     case cmd::ConflictCheck:
         p.setPen(QPen(kOutline, 1));
         p.setBrush(QColor(120, 170, 230, 220));
@@ -238,8 +232,7 @@ void drawCommandIcon(QPainter& p, int id)
         p.drawPath(wave);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -254,7 +247,8 @@ void drawGateway(QPainter& p, const QRectF& r)
     p.drawRoundedRect(r, r.height() * 0.08, r.height() * 0.08);
     const double u = r.height() / 10.0;
     // Status lights.
-    const QColor lights[] = {QColor(90, 230, 100), QColor(90, 230, 100), QColor(250, 180, 50), QColor(220, 60, 50)};
+    const QColor lights[] = {QColor(90, 230, 100), QColor(90, 230, 100), QColor(250, 180, 50),
+                             QColor(220, 60, 50)};
     for (int i = 0; i < 4; ++i) {
         p.setPen(Qt::NoPen);
         p.setBrush(lights[i]);
@@ -275,8 +269,8 @@ void drawGateway(QPainter& p, const QRectF& r)
     p.drawRoundedRect(QRectF(r.right() - u * 4.5, r.top() + u * 4, u * 3.5, u * 3), u * 0.5, u * 0.5);
     p.setFont(pixelFont(static_cast<int>(u * 1.3), true));
     p.setPen(QColor(230, 232, 236));
-    p.drawText(QRectF(r.left(), r.bottom() - u * 2.6, r.width() - u, u * 2), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("TK-880"));
+    p.drawText(QRectF(r.left(), r.bottom() - u * 2.6, r.width() - u, u * 2),
+               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("TK-880"));
 }
 
 }  // namespace
@@ -316,7 +310,8 @@ QPixmap drawDeviceBanner(int scale)
     p.drawText(QRectF(170, 18, 220, 40), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(kBannerTitle));
     p.setFont(pixelFont(16, false));
     p.setPen(QColor(220, 232, 245));
-    p.drawText(QRectF(170, 58, 220, 30), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(kBannerSubtitle));
+    p.drawText(QRectF(170, 58, 220, 30), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromUtf8(kBannerSubtitle));
     return pixmap;
 }
 

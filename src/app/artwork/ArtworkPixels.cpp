@@ -17,10 +17,8 @@ bool thirtyTwoBit(QImage::Format format)
     switch (format) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return true;
-    default:
-        return false;
+    case QImage::Format_ARGB32_Premultiplied: return true;
+    default: return false;
     }
 }
 
@@ -54,8 +52,8 @@ QImage decodePixels(const QByteArray& bytes)
     std::memcpy(&height, bytes.constData() + 8, 4);
     std::memcpy(&format, bytes.constData() + 12, 4);
     const auto imageFormat = static_cast<QImage::Format>(format);
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || format >= static_cast<uint32_t>(QImage::NImageFormats) ||
-        !thirtyTwoBit(imageFormat))
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+        format >= static_cast<uint32_t>(QImage::NImageFormats) || !thirtyTwoBit(imageFormat))
         return {};
     const qsizetype row = static_cast<qsizetype>(width) * 4;
     if (bytes.size() != kHeader + row * static_cast<qsizetype>(height))

@@ -59,7 +59,8 @@ int main(int argc, char** argv)
         save(artwork::drawApplicationIcon(size), QStringLiteral("app-%1").arg(size));
         for (const CommandInfo& command : kCommands)
             if (command.icon != 0)
-                save(artwork::drawCommandIcon(command.id, size), QStringLiteral("command-%1-%2").arg(command.id).arg(size));
+                save(artwork::drawCommandIcon(command.id, size),
+                     QStringLiteral("command-%1-%2").arg(command.id).arg(size));
     }
 
     QFile qrc(folder.filePath(QStringLiteral("artwork.qrc")));

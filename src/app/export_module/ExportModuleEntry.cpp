@@ -9,7 +9,8 @@
 
 #define TK880_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
 
-TK880_MODULE_ENTRY bool tk880_export_workbook(const tk880::State* state, const tk880::TemplateFolders* folders,
+TK880_MODULE_ENTRY bool tk880_export_workbook(const tk880::State* state,
+                                              const tk880::TemplateFolders* folders,
                                               const std::string* outPath, std::string* error)
 {
     return tk880::exportWorkbook(*state, *folders, *outPath, *error);

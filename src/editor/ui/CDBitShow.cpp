@@ -46,9 +46,9 @@ void CDBitShow::showByte(const ConflictMap& map, bool outputArea, int offset, QP
         const QVariant colour = mapBrushColour(c);
         item->setBackground(colour.isValid() ? QBrush(colour.value<QColor>()) : QBrush());
         const QString name = mapColourName(c);
-        item->setData(Qt::AccessibleTextRole,
-                      name.isEmpty() ? QStringLiteral("bit %1").arg(bit)
-                                     : QStringLiteral("bit %1 %2").arg(bit).arg(name));
+        item->setData(Qt::AccessibleTextRole, name.isEmpty()
+                                                  ? QStringLiteral("bit %1").arg(bit)
+                                                  : QStringLiteral("bit %1 %2").arg(bit).arg(name));
     }
     move(globalPos);
     show();

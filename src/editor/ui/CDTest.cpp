@@ -187,7 +187,8 @@ void CDTest::rowToggled(QListWidgetItem* item)
     const int row = list_->row(item);
     if (row < 0)
         return;
-    for (const OffsetRange& r : check_.setIncluded(static_cast<size_t>(row), item->checkState() == Qt::Checked)) {
+    for (const OffsetRange& r :
+         check_.setIncluded(static_cast<size_t>(row), item->checkState() == Qt::Checked)) {
         inputModel_->cellsChanged(r.first, r.last);
         outputModel_->cellsChanged(r.first, r.last);
     }
@@ -197,8 +198,10 @@ bool CDTest::eventFilter(QObject* watched, QEvent* event)
 {
     if (!inputView_ || !outputView_)
         return QDialog::eventFilter(watched, event);
-    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (watched == inputView_->verticalHeader()->viewport() || watched == outputView_->verticalHeader()->viewport()) {
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched == inputView_->verticalHeader()->viewport() ||
+        watched == outputView_->verticalHeader()->viewport()) {
         // A press on a row label opens nothing, but it sets or uses up the right-press flag.
         if (press)
             skipNextPress_ = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;

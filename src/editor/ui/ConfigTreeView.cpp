@@ -4,8 +4,8 @@
 
 #include <QContextMenuEvent>
 
-#include <algorithm>
 #include <QHeaderView>
+#include <algorithm>
 
 namespace tk880 {
 
@@ -29,8 +29,7 @@ ConfigTreeView::ConfigTreeView(ConfigEditor& editor, QWidget* parent)
     // A click on the item already selected shows it again when the grid is empty (nothing else
     // would fill it, as the selection does not change).
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (!syncing_ && item && itemId(item) == tree_.selected() &&
-            editor_.grid().content().usedRows() == 0)
+        if (!syncing_ && item && itemId(item) == tree_.selected() && editor_.grid().content().usedRows() == 0)
             editor_.showSelection();
     });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {

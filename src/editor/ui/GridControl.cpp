@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include <algorithm>
-#include <cstdlib>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cstdlib>
 
 namespace tk880 {
 
@@ -226,23 +226,14 @@ QModelIndex GridControl::moveCursor(CursorAction action, Qt::KeyboardModifiers m
     int target = -1;
     switch (action) {
     case MoveUp:
-    case MovePrevious:
-        target = usedRowFrom(current - 1, -1);
-        break;
+    case MovePrevious: target = usedRowFrom(current - 1, -1); break;
     case MoveDown:
-    case MoveNext:
-        target = usedRowFrom(current + 1, 1);
-        break;
+    case MoveNext: target = usedRowFrom(current + 1, 1); break;
     case MoveHome:
-    case MovePageUp:
-        target = usedRowFrom(0, 1);
-        break;
+    case MovePageUp: target = usedRowFrom(0, 1); break;
     case MoveEnd:
-    case MovePageDown:
-        target = usedRowFrom(rowCount() - 1, -1);
-        break;
-    default:
-        return QTableWidget::moveCursor(action, modifiers);
+    case MovePageDown: target = usedRowFrom(rowCount() - 1, -1); break;
+    default: return QTableWidget::moveCursor(action, modifiers);
     }
     if (target < 0)
         target = current < 0 ? 0 : current;
@@ -319,8 +310,8 @@ void GridControl::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     if (dragging_) {
-        const int width = std::clamp(position.x() - columnViewportPosition(0), 20,
-                                     std::max(20, viewport()->width() - 20));
+        const int width =
+            std::clamp(position.x() - columnViewportPosition(0), 20, std::max(20, viewport()->width() - 20));
         setColumnWidth(0, width);
         captionSized_ = true;
         event->accept();

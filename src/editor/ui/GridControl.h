@@ -103,7 +103,7 @@ private:
     int selectedCol_ = 0;
     std::vector<Qt::Alignment> columnAlignment_;
     bool propertyGrid_ = false;
-    bool dragging_ = false;     // the caption column's right edge is being dragged
+    bool dragging_ = false;  // the caption column's right edge is being dragged
     bool captionSized_ = false;
 };
 

@@ -64,7 +64,8 @@ InPlaceEditors::InPlaceEditors(FormView& view, Prompter& prompter)
     choice_->hide();
     edit_->hide();
     cells_->setEditorsChanged([this] { sync(); });
-    cells_->setRefused([this](const std::string& message) { Q_EMIT refused(QString::fromStdString(message)); });
+    cells_->setRefused(
+        [this](const std::string& message) { Q_EMIT refused(QString::fromStdString(message)); });
 
     connect(view.propertyGrid(), &GridControl::gridClicked, this, &InPlaceEditors::onGridClicked);
     connect(choice_, qOverload<int>(&QComboBox::activated), this, &InPlaceEditors::onChoiceActivated);
@@ -106,9 +107,9 @@ QRect InPlaceEditors::editorGeometry(int row, int column) const
 {
     const GridControl* grid = view_.propertyGrid();
     const QRect g = grid->geometry();
-    const LayoutRect r = editorRect(LayoutRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
-                                    grid->colPos(column), grid->rowPos(row), grid->colWidth(column),
-                                    grid->rowHeightAt(row));
+    const LayoutRect r =
+        editorRect(LayoutRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                   grid->colPos(column), grid->rowPos(row), grid->colWidth(column), grid->rowHeightAt(row));
     return QRect(r.left, r.top, r.width(), r.height());
 }
 

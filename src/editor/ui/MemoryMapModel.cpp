@@ -6,8 +6,7 @@ namespace tk880 {
 
 MemoryMapModel::MemoryMapModel(const ConflictCheck& check, Area area, QObject* parent)
     : QAbstractTableModel(parent), check_(check), area_(area)
-{
-}
+{}
 
 int MemoryMapModel::addressOf(const QModelIndex& index) const
 {
@@ -46,8 +45,7 @@ QVariant MemoryMapModel::data(const QModelIndex& index, int role) const
         return {};
     const MapColour colour = colourAt(offsetOf(index));
     switch (role) {
-    case Qt::BackgroundRole:
-        return mapBrushColour(colour);
+    case Qt::BackgroundRole: return mapBrushColour(colour);
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole: {
         const QString address = QStringLiteral("%1").arg(addressOf(index), 4, 16, QLatin1Char('0')).toUpper();
@@ -61,8 +59,7 @@ QVariant MemoryMapModel::data(const QModelIndex& index, int role) const
         }
         return text;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -3,6 +3,9 @@
 #include "EthernetRunner.h"
 
 #include "link/RunnerPrompter.h"
+#include "link/ui/CLinkLogView.h"
+
+#include "ethernet/RecordingNetwork.h"
 
 #include "ethernet/ImageEncoder.h"
 #include "rules/DownloadChecks.h"
@@ -32,9 +35,10 @@ private:
     QLabel* label_;
 };
 
-void lay(QDialog* d, QLabel* target, QLabel* status, QPushButton* run, QPushButton* exit)
+void lay(QDialog* d, QLabel* target, QLabel* status, QPushButton* run, QPushButton* exit, QPushButton* log)
 {
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(log);
     buttons->addStretch(1);
     buttons->addWidget(run);
     buttons->addWidget(exit);
@@ -74,13 +78,11 @@ CEthernetDownload::CEthernetDownload(State& state, EthernetTarget target, Ethern
     download_ = new QPushButton(QStringLiteral("下载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     download_->setDefault(true);
-    lay(this, targetLine_, status_, download_, exit_);
+    logButton_ = link::makeFrameLogButton(this);
+    lay(this, targetLine_, status_, download_, exit_, logButton_);
     workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
-    session_ = std::make_unique<DownloadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
-                                                 observer_.get());
-    // Without a status observer: the download's result stays on the status line.
-    readSession_ = std::make_unique<UploadSession>(*network_, runner_->clock(), settings_, *workerPrompter_);
+    makeSessions(*network_);
     connect(download_, &QPushButton::clicked, this, &CEthernetDownload::startDownload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetDownload::reject);
 }
@@ -91,6 +93,27 @@ CEthernetDownload::~CEthernetDownload()
     runner_->cancelAndWait();
     readSession_.reset();
     session_.reset();
+}
+
+void CEthernetDownload::makeSessions(Network& net)
+{
+    readSession_.reset();
+    session_.reset();
+    session_ = std::make_unique<DownloadSession>(net, runner_->clock(), settings_, *workerPrompter_,
+                                                 observer_.get());
+    // Without a status observer: the download's result stays on the status line.
+    readSession_ = std::make_unique<UploadSession>(net, runner_->clock(), settings_, *workerPrompter_);
+}
+
+void CEthernetDownload::setFrameLog(link::FrameLog& log)
+{
+    if (runner_->busy())
+        return;
+    readSession_.reset();
+    session_.reset();
+    recording_ = std::make_unique<RecordingNetwork>(*network_, log, log.begin(kTitle), settings_.monitorPort);
+    makeSessions(*recording_);
+    link::attachFrameLog(logButton_, this, log);
 }
 
 bool CEthernetDownload::busy() const
@@ -236,11 +259,11 @@ CEthernetUpload::CEthernetUpload(EthernetTarget target, EthernetSettings setting
     upload_ = new QPushButton(QStringLiteral("上载"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     upload_->setDefault(true);
-    lay(this, targetLine_, status_, upload_, exit_);
+    logButton_ = link::makeFrameLogButton(this);
+    lay(this, targetLine_, status_, upload_, exit_, logButton_);
     workerPrompter_ = std::make_unique<link::RunnerPrompter>(*runner_, prompter_);
     observer_ = std::make_unique<PostingStatus>(*runner_, status_);
-    session_ = std::make_unique<UploadSession>(*network_, runner_->clock(), settings_, *workerPrompter_,
-                                               observer_.get());
+    makeSessions(*network_);
     connect(upload_, &QPushButton::clicked, this, &CEthernetUpload::startUpload);
     connect(exit_, &QPushButton::clicked, this, &CEthernetUpload::reject);
 }
@@ -249,6 +272,23 @@ CEthernetUpload::~CEthernetUpload()
 {
     runner_->cancelAndWait();
     session_.reset();
+}
+
+void CEthernetUpload::makeSessions(Network& net)
+{
+    session_.reset();
+    session_ =
+        std::make_unique<UploadSession>(net, runner_->clock(), settings_, *workerPrompter_, observer_.get());
+}
+
+void CEthernetUpload::setFrameLog(link::FrameLog& log)
+{
+    if (runner_->busy())
+        return;
+    session_.reset();
+    recording_ = std::make_unique<RecordingNetwork>(*network_, log, log.begin(kTitle), settings_.monitorPort);
+    makeSessions(*recording_);
+    link::attachFrameLog(logButton_, this, log);
 }
 
 bool CEthernetUpload::busy() const

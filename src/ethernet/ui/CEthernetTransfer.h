@@ -19,11 +19,14 @@ class QPushButton;
 
 namespace tk880 {
 
+class Network;
 class PosixNetwork;
 class Prompter;
+class RecordingNetwork;
 namespace link {
+class FrameLog;
 class WorkerRunner;
-}
+}  // namespace link
 
 // The Ethernet download dialog.
 class CEthernetDownload : public QDialog {
@@ -61,6 +64,9 @@ public:
 
     void startDownload();
     void setReadBack(ReadBack readBack) { readBack_ = std::move(readBack); }
+    // Records this opening's frames into `log` as one session, and shows the "通信日志" button.
+    void setFrameLog(link::FrameLog& log);
+    QPushButton* logButton() const { return logButton_; }
     // "退出" and the close box: the restart offer after a download, then close.
     void reject() override;
 
@@ -75,12 +81,14 @@ private:
     // The read-back, before the restart is offered at the close.
     void readBack();
     void addStatusLine(const std::string& line);
+    void makeSessions(Network& net);
 
     State& state_;
     EthernetTarget target_;
     EthernetSettings settings_;
     Prompter& prompter_;
     std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<RecordingNetwork> recording_;
     std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
@@ -92,6 +100,7 @@ private:
     ByteCountStep byteCountStep_;
     QPushButton* download_;
     QPushButton* exit_;
+    QPushButton* logButton_;
     QLabel* status_;
     QLabel* targetLine_;
 };
@@ -123,16 +132,21 @@ public:
     void reject() override;
     // A second line under the status text (what the upload could not take in).
     void addStatusLine(const std::string& line);
+    void setFrameLog(link::FrameLog& log);
+    QPushButton* logButton() const { return logButton_; }
 
 Q_SIGNALS:
     void stepEnded();
 
 private:
+    void makeSessions(Network& net);
+
     EthernetTarget target_;
     EthernetSettings settings_;
     Prompter& prompter_;
     std::function<void(const std::vector<uint8_t>&)> apply_;
     std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<RecordingNetwork> recording_;
     std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<Prompter> workerPrompter_;
     std::unique_ptr<StatusObserver> observer_;
@@ -140,6 +154,7 @@ private:
     bool uploaded_ = false;
     QPushButton* upload_;
     QPushButton* exit_;
+    QPushButton* logButton_;
     QLabel* status_;
     QLabel* targetLine_;
 };

@@ -1,5 +1,8 @@
 #include "CSearch.h"
 
+#include "ethernet/RecordingNetwork.h"
+#include "link/ui/CLinkLogView.h"
+
 #include "EthernetRunner.h"
 #include "ListColumns.h"
 
@@ -26,8 +29,7 @@ class PostingObserver : public SearchObserver {
 public:
     PostingObserver(link::WorkerRunner& runner, QProgressBar* bar, QLabel* label)
         : runner_(runner), bar_(bar), label_(label)
-    {
-    }
+    {}
     void progress(int value) override
     {
         runner_.post([bar = bar_, value] { bar->setValue(value); });
@@ -47,7 +49,7 @@ struct Column {
     const char* header;
     int width;
 };
-constexpr Column kColumns[] = {{"序号", 43}, {"型号", 85}, {"IP地址", 125},
+constexpr Column kColumns[] = {{"序号", 43},     {"型号", 85},     {"IP地址", 125},
                                {"MAC地址", 155}, {"固件版本", 75}, {"状态", 105}};
 
 }  // namespace
@@ -86,6 +88,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     refresh_ = new QPushButton(QStringLiteral("刷新"), this);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    logButton_ = link::makeFrameLogButton(this);
     login_->setDefault(true);
     login_->setEnabled(false);
     refresh_->setEnabled(false);
@@ -95,6 +98,7 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     buttons->addWidget(login_);
     buttons->addWidget(refresh_);
     buttons->addWidget(cancel_);
+    buttons->addWidget(logButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(progress_);
@@ -102,7 +106,8 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     resize(std::max(620, listWidthFor(*list_) + 2 * layout->contentsMargins().left()), 300);
 
     observer_ = std::make_unique<PostingObserver>(*runner_, progress_, status_);
-    session_ = std::make_unique<SearchSession>(*network_, runner_->clock(), settings_, std::move(firewall));
+    firewall_ = std::move(firewall);
+    session_ = std::make_unique<SearchSession>(*network_, runner_->clock(), settings_, firewall_);
 
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { chooseRow(row); });
     // A double click on a gateway chooses it and logs in, as a click and "登陆" do.
@@ -114,6 +119,17 @@ CSearch::CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags&
     connect(login_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(refresh_, &QPushButton::clicked, this, [this] { startSearch(false); });
+}
+
+void CSearch::setFrameLog(link::FrameLog& log)
+{
+    // Before the first search, which starts as the dialog is shown.
+    if (started_ || runner_->busy())
+        return;
+    session_.reset();
+    recording_ = std::make_unique<RecordingNetwork>(*network_, log, log.begin(kTitle), settings_.monitorPort);
+    session_ = std::make_unique<SearchSession>(*recording_, runner_->clock(), settings_, firewall_);
+    link::attachFrameLog(logButton_, this, log);
 }
 
 CSearch::~CSearch()

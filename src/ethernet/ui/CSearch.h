@@ -18,10 +18,12 @@ class QTableWidget;
 namespace tk880 {
 
 class PosixNetwork;
+class RecordingNetwork;
 struct SharedFlags;
 namespace link {
+class FrameLog;
 class WorkerRunner;
-}
+}  // namespace link
 
 // The device search dialog.
 class CSearch : public QDialog {
@@ -31,8 +33,8 @@ public:
     static constexpr const char* kTitle = "搜索设备";
 
     // A click on a row sets `target` and RemoteConfigAllowed in `flags` from it.
-    CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags& flags,
-            QWidget* parent = nullptr, FirewallProbe firewall = hostFirewallActive);
+    CSearch(EthernetSettings settings, EthernetTarget& target, SharedFlags& flags, QWidget* parent = nullptr,
+            FirewallProbe firewall = hostFirewallActive);
     ~CSearch() override;
 
     // The model of the chosen row, after OK.
@@ -51,6 +53,9 @@ public:
     // Opens the row as a click on it does.
     void chooseRow(int row);
     void done(int result) override;
+    // Records this opening's searches into `log` as one session, and shows the "通信日志" button.
+    void setFrameLog(link::FrameLog& log);
+    QPushButton* logButton() const { return logButton_; }
 
 Q_SIGNALS:
     // A search (the first one or a refresh) has ended and the list shows its result.
@@ -70,6 +75,8 @@ private:
     bool direct_;
     std::string directAddress_;
     std::shared_ptr<PosixNetwork> network_;
+    std::unique_ptr<RecordingNetwork> recording_;
+    FirewallProbe firewall_;
     std::unique_ptr<link::WorkerRunner> runner_;
     std::unique_ptr<SearchSession> session_;
     std::unique_ptr<SearchObserver> observer_;
@@ -84,6 +91,7 @@ private:
     QPushButton* login_;
     QPushButton* refresh_;
     QPushButton* cancel_;
+    QPushButton* logButton_;
 };
 
 }  // namespace tk880

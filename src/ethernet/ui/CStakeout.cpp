@@ -5,7 +5,9 @@
 #include "TagView.h"
 #include "TrendPlot.h"
 
+#include "ethernet/RecordingNetwork.h"
 #include "link/JobKeeper.h"
+#include "link/ui/CLinkLogView.h"
 
 #include "model/Prompter.h"
 
@@ -28,8 +30,7 @@ public:
     PostingMonitor(link::WorkerRunner& runner, std::function<void(MonitorPoll)> polled,
                    std::function<void(bool)> interrupted)
         : runner_(runner), polled_(std::move(polled)), interrupted_(std::move(interrupted))
-    {
-    }
+    {}
     void polled(const MonitorPoll& p) override
     {
         runner_.post([f = polled_, p] { f(p); });
@@ -59,7 +60,7 @@ std::string timeOfDay()
 }  // namespace
 
 CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Prompter& prompter,
-                     link::JobKeeper& keeper, QWidget* parent, PathAsker askPath)
+                     link::JobKeeper& keeper, QWidget* parent, PathAsker askPath, link::FrameLog* frameLog)
     : QDialog(parent),
       targetAddress_(std::move(targetAddress)),
       settings_(std::move(settings)),
@@ -87,10 +88,12 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
     save_ = new QPushButton(QStringLiteral("保存内容"), this);
     pause_ = new QPushButton(QStringLiteral("暂停显示"), this);
     exit_ = new QPushButton(QStringLiteral("退出"), this);
+    logButton_ = link::makeFrameLogButton(this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(save_);
     buttons->addWidget(pause_);
     buttons->addStretch(1);
+    buttons->addWidget(logButton_);
     buttons->addWidget(exit_);
     // The list stays the monitor's own; the reading by command is a tab beside it.
     tabs_ = new QTabWidget(this);
@@ -126,14 +129,22 @@ CStakeout::CStakeout(std::string targetAddress, EthernetSettings settings, Promp
     // The job holds the session and the network, so both last until its goodbye has gone.
     network_ = std::make_shared<PosixNetwork>();
     runner_ = makeEthernetRunner(network_);
-    session_ = std::make_shared<MonitorSession>(*network_, runner_->clock(), settings_, timeOfDay);
+    // The recorder, when there is one, goes with the job like the network it wraps.
+    std::shared_ptr<RecordingNetwork> recording;
+    if (frameLog) {
+        recording = std::make_shared<RecordingNetwork>(*network_, *frameLog, frameLog->begin(kTitle),
+                                                       settings_.monitorPort);
+        link::attachFrameLog(logButton_, this, *frameLog);
+    }
+    session_ = std::make_shared<MonitorSession>(recording ? static_cast<Network&>(*recording) : *network_,
+                                                runner_->clock(), settings_, timeOfDay);
     auto observer = std::make_shared<PostingMonitor>(
         *runner_, [this](MonitorPoll p) { onPoll(p); }, [this](bool anyData) { onInterrupted(anyData); });
     std::shared_ptr<MonitorSession> session = session_;
     std::shared_ptr<PosixNetwork> network = network_;
     const std::string target = targetAddress_;
     running_ = runner_->start<MonitorSession::End>(
-        [session, network, observer, target] {
+        [session, network, recording, observer, target] {
             session->start(target);
             const MonitorSession::End end = session->run(*observer);
             if (end != MonitorSession::End::Interrupted)

@@ -24,6 +24,7 @@ class TagView;
 class TrendView;
 class Prompter;
 namespace link {
+class FrameLog;
 class JobKeeper;
 class WorkerRunner;
 }  // namespace link
@@ -41,9 +42,11 @@ public:
     // With an empty `targetAddress` the monitor opens empty and does nothing (the serially
     // configured types). The run outlives the dialog by its goodbye (the pause and the stop
     // frame): on close its runner goes to `keeper`. `askPath` is the save-file dialog; a file
-    // dialog by default.
+    // dialog by default. With a `frameLog` the run is recorded into it as one session and the
+    // "通信日志" button shows it.
     CStakeout(std::string targetAddress, EthernetSettings settings, Prompter& prompter,
-              link::JobKeeper& keeper, QWidget* parent = nullptr, PathAsker askPath = {});
+              link::JobKeeper& keeper, QWidget* parent = nullptr, PathAsker askPath = {},
+              link::FrameLog* frameLog = nullptr);
     ~CStakeout() override;
 
     // Adds the "按命令" tab: the data read by the configuration's commands; `tagFile` keeps the
@@ -79,6 +82,7 @@ private:
     link::JobKeeper& keeper_;
     PathAsker askPath_;
     std::shared_ptr<PosixNetwork> network_;
+    QPushButton* logButton_;
     std::unique_ptr<link::WorkerRunner> runner_;
     bool running_ = false;
     std::shared_ptr<MonitorSession> session_;

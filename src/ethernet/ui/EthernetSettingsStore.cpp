@@ -25,14 +25,16 @@ EthernetSettings loadEthernetSettings(QSettings& settings)
     e.localPort = portValue(settings, "LocalPort", defaults.localPort, true);
     e.broadcastAddress =
         settings.value(QStringLiteral("BroadcastAddress"), QString::fromStdString(defaults.broadcastAddress))
-            .toString().toStdString();
+            .toString()
+            .toStdString();
     bool ok = false;
     const int wait = settings.value(QStringLiteral("ConnectWaitMs")).toInt(&ok);
     if (ok && wait > 0)
         e.connectWait = Clock::Ms{wait};
     e.restartSignature =
         settings.value(QStringLiteral("RestartSignature"), QString::fromStdString(defaults.restartSignature))
-            .toString().toStdString();
+            .toString()
+            .toStdString();
     settings.endGroup();
     EthernetSettings check = defaults;
     check.broadcastAddress = e.broadcastAddress;

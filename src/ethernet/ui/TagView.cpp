@@ -105,21 +105,15 @@ QVariant TagTableModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
-    case TagView::Name:
-        return qs(watch_.name(row));
-    case TagView::Modbus:
-        return qs(watch_.modbusAddress(row));
-    case TagView::Address:
-        return qs(watch_.mapAddress(row));
-    case TagView::Value:
-        return qs(r.value);
+    case TagView::Name: return qs(watch_.name(row));
+    case TagView::Modbus: return qs(watch_.modbusAddress(row));
+    case TagView::Address: return qs(watch_.mapAddress(row));
+    case TagView::Value: return qs(r.value);
     case TagView::Type:
         return r.unmapped ? QStringLiteral("byte")
                           : qs(watch_.map().typeName(watch_.map().elements()[r.element]));
-    case TagView::Changed:
-        return qs(r.changedAt);
-    default:
-        return {};
+    case TagView::Changed: return qs(r.changedAt);
+    default: return {};
     }
 }
 

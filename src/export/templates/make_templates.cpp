@@ -101,15 +101,12 @@ Sheet commandSheet(bool serial)
 
 std::vector<Sheet> sheetsOf(ExportLayout layout)
 {
-    const Sheet ethernet = portSheet(kSheetEthernet, ethernetColumnCaptions(layout),
-                                     layout != ExportLayout::Kvs600en, false);
+    const Sheet ethernet =
+        portSheet(kSheetEthernet, ethernetColumnCaptions(layout), layout != ExportLayout::Kvs600en, false);
     switch (layout) {
-    case ExportLayout::Kvs600en:
-        return {fieldbusSheet(true), ethernet};
-    case ExportLayout::Kv610qt:
-        return {fieldbusSheet(false), ethernet, commandSheet(false)};
-    case ExportLayout::Kvs600qt:
-        break;
+    case ExportLayout::Kvs600en: return {fieldbusSheet(true), ethernet};
+    case ExportLayout::Kv610qt: return {fieldbusSheet(false), ethernet, commandSheet(false)};
+    case ExportLayout::Kvs600qt: break;
     }
     return {fieldbusSheet(false), ethernet, commandSheet(false),
             portSheet(kSheetSerial, serialColumnCaptions(), true, true), commandSheet(true)};
@@ -158,7 +155,8 @@ std::string sheetXml(const Sheet& sheet, std::map<std::string, int>& strings, st
         else if (c.format == kCaptionFormat)
             widths[c.column] = std::max(widths[c.column], std::clamp(wanted, 14.0, 20.0));
     }
-    ws.append_child("dimension").append_attribute("ref") = ("A1:" + columnLetters(lastColumn) + std::to_string(lastRow)).c_str();
+    ws.append_child("dimension").append_attribute("ref") =
+        ("A1:" + columnLetters(lastColumn) + std::to_string(lastRow)).c_str();
     pugi::xml_node view = ws.append_child("sheetViews").append_child("sheetView");
     view.append_attribute("workbookViewId") = 0;
     if (sheet.freezeHeader) {
@@ -182,7 +180,8 @@ std::string sheetXml(const Sheet& sheet, std::map<std::string, int>& strings, st
     for (const Cell& c : sheet.cells)
         rows[c.row].push_back(&c);
     for (auto& [r, cells] : rows) {
-        std::sort(cells.begin(), cells.end(), [](const Cell* a, const Cell* b) { return a->column < b->column; });
+        std::sort(cells.begin(), cells.end(),
+                  [](const Cell* a, const Cell* b) { return a->column < b->column; });
         pugi::xml_node row = data.append_child("row");
         row.append_attribute("r") = r;
         for (const Cell* c : cells) {
@@ -336,7 +335,8 @@ std::map<std::string, std::string> workbookParts(const std::vector<Sheet>& sheet
     parts["_rels/.rels"] = relationshipsXml({{"officeDocument", "xl/workbook.xml"}});
 
     pugi::xml_document types;
-    pugi::xml_node typesRoot = rootOf(types, "Types", "http://schemas.openxmlformats.org/package/2006/content-types");
+    pugi::xml_node typesRoot =
+        rootOf(types, "Types", "http://schemas.openxmlformats.org/package/2006/content-types");
     const auto addDefault = [&](const char* ext, const char* type) {
         pugi::xml_node d = typesRoot.append_child("Default");
         d.append_attribute("Extension") = ext;
@@ -370,7 +370,8 @@ bool writeZip(const std::string& path, const std::map<std::string, std::string>&
     std::vector<const std::pair<const std::string, std::string>*> ordered;
     for (const auto& p : parts)
         ordered.push_back(&p);
-    std::stable_partition(ordered.begin(), ordered.end(), [](const auto* p) { return p->first == "[Content_Types].xml"; });
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [](const auto* p) { return p->first == "[Content_Types].xml"; });
     for (const auto* p : ordered) {
         zip_source_t* s = zip_source_buffer(za, p->second.data(), p->second.size(), 0);
         const zip_int64_t index = s ? zip_file_add(za, p->first.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;

@@ -44,7 +44,8 @@ CDConfig::CDConfig(LinkSettings& settings, int deviceType, QWidget* parent,
     port_->setInsertPolicy(QComboBox::NoInsert);
     for (const ComPort& p : settings_.comPorts)
         port_->addItem(QString::fromStdString(portLabel(p)), QString::fromStdString(p.device));
-    port_->setCurrentIndex(settings_.portIndex >= 0 && static_cast<size_t>(settings_.portIndex) < settings_.comPorts.size()
+    port_->setCurrentIndex(settings_.portIndex >= 0 &&
+                                   static_cast<size_t>(settings_.portIndex) < settings_.comPorts.size()
                                ? settings_.portIndex
                                : (settings_.comPorts.empty() ? -1 : 0));
     port_->lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
@@ -54,8 +55,11 @@ CDConfig::CDConfig(LinkSettings& settings, int deviceType, QWidget* parent,
     stopBits_ = lineBox(this, kStopBitsList, settings_.stopBitsIndex, 1021);
 
     auto* grid = new QGridLayout;
-    const std::pair<const char*, QComboBox*> rows[] = {
-        {"端口号", port_}, {"波特率", baud_}, {"校验位", parity_}, {"数据位 ", dataBits_}, {"停止位", stopBits_}};
+    const std::pair<const char*, QComboBox*> rows[] = {{"端口号", port_},
+                                                       {"波特率", baud_},
+                                                       {"校验位", parity_},
+                                                       {"数据位 ", dataBits_},
+                                                       {"停止位", stopBits_}};
     int row = 0;
     for (const auto& [text, box] : rows) {
         auto* caption = new QLabel(QString::fromUtf8(text), this);
@@ -71,8 +75,10 @@ CDConfig::CDConfig(LinkSettings& settings, int deviceType, QWidget* parent,
     fast_->setChecked(settings_.fastTransfer);
     grid->addWidget(fast_, row, 1);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("button1"));
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("button2"));
+    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("button1"));
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("button2"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -19,8 +19,9 @@ class CDConfig : public QDialog {
 
 public:
     // `findPorts` reads the system's ports; it runs on each opening.
-    CDConfig(LinkSettings& settings, int deviceType, QWidget* parent = nullptr,
-             std::function<std::vector<ComPort>()> findPorts = [] { return findComPorts(); });
+    CDConfig(
+        LinkSettings& settings, int deviceType, QWidget* parent = nullptr,
+        std::function<std::vector<ComPort>()> findPorts = [] { return findComPorts(); });
 
     void accept() override;
 

@@ -1,5 +1,8 @@
 #include "CDownload.h"
 
+#include "link/ui/CLinkLogView.h"
+#include "serial/RecordingLine.h"
+
 #include "CDConfig.h"
 
 #include "serial/PortSettings.h"
@@ -47,12 +50,14 @@ SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, 
     exit_ = new QPushButton(QStringLiteral("退出"), this);
     exit_->setObjectName(QStringLiteral("button2"));
     exit_->setMinimumSize(90, 28);
+    logButton_ = link::makeFrameLogButton(this);
     auto* buttons = new QHBoxLayout;
     buttons->addSpacing(70);
     buttons->addWidget(action_);
     buttons->addSpacing(60);
     buttons->addWidget(exit_);
     buttons->addStretch(1);
+    buttons->addWidget(logButton_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 8, 20, 18);
     layout->setSpacing(16);
@@ -71,9 +76,48 @@ SerialDialog::SerialDialog(State& state, Prompter& prompter, const char* title, 
 
 SerialDialog::~SerialDialog() = default;
 
+namespace {
+
+// A recorded line that owns the port it records: the port is closed after the recorder has
+// judged the last reply.
+struct OwnedPort {
+    std::unique_ptr<SerialLine> port;
+};
+class RecordedPort : private OwnedPort, public RecordingLine {
+public:
+    RecordedPort(std::unique_ptr<SerialLine> p, link::FrameLog& log,
+                 std::shared_ptr<link::SessionLog> session)
+        : OwnedPort{std::move(p)}, RecordingLine(*port, log, std::move(session))
+    {}
+};
+
+}  // namespace
+
+void SerialDialog::setFrameLog(link::FrameLog& log)
+{
+    frameLog_ = &log;
+    logSession_.reset();
+    link::attachFrameLog(logButton_, this, log);
+}
+
 bool SerialDialog::openPort()
 {
-    line_ = openConfiguredPort(state_.serialLink, state_.model.deviceType, prompter_);
+    std::unique_ptr<SerialLine> port =
+        openConfiguredPort(state_.serialLink, state_.model.deviceType, prompter_);
+    if (port && frameLog_) {
+        // One session for the opening: a retry reopens the port into the same one.
+        if (!logSession_) {
+            const LinkSettings& s = state_.serialLink;
+            const std::string device =
+                s.portIndex >= 0 && static_cast<size_t>(s.portIndex) < s.comPorts.size()
+                    ? s.comPorts[static_cast<size_t>(s.portIndex)].device
+                    : std::string();
+            logSession_ = frameLog_->begin(windowTitle().toStdString(), device);
+        }
+        if (logSession_)
+            port = std::make_unique<RecordedPort>(std::move(port), *frameLog_, logSession_);
+    }
+    line_ = std::move(port);
     return line_ != nullptr;
 }
 
@@ -192,9 +236,12 @@ void CDownload::readBack()
                                   });
 }
 
-void CDownload::run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step, ReadBack readBack)
+void CDownload::run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step, ReadBack readBack,
+                    link::FrameLog* frameLog)
 {
     CDownload dialog(state, prompter, parent);
+    if (frameLog)
+        dialog.setFrameLog(*frameLog);
     dialog.setByteCountStep(std::move(step));
     dialog.setReadBack(std::move(readBack));
     if (dialog.initDialog())
@@ -251,7 +298,10 @@ void CDUpload::finished(SerialOutcome outcome, const UploadTables& tables)
 
 void CDUpload::run(State& state, Prompter& prompter, Hooks hooks, QWidget* parent)
 {
+    link::FrameLog* frameLog = hooks.frameLog;
     CDUpload dialog(state, prompter, std::move(hooks), parent);
+    if (frameLog)
+        dialog.setFrameLog(*frameLog);
     if (dialog.initDialog())
         dialog.exec();
 }

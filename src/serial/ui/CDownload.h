@@ -6,6 +6,7 @@
 #include "ProgressPanel.h"
 #include "QueuedProgress.h"
 
+#include "link/FrameLog.h"
 #include "link/WorkerRunner.h"
 
 #include "serial/SerialExchange.h"
@@ -45,6 +46,10 @@ public:
 
     // "退出" or closing the window.
     void reject() override;
+    // Records every exchange of this opening into `log` as one session, and shows the
+    // "通信日志" button. Called before the port is first opened.
+    void setFrameLog(link::FrameLog& log);
+    QPushButton* logButton() const { return logButton_; }
 
 protected:
     SerialDialog(State& state, Prompter& prompter, const char* title, const char* action, int actionId,
@@ -65,6 +70,9 @@ protected:
     std::unique_ptr<QueuedProgress> queued_;
     QPushButton* action_;
     QPushButton* exit_;
+    QPushButton* logButton_;
+    link::FrameLog* frameLog_ = nullptr;
+    std::shared_ptr<link::SessionLog> logSession_;
     bool closing_ = false;
     // Last, so it is destroyed first: the worker is joined before the line and the progress go.
     std::unique_ptr<link::WorkerRunner> runner_;
@@ -95,7 +103,7 @@ public:
 
     // Opens the dialog and runs it modally.
     static void run(State& state, Prompter& prompter, QWidget* parent, ByteCountStep step = {},
-                    ReadBack readBack = {});
+                    ReadBack readBack = {}, link::FrameLog* frameLog = nullptr);
 
 private:
     void finished(SerialOutcome outcome);
@@ -116,6 +124,8 @@ public:
         std::function<bool()> mayReplace;
         // Makes a successful upload the program's configuration (new document, decode, tree).
         std::function<void(const UploadTables&)> apply;
+        // Where the exchanges are recorded; none when null.
+        link::FrameLog* frameLog = nullptr;
     };
 
     CDUpload(State& state, Prompter& prompter, Hooks hooks, QWidget* parent = nullptr);

@@ -77,10 +77,14 @@ private Q_SLOTS:
             QCOMPARE(m->rowCount(), 1024);
             QCOMPARE(m->columnCount(), 16);
         }
-        QCOMPARE(dialog.inputModel()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("0000"));
-        QCOMPARE(dialog.inputModel()->headerData(1023, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("3FF0"));
-        QCOMPARE(dialog.outputModel()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("4000"));
-        QCOMPARE(dialog.outputModel()->headerData(1023, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("7FF0"));
+        QCOMPARE(dialog.inputModel()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(),
+                 QStringLiteral("0000"));
+        QCOMPARE(dialog.inputModel()->headerData(1023, Qt::Vertical, Qt::DisplayRole).toString(),
+                 QStringLiteral("3FF0"));
+        QCOMPARE(dialog.outputModel()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(),
+                 QStringLiteral("4000"));
+        QCOMPARE(dialog.outputModel()->headerData(1023, Qt::Vertical, Qt::DisplayRole).toString(),
+                 QStringLiteral("7FF0"));
     }
 
     void paintsASmallConfigurationAndRepaintsAToggle()
@@ -152,7 +156,8 @@ private Q_SLOTS:
                  QStringLiteral("4001 冲突\n串口 / 节点-5 / 命令1 06 预置单个寄存器 映射地址4000H"
                                 "\n串口 / 节点-5 / 命令2 16 预置多个寄存器 映射地址4001H"));
         QCOMPARE(tip(*dialog.inputModel(), 0x20), QStringLiteral("0020"));
-        QCOMPARE(dialog.inputModel()->index(1, 2).data(Qt::AccessibleTextRole), dialog.inputModel()->index(1, 2).data(Qt::ToolTipRole));
+        QCOMPARE(dialog.inputModel()->index(1, 2).data(Qt::AccessibleTextRole),
+                 dialog.inputModel()->index(1, 2).data(Qt::ToolTipRole));
 
         // A click on the red cell names them in the dialog itself and selects their rows; the
         // text stays after the button is let go.
@@ -214,8 +219,9 @@ private Q_SLOTS:
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->size(), QSize(165, 23));
         QCOMPARE(pop->offset(), 5);
-        const MapColour expected[8] = {MapColour::Default, MapColour::Default, MapColour::Default, MapColour::Red,
-                                       MapColour::Default, MapColour::Default, MapColour::Green, MapColour::Green};
+        const MapColour expected[8] = {MapColour::Default, MapColour::Default, MapColour::Default,
+                                       MapColour::Red,     MapColour::Default, MapColour::Default,
+                                       MapColour::Green,   MapColour::Green};
         for (int b = 0; b < 8; ++b)
             QCOMPARE(pop->bitColour(b), expected[b]);
         QTest::mouseRelease(input->viewport(), Qt::LeftButton, {}, cellCentre(input, 5));

@@ -174,8 +174,8 @@ void FormViewTest::treeMirrorsRebuildsAndItemChanges()
     QCOMPARE(tree.topLevelItemCount(), 0);
 
     editor.rebuildAll();
-    QCOMPARE(labels(tree), (QStringList{"现场总线", "以太网", ".节点-1", "..读保持寄存器", "..读线圈状态", ".节点-2",
-                                        "..预置多个寄存器", "串口", ".节点-1"}));
+    QCOMPARE(labels(tree), (QStringList{"现场总线", "以太网", ".节点-1", "..读保持寄存器", "..读线圈状态",
+                                        ".节点-2", "..预置多个寄存器", "串口", ".节点-1"}));
     QCOMPARE(tree.currentItem(), tree.topLevelItem(0));
     QVERIFY(!tree.topLevelItem(1)->isExpanded());
 
@@ -184,8 +184,8 @@ void FormViewTest::treeMirrorsRebuildsAndItemChanges()
     const ItemId added = model.insertChild(model.portRoot(0), 1, "新节点", 3);
     model.setLabel(model.findNode(0, 1), "节点-9");
     model.setExpanded(model.portRoot(0), true);
-    QCOMPARE(labels(tree), (QStringList{"现场总线", "以太网", ".节点-9", "..读保持寄存器", "..读线圈状态", ".新节点",
-                                        ".节点-2", "..预置多个寄存器", "串口", ".节点-1"}));
+    QCOMPARE(labels(tree), (QStringList{"现场总线", "以太网", ".节点-9", "..读保持寄存器", "..读线圈状态",
+                                        ".新节点", ".节点-2", "..预置多个寄存器", "串口", ".节点-1"}));
     QVERIFY(tree.topLevelItem(1)->isExpanded());
     model.removeItem(model.findNode(0, 2));
     model.removeItem(added);

@@ -55,8 +55,8 @@ std::string cell(QTableWidget* t, int row, int column)
 
 TEST(CSearchDialog, BroadcastFillsTheListAndARowClickChoosesTheGateway)
 {
-    EthernetSimProcess sim(TK880_SIM_PATH, {"--address", "127.0.0.1", "--address", "127.0.0.3", "--model", "KVS-600QT",
-                                    "--firmware", "1.4", "--forbid-remote"});
+    EthernetSimProcess sim(TK880_SIM_PATH, {"--address", "127.0.0.1", "--address", "127.0.0.3", "--model",
+                                            "KVS-600QT", "--firmware", "1.4", "--forbid-remote"});
     EthernetTarget target;
     SharedFlags flags;
     CSearch search(simSettings(sim), target, flags, nullptr, [] { return false; });
@@ -286,7 +286,8 @@ TEST(CEthernetDownloadDialog, AStoppingCheckLeavesTheDialogReadyForARetryAndConn
 
 TEST(CEthernetDownloadDialog, ClosingWhileTheGatewayIsSilentEndsAtOnceWithoutTheRestartOffer)
 {
-    EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"});
+    EthernetSimProcess sim(TK880_SIM_PATH,
+                           {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"});
     auto state = downloadState(ModelChoice::Kvs600qt);
     ScriptedPrompter prompter;  // any question would fail the test
     CEthernetDownload dialog(*state, simTarget(), simSettings(sim), prompter);
@@ -360,7 +361,8 @@ TEST(CEthernetUploadDialog, ClosingInTheMiddleOfTheWaitAppliesNothing)
 
 TEST(CStakeoutDialog, ListsDatagramsPausesAndSaysGoodbyeOnClose)
 {
-    EthernetSimProcess sim(TK880_SIM_PATH, {"--monitor-interval-ms", "200", "--count1", "2", "--count2", "1"});
+    EthernetSimProcess sim(TK880_SIM_PATH,
+                           {"--monitor-interval-ms", "200", "--count1", "2", "--count2", "1"});
     ScriptedPrompter prompter({true});
     test::ScratchDir dir("tk880-stakeout");
     const std::string saved = dir.at("io.txt");

@@ -242,7 +242,8 @@ TEST_F(EthernetRouting, UploadSwitchesModeOnlyWithASoundAnswer)
 {
     // A refused answer: the question was answered Yes, yet mode, store and flags stay as they are.
     {
-        EthernetSimProcess sim(TK880_SIM_PATH, {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "upload"});
+        EthernetSimProcess sim(TK880_SIM_PATH,
+                               {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "upload"});
         startApp(ModelChoice::Kv610qt, sim);
         State& state = harness.state();
         state.store().fieldbus[FieldbusField::InputBytes] = "77";
@@ -253,8 +254,9 @@ TEST_F(EthernetRouting, UploadSwitchesModeOnlyWithASoundAnswer)
         DialogDriver driver;
         ethernetUpload(*harness.app);
         EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("search"), QStringLiteral("upload")}));
-        EXPECT_EQ(shown(), (std::vector<std::string>{
-                               "当前配置模式为KV-610QT配置模式,是否自动切换到KVS-600QT配置模式?", "读取配置失败!"}));
+        EXPECT_EQ(shown(),
+                  (std::vector<std::string>{"当前配置模式为KV-610QT配置模式,是否自动切换到KVS-600QT配置模式?",
+                                            "读取配置失败!"}));
         EXPECT_TRUE(state.store() == before);
         EXPECT_EQ(state.model.deviceType, modelBefore.deviceType);
         EXPECT_EQ(state.model.modelVariant, modelBefore.modelVariant);

@@ -8,6 +8,10 @@
 
 #include "model/ProjectFile.h"
 
+#include "link/FrameLog.h"
+
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,7 +107,8 @@ private Q_SLOTS:
             QCOMPARE(dialog.parityBox()->currentText(), QStringLiteral("无"));
             QCOMPARE(dialog.dataBitsBox()->currentText(), QStringLiteral("8"));
             QCOMPARE(dialog.stopBitsBox()->currentText(), QStringLiteral("1"));
-            for (QComboBox* box : {dialog.baudBox(), dialog.parityBox(), dialog.dataBitsBox(), dialog.stopBitsBox()})
+            for (QComboBox* box :
+                 {dialog.baudBox(), dialog.parityBox(), dialog.dataBitsBox(), dialog.stopBitsBox()})
                 QVERIFY(!box->isEnabled());
             QVERIFY(dialog.portBox()->isEnabled());
             QCOMPARE(dialog.portBox()->count(), 2);
@@ -128,9 +133,12 @@ private Q_SLOTS:
             dialog.accept();
         }
         QVERIFY(settings.settingsChosen);
-        QCOMPARE(settings.comPorts.at(static_cast<size_t>(settings.portIndex)).device, std::string("/dev/pts/9"));
+        QCOMPARE(settings.comPorts.at(static_cast<size_t>(settings.portIndex)).device,
+                 std::string("/dev/pts/9"));
         // The next opening reads the ports again and keeps the typed path chosen.
-        CDConfig again(settings, 0, nullptr, [] { return std::vector<ComPort>{{"/dev/ttyACM0", {}}, {"/dev/ttyUSB0", {}}}; });
+        CDConfig again(settings, 0, nullptr, [] {
+            return std::vector<ComPort>{{"/dev/ttyACM0", {}}, {"/dev/ttyUSB0", {}}};
+        });
         QCOMPARE(again.portBox()->currentText(), QStringLiteral("/dev/pts/9"));
         QCOMPARE(again.portBox()->count(), 3);
     }
@@ -300,6 +308,47 @@ private Q_SLOTS:
         dialog.reject();
     }
 
+    void aRetryIsRecordedInTheSameSessionAsTheTimeoutBeforeIt()
+    {
+        QTemporaryDir dir;
+        const std::string link = at(dir, "gw");
+        State state;
+        test::deviceType0(state);
+        usePort(state, link);
+        test::ScriptedPrompter prompter(test::Unscripted::AnswerNo);
+        auto silent = startSim(0, {"--link", link, "--fault", "silent", "--on", "21"});
+        link::FrameLog log;
+        CDownload dialog(state, prompter);
+        QVERIFY(!dialog.logButton()->isVisibleTo(&dialog));
+        dialog.setFrameLog(log);
+        QVERIFY(dialog.logButton()->isVisibleTo(&dialog));
+        QVERIFY(dialog.initDialog());
+        dialog.show();
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.busy(), 5000);
+        silent.reset();
+        const auto answering = startSim(0, {"--link", link});
+        QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.progress().statusB()->text(), QStringLiteral("下载完成!"), 10000);
+        QTRY_VERIFY(!dialog.busy());
+        dialog.reject();
+
+        QCOMPARE(log.sessions().size(), size_t{1});
+        const auto session = log.latest();
+        QCOMPARE(session->title(), std::string("下载配置"));
+        QCOMPARE(session->device(), link);
+        const auto frames = session->frames();
+        const auto timeout = std::find_if(frames.begin(), frames.end(), [](const link::FrameEntry& e) {
+            return e.verdict == link::Verdict::Timeout;
+        });
+        QVERIFY(timeout != frames.end());
+        // After the timeout, the second press got its answers.
+        QVERIFY(std::any_of(timeout, frames.end(), [](const link::FrameEntry& e) {
+            return e.direction == link::Direction::Received && e.verdict == link::Verdict::Ok;
+        }));
+        QVERIFY(session->counters().timeouts >= 1);
+    }
+
     void exitDuringADownloadEndsItAndClosesThePort()
     {
         QTemporaryDir dir;
@@ -350,7 +399,11 @@ private Q_SLOTS:
         int asked = 0;
         bool replace = false;
         std::optional<UploadTables> applied;
-        CDUpload::Hooks hooks{[&] { ++asked; return replace; }, [&](const UploadTables& t) { applied = t; }};
+        CDUpload::Hooks hooks{[&] {
+                                  ++asked;
+                                  return replace;
+                              },
+                              [&](const UploadTables& t) { applied = t; }};
         CDUpload dialog(state, prompter, hooks);
         QVERIFY(dialog.initDialog());
         dialog.show();

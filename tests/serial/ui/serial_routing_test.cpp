@@ -203,7 +203,8 @@ private Q_SLOTS:
         h.state().model.deviceType = 0;
         h.state().flags.remoteConfigAllowed = false;
         h.action(cmd::Download)->trigger();
-        QCOMPARE(h.app->prompter().shown().back().text, std::string("远程配置被禁止，请检查本地拨码开关的状态!"));
+        QCOMPARE(h.app->prompter().shown().back().text,
+                 std::string("远程配置被禁止，请检查本地拨码开关的状态!"));
     }
 
     void newcomerConfiguresASerialGatewayFromTheModelDialog()

@@ -14,7 +14,7 @@ import tempfile
 
 
 # The link options shared by every module (their documentation is the link doc fragment).
-LINK_ARGUMENT_SPEC = dict(
+LINK_ARGUMENTS = dict(
     ip=dict(type='str'),
     serial_port=dict(type='str'),
     gateway_port=dict(type='int', default=18801),

@@ -62,13 +62,13 @@ import shutil
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.tk880.gateway.plugins.module_utils.tk880_cli import (
-    LINK_ARGUMENT_SPEC, Tk880Cli, Tk880Error, diff_of)
+    LINK_ARGUMENTS, Tk880Cli, Tk880Error, diff_of)
 
 
 def main():
-    spec = dict(LINK_ARGUMENT_SPEC)
-    spec.update(dest=dict(type='path', required=True))
-    module = AnsibleModule(argument_spec=spec, supports_check_mode=True,
+    arguments = dict(LINK_ARGUMENTS)
+    arguments.update(dest=dict(type='path', required=True))
+    module = AnsibleModule(argument_spec=arguments, supports_check_mode=True,
                            mutually_exclusive=[('ip', 'serial_port')],
                            required_one_of=[('ip', 'serial_port')])
     dest = module.params['dest']
