@@ -6,10 +6,13 @@
 //                            more tick after the first answers (due already) and its 350 ms
 //   download  floor  700 ms: the 200 ms and 500 ms status pauses
 //   upload    floor 1700 ms: the 1000 ms pause before the receive, then 200 ms and 500 ms
+//   read-back floor 2400 ms: a download, then the upload it is read back by and the comparison
 //   monitor   lag_ms: the age of the values each poll shows (gateway at 20 datagrams a second)
 // Run: ethernet_link_bench (QT_QPA_PLATFORM=offscreen for no display). Counters: ratio (wall /
 // floor, goal <= 1.05) and ui_stall_ms (goal <= 50; dialog runs only).
 
+#include "compare/ConfigCompare.h"
+#include "ethernet/ImageDecoder.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/SearchSession.h"
@@ -20,6 +23,7 @@
 #include "model/Prompter.h"
 #include "model/SharedFlags.h"
 #include "model/State.h"
+#include "protocol/LayoutChoice.h"
 #include "sim/ethernet/GatewaySim.h"
 
 #include "BenchSupport.h"
@@ -181,6 +185,45 @@ void uploadSession(benchmark::State& state)
     report(state, 1700, total);
 }
 
+// What `tk880-cli download` does by default: the download, then the gateway read back into a scratch
+// configuration of the same model and compared with the project.
+void readBackSession(benchmark::State& state)
+{
+    double total = 0;
+    auto st = qtState();
+    for (auto _ : state) {
+        const auto t = WallClock::now();
+        SteadyClock clock;
+        PosixNetwork net;
+        Quiet q;
+        const EthernetTarget to = target();
+        DownloadSession down(net, clock, gateway().settings(), q);
+        if (!down.download(*st, to)) {
+            state.SkipWithError("download failed");
+            break;
+        }
+        UploadSession up(net, clock, gateway().settings(), q);
+        const UploadResult answer = up.upload(to);
+        if (!answer.ok) {
+            state.SkipWithError("upload failed");
+            break;
+        }
+        State scratch;
+        scratch.model = st->model;
+        scratch.flags = st->flags;
+        scratch.store().reset(scratch.model, scratch.flags);
+        decodeUploadAnswer(scratch, to.firmwareText, answer.answer.data(), answer.answer.size());
+        if (!compareWithGateway(st->snapshot(), scratch.snapshot(),
+                                linkKindFor(scratch.model, to.firmwareText))
+                 .empty()) {
+            state.SkipWithError("the gateway read back differs from the project");
+            break;
+        }
+        total += msSince(t);
+    }
+    report(state, 2400, total);
+}
+
 // Runs the event loop until `done`, measuring the longest gap between 10 ms heartbeats beyond
 // the period itself.
 double spinMeasuringStall(const std::function<bool()>& done)
@@ -290,6 +333,7 @@ void monitorFreshness(benchmark::State& state)
 BENCHMARK(searchSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloadSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(uploadSession)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readBackSession)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(searchDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloadDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(uploadDialog)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
