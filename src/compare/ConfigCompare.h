@@ -60,7 +60,7 @@ std::vector<Difference> compareConfigurations(const ConfigSnapshot& a, const Con
 std::vector<Difference> compareWithGateway(const ConfigSnapshot& project, const ConfigSnapshot& gateway,
                                            LinkKind link);
 
-// The links a model's configuration travels on (both Ethernet images for DeviceType 4).
+// The links a model's configuration travels on (both Ethernet images for the KV-610QT).
 std::vector<LinkKind> linksOf(const ModelState& model);
 
 // "KV-610QT", or "设备类型2" for the serially configured gateways.

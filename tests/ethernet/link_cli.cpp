@@ -243,6 +243,22 @@ TEST_F(LinkCli, ReadBackAndVerifyNameWhatTheGatewayHoldsDifferently)
     EXPECT_EQ(cli(*sim, {"verify", two, "--ip", "127.0.0.1", "--port", "/tmp/none"}).exitCode, 2);
 }
 
+// The fieldbus sizes of a KV-610QT travel in the image although its grid shows a fixed text for
+// them: a gateway holding other ones does not verify.
+TEST_F(LinkCli, VerifyNamesFieldbusSizesTheGridDoesNotShow)
+{
+    const std::string held = project(ModelChoice::Kv610qt, "held.chg", "100");
+    const std::string planned = project(ModelChoice::Kv610qt, "planned.chg");
+    auto sim = startSim({"--firmware", "2.0"});
+    CliResult r = cli(*sim, {"download", held, "--ip", "127.0.0.1", "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    r = cli(*sim, {"verify", held, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    r = cli(*sim, {"verify", planned, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "现场总线: Profibus输入字节数 224 → 100\n");
+}
+
 TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
 {
     struct Case {
