@@ -211,8 +211,11 @@ bool applyOwnership(int fd, const Target& target, int& err)
     mode_t mode;
     if (target.exists) {
         if (target.st.st_uid != geteuid() || target.st.st_gid != getegid()) {
-            if (fchown(fd, target.st.st_uid, target.st.st_gid) != 0)
-                (void)fchown(fd, static_cast<uid_t>(-1), target.st.st_gid);
+            if (fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
+                // Keeping the group is a courtesy: a refusal leaves the file as it is.
+                const int groupKept = fchown(fd, static_cast<uid_t>(-1), target.st.st_gid);
+                static_cast<void>(groupKept);
+            }
         }
         mode = target.st.st_mode & 07777;
     } else {
