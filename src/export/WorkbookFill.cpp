@@ -707,6 +707,13 @@ std::string workbookText(std::string_view text)
     auto isHex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     };
+    // Most texts hold nothing to escape: they are copied as they are.
+    const auto plain = [](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && c != 0xEF && c != '_';
+    };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
