@@ -69,7 +69,7 @@ bool asciiLetter(char16_t u)
 
 // The width the list's longest row asks for. Measuring a row shapes its text, which costs much
 // for several hundred rows of CJK text, so each row is first estimated from its characters'
-// advances, give or take what kerning may move it (a fifth of a line's height for each pair of
+// advances, give or take what kerning may move it (a tenth of a line's height for each pair of
 // ASCII characters with a letter in it, and a pixel), and only the rows that may be the widest
 // are measured by the list itself; a row with other characters always is.
 int widestRowWidth(const QListWidget* list)
