@@ -1,9 +1,9 @@
 // Decodes arbitrary bytes as a device type 4 upload answer, then builds the image again. Built twice:
 // TK880_COMPACT 0 for the fixed layout, 1 for the compact one.
 
-#include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
+#include "protocol/EthernetProtocol.h"
 
 #include "model/State.h"
 
