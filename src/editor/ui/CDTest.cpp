@@ -5,18 +5,25 @@
 #include "MapColours.h"
 #include "MemoryMapModel.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace tk880 {
 
@@ -47,6 +54,225 @@ QWidget* legendBox(const QColor& colour, const QString& text, QWidget* parent)
     return box;
 }
 
+// Characters whose advances add up to the width of the shaped text but for kerning: printable
+// ASCII, CJK punctuation, the unified ideographs and the full-width forms.
+bool plainCharacter(char16_t u)
+{
+    return (u >= 0x20 && u < 0x7f) || (u >= 0x3000 && u <= 0x303f) || (u >= 0x4e00 && u <= 0x9fff) ||
+           (u >= 0xff01 && u <= 0xff5e);
+}
+
+bool asciiLetter(char16_t u)
+{
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
+// The width the list's longest row asks for. Measuring a row shapes its text, which costs much
+// for several hundred rows of CJK text, so each row is first estimated from its characters'
+// advances, give or take what kerning may move it (a tenth of a line's height for each pair of
+// ASCII characters with a letter in it, and a pixel), and only the rows that may be the widest
+// are measured by the list itself; a row with other characters always is.
+int widestRowWidth(const QListWidget* list)
+{
+    struct Estimate {
+        qreal low = 0;
+        qreal high = -1;  // below low: not estimated
+    };
+    const QFontMetricsF fm(list->font());
+    const qreal perPair = fm.height() / 10;
+    QHash<char16_t, qreal> advances;
+    std::vector<Estimate> estimates(static_cast<size_t>(list->count()));
+    qreal widestLow = 0;
+    for (int r = 0; r < list->count(); ++r) {
+        const QString text = list->item(r)->text();
+        qreal width = 0;
+        int pairs = 0;
+        char16_t previous = ' ';
+        bool plain = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (!plainCharacter(u)) {
+                plain = false;
+                break;
+            }
+            auto it = advances.constFind(u);
+            if (it == advances.cend())
+                it = advances.insert(u, fm.horizontalAdvance(c));
+            width += *it;
+            if (u < 0x7f && u != ' ' && previous < 0x7f && previous != ' ' &&
+                (asciiLetter(u) || asciiLetter(previous)))
+                ++pairs;
+            previous = u;
+        }
+        if (plain) {
+            const qreal allowance = 1 + pairs * perPair;
+            estimates[static_cast<size_t>(r)] = {width - allowance, width + allowance};
+            widestLow = std::max(widestLow, width - allowance);
+        }
+    }
+    int hint = 0;
+    for (int r = 0; r < list->count(); ++r) {
+        const Estimate& e = estimates[static_cast<size_t>(r)];
+        if (e.high < e.low || e.high >= widestLow)
+            hint = std::max(hint, list->sizeHintForIndex(list->model()->index(r, 0)).width());
+    }
+    return hint;
+}
+
+// Draws a check-list row as the style does, but keeps each row's laid-out text (and its elided
+// form for the last width) instead of shaping the text anew several times at every paint: the
+// rows are several hundred lines of CJK text. Rows the plain layout below does not cover (an
+// icon, wrapping, right-to-left, several lines) are left to the style.
+class CheckRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        if (!widget || !plain(opt)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyle* style = widget->style();
+        Row& row = rowFor(index.row(), opt);
+
+        // The rectangles of the style's row layout; only the text's part depends on the text.
+        QStyleOptionViewItem bare = opt;
+        bare.text.clear();
+        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &bare, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+        const int checkWidth = check.width() + 2 * margin;
+        const QRect display(opt.rect.x() + checkWidth, opt.rect.y(), opt.rect.width() - checkWidth,
+                            opt.rect.height());
+        const QSize textSize(qCeil(row.naturalWidth) + 2 * margin, qCeil(row.height));
+        const QRect textRect = opt.showDecorationSelected
+                                   ? display
+                                   : QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                                         textSize.boundedTo(display.size()), display);
+
+        painter->save();
+        painter->setClipRegion(painter->hasClipping() ? (painter->clipRegion() & opt.rect)
+                                                      : QRegion(opt.rect));
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+        QStyleOptionViewItem box = opt;
+        box.rect = check;
+        box.state = box.state & ~QStyle::State_HasFocus;
+        switch (opt.checkState) {
+        case Qt::Unchecked: box.state |= QStyle::State_Off; break;
+        case Qt::PartiallyChecked: box.state |= QStyle::State_NoChange; break;
+        case Qt::Checked: box.state |= QStyle::State_On; break;
+        }
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+
+        if (!opt.text.isEmpty()) {
+            QPalette::ColorGroup group =
+                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            painter->setPen(opt.palette.color(
+                group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            const QRect lineRect = textRect.adjusted(margin, 0, -margin, 0);
+            const QRect layoutRect =
+                QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                    QSizeF(row.naturalWidth, row.height).toSize(), lineRect);
+            shownLayout(row, opt, lineRect.width())->draw(painter, QPointF(lineRect.x(), layoutRect.top()));
+        }
+
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup group =
+                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            focus.backgroundColor = opt.palette.color(
+                group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
+    }
+
+private:
+    struct Row {
+        QString text;
+        QFont font;
+        std::unique_ptr<QTextLayout> whole;
+        qreal naturalWidth = 0;
+        qreal height = 0;
+        int elidedFor = -1;  // the width the elided layout was made for
+        std::unique_ptr<QTextLayout> elided;
+    };
+
+    static bool plain(const QStyleOptionViewItem& opt)
+    {
+        if (opt.direction != Qt::LeftToRight || (opt.features & QStyleOptionViewItem::WrapText) ||
+            !(opt.features & QStyleOptionViewItem::HasCheckIndicator) || !opt.icon.isNull() ||
+            (opt.state & QStyle::State_Editing))
+            return false;
+        for (const QChar c : opt.text)
+            if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+                c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+                return false;
+        return true;
+    }
+
+    static std::unique_ptr<QTextLayout> laidOut(const QString& text, const QFont& font, qreal width)
+    {
+        auto layout = std::make_unique<QTextLayout>(text, font);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(Qt::LeftToRight);
+        textOption.setAlignment(Qt::AlignLeft);
+        layout->setTextOption(textOption);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        return layout;
+    }
+
+    Row& rowFor(int index, const QStyleOptionViewItem& opt) const
+    {
+        if (index >= static_cast<int>(rows_.size()))
+            rows_.resize(static_cast<size_t>(index) + 1);
+        Row& row = rows_[static_cast<size_t>(index)];
+        if (!row.whole || row.text != opt.text || row.font != opt.font) {
+            row.text = opt.text;
+            row.font = opt.font;
+            row.whole = laidOut(opt.text, opt.font, 1e6);  // no row is that wide
+            const QTextLine line = row.whole->lineAt(0);
+            row.naturalWidth = line.isValid() ? line.naturalTextWidth() : 0;
+            row.height = line.isValid() ? line.height() : 0;
+            row.elidedFor = -1;
+            row.elided.reset();
+        }
+        return row;
+    }
+
+    // The whole text when it fits the line, else its elided form for this width.
+    static QTextLayout* shownLayout(Row& row, const QStyleOptionViewItem& opt, int width)
+    {
+        if (row.naturalWidth <= width)
+            return row.whole.get();
+        if (row.elidedFor != width) {
+            const QString text = QFontMetrics(opt.font).elidedText(row.text, opt.textElideMode, width);
+            row.elided = laidOut(text, opt.font, width);
+            row.elidedFor = width;
+        }
+        return row.elided.get();
+    }
+
+    mutable std::vector<Row> rows_;
+};
+
 }  // namespace
 
 CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
@@ -56,6 +282,7 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     list_ = new QListWidget(this);
     list_->setAccessibleName(QStringLiteral("命令列表"));
     list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new CheckRowDelegate(list_));
     // A pressed map cell selects all of its claimants.
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setMinimumWidth(300);
@@ -124,7 +351,7 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     grid->addWidget(claimants_, 3, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     // The command list shows its longest entry whole at the dialog's first size.
-    list_->setMinimumWidth(std::max(300, list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+    list_->setMinimumWidth(std::max(300, widestRowWidth(list_) + 2 * list_->frameWidth() +
                                              list_->verticalScrollBar()->sizeHint().width() + 8));
 }
 
