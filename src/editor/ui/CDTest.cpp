@@ -13,16 +13,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace tk880 {
@@ -119,160 +115,6 @@ int widestRowWidth(const QListWidget* list)
     return hint;
 }
 
-// Draws a check-list row as the style does, but keeps each row's laid-out text (and its elided
-// form for the last width) instead of shaping the text anew several times at every paint: the
-// rows are several hundred lines of CJK text. Rows the plain layout below does not cover (an
-// icon, wrapping, right-to-left, several lines) are left to the style.
-class CheckRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QWidget* widget = opt.widget;
-        if (!widget || !plain(opt)) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyle* style = widget->style();
-        Row& row = rowFor(index.row(), opt);
-
-        // The rectangles of the style's row layout; only the text's part depends on the text.
-        QStyleOptionViewItem bare = opt;
-        bare.text.clear();
-        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &bare, widget);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
-        const int checkWidth = check.width() + 2 * margin;
-        const QRect display(opt.rect.x() + checkWidth, opt.rect.y(), opt.rect.width() - checkWidth,
-                            opt.rect.height());
-        const QSize textSize(qCeil(row.naturalWidth) + 2 * margin, qCeil(row.height));
-        const QRect textRect = opt.showDecorationSelected
-                                   ? display
-                                   : QStyle::alignedRect(opt.direction, opt.displayAlignment,
-                                                         textSize.boundedTo(display.size()), display);
-
-        painter->save();
-        painter->setClipRegion(painter->hasClipping() ? (painter->clipRegion() & opt.rect)
-                                                      : QRegion(opt.rect));
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-
-        QStyleOptionViewItem box = opt;
-        box.rect = check;
-        box.state = box.state & ~QStyle::State_HasFocus;
-        switch (opt.checkState) {
-        case Qt::Unchecked: box.state |= QStyle::State_Off; break;
-        case Qt::PartiallyChecked: box.state |= QStyle::State_NoChange; break;
-        case Qt::Checked: box.state |= QStyle::State_On; break;
-        }
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
-
-        if (!opt.text.isEmpty()) {
-            QPalette::ColorGroup group =
-                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
-                group = QPalette::Inactive;
-            painter->setPen(opt.palette.color(
-                group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-            const QRect lineRect = textRect.adjusted(margin, 0, -margin, 0);
-            const QRect layoutRect =
-                QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
-                                    QSizeF(row.naturalWidth, row.height).toSize(), lineRect);
-            shownLayout(row, opt, lineRect.width())->draw(painter, QPointF(lineRect.x(), layoutRect.top()));
-        }
-
-        if (opt.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(opt);
-            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
-            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            const QPalette::ColorGroup group =
-                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-            focus.backgroundColor = opt.palette.color(
-                group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-        }
-        painter->restore();
-    }
-
-private:
-    struct Row {
-        QString text;
-        QFont font;
-        std::unique_ptr<QTextLayout> whole;
-        qreal naturalWidth = 0;
-        qreal height = 0;
-        int elidedFor = -1;  // the width the elided layout was made for
-        std::unique_ptr<QTextLayout> elided;
-    };
-
-    static bool plain(const QStyleOptionViewItem& opt)
-    {
-        if (opt.direction != Qt::LeftToRight || (opt.features & QStyleOptionViewItem::WrapText) ||
-            !(opt.features & QStyleOptionViewItem::HasCheckIndicator) || !opt.icon.isNull() ||
-            (opt.state & QStyle::State_Editing))
-            return false;
-        for (const QChar c : opt.text)
-            if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
-                c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
-                return false;
-        return true;
-    }
-
-    static std::unique_ptr<QTextLayout> laidOut(const QString& text, const QFont& font, qreal width)
-    {
-        auto layout = std::make_unique<QTextLayout>(text, font);
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        textOption.setTextDirection(Qt::LeftToRight);
-        textOption.setAlignment(Qt::AlignLeft);
-        layout->setTextOption(textOption);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        if (line.isValid()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, 0));
-        }
-        layout->endLayout();
-        return layout;
-    }
-
-    Row& rowFor(int index, const QStyleOptionViewItem& opt) const
-    {
-        if (index >= static_cast<int>(rows_.size()))
-            rows_.resize(static_cast<size_t>(index) + 1);
-        Row& row = rows_[static_cast<size_t>(index)];
-        if (!row.whole || row.text != opt.text || row.font != opt.font) {
-            row.text = opt.text;
-            row.font = opt.font;
-            row.whole = laidOut(opt.text, opt.font, 1e6);  // no row is that wide
-            const QTextLine line = row.whole->lineAt(0);
-            row.naturalWidth = line.isValid() ? line.naturalTextWidth() : 0;
-            row.height = line.isValid() ? line.height() : 0;
-            row.elidedFor = -1;
-            row.elided.reset();
-        }
-        return row;
-    }
-
-    // The whole text when it fits the line, else its elided form for this width.
-    static QTextLayout* shownLayout(Row& row, const QStyleOptionViewItem& opt, int width)
-    {
-        if (row.naturalWidth <= width)
-            return row.whole.get();
-        if (row.elidedFor != width) {
-            const QString text = QFontMetrics(opt.font).elidedText(row.text, opt.textElideMode, width);
-            row.elided = laidOut(text, opt.font, width);
-            row.elidedFor = width;
-        }
-        return row.elided.get();
-    }
-
-    mutable std::vector<Row> rows_;
-};
-
 }  // namespace
 
 CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
@@ -282,7 +124,6 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     list_ = new QListWidget(this);
     list_->setAccessibleName(QStringLiteral("命令列表"));
     list_->setUniformItemSizes(true);
-    list_->setItemDelegate(new CheckRowDelegate(list_));
     // A pressed map cell selects all of its claimants.
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setMinimumWidth(300);

@@ -12,18 +12,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLayout>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include <algorithm>
-#include <utility>
 
 using namespace tk880;
 
@@ -182,70 +178,6 @@ private Q_SLOTS:
         dialog.checkList()->item(0)->setCheckState(Qt::Unchecked);
         QCOMPARE(tip(*dialog.inputModel(), 0x12),
                  QStringLiteral("0012 输入\n以太网 / 节点-10.0.0.1-1 / 命令2 01 读线圈状态 映射地址12H"));
-    }
-
-    // The list draws its rows as the style would: checked or not, selected, current or marked
-    // red, clipped by a narrower list, and elided where a narrower column holds them, each time
-    // the width changed.
-    void rowsLookAsTheStyleDrawsThem()
-    {
-        State state = test::freshState(ModelChoice::Kv610qt);
-        test::putNode(state, 0, "1", "10.0.0.1");
-        test::putCommand(state, 0, 1, "3", "2", "10");
-        test::putCommand(state, 0, 1, "16", "1", "20");
-        test::putCommand(state, 0, 1, "1", "8", "12", "0");
-        test::putCommand(state, 0, 1, "3", "4", "3ffe");
-        CDTest dialog(state);
-        QListWidget* list = dialog.checkList();
-        list->item(1)->setCheckState(Qt::Unchecked);
-        list->item(2)->setSelected(true);
-        list->selectionModel()->setCurrentIndex(list->model()->index(3, 0), QItemSelectionModel::NoUpdate);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QAbstractItemDelegate* own = list->itemDelegate();
-        QStyledItemDelegate styleOnly;
-        // Both ways of drawing the view, as images.
-        const auto drawnBoth = [&](QAbstractItemView* view) {
-            dialog.layout()->activate();
-            QApplication::processEvents();
-            const QImage drawn = view->viewport()->grab().toImage();
-            view->setItemDelegate(&styleOnly);
-            QApplication::processEvents();
-            const QImage expected = view->viewport()->grab().toImage();
-            view->setItemDelegate(own);
-            QApplication::processEvents();
-            return std::make_pair(drawn, expected);
-        };
-        list->setMinimumWidth(0);
-        for (const int width : {list->width(), 260, 150, 400}) {
-            list->setFixedWidth(width);
-            const auto [drawn, expected] = drawnBoth(list);
-            QCOMPARE(list->width(), width);
-            QVERIFY2(drawn == expected, qPrintable(QStringLiteral("list %1").arg(width)));
-        }
-
-        // The same rows in a column narrower than most of them.
-        QTreeWidget column;
-        column.setRootIsDecorated(false);
-        column.setHeaderHidden(true);
-        column.header()->setStretchLastSection(false);
-        column.setItemDelegate(own);
-        for (int r = 0; r < list->count(); ++r) {
-            auto* row = new QTreeWidgetItem(&column, {list->item(r)->text()});
-            row->setCheckState(0, list->item(r)->checkState());
-            row->setForeground(0, list->item(r)->foreground());
-            row->setSelected(r == 2);
-        }
-        column.resize(500, 200);
-        column.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&column));
-        for (const int width : {250, 330, 250, 480}) {
-            column.setColumnWidth(0, width);
-            if (width < 400)
-                QVERIFY(list->sizeHintForIndex(list->model()->index(3, 0)).width() > width);
-            const auto [drawn, expected] = drawnBoth(&column);
-            QVERIFY2(drawn == expected, qPrintable(QStringLiteral("column %1").arg(width)));
-        }
     }
 
     // The list is as wide as its widest row asks, whichever row that is: names that kerning
