@@ -6,10 +6,13 @@
 //                            more tick after the first answers (due already) and its 350 ms
 //   download  floor  700 ms: the 200 ms and 500 ms status pauses
 //   upload    floor 1700 ms: the 1000 ms pause before the receive, then 200 ms and 500 ms
+//   read-back floor 2400 ms: a download, then the upload it is read back by and the comparison
 //   monitor   lag_ms: the age of the values each poll shows (gateway at 20 datagrams a second)
 // Run: ethernet_link_bench (QT_QPA_PLATFORM=offscreen for no display). Counters: ratio (wall /
 // floor, goal <= 1.05) and ui_stall_ms (goal <= 50; dialog runs only).
 
+#include "compare/ConfigCompare.h"
+#include "ethernet/ImageDecoder.h"
 #include "ethernet/MonitorSession.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/SearchSession.h"
@@ -20,6 +23,7 @@
 #include "model/Prompter.h"
 #include "model/SharedFlags.h"
 #include "model/State.h"
+#include "protocol/LayoutChoice.h"
 #include "sim/ethernet/GatewaySim.h"
 
 #include "BenchSupport.h"
@@ -133,52 +137,73 @@ double msSince(WallClock::time_point t)
     return std::chrono::duration<double, std::milli>(WallClock::now() - t).count();
 }
 
-void searchSession(benchmark::State& state)
+// Times `body` once per iteration with a fresh clock, sockets and prompter; a body that returns an
+// error text stops the run with it.
+template <class Body> void timedSessions(benchmark::State& state, double floorMs, Body body)
 {
     double total = 0;
     for (auto _ : state) {
         const auto t = WallClock::now();
         SteadyClock clock;
         PosixNetwork net;
-        SearchSession s(net, clock, gateway().settings());
-        if (s.run(false, "").found.size() != 1)
-            state.SkipWithError("no gateway found");
+        Quiet q;
+        if (const char* error = body(net, clock, q)) {
+            state.SkipWithError(error);
+            break;
+        }
         total += msSince(t);
     }
-    report(state, 1000, total);
+    report(state, floorMs, total);
+}
+
+void searchSession(benchmark::State& state)
+{
+    timedSessions(state, 1000, [](PosixNetwork& net, SteadyClock& clock, Quiet&) -> const char* {
+        SearchSession s(net, clock, gateway().settings());
+        return s.run(false, "").found.size() == 1 ? nullptr : "no gateway found";
+    });
 }
 
 void downloadSession(benchmark::State& state)
 {
-    double total = 0;
     auto st = qtState();
-    for (auto _ : state) {
-        const auto t = WallClock::now();
-        SteadyClock clock;
-        PosixNetwork net;
-        Quiet q;
+    timedSessions(state, 700, [&](PosixNetwork& net, SteadyClock& clock, Quiet& q) -> const char* {
         DownloadSession s(net, clock, gateway().settings(), q);
-        if (!s.download(*st, target()))
-            state.SkipWithError("download failed");
-        total += msSince(t);
-    }
-    report(state, 700, total);
+        return s.download(*st, target()) ? nullptr : "download failed";
+    });
 }
 
 void uploadSession(benchmark::State& state)
 {
-    double total = 0;
-    for (auto _ : state) {
-        const auto t = WallClock::now();
-        SteadyClock clock;
-        PosixNetwork net;
-        Quiet q;
+    timedSessions(state, 1700, [](PosixNetwork& net, SteadyClock& clock, Quiet& q) -> const char* {
         UploadSession s(net, clock, gateway().settings(), q);
-        if (!s.upload(target()).ok)
-            state.SkipWithError("upload failed");
-        total += msSince(t);
-    }
-    report(state, 1700, total);
+        return s.upload(target()).ok ? nullptr : "upload failed";
+    });
+}
+
+// What `tk880-cli download` does by default: the download, then the gateway read back into a scratch
+// configuration of the same model and compared with the project.
+void readBackSession(benchmark::State& state)
+{
+    auto st = qtState();
+    timedSessions(state, 2400, [&](PosixNetwork& net, SteadyClock& clock, Quiet& q) -> const char* {
+        const EthernetTarget to = target();
+        DownloadSession down(net, clock, gateway().settings(), q);
+        if (!down.download(*st, to))
+            return "download failed";
+        UploadSession up(net, clock, gateway().settings(), q);
+        const UploadResult answer = up.upload(to);
+        if (!answer.ok)
+            return "upload failed";
+        State scratch;
+        scratch.model = st->model;
+        scratch.flags = st->flags;
+        scratch.store().reset(scratch.model, scratch.flags);
+        decodeUploadAnswer(scratch, to.firmwareText, answer.answer.data(), answer.answer.size());
+        const auto differences = compareWithGateway(st->snapshot(), scratch.snapshot(),
+                                                    linkKindFor(scratch.model, to.firmwareText));
+        return differences.empty() ? nullptr : "the gateway read back differs from the project";
+    });
 }
 
 // Runs the event loop until `done`, measuring the longest gap between 10 ms heartbeats beyond
@@ -290,6 +315,7 @@ void monitorFreshness(benchmark::State& state)
 BENCHMARK(searchSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloadSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(uploadSession)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readBackSession)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(searchDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloadDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(uploadDialog)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -42,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 using namespace tk880;
 using namespace tk880::serial;
@@ -90,27 +91,63 @@ void fillLargest(State& state, int type)
 
 using Ms = std::chrono::milliseconds;
 
-// The same sequence on a fake clock: the sleeps alone.
-Ms floorOf(int type, bool download)
+int lineBaud(int type)
+{
+    return type == 2 ? kLineBaudFourSubnet : kLineBaud;
+}
+
+// The fast reading's pace at the line's speed.
+ExchangePace fastPace(int type)
+{
+    return {true, lineBaud(type)};
+}
+
+// One run of the sequence over `line`; with a pace, the fast reading.
+SerialOutcome runSequence(const State& state, int type, bool download, SerialLine& line, Clock& clock,
+                          const std::optional<ExchangePace>& pace)
+{
+    NoProgress progress;
+    if (download) {
+        SerialDownload d(state.snapshot(), line, clock, progress);
+        if (pace)
+            d.setPace(*pace);
+        return d.run();
+    }
+    SerialUpload u(type, line, clock, progress);
+    if (pace)
+        u.setPace(*pace);
+    return u.run();
+}
+
+// The same sequence on a fake clock against the simulated gateway in process.
+struct FakeRun {
+    Ms sleeps{0};       // the fake clock's time: the sleeps alone
+    double wireMs = 0;  // bytes x character time of every exchange, plus the gateway's latency
+};
+
+FakeRun fakeRun(int type, bool download, const std::optional<ExchangePace>& pace)
 {
     State state;
     fillLargest(state, type);
     sim::SerialGatewayCore gateway(type);
     if (!download)
         gateway.load(state);
+    const double charMs = 10'000.0 / lineBaud(type);
+    FakeRun run;
     FakeClock clock;
-    test::FakeSerialLine line(clock, [&gateway](const Bytes& q) {
+    test::FakeSerialLine line(clock, [&](const Bytes& q) {
         std::vector<test::Arrival> arrivals;
-        if (auto r = gateway.handle(q))
+        if (auto r = gateway.handle(q)) {
+            run.wireMs += static_cast<double>(q.size() + r->bytes.size()) * charMs +
+                          static_cast<double>(r->delay.count());
             arrivals.push_back({r->delay, r->bytes});
+        }
         return arrivals;
     });
-    NoProgress progress;
-    const SerialOutcome o = download ? SerialDownload(state.snapshot(), line, clock, progress).run()
-                                     : SerialUpload(type, line, clock, progress).run();
-    if (!o.done())
-        return Ms{0};
-    return clock.now();
+    if (!runSequence(state, type, download, line, clock, pace).done())
+        return {};
+    run.sleeps = clock.now();
+    return run;
 }
 
 std::string writePreset(const QTemporaryDir& dir, int type)
@@ -123,125 +160,63 @@ std::string writePreset(const QTemporaryDir& dir, int type)
     return path;
 }
 
-void transfer(benchmark::State& bench, bool download)
+// The sequence in real time through a pseudo-terminal against tk880-sim started with `simArgs`;
+// the last run's wall time, or a negative value when the benchmark was skipped.
+double wallOnSim(benchmark::State& bench, bool download, std::vector<std::string> simArgs,
+                 const std::optional<ExchangePace>& pace)
 {
     const int type = static_cast<int>(bench.range(0));
     QTemporaryDir dir;
     const std::string preset = writePreset(dir, type);
     std::vector<std::string> args = {"--serial", "--device-type", std::to_string(type)};
+    args.insert(args.end(), simArgs.begin(), simArgs.end());
     if (!download)
         args.insert(args.end(), {"--load", preset});
     test::SimProcess sim(TK880_SIM, args);
     if (!sim.error().empty()) {
         bench.SkipWithError(sim.error().c_str());
-        return;
+        return -1;
     }
     State state;
     fillLargest(state, type);
     LineSettings settings;
-    settings.baud = type == 2 ? kLineBaudFourSubnet : kLineBaud;
+    settings.baud = lineBaud(type);
     TermiosLine::Opened opened = TermiosLine::open(sim.firstLine(), settings);
     if (!opened.line) {
         bench.SkipWithError("cannot open the pseudo-terminal");
-        return;
+        return -1;
     }
-    const Ms floor = floorOf(type, download);
     double wall = 0;
     for (auto _ : bench) {
         SteadyClock clock;
-        NoProgress progress;
         const auto start = std::chrono::steady_clock::now();
-        const SerialOutcome o = download
-                                    ? SerialDownload(state.snapshot(), *opened.line, clock, progress).run()
-                                    : SerialUpload(type, *opened.line, clock, progress).run();
+        const SerialOutcome o = runSequence(state, type, download, *opened.line, clock, pace);
         wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!o.done())
             bench.SkipWithError(o.message.c_str());
     }
+    return wall;
+}
+
+void transfer(benchmark::State& bench, bool download)
+{
+    const int type = static_cast<int>(bench.range(0));
+    const Ms floor = fakeRun(type, download, std::nullopt).sleeps;
+    const double wall = wallOnSim(bench, download, {}, std::nullopt);
+    if (wall < 0)
+        return;
     bench.counters["wall_ms"] = wall;
     bench.counters["floor_ms"] = static_cast<double>(floor.count());
     bench.counters["ratio"] = floor.count() > 0 ? wall / static_cast<double>(floor.count()) : 0;
 }
 
-// The line's own time for the sequence the fast reading sends: the same sequence on the fake
-// line, summing each exchange's bytes at the character time and the gateway's latency.
-double wireMs(int type, bool download)
-{
-    State state;
-    fillLargest(state, type);
-    sim::SerialGatewayCore gateway(type);
-    if (!download)
-        gateway.load(state);
-    const double charMs = 10'000.0 / (type == 2 ? kLineBaudFourSubnet : kLineBaud);
-    double total = 0;
-    FakeClock clock;
-    test::FakeSerialLine line(clock, [&](const Bytes& q) {
-        std::vector<test::Arrival> arrivals;
-        if (auto r = gateway.handle(q)) {
-            total += static_cast<double>(q.size() + r->bytes.size()) * charMs +
-                     static_cast<double>(r->delay.count());
-            arrivals.push_back({r->delay, r->bytes});
-        }
-        return arrivals;
-    });
-    NoProgress progress;
-    const ExchangePace pace{true, type == 2 ? kLineBaudFourSubnet : kLineBaud};
-    SerialOutcome o;
-    if (download) {
-        SerialDownload d(state.snapshot(), line, clock, progress);
-        d.setPace(pace);
-        o = d.run();
-    } else {
-        SerialUpload u(type, line, clock, progress);
-        u.setPace(pace);
-        o = u.run();
-    }
-    return o.done() ? total : 0;
-}
-
 void fastTransfer(benchmark::State& bench, bool download)
 {
     const int type = static_cast<int>(bench.range(0));
-    QTemporaryDir dir;
-    const std::string preset = writePreset(dir, type);
-    std::vector<std::string> args = {"--serial", "--device-type", std::to_string(type), "--baud", "line"};
-    if (!download)
-        args.insert(args.end(), {"--load", preset});
-    test::SimProcess sim(TK880_SIM, args);
-    if (!sim.error().empty()) {
-        bench.SkipWithError(sim.error().c_str());
+    const double wire = fakeRun(type, download, fastPace(type)).wireMs;
+    const double wall = wallOnSim(bench, download, {"--baud", "line"}, fastPace(type));
+    if (wall < 0)
         return;
-    }
-    State state;
-    fillLargest(state, type);
-    const int baud = type == 2 ? kLineBaudFourSubnet : kLineBaud;
-    LineSettings settings;
-    settings.baud = baud;
-    TermiosLine::Opened opened = TermiosLine::open(sim.firstLine(), settings);
-    if (!opened.line) {
-        bench.SkipWithError("cannot open the pseudo-terminal");
-        return;
-    }
-    const double wire = wireMs(type, download);
-    double wall = 0;
-    for (auto _ : bench) {
-        SteadyClock clock;
-        NoProgress progress;
-        const auto start = std::chrono::steady_clock::now();
-        SerialOutcome o;
-        if (download) {
-            SerialDownload d(state.snapshot(), *opened.line, clock, progress);
-            d.setPace({true, baud});
-            o = d.run();
-        } else {
-            SerialUpload u(type, *opened.line, clock, progress);
-            u.setPace({true, baud});
-            o = u.run();
-        }
-        wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (!o.done())
-            bench.SkipWithError(o.message.c_str());
-    }
     bench.counters["wall_ms"] = wall;
     bench.counters["wire_ms"] = wire;
     bench.counters["ratio"] = wire > 0 ? wall / wire : 0;

@@ -12,6 +12,7 @@
 #include "editor/ui/ConfigTreeView.h"
 #include "editor/ui/FormView.h"
 #include "model/State.h"
+#include "rules/ProblemCells.h"
 
 #include <QTableWidget>
 #include <QTest>
@@ -67,6 +68,7 @@ void ShellBench::gridFill()
     fillMaximal(state);
     ConfigEditor editor(state);
     FormView view(editor);
+    view.setProblemQuery(&problemCells);  // as the program shows it
     view.resize(1000, 540);
     view.show();
     editor.rebuildAll();
@@ -103,6 +105,7 @@ void ShellBench::treeRebuild()
     fillMaximal(state);
     ConfigEditor editor(state);
     FormView view(editor);
+    view.setProblemQuery(&problemCells);  // as the program shows it
     view.resize(1000, 540);
     view.show();
     QBENCHMARK
@@ -140,6 +143,7 @@ void ShellBench::treeRebuildKeepingPlace()
     fillMaximal(state);
     ConfigEditor editor(state);
     FormView view(editor);
+    view.setProblemQuery(&problemCells);  // as the program shows it
     view.resize(1000, 540);
     view.show();
     editor.rebuildAll();
@@ -156,6 +160,7 @@ void ShellBench::treeRebuildKeepingExpanded()
     fillMaximal(state);
     ConfigEditor editor(state);
     FormView view(editor);
+    view.setProblemQuery(&problemCells);  // as the program shows it
     view.resize(1000, 540);
     view.show();
     editor.rebuildAll();

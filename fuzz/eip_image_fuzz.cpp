@@ -4,9 +4,9 @@
 
 #include "StateReuse.h"
 
-#include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
+#include "protocol/EthernetProtocol.h"
 
 #include "model/State.h"
 

@@ -4,7 +4,7 @@
 // documents of from-json. Run it again after a format change and commit what it writes:
 //     build/bin/make_fuzz_corpus fuzz/corpus
 
-#include "StateJson.h"
+#include "cli/StateJson.h"
 
 #include "ethernet/ImageEncoder.h"
 #include "model/ProjectFile.h"

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the JSON reader of `tk880-cli from-json`. A document it accepts must be
 // written as a project file without error and must read back to the same JSON.
 
-#include "StateJson.h"
+#include "cli/StateJson.h"
 
 #include "model/ProjectFile.h"
 #include "model/State.h"

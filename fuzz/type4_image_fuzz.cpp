@@ -4,9 +4,9 @@
 // pulse time or a unit identifier outside 1..255). Built twice: TK880_COMPACT 0 for the fixed
 // layout, 1 for the compact one.
 
-#include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
+#include "protocol/EthernetProtocol.h"
 
 #include "model/State.h"
 

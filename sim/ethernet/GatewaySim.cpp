@@ -1,11 +1,11 @@
 #include "GatewaySim.h"
 
-#include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
-#include "ethernet/LayoutChoice.h"
 #include "ethernet/PosixNetwork.h"
 #include "ethernet/Transport.h"
+#include "protocol/EthernetProtocol.h"
+#include "protocol/LayoutChoice.h"
 
 #include "model/MapAddress.h"
 #include "model/State.h"

@@ -1,6 +1,6 @@
 #include "SerialGatewayCore.h"
 
-#include "serial/SerialProtocol.h"
+#include "protocol/SerialProtocol.h"
 
 #include "model/State.h"
 

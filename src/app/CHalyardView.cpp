@@ -1,11 +1,14 @@
 #include "CHalyardView.h"
 
+#include "rules/ProblemCells.h"
+
 namespace tk880 {
 
 CHalyardView::CHalyardView(State& state, QWidget* parent)
     : FormView(std::make_unique<ConfigEditor>(state), parent)
 {
     editor().tree().addObserver(this);
+    setProblemQuery(&problemCells);
 }
 
 CHalyardView::~CHalyardView()

@@ -11,13 +11,13 @@
 #include "LinkContext.h"
 
 #include "ethernet/ImageDecoder.h"
-#include "ethernet/LayoutChoice.h"
 #include "ethernet/LinkRoute.h"
 #include "ethernet/ui/CEthernetConfig.h"
 #include "ethernet/ui/CEthernetTransfer.h"
 #include "ethernet/ui/CSearch.h"
 #include "ethernet/ui/CStakeout.h"
 #include "ethernet/ui/EthernetSettingsStore.h"
+#include "protocol/LayoutChoice.h"
 
 #include "editor/ConfigEditor.h"
 #include "editor/TagMap.h"

@@ -4,10 +4,10 @@
 #include "Cli.h"
 #include "CliCommands.h"
 
-#include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
 #include "ethernet/ReadAnswer.h"
+#include "protocol/EthernetProtocol.h"
 #include "rules/DownloadChecks.h"
 
 #include "model/ProjectFile.h"

@@ -12,8 +12,10 @@
 #include "model/TextNumber.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace tk880 {
@@ -135,10 +137,81 @@ bool isEthernetRoot(const ModelState& model, int port)
 }
 
 // A difference with the key that finds it again in the comparison of what the links carry.
+// A hidden one is of a value no grid row shows: it is reported only where a link carries it.
 struct Entry {
     Difference d;
     std::string key;
+    bool hidden = false;
 };
+
+// The fieldbus grid row of a field, -1 where the model's grid has none.
+int fieldbusGridRow(const ModelState& model, FieldbusField field)
+{
+    const std::vector<FieldbusRow>& rows = fieldbusTable();
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].field == field && appliesTo(rows[r].shown, model))
+            return static_cast<int>(r);
+    return -1;
+}
+
+// Whether the model's fieldbus grid shows the field's own text (not a fixed one).
+bool fieldbusValueShown(const ModelState& model, FieldbusField field)
+{
+    const int row = fieldbusGridRow(model, field);
+    return row >= 0 && fieldbusTable()[static_cast<size_t>(row)].fixedText.empty();
+}
+
+constexpr std::array<std::string_view, 4> kSerialProtocolTexts = {text::kModbusMaster, text::kModbusSlave,
+                                                                  text::kCustomProtocol, text::kGeneralMode};
+
+// The slots whose text a port's grid shows on a captioned row, as compareGrids reads them.
+std::array<bool, kSlotCount> shownSlots(const ModelState& model, const CONFIG& c, int port)
+{
+    std::array<bool, kSlotCount> shownSlot{};
+    const auto mark = [&](Slot s) { shownSlot[static_cast<size_t>(s)] = true; };
+    const std::string& protocol = c[Slot::Protocol];
+    if (isEthernetRoot(model, port)) {
+        if (protocol == text::kTcpMaster || protocol == text::kTcpSlave) {
+            for (const TcpPortRow& r : tcpPortRows()) {
+                const std::optional<Slot> slot = protocol == text::kTcpMaster ? r.masterSlot : r.slaveSlot;
+                if (slot && (!r.kv610qtOnly || model.isKv610qt()))
+                    mark(*slot);
+            }
+        } else if (protocol == text::kEipSlave) {
+            for (const EipPortRow& r : eipPortRows())
+                mark(r.slot);
+        }
+        return shownSlot;
+    }
+    const std::vector<SerialRow>& rows = serialLayout(model, protocol).rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].slot && rows[i].show != SerialShow::OtherInterface && serialPortRow(static_cast<int>(i)))
+            mark(*rows[i].slot);
+    return shownSlot;
+}
+
+// The caption a slot no row of the port's grid shows now is named by: a row that shows it under
+// another protocol, or the name the checks give it.
+std::string slotCaption(const ModelState& model, int port, Slot slot)
+{
+    if (isEthernetRoot(model, port)) {
+        for (const TcpPortRow& r : tcpPortRows())
+            if (r.masterSlot == slot || r.slaveSlot == slot)
+                return std::string(r.caption);
+        for (const EipPortRow& r : eipPortRows())
+            if (r.slot == slot)
+                return std::string(r.caption);
+    }
+    for (std::string_view protocol : kSerialProtocolTexts) {
+        const std::vector<SerialRow>& rows = serialLayout(model, protocol).rows;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const SerialPortRow* caption = serialPortRow(static_cast<int>(i));
+            if (caption && rows[i].slot == slot && rows[i].show != SerialShow::OtherInterface)
+                return std::string(caption->caption);
+        }
+    }
+    return std::string(slotName(static_cast<int>(slot)));
+}
 
 // The commands of one node, in table order, matched by the node's key.
 struct NodeGroup {
@@ -212,8 +285,15 @@ public:
         return std::move(out_);
     }
 
+    // The fieldbus fields and port slots found different, shown or not: where a link's copies
+    // differ in one, the link carries it, whatever row shows it there.
+    const std::unordered_set<std::string>& valueKeys() const { return valueKeys_; }
+
 private:
-    void add(Difference d, std::string key) { out_.push_back({std::move(d), std::move(key)}); }
+    void add(Difference d, std::string key, bool hidden = false)
+    {
+        out_.push_back({std::move(d), std::move(key), hidden || hiddenPort_});
+    }
 
     void compareModel()
     {
@@ -286,6 +366,55 @@ private:
             return;
         compareGrids(fieldbusRows(gridState(a_, gridA_)), fieldbusRows(gridState(b_, gridB_)), -1, true,
                      std::string(kRootFieldbus), "fieldbus");
+        // A value the grid shows as a fixed text, or not at all, still travels on a link.
+        const FIELDBUS& fa = a_.store().fieldbus;
+        const FIELDBUS& fb = b_.store().fieldbus;
+        for (int i = 0; i < kFieldbusFieldCount; ++i) {
+            const auto f = static_cast<FieldbusField>(i);
+            if (gatewayValue(fa[f]) == gatewayValue(fb[f]))
+                continue;
+            const std::string key = "fieldbus|" + std::string(fieldbusFieldName(i));
+            valueKeys_.insert(key);
+            if (fieldbusValueShown(a_.model, f) || fieldbusValueShown(b_.model, f))
+                continue;
+            Difference d;
+            d.fieldbus = true;
+            d.row = fieldbusGridRow(a_.model, f);
+            d.place = std::string(kRootFieldbus);
+            d.field = std::string(fieldbusCaption(f));
+            d.before = shown(fa[f]);
+            d.after = shown(fb[f]);
+            add(std::move(d), key, true);
+        }
+    }
+
+    // The port's slots that neither grid shows, compared as the link reads them.
+    void compareHiddenSlots(int port, const std::string& place, const std::string& pk)
+    {
+        const CONFIG& ca = a_.store().ports[static_cast<size_t>(port)];
+        const CONFIG& cb = b_.store().ports[static_cast<size_t>(port)];
+        std::array<bool, kSlotCount> shownA{};
+        std::array<bool, kSlotCount> shownB{};
+        if (!hiddenPort_) {
+            shownA = shownSlots(a_.model, ca, port);
+            shownB = shownSlots(b_.model, cb, port);
+        }
+        for (int i = 0; i < kSlotCount; ++i) {
+            const auto k = static_cast<size_t>(i);
+            if (gatewayValue(ca.slots[k]) == gatewayValue(cb.slots[k]))
+                continue;
+            const std::string key = pk + "|" + std::string(slotName(i));
+            valueKeys_.insert(key);
+            if (shownA[k] || shownB[k])
+                continue;
+            Difference d;
+            d.port = port;
+            d.place = place;
+            d.field = slotCaption(a_.model, port, static_cast<Slot>(i));
+            d.before = shown(unsetAsEmpty(ca.slots[k]));
+            d.after = shown(unsetAsEmpty(cb.slots[k]));
+            add(std::move(d), key, true);
+        }
     }
 
     bool sameModel() const
@@ -317,9 +446,19 @@ private:
     {
         const bool inA = portShown(a_.model, port);
         const bool inB = portShown(b_.model, port);
-        if (!inA && !inB)
-            return;
         const std::string pk = "p" + std::to_string(port);
+        if (!inA && !inB) {
+            // A port the tree does not show can still travel in an image (the KV-610QT's second
+            // port in the fixed one): what differs there is reported where a link carries it.
+            if (a_.store().ports[static_cast<size_t>(port)] == b_.store().ports[static_cast<size_t>(port)])
+                return;
+            hiddenPort_ = true;
+            const std::string place = portName(a_.model, port);
+            compareHiddenSlots(port, place, pk);
+            compareNodes(port, place, pk);
+            hiddenPort_ = false;
+            return;
+        }
         if (inA != inB) {
             Difference d;
             d.kind = inA ? DifferenceKind::Removed : DifferenceKind::Added;
@@ -333,9 +472,11 @@ private:
         const std::string place = portName(a_.model, port);
         if (ca == cb && sameModel())
             return;
-        if (!(ca.slots == cb.slots && sameModel()))
+        if (!(ca.slots == cb.slots && sameModel())) {
             compareGrids(portRows(gridState(a_, gridA_), port), portRows(gridState(b_, gridB_), port), port,
                          false, place, pk);
+            compareHiddenSlots(port, place, pk);
+        }
         compareNodes(port, place, pk);
     }
 
@@ -509,6 +650,8 @@ private:
     const ConfigSnapshot& a_;
     const ConfigSnapshot& b_;
     const ConfigSnapshot* names_;
+    std::unordered_set<std::string> valueKeys_;
+    bool hiddenPort_ = false;  // comparing a port the tree does not show
     std::unique_ptr<State> gridA_;
     std::unique_ptr<State> gridB_;
     std::vector<Entry> out_;
@@ -585,8 +728,11 @@ std::vector<LinkKind> linksOf(const ModelState& model)
 {
     if (model.isKvs600en())
         return {LinkKind::EtherNetIp};
-    if (model.isModbusTcpGateway())
+    // Only a KV-610QT's newer firmware takes the compact image.
+    if (model.isKv610qt())
         return {LinkKind::EthernetFixed, LinkKind::EthernetCompact};
+    if (model.isModbusTcpGateway())
+        return {LinkKind::EthernetFixed};
     return {LinkKind::Serial};
 }
 
@@ -609,8 +755,10 @@ std::vector<Difference> compareConfigurations(const ConfigSnapshot& sa, const Co
     for (LinkKind link : linksOf(a.model)) {
         const std::unique_ptr<State> fa = forgotten(a, link);
         const std::unique_ptr<State> fb = forgotten(b, link);
-        for (Entry& e : Comparer(*fa, *fb).run())
+        Comparer carriedValues(*fa, *fb);
+        for (Entry& e : carriedValues.run())
             carried.insert(std::move(e.key));
+        carried.insert(carriedValues.valueKeys().begin(), carriedValues.valueKeys().end());
     }
     // A change inside an item that a link adds or removes whole is carried with it.
     const auto isCarried = [&](const std::string& key) {
@@ -621,6 +769,9 @@ std::vector<Difference> compareConfigurations(const ConfigSnapshot& sa, const Co
     };
     for (Entry& e : all) {
         e.d.projectOnly = e.d.kind != DifferenceKind::Model && !isCarried(e.key);
+        // A value no grid shows and no link carries is no difference anyone could act on.
+        if (e.hidden && e.d.projectOnly)
+            continue;
         out.push_back(std::move(e.d));
     }
     return out;

@@ -4,7 +4,9 @@
 // server address on the Ethernet port) with their commands (matched by node and by their order
 // within it). Values are compared as a gateway reads them, so "0014" and "14" are one mapping
 // address; a difference no link carries (a node's name, the settings of another protocol) is
-// marked as held only in the project file.
+// marked as held only in the project file. A value a link carries is compared even where no grid
+// row shows its text (a fixed text in its place, no row at all), under its row's caption or the
+// one the program names it by elsewhere; such a value that no link carries is left out.
 
 #include "model/UploadLimits.h"
 
@@ -60,7 +62,7 @@ std::vector<Difference> compareConfigurations(const ConfigSnapshot& a, const Con
 std::vector<Difference> compareWithGateway(const ConfigSnapshot& project, const ConfigSnapshot& gateway,
                                            LinkKind link);
 
-// The links a model's configuration travels on (both Ethernet images for DeviceType 4).
+// The links a model's configuration travels on (both Ethernet images for the KV-610QT).
 std::vector<LinkKind> linksOf(const ModelState& model);
 
 // "KV-610QT", or "设备类型2" for the serially configured gateways.

@@ -394,6 +394,14 @@ const std::vector<FieldbusRow>& fieldbusTable()
     return rows;
 }
 
+std::string_view fieldbusCaption(FieldbusField field)
+{
+    for (const FieldbusRow& r : fieldbusTable())
+        if (r.field == field)
+            return r.caption;
+    return field == FieldbusField::BusAddress ? kBusAddressCaption : kBusBaudCaption;
+}
+
 std::vector<std::string_view> carriedFieldbusSizes(const ModelState& model, FieldbusField field)
 {
     std::vector<std::string_view> sizes;

@@ -180,6 +180,12 @@ struct FieldbusRow {
 const std::vector<FieldbusRow>& fieldbusTable();
 const FieldbusRow* fieldbusRow(int row);
 
+// The DeviceNet station address and baud rate have no grid row; the workbook names them so.
+inline constexpr std::string_view kBusAddressCaption = "站地址";
+inline constexpr std::string_view kBusBaudCaption = "波特率";
+// The caption a fieldbus field is named by: its grid row's, or the workbook's.
+std::string_view fieldbusCaption(FieldbusField field);
+
 // The InputBytes or OutputBytes texts the serial link of this mode can carry, in code order;
 // empty for the Ethernet gateways, whose images carry any size. The serial gateways offer no
 // fieldbus row, so a value outside this list can only come from a file and `check` refuses it.

@@ -184,49 +184,28 @@ std::optional<uint32_t> TagCsv::rawOf(std::string_view type, std::string_view va
 
 bool TagCsv::open(const std::string& path, const TagMap& map, std::vector<size_t> columns, std::string& error)
 {
-    close();
-    const int fd = openForRecords(path, error);
-    if (fd < 0)
+    if (!file_.open(path, error))
         return false;
-    file_ = fdopen(fd, "w");  // "w" on a descriptor does not truncate
-    if (!file_) {
-        error = fileMessage("无法保存文件", path, std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
     map_ = map;
     columns_ = std::move(columns);
-    path_ = path;
-    started_ = false;
     return true;
 }
 
 std::optional<std::string> TagCsv::append(const std::string& time, const AreaData& data)
 {
-    if (!file_)
+    if (!file_.isOpen())
         return std::nullopt;
-    std::string text;
-    if (!started_) {
-        if (!emptyForFirstWrite(fileno(file_))) {
-            close();
-            return std::string(kTagCsvFailedText);
-        }
-        started_ = true;
-        text = headerLine(map_, columns_) + "\n";
-    }
+    // The header goes with the first row.
+    std::string text = file_.started() ? std::string() : headerLine(map_, columns_) + "\n";
     text += rowLine(map_, columns_, time, data) + "\n";
-    if (std::fputs(text.c_str(), file_) < 0 || std::fflush(file_) != 0 || std::ferror(file_)) {
-        close();
+    if (!file_.write(text))
         return std::string(kTagCsvFailedText);
-    }
     return std::nullopt;
 }
 
 void TagCsv::close()
 {
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    file_.close();
 }
 
 }  // namespace tk880

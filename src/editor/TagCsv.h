@@ -5,6 +5,8 @@
 
 #include "TagMap.h"
 
+#include "model/FileIo.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,7 +21,7 @@ inline constexpr std::string_view kTagCsvFailedText = "写入CSV文件失败，�
 class TagCsv {
 public:
     TagCsv() = default;
-    ~TagCsv() { close(); }
+    ~TagCsv() = default;
     TagCsv(const TagCsv&) = delete;
     TagCsv& operator=(const TagCsv&) = delete;
 
@@ -53,14 +55,12 @@ public:
     // Nothing, or the message to show once: the file is then closed.
     std::optional<std::string> append(const std::string& time, const AreaData& data);
     void close();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.isOpen(); }
 
 private:
-    std::FILE* file_ = nullptr;
+    RecordFile file_;
     TagMap map_;
     std::vector<size_t> columns_;
-    std::string path_;
-    bool started_ = false;  // emptied and the header written
 };
 
 }  // namespace tk880

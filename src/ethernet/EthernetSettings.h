@@ -2,7 +2,7 @@
 // The link's own settings. The defaults are what the gateways speak; the program keeps the
 // user's values (QSettings in the GUI, options in the CLI).
 
-#include "EthernetProtocol.h"
+#include "protocol/EthernetProtocol.h"
 
 #include "model/Clock.h"
 

@@ -1,7 +1,7 @@
 #include "FrameHeader.h"
 
-#include "EthernetProtocol.h"
 #include "ImageReader.h"
+#include "protocol/EthernetProtocol.h"
 
 namespace tk880 {
 

@@ -2,7 +2,7 @@
 // A zeroed buffer of the protocol's 8000 bytes that images are written into. Writes past its end
 // are dropped, so no image can grow beyond it.
 
-#include "EthernetProtocol.h"
+#include "protocol/EthernetProtocol.h"
 
 #include <array>
 #include <cstddef>

@@ -1,12 +1,12 @@
 #include "ImageDecoder.h"
 
-#include "EthernetProtocol.h"
 #include "ImageReader.h"
-#include "LayoutChoice.h"
 #include "model/ChoiceFields.h"
 #include "model/CommandRecord.h"
 #include "model/FieldText.h"
 #include "model/MapAddress.h"
+#include "protocol/EthernetProtocol.h"
+#include "protocol/LayoutChoice.h"
 
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"

@@ -1,9 +1,9 @@
 #include "ImageEncoder.h"
 
-#include "EthernetProtocol.h"
 #include "ImageBuffer.h"
 #include "model/ChoiceFields.h"
 #include "model/FieldText.h"
+#include "protocol/EthernetProtocol.h"
 
 #include "model/CommandRecord.h"
 #include "model/ConfigStore.h"

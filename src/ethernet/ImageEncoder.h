@@ -1,7 +1,7 @@
 #pragma once
 // The configuration images a download sends, built from the store.
 
-#include "LayoutChoice.h"
+#include "protocol/LayoutChoice.h"
 
 #include <cstdint>
 #include <optional>

@@ -278,48 +278,24 @@ bool MonitorList::setPaused(bool paused)
 
 bool MonitorRecorder::open(const std::string& path, std::string& error)
 {
-    close();
-    const int fd = openForRecords(path, error);
-    if (fd < 0)
-        return false;
-    file_ = fdopen(fd, "w");  // "w" on a descriptor does not truncate
-    if (!file_) {
-        error = fileMessage("无法保存文件", path, std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    path_ = path;
-    emptied_ = false;
-    return true;
+    return file_.open(path, error);
 }
 
 void MonitorRecorder::close()
 {
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    file_.close();
 }
 
 std::optional<std::string> MonitorRecorder::append(int n, const MonitorSample& s)
 {
-    if (!file_)
+    if (!file_.isOpen())
         return std::nullopt;
-    if (!emptied_) {
-        if (!emptyForFirstWrite(fileno(file_))) {
-            close();
-            return std::string(kMonitorSaveFailedText);
-        }
-        emptied_ = true;
-    }
-    const int written = std::fprintf(file_,
-                                     "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n"
-                                     "序号\t%d\n时间\t%s\n数据方向\t%s\n数据/异常代码\t%s\n\n",
-                                     n, s.time.c_str(), kToProfibus, s.toProfibus.c_str(), n + 1,
-                                     s.time.c_str(), kToEthernet, s.toEthernet.c_str());
-    if (written < 0 || std::fflush(file_) != 0 || std::ferror(file_)) {
-        close();
+    const auto record = [&s](int number, const char* direction, const std::string& data) {
+        return "序号\t" + std::to_string(number) + "\n时间\t" + s.time + "\n数据方向\t" + direction +
+               "\n数据/异常代码\t" + data + "\n";
+    };
+    if (!file_.write(record(n, kToProfibus, s.toProfibus) + record(n + 1, kToEthernet, s.toEthernet) + "\n"))
         return std::string(kMonitorSaveFailedText);
-    }
     return std::nullopt;
 }
 

@@ -5,6 +5,8 @@
 #include "EthernetSettings.h"
 #include "Transport.h"
 
+#include "model/FileIo.h"
+
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -148,7 +150,7 @@ private:
 class MonitorRecorder {
 public:
     MonitorRecorder() = default;
-    ~MonitorRecorder() { close(); }
+    ~MonitorRecorder() = default;
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
@@ -156,14 +158,12 @@ public:
     // file keeps its content until the first record replaces it. False with `error`.
     bool open(const std::string& path, std::string& error);
     void close();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.isOpen(); }
     // Nothing, or the message to show once: the file is then closed.
     std::optional<std::string> append(int number, const MonitorSample& sample);
 
 private:
-    std::FILE* file_ = nullptr;
-    std::string path_;
-    bool emptied_ = false;  // the old content is gone once the first record is written
+    RecordFile file_;
 };
 
 constexpr const char* kMonitorSaveFailedText = "写入数据文件失败，已停止保存";

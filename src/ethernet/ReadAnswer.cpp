@@ -1,6 +1,6 @@
 #include "ReadAnswer.h"
 
-#include "EthernetProtocol.h"
+#include "protocol/EthernetProtocol.h"
 
 #include <array>
 #include <cstring>

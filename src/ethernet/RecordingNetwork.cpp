@@ -1,8 +1,8 @@
 #include "RecordingNetwork.h"
 
-#include "EthernetProtocol.h"
 #include "FrameHeader.h"
 #include "MonitorSession.h"
+#include "protocol/EthernetProtocol.h"
 
 #include "link/FrameDecoder.h"
 

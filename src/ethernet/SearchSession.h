@@ -2,10 +2,10 @@
 // The gateway search: broadcast ticks every 300 ms (five at most) or one direct question, the
 // answers decoded into the list of found gateways.
 
-#include "EthernetProtocol.h"
 #include "EthernetSettings.h"
 #include "EthernetTarget.h"
 #include "Transport.h"
+#include "protocol/EthernetProtocol.h"
 
 #include <functional>
 #include <memory>

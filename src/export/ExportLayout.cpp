@@ -283,7 +283,7 @@ std::vector<std::string_view> fieldbusColumnCaptions(ExportLayout layout)
     const auto caption = [](int row) { return fieldbusRow(row)->caption; };
     if (layout == ExportLayout::Kvs600en)
         return {caption(0), caption(1), caption(2)};
-    return {caption(0), "站地址", "波特率", caption(1), caption(2), caption(3)};
+    return {caption(0), kBusAddressCaption, kBusBaudCaption, caption(1), caption(2), caption(3)};
 }
 
 std::vector<std::string_view> serialColumnCaptions()

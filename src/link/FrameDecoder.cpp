@@ -1,7 +1,7 @@
 #include "FrameDecoder.h"
 
-#include "ethernet/EthernetProtocol.h"
-#include "serial/SerialProtocol.h"
+#include "protocol/EthernetProtocol.h"
+#include "protocol/SerialProtocol.h"
 
 #include <cstdio>
 

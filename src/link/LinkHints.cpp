@@ -2,7 +2,7 @@
 
 #include "FrameDecoder.h"
 
-#include "serial/SerialProtocol.h"
+#include "protocol/SerialProtocol.h"
 
 #include <algorithm>
 #include <cstdio>

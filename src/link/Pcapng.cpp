@@ -1,6 +1,6 @@
 #include "Pcapng.h"
 
-#include "ethernet/EthernetProtocol.h"
+#include "protocol/EthernetProtocol.h"
 
 #include <cstring>
 #include <map>

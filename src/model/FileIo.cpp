@@ -211,8 +211,11 @@ bool applyOwnership(int fd, const Target& target, int& err)
     mode_t mode;
     if (target.exists) {
         if (target.st.st_uid != geteuid() || target.st.st_gid != getegid()) {
-            if (fchown(fd, target.st.st_uid, target.st.st_gid) != 0)
-                (void)fchown(fd, static_cast<uid_t>(-1), target.st.st_gid);
+            if (fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
+                // Keeping the group is a courtesy: a refusal leaves the file as it is.
+                const int groupKept = fchown(fd, static_cast<uid_t>(-1), target.st.st_gid);
+                static_cast<void>(groupKept);
+            }
         }
         mode = target.st.st_mode & 07777;
     } else {
@@ -416,6 +419,48 @@ int openForRecords(const std::string& path, std::string& error)
 bool emptyForFirstWrite(int fd)
 {
     return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
+bool RecordFile::open(const std::string& path, std::string& error)
+{
+    close();
+    const int fd = openForRecords(path, error);
+    if (fd < 0)
+        return false;
+    file_ = fdopen(fd, "w");  // "w" on a descriptor does not truncate
+    if (!file_) {
+        error = fileMessage(kSave, path, std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    started_ = false;
+    return true;
+}
+
+bool RecordFile::write(std::string_view text)
+{
+    if (!file_)
+        return false;
+    if (!started_) {
+        if (!emptyForFirstWrite(fileno(file_))) {
+            close();
+            return false;
+        }
+        started_ = true;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0 ||
+        std::ferror(file_)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void RecordFile::close()
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error)

@@ -3,6 +3,7 @@
 // so every reader is bounded and every save leaves either the old file or the new one.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,30 @@ bool checkRecordTarget(const std::string& path, std::string& error);
 
 // Empties a file opened by openForRecords before its first write; false with errno set.
 bool emptyForFirstWrite(int fd);
+
+// A file a run writes piece by piece (the monitor's records, a tag recording), opened with
+// openForRecords: an old file keeps its content until the first write replaces it, and a write
+// that fails closes the file, so the caller tells the user once and stops.
+class RecordFile {
+public:
+    RecordFile() = default;
+    ~RecordFile() { close(); }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // False with `error` ("无法保存文件“…”：…").
+    bool open(const std::string& path, std::string& error);
+    // Empties the file before the first piece; false (and closed) when any of it fails.
+    bool write(std::string_view text);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+    // Something was written since the file was opened (its old content is gone).
+    bool started() const { return started_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool started_ = false;
+};
 
 // Replaces the file at `path` by `bytes` so that a crash at any moment leaves the old content or
 // the new one, and no temporary file once the next save in that folder has run.

@@ -8,8 +8,8 @@
 #include "editor/RowTables.h"
 #include "editor/TreeLabels.h"
 #include "editor/ValueChecks.h"
-#include "ethernet/EthernetProtocol.h"
-#include "ethernet/LayoutChoice.h"
+#include "protocol/EthernetProtocol.h"
+#include "protocol/LayoutChoice.h"
 
 #include "model/CommandBytes.h"
 #include "model/CommandRecord.h"

@@ -2,7 +2,6 @@
 
 #include "ConfigProblems.h"
 
-#include "ethernet/EthernetProtocol.h"
 #include "model/CommandBytes.h"
 #include "model/ConfigStore.h"
 #include "model/Limits.h"
@@ -11,6 +10,7 @@
 #include "model/State.h"
 #include "model/StoreTexts.h"
 #include "model/TextNumber.h"
+#include "protocol/EthernetProtocol.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "RecordingLine.h"
 
-#include "SerialProtocol.h"
+#include "protocol/SerialProtocol.h"
 
 #include "model/Clock.h"
 

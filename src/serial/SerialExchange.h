@@ -4,7 +4,7 @@
 // more interval to arrive whole, and the read takes what is queued (at most the buffer).
 
 #include "SerialFrame.h"
-#include "SerialProtocol.h"
+#include "protocol/SerialProtocol.h"
 
 #include <functional>
 

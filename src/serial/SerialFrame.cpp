@@ -1,7 +1,7 @@
 #include "SerialFrame.h"
 
 #include "SerialCodes.h"
-#include "SerialProtocol.h"
+#include "protocol/SerialProtocol.h"
 
 #include "model/CommandRecord.h"
 #include "model/ConfigStore.h"

@@ -3,7 +3,7 @@
 // its direction, else 0, and keeps the fields of a good reply. A judge reads only the bytes it
 // was given: a reply shorter than its own fields is refused.
 
-#include "SerialProtocol.h"
+#include "protocol/SerialProtocol.h"
 
 #include <array>
 #include <cstddef>

@@ -92,11 +92,12 @@ class Collection(unittest.TestCase):
         self.assertEqual(self.gateway_image('gw-7'), before)
         results = fleet.task_results(doc, 'Download the project')
         self.assertFalse(results['gw-7']['downloaded'])
-        # Item by item where the comparison names the items; the documents where only the image differs.
+        # Item by item, the fieldbus sizes too, though the grid shows a fixed text for them.
         self.assertIn('以太网: 协议类型选择 = Modbus TCP主站\n', results['gw-8']['diff']['before'])
         self.assertIn('以太网: 协议类型选择 = Modbus TCP从站\n', results['gw-8']['diff']['after'])
-        self.assertIn('"InputBytes": "201"', results['gw-7']['diff']['after'])
-        self.assertNotIn('"InputBytes": "201"', results['gw-7']['diff']['before'])
+        self.assertEqual('现场总线: Profibus输入字节数 = 201\n', results['gw-7']['diff']['after'])
+        self.assertIn('现场总线: Profibus输入字节数 = ', results['gw-7']['diff']['before'])
+        self.assertNotIn('201', results['gw-7']['diff']['before'])
         self.assertNotIn('diff', results['gw-9'])
 
     def test_3_a_failed_download_fails_that_host_only(self):
@@ -205,6 +206,8 @@ class SerialGateway(unittest.TestCase):
         # The project: the gateway's own configuration with other InputBytes.
         doc = json.loads(self.read_back('default.chg'))
         doc['fieldbus']['InputBytes'] = '16'
+        # No serial link carries this one: the gateway never holds it, so it asks for no download.
+        doc['fieldbus']['DoubleErrorClear'] = '关闭'
         source = os.path.join(self.f.root, 'serial.json')
         with open(source, 'w', encoding='utf-8') as out:
             json.dump(doc, out, ensure_ascii=False)
@@ -215,7 +218,11 @@ class SerialGateway(unittest.TestCase):
         doc, rc = self.f.playbook(playbook=CONFIG)
         self.assertEqual(rc, 0)
         self.assertEqual(doc['stats']['serial-0']['changed'], 1)
-        self.assertEqual(self.read_back('after.chg'), self.f.tk880('to-json', project))
+        held = json.loads(self.read_back('after.chg'))
+        self.assertEqual(held['fieldbus'].pop('DoubleErrorClear'), '开启')
+        sent = json.loads(self.f.tk880('to-json', project))
+        sent['fieldbus'].pop('DoubleErrorClear')
+        self.assertEqual(held, sent)
         doc, rc = self.f.playbook(playbook=CONFIG)
         self.assertEqual(rc, 0)
         self.assertEqual(doc['stats']['serial-0']['changed'], 0)

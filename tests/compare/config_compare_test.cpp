@@ -1,7 +1,11 @@
 #include "compare/ConfigCompare.h"
 
+#include "editor/ItemNames.h"
+#include "editor/TreeLabels.h"
 #include "model/ProjectFile.h"
+#include "model/Slot.h"
 #include "model/StoreTexts.h"
+#include "model/UploadLimits.h"
 
 #include "support/StateBuilders.h"
 
@@ -37,6 +41,15 @@ std::unique_ptr<State> serialBase()
     putCommand(*s, 0, 1, "1", "8", "0");
     putCommand(*s, 0, 1, "5", "1", "4000");
     return s;
+}
+
+using Strings = std::vector<std::string>;
+
+State copyOf(const State& s)
+{
+    State c;
+    c.restore(s.snapshot());
+    return c;
 }
 
 std::vector<std::string> lines(const std::vector<Difference>& diffs)
@@ -192,6 +205,108 @@ TEST(CompareWithGateway, UploadOfTheSameConfigurationIsEqual)
     EXPECT_EQ(lines(compareWithGateway(*project, *uploaded, LinkKind::EthernetFixed)),
               std::vector<std::string>{
                   "以太网 / 泵站 / 命令2 03 读保持寄存器: 内存映射起始地址(十六进制) 14H → 20H"});
+}
+
+// Every fieldbus value and port setting a link of the model carries is reported, under the name its
+// grid or the program gives it, whether or not a grid row shows its text; what no link carries is
+// either not reported or marked as held in the project file only. The shared list of what each
+// link leaves out (itself checked against the round trips) is the oracle.
+class CarriedTest : public ::testing::TestWithParam<test::Mode> {
+protected:
+    // `b` differs from `a` in one value, `before` → `after` at `place`.
+    static void expectReported(const State& a, const State& b, const std::string& place,
+                               const std::string& before, const std::string& after, const std::string& what)
+    {
+        bool carried = false;
+        for (LinkKind link : linksOf(a.model)) {
+            State fa = copyOf(a);
+            State gateway = copyOf(b);  // what an upload gives back after a download of `b`
+            forgetUncarried(fa, link);
+            forgetUncarried(gateway, link);
+            if (fa.store() == gateway.store())
+                continue;
+            carried = true;
+            EXPECT_FALSE(compareWithGateway(a, gateway, link).empty()) << what;
+        }
+        const std::vector<Difference> diffs = compareConfigurations(a, b);
+        int reported = 0;
+        for (const Difference& d : diffs) {
+            EXPECT_EQ(d.projectOnly, !carried) << what << ": " << d.line();
+            if (!d.projectOnly && d.place == place && !d.field.empty() && d.before == before &&
+                d.after == after)
+                ++reported;
+        }
+        if (carried) {
+            EXPECT_EQ(reported, 1) << what << ": " << ::testing::PrintToString(lines(diffs));
+        }
+    }
+
+    static std::string other(const std::string& text) { return text == "77" ? "78" : "77"; }
+};
+
+TEST_P(CarriedTest, EveryCarriedFieldIsReported)
+{
+    const State base = test::makeState(GetParam());
+    EXPECT_TRUE(compareConfigurations(base, base).empty());
+    for (int i = 0; i < kFieldbusFieldCount; ++i) {
+        State b = copyOf(base);
+        std::string& text = b.store().fieldbus[static_cast<FieldbusField>(i)];
+        const std::string before = text;
+        text = other(text);
+        expectReported(base, b, std::string(kRootFieldbus), before, text, std::string(fieldbusFieldName(i)));
+    }
+    for (int port = 0; port < kPortCount; ++port) {
+        // Every protocol the port can hold, each with each of its settings changed.
+        std::vector<std::string_view> protocols = {text::kModbusMaster, text::kModbusSlave,
+                                                   text::kCustomProtocol, text::kGeneralMode};
+        if (portName(base.model, port) == kRootEthernet)
+            protocols = base.model.isModbusTcpGateway()
+                            ? std::vector<std::string_view>{text::kTcpMaster, text::kTcpSlave}
+                            : std::vector<std::string_view>{text::kEipSlave};
+        for (std::string_view protocol : protocols) {
+            State a = copyOf(base);
+            a.store().ports[static_cast<size_t>(port)][Slot::Protocol] = std::string(protocol);
+            for (int slot = 0; slot < kSlotCount; ++slot) {
+                if (static_cast<Slot>(slot) == Slot::Protocol)
+                    continue;
+                State b = copyOf(a);
+                std::string& text =
+                    b.store().ports[static_cast<size_t>(port)].slots[static_cast<size_t>(slot)];
+                const std::string before = text == "-1" || text.empty() ? "（空）" : text;
+                text = other(text);
+                expectReported(a, b, portName(a.model, port), before, text,
+                               "port " + std::to_string(port) + " " + std::string(protocol) + " " +
+                                   std::string(slotName(slot)));
+            }
+        }
+    }
+}
+
+std::string modeName(const ::testing::TestParamInfo<test::Mode>& info)
+{
+    static const std::vector<std::string> names = {"Type0",   "Type1",    "Type2",   "Type3",
+                                                   "Kv610qt", "Kvs600qt", "Kvs600en"};
+    return names[static_cast<size_t>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CarriedTest,
+                         ::testing::Values(test::Mode::Type0, test::Mode::Type1, test::Mode::Type2,
+                                           test::Mode::Type3, test::Mode::Kv610qt, test::Mode::Kvs600qt,
+                                           test::Mode::Kvs600en),
+                         modeName);
+
+// The fault a user met: a KV-610QT holding InputBytes 100 compared equal to a project of 224,
+// because its grid shows a fixed text in that row.
+TEST(CompareCarried, Kv610qtFieldbusSizesBehindTheirFixedText)
+{
+    const State project = test::makeState(test::Mode::Kv610qt);
+    State gateway = copyOf(project);
+    gateway.store().fieldbus[FieldbusField::InputBytes] = "100";
+    ASSERT_EQ(project.store().fieldbus[FieldbusField::InputBytes], "224");
+    const Strings expected = {"现场总线: Profibus输入字节数 224 → 100"};
+    EXPECT_EQ(lines(compareConfigurations(project, gateway)), expected);
+    for (LinkKind link : linksOf(project.model))
+        EXPECT_EQ(lines(compareWithGateway(project, gateway, link)), expected);
 }
 
 }  // namespace

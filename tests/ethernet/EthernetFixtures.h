@@ -1,8 +1,8 @@
 #pragma once
 // Shared helpers of the Ethernet image tests: the test support and big-endian byte access.
 
-#include "ethernet/EthernetProtocol.h"
 #include "model/ChoiceFields.h"
+#include "protocol/EthernetProtocol.h"
 
 #include "support/ScriptedPrompter.h"
 #include "support/StateBuilders.h"

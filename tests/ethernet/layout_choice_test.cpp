@@ -1,7 +1,7 @@
 #include "EthernetFixtures.h"
 
 #include "ethernet/ImageEncoder.h"
-#include "ethernet/LayoutChoice.h"
+#include "protocol/LayoutChoice.h"
 
 namespace tk880::test {
 namespace {

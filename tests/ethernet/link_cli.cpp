@@ -200,15 +200,21 @@ void twoCommands(State& s)
     putCommand(s, 0, 1, "16", "2", "4000");
 }
 
-// The read-back comes before the restart offer; verify compares without downloading; a gateway
-// that stores something else than it took is named field by field.
-TEST_F(LinkCli, ReadBackAndVerifyNameWhatTheGatewayHoldsDifferently)
+// twoCommands saved as two.chg.
+std::string twoCommandsProject(const ScratchDir& dir)
 {
     auto state = downloadState(ModelChoice::Kv610qt);
     twoCommands(*state);
     std::string error;
-    ASSERT_TRUE(saveProjectFile(*state, dir.at("two.chg"), error)) << error;
-    const std::string two = dir.at("two.chg");
+    EXPECT_TRUE(saveProjectFile(*state, dir.at("two.chg"), error)) << error;
+    return dir.at("two.chg");
+}
+
+// The read-back comes before the restart offer; verify compares without downloading; a gateway
+// that stores something else than it took is named field by field.
+TEST_F(LinkCli, ReadBackAndVerifyNameWhatTheGatewayHoldsDifferently)
+{
+    const std::string two = twoCommandsProject(dir);
 
     auto sim = startSim({"--firmware", "2.0"});
     CliResult r = cli(*sim, {"download", two, "--ip", "127.0.0.1", "--yes"});
@@ -243,6 +249,22 @@ TEST_F(LinkCli, ReadBackAndVerifyNameWhatTheGatewayHoldsDifferently)
     EXPECT_EQ(cli(*sim, {"verify", two, "--ip", "127.0.0.1", "--port", "/tmp/none"}).exitCode, 2);
 }
 
+// The fieldbus sizes of a KV-610QT travel in the image although its grid shows a fixed text for
+// them: a gateway holding other ones does not verify.
+TEST_F(LinkCli, VerifyNamesFieldbusSizesTheGridDoesNotShow)
+{
+    const std::string held = project(ModelChoice::Kv610qt, "held.chg", "100");
+    const std::string planned = project(ModelChoice::Kv610qt, "planned.chg");
+    auto sim = startSim({"--firmware", "2.0"});
+    CliResult r = cli(*sim, {"download", held, "--ip", "127.0.0.1", "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    r = cli(*sim, {"verify", held, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    r = cli(*sim, {"verify", planned, "--ip", "127.0.0.1"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "现场总线: Profibus输入字节数 224 → 100\n");
+}
+
 TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
 {
     struct Case {
@@ -253,6 +275,12 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
         bool connects;
         std::string hint = "";  // the line the frame log adds under the message
     };
+    // A KVS-600QT that misbehaves on the download.
+    const auto faulty = [](const char* fault) {
+        return Strings{"--model", "KVS-600QT", "--fault", fault, "--fault-on", "download"};
+    };
+    // The image went out whole: the gateway may hold it though it never said so.
+    const std::string mayHold = std::string(kWriteFailedText) + "\n" + kMayHoldImageText;
     const std::vector<Case> cases = {
         {"mismatch",
          {"--model", "KV-610QT"},
@@ -264,30 +292,13 @@ TEST_F(LinkCli, DownloadStopsOnEveryRefusalAndFailure)
          ModelChoice::Kvs600qt,
          "远程配置被禁止，请检查本地拨码开关的状态!",
          false},
-        {"wrong code",
-         {"--model", "KVS-600QT", "--fault", "wrong-code", "--fault-on", "download"},
-         ModelChoice::Kvs600qt,
-         "写入失败!",
-         true,
+        {"wrong code", faulty("wrong-code"), ModelChoice::Kvs600qt, "写入失败!", true,
          "网关应答的命令码为5，而所发请求的命令码为6：应答的不是本程序所问的网关或服务"},
-        // The image went out whole: the gateway may hold it though it never said so.
-        {"silent",
-         {"--model", "KVS-600QT", "--fault", "silent", "--fault-on", "download"},
-         ModelChoice::Kvs600qt,
-         std::string(kWriteFailedText) + "\n" + kMayHoldImageText,
-         true,
+        {"silent", faulty("silent"), ModelChoice::Kvs600qt, mayHold, true,
          "网关在1500 ms内没有应答（已发送1844字节，收到0字节）"},
-        {"closed",
-         {"--model", "KVS-600QT", "--fault", "closed", "--fault-on", "download"},
-         ModelChoice::Kvs600qt,
-         std::string(kWriteFailedText) + "\n" + kMayHoldImageText,
-         true,
+        {"closed", faulty("closed"), ModelChoice::Kvs600qt, mayHold, true,
          "网关在应答之前关闭了连接（已发送1844字节）"},
-        {"split answer",
-         {"--model", "KVS-600QT", "--fault", "split", "--fault-on", "download"},
-         ModelChoice::Kvs600qt,
-         "",
-         true},
+        {"split answer", faulty("split"), ModelChoice::Kvs600qt, "", true},
     };
     for (const Case& c : cases) {
         auto sim = startSim(c.sim);
@@ -698,11 +709,7 @@ TEST_F(LinkCli, JsonTransferOutcomeCarriesMessageAndHint)
 
 TEST_F(LinkCli, JsonVerifyAndReadBackTellDifferencesFromFailures)
 {
-    auto state = downloadState(ModelChoice::Kv610qt);
-    twoCommands(*state);
-    std::string error;
-    ASSERT_TRUE(saveProjectFile(*state, dir.at("two.chg"), error)) << error;
-    const std::string two = dir.at("two.chg");
+    const std::string two = twoCommandsProject(dir);
 
     auto sim = startSim({"--firmware", "2.0"});
     CliResult r = cli(*sim, {"download", two, "--ip", "127.0.0.1", "--yes", "--json"});

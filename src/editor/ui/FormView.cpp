@@ -8,7 +8,6 @@
 #include "editor/FormLayout.h"
 #include "editor/GridContent.h"
 #include "model/State.h"
-#include "rules/ProblemCells.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -18,6 +17,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace tk880 {
 
@@ -149,12 +149,19 @@ void FormView::gridReset()
     grid_->setUpdatesEnabled(true);
 }
 
+void FormView::setProblemQuery(ProblemCellQuery query)
+{
+    problemQuery_ = std::move(query);
+    showProblems();
+}
+
 void FormView::showProblems()
 {
     std::vector<QString> messages(kGridRows);
-    for (const ProblemCell& p : problemCells(editor_.state(), editor_.grid().selection()))
-        if (p.row >= 0 && p.row < kGridRows)
-            messages[static_cast<size_t>(p.row)] = QString::fromStdString(p.message);
+    if (problemQuery_)
+        for (const ProblemCell& p : problemQuery_(editor_.state(), editor_.grid().selection()))
+            if (p.row >= 0 && p.row < kGridRows)
+                messages[static_cast<size_t>(p.row)] = QString::fromStdString(p.message);
     for (int row = 0; row < kGridRows; ++row)
         grid_->setCellProblem(row, 1, messages[static_cast<size_t>(row)]);
 }

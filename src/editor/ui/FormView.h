@@ -5,6 +5,7 @@
 
 #include "editor/FormLayout.h"
 #include "editor/GridObserver.h"
+#include "editor/ProblemCell.h"
 
 #include <QWidget>
 
@@ -45,6 +46,8 @@ public:
     const FormMetrics& metrics() const { return metrics_; }
     // How tall the grid's texts are in `font`, Chinese glyphs included.
     static int textHeight(const QFont& font);
+    // The rules' refusals to mark in the grid; without one no cell is marked.
+    void setProblemQuery(ProblemCellQuery query);
 
     QSize sizeHint() const override;
 
@@ -75,6 +78,7 @@ private:
     bool treeWidthSet_ = false;
     FormMetrics metrics_;
     int stateListener_ = 0;
+    ProblemCellQuery problemQuery_;
 };
 
 }  // namespace tk880

@@ -12,6 +12,7 @@
 #include "model/Prompter.h"
 #include "model/State.h"
 #include "model/StoreTexts.h"
+#include "rules/ProblemCells.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -428,6 +429,7 @@ void FormViewTest::refusedValuesAreMarked()
     SilentPrompter prompter;
     CellEditor cells(editor, prompter);
     FormView view(editor);
+    view.setProblemQuery(&problemCells);
     view.resize(1000, 540);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

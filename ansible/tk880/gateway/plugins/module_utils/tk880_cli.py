@@ -12,6 +12,8 @@ import os
 import shutil
 import tempfile
 
+from ansible.module_utils.basic import AnsibleModule
+
 
 # The link options shared by every module (their documentation is the link doc fragment).
 LINK_ARGUMENTS = dict(
@@ -22,6 +24,16 @@ LINK_ARGUMENTS = dict(
     connect_wait_ms=dict(type='int', default=3000),
     cli=dict(type='path'),
 )
+
+
+def link_module(**arguments):
+    """The AnsibleModule of a module that works on one gateway: the link options and its own
+    `arguments`, over Ethernet (ip) or a serial line (serial_port), never both."""
+    spec = dict(LINK_ARGUMENTS)
+    spec.update(arguments)
+    return AnsibleModule(argument_spec=spec, supports_check_mode=True,
+                         mutually_exclusive=[('ip', 'serial_port')],
+                         required_one_of=[('ip', 'serial_port')])
 
 
 class Tk880Error(Exception):
@@ -147,25 +159,30 @@ class Tk880Cli(object):
     def differs(self, wanted, current, firmware=None):
         """Whether a gateway holding `current` would change if `wanted` were downloaded.
 
-        Over Ethernet the judge is the image each would send: settings the gateway does not keep
-        (those of an unused mode, say) cannot make a difference it would report back. Where no
-        image can be made, the two projects' JSON documents are compared.
+        Over Ethernet the judge is the image each would send to this firmware. Where no image can
+        be made (a serial line, a project its checks refuse) the comparison judges: a difference
+        that a link of the model carries; one held only in the project file (a node's name) is
+        none the gateway could keep.
         """
         if firmware:
             a = self.image(wanted, firmware)
             b = self.image(current, firmware)
             if a is not None and b is not None:
                 return a != b
-        return self.to_json_text(wanted) != self.to_json_text(current)
+        return any(not d.get('projectOnly') for d in self.differences(current, wanted))
 
-    def comparison_lines(self, current, wanted):
-        """before/after texts of the differences `tk880-cli diff` names item by item; the two
-        projects' JSON documents where it names none (a difference only the image shows)."""
+    def differences(self, current, wanted):
+        """The objects `tk880-cli diff --json` prints, item by item."""
         rc, out, err = self.run(['diff', current, wanted, '--json'])
         if rc not in (0, 1):
             raise self._failure('diff', rc, err)
+        return self.json_lines(out)
+
+    def comparison_lines(self, current, wanted):
+        """before/after texts of the differences `tk880-cli diff` names item by item; the two
+        projects' JSON documents where it names none."""
         before, after = [], []
-        for d in self.json_lines(out):
+        for d in self.differences(current, wanted):
             name = '%s: %s' % (d.get('place'), d.get('field'))
             if d.get('from') is not None:
                 before.append('%s = %s' % (name, d.get('from')))

@@ -60,17 +60,12 @@ hint:
 import os
 import shutil
 
-from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.tk880.gateway.plugins.module_utils.tk880_cli import (
-    LINK_ARGUMENTS, Tk880Cli, Tk880Error, diff_of)
+    Tk880Cli, Tk880Error, diff_of, link_module)
 
 
 def main():
-    arguments = dict(LINK_ARGUMENTS)
-    arguments.update(dest=dict(type='path', required=True))
-    module = AnsibleModule(argument_spec=arguments, supports_check_mode=True,
-                           mutually_exclusive=[('ip', 'serial_port')],
-                           required_one_of=[('ip', 'serial_port')])
+    module = link_module(dest=dict(type='path', required=True))
     dest = module.params['dest']
     folder = os.path.dirname(os.path.abspath(dest))
     if not os.path.isdir(folder):

@@ -14,7 +14,8 @@ description:
   - Reads the gateway's configuration back first and downloads the project only when the gateway
     holds something else, so a second run changes nothing.
   - Over Ethernet the comparison is made on the image a download would send, so settings the
-    gateway does not keep make no difference.
+    gateway does not keep make no difference; over a serial line C(tk880-cli diff) judges, and what
+    it marks as held only in the project file makes none either.
   - A failed download fails the host with the gateway link's message and its hint.
 author:
   - TK-880 developers (@tk880)
@@ -45,7 +46,7 @@ attributes:
   diff_mode:
     support: full
     description: Each item that differs with the gateway's value before and the project's after, as
-      C(tk880-cli diff) names them; the two configurations as JSON where only the image differs.
+      C(tk880-cli diff) names them; the two configurations as JSON where it names none.
 '''
 
 EXAMPLES = r'''
@@ -92,19 +93,14 @@ hint:
 
 import os
 
-from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.tk880.gateway.plugins.module_utils.tk880_cli import (
-    LINK_ARGUMENTS, Tk880Cli, Tk880Error, diff_of)
+    Tk880Cli, Tk880Error, diff_of, link_module)
 
 
 def main():
-    arguments = dict(LINK_ARGUMENTS)
-    arguments.update(src=dict(type='path', required=True),
-                restart=dict(type='bool', default=False),
-                answer_yes=dict(type='bool', default=True))
-    module = AnsibleModule(argument_spec=arguments, supports_check_mode=True,
-                           mutually_exclusive=[('ip', 'serial_port')],
-                           required_one_of=[('ip', 'serial_port')])
+    module = link_module(src=dict(type='path', required=True),
+                         restart=dict(type='bool', default=False),
+                         answer_yes=dict(type='bool', default=True))
     src = module.params['src']
     if not os.path.isfile(src):
         module.fail_json(msg='project file %s not found' % src)

@@ -1,7 +1,7 @@
 #include "LayoutChoice.h"
 
-#include "EthernetProtocol.h"
 #include "model/ChoiceFields.h"
+#include "protocol/EthernetProtocol.h"
 
 #include "model/Prompter.h"
 #include "model/State.h"
