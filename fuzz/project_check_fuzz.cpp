@@ -4,11 +4,11 @@
 // configuration compared with itself shows no difference, and every problem names its place.
 
 #include "compare/ConfigCompare.h"
-#include "ethernet/EthernetProtocol.h"
 #include "ethernet/ImageEncoder.h"
-#include "ethernet/LayoutChoice.h"
 #include "model/ProjectFile.h"
 #include "model/State.h"
+#include "protocol/EthernetProtocol.h"
+#include "protocol/LayoutChoice.h"
 #include "rules/ConfigProblems.h"
 #include "rules/DownloadChecks.h"
 
