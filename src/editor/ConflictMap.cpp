@@ -117,9 +117,11 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
             claims_.push_back(claim);
         }
     }
-    // Each claim marks where its run starts and ends; one pass over the counters then adds the
-    // runs up, so a claim costs the same whatever its length. The marks are kept in the counters
-    // themselves (as differences, modulo 2^16), which the running sum turns into counts.
+    // Each claim marks where its run starts and ends; sorted, the marks split the counters into
+    // stretches of one count each, and only the claimed stretches are filled, so a claim costs
+    // the same whatever its length and unclaimed counters are not visited at all.
+    std::vector<std::pair<int64_t, int>> inputMarks;
+    std::vector<std::pair<int64_t, int>> writeMarks;
     for (size_t i = 0; i < claims_.size(); ++i) {
         const Claim& claim = claims_[i];
         auto [first, last] = bitsOf(claim);
@@ -129,22 +131,22 @@ void ConflictMap::build(const ModelState& model, const ConfigStore& store)
         last = std::min<int64_t>(last, size);
         if (first >= last)
             continue;
-        uint16_t* counters = claim.write ? write_->data() : input_->data();
-        counters[first] = static_cast<uint16_t>(counters[first] + 1);
-        if (last < size)
-            counters[last] = static_cast<uint16_t>(counters[last] - 1);
+        std::vector<std::pair<int64_t, int>>& marks = claim.write ? writeMarks : inputMarks;
+        marks.emplace_back(first, +1);
+        marks.emplace_back(last, -1);
     }
-    const auto sum = [](uint16_t* c, int n) {
-        uint16_t running = 0;
-        for (int i = 0; i < n; ++i) {
-            running = static_cast<uint16_t>(running + c[i]);
-            c[i] = running;
+    const auto fill = [](uint16_t* counters, std::vector<std::pair<int64_t, int>>& marks) {
+        std::sort(marks.begin(), marks.end());
+        int running = 0;
+        for (size_t m = 0; m + 1 < marks.size(); ++m) {
+            running += marks[m].second;
+            if (running > 0 && marks[m + 1].first > marks[m].first)
+                std::fill(counters + marks[m].first, counters + marks[m + 1].first,
+                          static_cast<uint16_t>(running));
         }
     };
-    if (!claims_.empty()) {
-        sum(input_->data(), kInputBits);
-        sum(write_->data(), kWriteBits);
-    }
+    fill(input_->data(), inputMarks);
+    fill(write_->data(), writeMarks);
 }
 
 std::pair<int64_t, int64_t> ConflictMap::bitsOf(const Claim& claim)

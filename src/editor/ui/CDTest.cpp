@@ -5,8 +5,10 @@
 #include "MapColours.h"
 #include "MemoryMapModel.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace tk880 {
 
@@ -45,6 +48,71 @@ QWidget* legendBox(const QColor& colour, const QString& text, QWidget* parent)
     layout->addWidget(swatch);
     layout->addWidget(new QLabel(text, box));
     return box;
+}
+
+// Characters whose advances add up to the width of the shaped text but for kerning: printable
+// ASCII, CJK punctuation, the unified ideographs and the full-width forms.
+bool plainCharacter(char16_t u)
+{
+    return (u >= 0x20 && u < 0x7f) || (u >= 0x3000 && u <= 0x303f) || (u >= 0x4e00 && u <= 0x9fff) ||
+           (u >= 0xff01 && u <= 0xff5e);
+}
+
+bool asciiLetter(char16_t u)
+{
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
+// The width the list's longest row asks for. Measuring a row shapes its text, which costs much
+// for several hundred rows of CJK text, so each row is first estimated from its characters'
+// advances, give or take what kerning may move it (a tenth of a line's height for each pair of
+// ASCII characters with a letter in it, and a pixel), and only the rows that may be the widest
+// are measured by the list itself; a row with other characters always is.
+int widestRowWidth(const QListWidget* list)
+{
+    struct Estimate {
+        qreal low = 0;
+        qreal high = -1;  // below low: not estimated
+    };
+    const QFontMetricsF fm(list->font());
+    const qreal perPair = fm.height() / 10;
+    QHash<char16_t, qreal> advances;
+    std::vector<Estimate> estimates(static_cast<size_t>(list->count()));
+    qreal widestLow = 0;
+    for (int r = 0; r < list->count(); ++r) {
+        const QString text = list->item(r)->text();
+        qreal width = 0;
+        int pairs = 0;
+        char16_t previous = ' ';
+        bool plain = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (!plainCharacter(u)) {
+                plain = false;
+                break;
+            }
+            auto it = advances.constFind(u);
+            if (it == advances.cend())
+                it = advances.insert(u, fm.horizontalAdvance(c));
+            width += *it;
+            if (u < 0x7f && u != ' ' && previous < 0x7f && previous != ' ' &&
+                (asciiLetter(u) || asciiLetter(previous)))
+                ++pairs;
+            previous = u;
+        }
+        if (plain) {
+            const qreal allowance = 1 + pairs * perPair;
+            estimates[static_cast<size_t>(r)] = {width - allowance, width + allowance};
+            widestLow = std::max(widestLow, width - allowance);
+        }
+    }
+    int hint = 0;
+    for (int r = 0; r < list->count(); ++r) {
+        const Estimate& e = estimates[static_cast<size_t>(r)];
+        if (e.high < e.low || e.high >= widestLow)
+            hint = std::max(hint, list->sizeHintForIndex(list->model()->index(r, 0)).width());
+    }
+    return hint;
 }
 
 }  // namespace
@@ -124,7 +192,7 @@ CDTest::CDTest(State& state, QWidget* parent) : QDialog(parent), check_(state)
     grid->addWidget(claimants_, 3, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     // The command list shows its longest entry whole at the dialog's first size.
-    list_->setMinimumWidth(std::max(300, list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+    list_->setMinimumWidth(std::max(300, widestRowWidth(list_) + 2 * list_->frameWidth() +
                                              list_->verticalScrollBar()->sizeHint().width() + 8));
 }
 

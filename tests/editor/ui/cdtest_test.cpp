@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableView>
@@ -177,6 +178,35 @@ private Q_SLOTS:
         dialog.checkList()->item(0)->setCheckState(Qt::Unchecked);
         QCOMPARE(tip(*dialog.inputModel(), 0x12),
                  QStringLiteral("0012 输入\n以太网 / 节点-10.0.0.1-1 / 命令2 01 读线圈状态 映射地址12H"));
+    }
+
+    // The list is as wide as its widest row asks, whichever row that is: names that kerning
+    // narrows, names of CJK text, names with characters of other scripts.
+    void listFitsItsWidestRow()
+    {
+        const QStringList nameSets[] = {
+            {"AVAVAVAVAVAV", "WAWAWAWAWAWA", "LTLTLTLTLTLT", "mmmmmmmmmmmm", "iiiiiiiiiiii", "1111111111111"},
+            {"泵站一号", "泵站AV-To", "冷却水泵站二号", "Tank", "罐区 / 液位", "阀门Yo"},
+            {"Über", "مضخة رقم واحد", "насос", "ポンプ", "🙂 emoji", "Ţāñķ"},
+        };
+        for (const QStringList& names : nameSets) {
+            State state = test::freshState(ModelChoice::Kvs600qt);
+            for (int i = 0; i < names.size(); ++i) {
+                const int node = test::putNode(state, 0, std::to_string(i + 1));
+                state.store().ports[0].nodes[static_cast<size_t>(node - 1)].name = names[i].toStdString();
+                for (const char* code : {"3", "16", "1"})
+                    test::putCommand(state, 0, node, code, "1", "10");
+            }
+            CDTest dialog(state);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QListWidget* list = dialog.checkList();
+            const int widest = list->sizeHintForColumn(0);
+            QCOMPARE(list->minimumWidth(),
+                     std::max(300, widest + 2 * list->frameWidth() +
+                                       list->verticalScrollBar()->sizeHint().width() + 8));
+            QVERIFY2(widest <= list->viewport()->width(), qPrintable(names.join(',')));
+        }
     }
 
     // Items mapped past the map are marked in the list and counted under it, and set no conflict.
