@@ -37,6 +37,14 @@ void put(const std::string& target, const std::string& name, const std::vector<u
     put(target, name, std::string(bytes.begin(), bytes.end()));
 }
 
+// A project file for both targets that read one: project_check takes a first byte that picks the
+// run's model (0 KV-610QT, 1 KVS-600EN, 2 KVS-600QT) and the firmware (2.0 here).
+void putProject(const std::string& name, const std::string& bytes, int model)
+{
+    put("project_file", name, bytes);
+    put("project_check", name, std::string(1, static_cast<char>(model + 6)) + bytes);
+}
+
 std::string encoded(const State& s)
 {
     std::string bytes, error;
@@ -74,17 +82,18 @@ int main(int argc, char** argv)
     const struct {
         ModelChoice choice;
         const char* name;
-    } models[] = {{ModelChoice::Kv610qt, "kv610qt"},
-                  {ModelChoice::Kvs600en, "kvs600en"},
-                  {ModelChoice::Kvs600qt, "kvs600qt"}};
+        int index;
+    } models[] = {{ModelChoice::Kv610qt, "kv610qt", 0},
+                  {ModelChoice::Kvs600en, "kvs600en", 1},
+                  {ModelChoice::Kvs600qt, "kvs600qt", 2}};
 
     for (const auto& m : models) {
         const State defaults = fresh(m.choice);
         const auto sample = test::sampleState(m.choice);
-        put("project_file", std::string("new-") + m.name + ".chg", encoded(defaults));
+        putProject(std::string("new-") + m.name + ".chg", encoded(defaults), m.index);
         for (int32_t version : {90, 100, 101, 110, 120, 130, 200})
-            put("project_file", std::string("v") + std::to_string(version) + "-" + m.name + ".chg",
-                test::writeVersion(*sample, version));
+            putProject(std::string("v") + std::to_string(version) + "-" + m.name + ".chg",
+                       test::writeVersion(*sample, version), m.index);
 
         const std::string json = cli::stateToJson(*sample).dump(1);
         put("state_json", std::string("sample-") + m.name + ".json", json);
@@ -94,19 +103,19 @@ int main(int argc, char** argv)
 
     // Damaged project files: cut short, an unknown class, counts out of range.
     const std::string valid = encoded(*test::sampleState(ModelChoice::Kv610qt));
-    put("project_file", "damaged-version-only.chg", valid.substr(0, 4));
-    put("project_file", "damaged-cut-in-fieldbus.chg", valid.substr(0, 40));
-    put("project_file", "damaged-cut-in-half.chg", valid.substr(0, valid.size() / 2));
+    putProject("damaged-version-only.chg", valid.substr(0, 4), 0);
+    putProject("damaged-cut-in-fieldbus.chg", valid.substr(0, 40), 0);
+    putProject("damaged-cut-in-half.chg", valid.substr(0, valid.size() / 2), 0);
     std::string renamed = valid;
     renamed.replace(renamed.find("FIELDBUS"), 8, "FIELDBUZ");
-    put("project_file", "damaged-unknown-class.chg", renamed);
+    putProject("damaged-unknown-class.chg", renamed, 0);
     for (const auto& [name, count] : {std::pair<const char*, int32_t>{"minus-one", -1}, {"129", 129}}) {
         std::string bytes = valid;
         const size_t at = bytes.find("p0s61") + 5;
         for (int i = 0; i < 4; ++i)
             bytes[at + static_cast<size_t>(i)] =
                 static_cast<char>((static_cast<uint32_t>(count) >> (8 * i)) & 0xFF);
-        put("project_file", std::string("damaged-node-count-") + name + ".chg", bytes);
+        putProject(std::string("damaged-node-count-") + name + ".chg", bytes, 0);
     }
 
     // Images of every layout, of the defaults and of a filled store, and one cut short.

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the project-file reader in each kind of run, and saves whatever it
-// accepted to check that a loaded state can always be written back and read again.
+// accepted to check that a loaded state can always be written back and read again, to the same
+// store, and that saving what was read back gives the same bytes.
 //
 // A State holds about 9,500 strings: building three fresh ones per input held the target near 90
 // inputs a second. The runs are built once and copied back only after a load changed them (a
@@ -28,6 +29,7 @@ struct Runs {
     State blank;
     State again;
     std::string saved;
+    std::string resaved;
     std::string error;
 
     Runs()
@@ -54,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tk880::fuzz::assign(runs.again, runs.blank);
         runs.again.model = state.model;
         if (!tk880::loadProject(runs.again, runs.saved, runs.error))
+            std::abort();
+        if (!(runs.again.store() == state.store()))
+            std::abort();
+        if (!tk880::encodeProject(runs.again, runs.resaved, runs.error) || runs.resaved != runs.saved)
             std::abort();
         tk880::fuzz::assign(state, runs.fresh[i]);
     }

@@ -1,5 +1,6 @@
-// Serial replies and requests from the line: both judges in every mode, the decoding of what the
-// upload judge kept, and the simulated gateway's request handling.
+// Serial replies and requests from the line: where each reply ends, both judges in every mode, the
+// line the error message adds, the decoding of what the upload judge kept, and the simulated
+// gateway's request handling.
 #include "serial/SerialJudge.h"
 #include "serial/SerialUpload.h"
 #include "sim/serial/SerialGatewayCore.h"
@@ -13,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tk880;
     serial::DownloadReplies replies;
+    (void)serial::downloadReplyLength(data, size);
     serial::judgeDownloadReply(data, size, replies);
+    (void)serial::replyFault(data, size, size > 0 ? data[size - 1] : 0);
     for (int type = 0; type <= 3; ++type) {
         serial::UploadTables tables;
+        (void)serial::uploadReplyLength(data, size, type);
         if (serial::judgeUploadReply(data, size, type, tables) != 0 && size > 0) {
             tables.deviceInfo[0] = static_cast<uint8_t>(1 + data[0] % 4);
             State state;

@@ -1,5 +1,8 @@
-// Decodes arbitrary bytes as a device type 4 upload answer, then builds the image again. Built twice:
-// TK880_COMPACT 0 for the fixed layout, 1 for the compact one.
+// Decodes arbitrary bytes as a device type 4 upload answer, then builds the image again. That image
+// must survive a further upload and download unchanged: decoded and built once more, it gives the
+// same bytes (the first pass may settle values the download does not carry, such as the serial
+// pulse time or a unit identifier outside 1..255). Built twice: TK880_COMPACT 0 for the fixed
+// layout, 1 for the compact one.
 
 #include "ethernet/ImageDecoder.h"
 #include "ethernet/ImageEncoder.h"
@@ -23,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One working state, copied back in place: a fresh State per input would allocate its
     // ~9,500 strings every time.
     static tk880::State state;
+    static tk880::State again;
     state.model = fresh.model;
     state.flags = tk880::SharedFlags{};
     state.store() = fresh.store();
@@ -37,12 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         state.store().ports[1].commandCount > tk880::kFixedCommandSlots)
         __builtin_trap();
 
-    const auto image =
-        tk880::encodeImage(state.store(), kCompact ? tk880::ImageLayout::Compact : tk880::ImageLayout::Fixed);
+    const auto layout = kCompact ? tk880::ImageLayout::Compact : tk880::ImageLayout::Fixed;
+    const auto image = tk880::encodeImage(state.store(), layout);
     const size_t expected = kCompact ? tk880::kCompactImageBaseSize +
                                            tk880::kEthernetCommandSize * static_cast<size_t>(eth.commandCount)
                                      : tk880::kFixedImageSize;
     if (image.size() != expected || image.size() > tk880::kImageBufferSize)
+        __builtin_trap();
+
+    again.model = fresh.model;
+    again.flags = tk880::SharedFlags{};
+    again.store() = fresh.store();
+    tk880::decodeType4Image(again, image.data(), image.size(), kCompact);
+    tk880::recomputePort0ByteCounts(again.store());
+    if (tk880::encodeImage(again.store(), layout) != image)
         __builtin_trap();
     return 0;
 }
