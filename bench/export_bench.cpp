@@ -1,7 +1,9 @@
 // Workbook export of the largest KVS-600QT configuration (two ports of 36 nodes and 128 commands)
 // beside its baseline: the same template copied and the same cells written into its sheets with
 // libzip and pugixml directly, with no lookup, ordering or formats. The goal is CPU time within
-// 1.2x of the baseline's (the atomic write's wait on the disk is the same for both).
+// 1.2x of the baseline's (the atomic write's wait on the disk is the same for both). The baseline
+// leaves libzip its deflate level; a second one deflates at the export's level, which shows the
+// export's own work beside the bare copy's with zlib's share the same.
 
 #include "export/ExportLayout.h"
 #include "export/WorkbookExport.h"
@@ -103,8 +105,9 @@ struct Writer : pugi::xml_writer {
 };
 
 // The same template read, its sheets parsed, the same cells appended as inline text rows and the
-// workbook written through the same atomic file write.
-void BM_BaselineCopyAndWriteCells(benchmark::State& st)
+// workbook written through the same atomic file write. `level` 0 leaves libzip its own deflate
+// level (9); the export deflates at 6, as the second baseline does.
+void copyAndWriteCells(benchmark::State& st, zip_uint32_t level)
 {
     const State s = largestState();
     const std::vector<ExportCell> cells = exportCells(s);  // given, not timed
@@ -157,6 +160,8 @@ void BM_BaselineCopyAndWriteCells(benchmark::State& st)
             parts.push_back(std::move(w.text));
             zip_source_t* part = zip_source_buffer(za, parts.back().data(), parts.back().size(), 0);
             zip_file_replace(za, static_cast<zip_uint64_t>(index), part, 0);
+            if (level != 0)
+                zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFAULT, level);
         }
         zip_close(za);
         std::string out;
@@ -176,12 +181,26 @@ void BM_BaselineCopyAndWriteCells(benchmark::State& st)
     st.counters["cells"] = static_cast<double>(cells.size());
     fs::remove_all(dir);
 }
+
+void BM_BaselineCopyAndWriteCells(benchmark::State& st)
+{
+    copyAndWriteCells(st, 0);
+}
 BENCHMARK(BM_BaselineCopyAndWriteCells)->Unit(benchmark::kMillisecond);
+
+// The export's own work beside the bare copy's, with zlib doing the same for both.
+void BM_BaselineCopyAndWriteCellsLevel6(benchmark::State& st)
+{
+    copyAndWriteCells(st, 6);
+}
+BENCHMARK(BM_BaselineCopyAndWriteCellsLevel6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     return tk880::bench::runWithRatios(
-        argc, argv, {{"BM_ExportLargestKvs600qt", "BM_BaselineCopyAndWriteCells", 1.2, true}});
+        argc, argv,
+        {{"BM_ExportLargestKvs600qt", "BM_BaselineCopyAndWriteCells", 1.2, true},
+         {"BM_ExportLargestKvs600qt", "BM_BaselineCopyAndWriteCellsLevel6", 1.2, true}});
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,96 +16,19 @@ namespace tk880 {
 
 namespace {
 
-constexpr size_t kMaxPartSize = 64u << 20;  // no template part comes near this
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
-
-constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
 
 // A workbook part that is not what it should be; the message names the template file.
 struct Damage {
     std::string reason;
 };
 
-std::string_view localName(const pugi::xml_node& node)
-{
-    std::string_view name = node.name();
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 std::string prefixOf(const pugi::xml_node& node)
 {
     std::string_view name = node.name();
     const size_t colon = name.find(':');
     return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
-}
-
-pugi::xml_node child(const pugi::xml_node& node, std::string_view local)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && localName(c) == local)
-            return c;
-    return {};
-}
-
-template <typename Fn> void forEachChild(const pugi::xml_node& node, std::string_view local, Fn fn)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && localName(c) == local)
-            fn(c);
-}
-
-bool endsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-// The r:id of a workbook's sheet entry, whatever the relationships prefix is called.
-std::string relationshipId(const pugi::xml_node& sheet)
-{
-    for (pugi::xml_attribute a = sheet.first_attribute(); a; a = a.next_attribute())
-        if (endsWith(a.name(), ":id"))
-            return a.value();
-    return {};
-}
-
-// Part name of a relationship target, seen from the folder of the part that holds the relation.
-std::string resolvePart(const std::string& fromFolder, std::string_view target)
-{
-    std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                                : fromFolder + std::string(target);
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        const std::string piece = path.substr(start, slash - start);
-        if (piece == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(piece);
-        }
-        start = slash + 1;
-    }
-    std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : "/") + p;
-    return out;
-}
-
-std::string folderOf(const std::string& part)
-{
-    const size_t slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-std::string relsOf(const std::string& part)
-{
-    const size_t slash = part.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-    const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-    return folder + "_rels/" + file + ".rels";
 }
 
 // One XML part of the package, parsed on first use and written back when changed.
@@ -119,11 +43,8 @@ public:
     {
         if (!loaded_) {
             std::string error;
-            if (!zip_.read(name_, bytes_, error, kMaxPartSize))
+            if (!readXmlPart(zip_, name_, bytes_, doc_, error))
                 throw Damage{error};
-            const pugi::xml_parse_result r = doc_.load_buffer(bytes_.data(), bytes_.size(), kParse);
-            if (!r)
-                throw Damage{name_ + " 不是有效的 XML（" + r.description() + "）"};
             loaded_ = true;
         }
         return doc_;
@@ -219,6 +140,22 @@ void parseReference(std::string_view ref, int& column, int& row)
     }
 }
 
+// "B12" for column 2, row 12, built without a string.
+struct CellReference {
+    char text[16];
+    CellReference(int column, int row)
+    {
+        char letters[4];
+        int n = 0;
+        for (; column > 0 && n < 4; column = (column - 1) / 26)
+            letters[n++] = static_cast<char>('A' + (column - 1) % 26);
+        int at = 0;
+        while (n > 0)
+            text[at++] = letters[--n];
+        *std::to_chars(text + at, text + sizeof text - 1, row).ptr = '\0';
+    }
+};
+
 int attributeInt(const pugi::xml_node& node, const char* name, int fallback)
 {
     const pugi::xml_attribute a = node.attribute(name);
@@ -265,6 +202,9 @@ public:
         rowName_ = prefix_ + "row";
         inlineName_ = prefix_ + "is";
         textName_ = prefix_ + "t";
+        cellOpen_ = "<" + cellName_ + " r=\"";
+        textOpen_ = "\" t=\"inlineStr\"><" + inlineName_ + "><" + textName_;
+        textClose_ = "</" + textName_ + "></" + inlineName_ + "></" + cellName_ + ">";
     }
 
     // Every cell, row format and column format of the sheet with its text at the top.
@@ -279,6 +219,7 @@ public:
             if (row.attribute("s"))
                 setAttribute(row, "s", std::to_string(formats_.topAligned(attributeInt(row, "s", 0))));
             normaliseCells(r, row);
+            normalised_.insert(r);
             forEachChild(row, "c", [&](pugi::xml_node c) {
                 setAttribute(c, "s", std::to_string(formats_.topAligned(attributeInt(c, "s", 0))));
             });
@@ -288,7 +229,25 @@ public:
 
     void put(int row, int column, const std::string& text)
     {
-        pugi::xml_node rowNode = rowAt(row);
+        // Cells come row by row: the row in hand is kept rather than looked up for each.
+        if (row != currentRow_) {
+            flushNewCells();
+            currentRowNode_ = rowAt(row);
+            currentRow_ = row;
+            currentLast_ = &lastColumn_[row];
+        }
+        const pugi::xml_node rowNode = currentRowNode_;
+        const std::string encoded = workbookText(text);
+        minColumn_ = std::min(minColumn_, column);
+        maxColumn_ = std::max(maxColumn_, column);
+        if (column > *currentLast_) {
+            // Past the row's last cell, the common case: the cell is written as XML and parsed
+            // into the row with the row's other new cells, a node at a time costing far more.
+            *currentLast_ = column;
+            appendNewCell(column, row, formats_.topAligned(baseFormat(rowNode, column)), encoded);
+            return;
+        }
+        flushNewCells();
         bool created = false;
         pugi::xml_node cell = cellAt(rowNode, row, column, created);
         if (created) {
@@ -303,24 +262,20 @@ public:
             for (const char* a : {"t", "cm", "vm"})
                 cell.remove_attribute(a);
         }
-        if (!text.empty()) {
+        if (!encoded.empty()) {
             cell.append_attribute("t") = "inlineStr";
             pugi::xml_node t = cell.append_child(inlineName_.c_str()).append_child(textName_.c_str());
-            const std::string encoded = workbookText(text);
-            if (std::isspace(static_cast<unsigned char>(encoded.front())) ||
-                std::isspace(static_cast<unsigned char>(encoded.back())) ||
-                encoded.find('\n') != std::string::npos)
+            if (keepsSpace(encoded))
                 t.append_attribute("xml:space") = "preserve";
             t.text().set(encoded.c_str());
         }
-        minColumn_ = std::min(minColumn_, column);
-        maxColumn_ = std::max(maxColumn_, column);
     }
 
     // Widens the sheet's dimension to the cells written, sets the sheet to print one page wide
     // and returns its used range ("A1:F40"; empty for a sheet without cells).
     std::string finish()
     {
+        flushNewCells();
         pugi::xml_node root = part_.doc().document_element();
         fitToPageWidth(root);
         const std::string range = usedRange();
@@ -338,22 +293,11 @@ private:
     {
         std::string range;
         if (!rows_.empty()) {
-            int lastRow = rows_.rbegin()->first;
-            int firstColumn = minColumn_;
-            int lastColumn = maxColumn_;
-            for (const auto& [r, row] : rows_)
-                forEachChild(row, "c", [&](const pugi::xml_node& c) {
-                    int column = 0;
-                    int cellRow = 0;
-                    parseReference(c.attribute("r").value(), column, cellRow);
-                    if (column > 0) {
-                        firstColumn = std::min(firstColumn, column);
-                        lastColumn = std::max(lastColumn, column);
-                    }
-                });
-            if (lastColumn >= firstColumn) {
-                const std::string from = columnLetters(firstColumn) + std::to_string(rows_.begin()->first);
-                const std::string to = columnLetters(lastColumn) + std::to_string(lastRow);
+            // Every cell is in the columns seen: the template's when its rows were normalised,
+            // the written ones as they were put.
+            if (maxColumn_ >= minColumn_) {
+                const std::string from = columnLetters(minColumn_) + std::to_string(rows_.begin()->first);
+                const std::string to = columnLetters(maxColumn_) + std::to_string(rows_.rbegin()->first);
                 range = from == to ? from : from + ":" + to;
             }
         }
@@ -392,6 +336,61 @@ private:
         setAttribute(setup, "fitToHeight", "0");
     }
 
+    static bool keepsSpace(const std::string& encoded)
+    {
+        return std::isspace(static_cast<unsigned char>(encoded.front())) ||
+               std::isspace(static_cast<unsigned char>(encoded.back())) ||
+               encoded.find('\n') != std::string::npos;
+    }
+
+    // The XML of a cell as the nodes put() makes would be saved; parsed by flushNewCells().
+    void appendNewCell(int column, int row, int style, const std::string& encoded)
+    {
+        char number[16];
+        newCells_ += cellOpen_;
+        newCells_ += CellReference(column, row).text;
+        newCells_.append("\" s=\"", 5);
+        newCells_.append(number, std::to_chars(number, number + sizeof number, style).ptr);
+        if (encoded.empty()) {
+            newCells_.append("\"/>", 3);
+            return;
+        }
+        newCells_ += textOpen_;
+        if (keepsSpace(encoded))
+            newCells_.append(" xml:space=\"preserve\"", 21);
+        newCells_ += '>';
+        const char* run = encoded.data();
+        const char* const end = run + encoded.size();
+        for (const char* c = run; c != end; ++c) {
+            const char* escape = nullptr;
+            switch (*c) {
+            case '&': escape = "&amp;"; break;
+            case '<': escape = "&lt;"; break;
+            case '>': escape = "&gt;"; break;
+            case '\r': escape = "&#13;"; break;  // kept as it is: the parse does no line-end folding
+            default: continue;
+            }
+            newCells_.append(run, static_cast<size_t>(c - run));
+            newCells_ += escape;
+            run = c + 1;
+        }
+        newCells_.append(run, static_cast<size_t>(end - run));
+        newCells_ += textClose_;
+    }
+
+    // Parses the new cells of the row in hand into it.
+    void flushNewCells()
+    {
+        if (newCells_.empty())
+            return;
+        const pugi::xml_parse_result r =
+            currentRowNode_.append_buffer(newCells_.data(), newCells_.size(),
+                                          pugi::parse_escapes | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+        if (!r)
+            throw Damage{part_.name() + " 的单元格无法写入（" + r.description() + "）"};
+        newCells_.clear();
+    }
+
     pugi::xml_node rowAt(int row)
     {
         const auto it = rows_.lower_bound(row);
@@ -421,10 +420,12 @@ private:
             parseReference(c.attribute("r").value(), column, cellRow);
             if (!c.attribute("r")) {
                 column = previous + 1;
-                c.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
+                c.append_attribute("r") = CellReference(column, row).text;
             }
             if (column <= previous || (cellRow != row && cellRow != 0))
                 throw Damage{part_.name() + " 的单元格位置无效"};
+            minColumn_ = std::min(minColumn_, column);
+            maxColumn_ = std::max(maxColumn_, column);
             previous = column;
         });
         lastColumn_[row] = previous;
@@ -434,14 +435,6 @@ private:
     pugi::xml_node cellAt(pugi::xml_node rowNode, int row, int column, bool& created)
     {
         created = true;
-        // Cells are mostly written left to right: one past the row's last cell is appended at once.
-        int& last = lastColumn_[row];
-        if (column > last) {
-            last = column;
-            pugi::xml_node cell = rowNode.append_child(cellName_.c_str());
-            cell.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
-            return cell;
-        }
         pugi::xml_node before;
         for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || localName(c) != "c")
@@ -460,7 +453,7 @@ private:
         }
         pugi::xml_node cell = before ? rowNode.insert_child_before(cellName_.c_str(), before)
                                      : rowNode.append_child(cellName_.c_str());
-        cell.append_attribute("r") = (columnLetters(column) + std::to_string(row)).c_str();
+        cell.append_attribute("r") = CellReference(column, row).text;
         return cell;
     }
 
@@ -490,35 +483,33 @@ private:
     std::vector<pugi::xml_node> cols_;
     std::vector<ColumnFormat> columnFormats_;  // read once: every written cell looks here
     std::map<int, int> lastColumn_;            // per normalised row, its highest column
+    int currentRow_ = 0;
+    pugi::xml_node currentRowNode_;
+    int* currentLast_ = nullptr;
+    std::string newCells_;  // XML of the cells appended to the row in hand, not yet parsed
     std::string cellName_, rowName_, inlineName_, textName_;
+    std::string cellOpen_, textOpen_, textClose_;  // the fixed pieces of a new cell's XML
     int minColumn_ = kMaxColumn + 1;
     int maxColumn_ = 0;
     bool overwroteFormula_ = false;
 };
 
-struct Relationship {
-    std::string type;
-    std::string part;
-    pugi::xml_node node;
-};
+using Relationships = std::map<std::string, PartRelationship>;
 
-std::map<std::string, Relationship> relationships(Part& rels, const std::string& fromFolder)
+Relationships relationships(Part& rels, const std::string& fromFolder)
 {
-    std::map<std::string, Relationship> out;
-    forEachChild(rels.doc().document_element(), "Relationship", [&](const pugi::xml_node& r) {
-        if (std::string_view(r.attribute("TargetMode").value()) == "External")
-            return;
-        out[r.attribute("Id").value()] = {r.attribute("Type").value(),
-                                          resolvePart(fromFolder, r.attribute("Target").value()), r};
-    });
-    return out;
+    return partRelationships(rels.doc(), fromFolder);
 }
 
-const Relationship* relationshipOfType(const std::map<std::string, Relationship>& rels, std::string_view type)
+const PartRelationship* relationshipOfType(const Relationships& rels, std::string_view type,
+                                           std::string* id = nullptr)
 {
-    for (const auto& [id, r] : rels)
-        if (endsWith(r.type, type))
+    for (const auto& [key, r] : rels)
+        if (endsWith(r.type, type)) {
+            if (id)
+                *id = key;
             return &r;
+        }
     return nullptr;
 }
 
@@ -587,11 +578,11 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
 {
     Part rootRels(zip, "_rels/.rels");
     const auto packageRels = relationships(rootRels, "");
-    const Relationship* office = relationshipOfType(packageRels, "/officeDocument");
+    const PartRelationship* office = relationshipOfType(packageRels, "/officeDocument");
     if (!office)
         throw Damage{"_rels/.rels 中没有工作簿"};
     Part workbook(zip, office->part);
-    Part workbookRels(zip, relsOf(office->part));
+    Part workbookRels(zip, relationshipsPartOf(office->part));
     auto rels = relationships(workbookRels, folderOf(office->part));
 
     std::map<std::string, std::string> sheetParts;  // sheet name -> part
@@ -602,7 +593,7 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
             sheetParts.emplace(s.attribute("name").value(), r->second.part);
     });
 
-    const Relationship* stylesRel = relationshipOfType(rels, "/styles");
+    const PartRelationship* stylesRel = relationshipOfType(rels, "/styles");
     if (!stylesRel)
         throw Damage{"缺少样式表"};
     Part styles(zip, stylesRel->part);
@@ -656,7 +647,9 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
     });
     // A formula replaced by text leaves the calculation chain naming a cell without one; the
     // spreadsheet program rebuilds the chain when it is missing.
-    if (const Relationship* chain = relationshipOfType(rels, "/calcChain"); chain && formulaGone) {
+    std::string chainId;
+    if (const PartRelationship* chain = relationshipOfType(rels, "/calcChain", &chainId);
+        chain && formulaGone) {
         zip.remove(chain->part);
         std::vector<pugi::xml_node> stale;
         forEachChild(types, "Override", [&](const pugi::xml_node& o) {
@@ -666,7 +659,14 @@ void fill(ZipPackage& zip, const std::vector<std::string_view>& sheets, const st
         for (const pugi::xml_node& o : stale)
             types.remove_child(o);
         contentTypes.markChanged();
-        workbookRels.doc().document_element().remove_child(chain->node);
+        pugi::xml_node relations = workbookRels.doc().document_element();
+        std::vector<pugi::xml_node> chainRelations;
+        forEachChild(relations, "Relationship", [&](const pugi::xml_node& r) {
+            if (r.attribute("Id").value() == chainId)
+                chainRelations.push_back(r);
+        });
+        for (const pugi::xml_node& r : chainRelations)
+            relations.remove_child(r);
         workbookRels.markChanged();
     }
     contentTypes.save();
@@ -707,6 +707,13 @@ std::string workbookText(std::string_view text)
     auto isHex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     };
+    // Most texts hold nothing to escape: they are copied as they are.
+    const auto plain = [](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && c != 0xEF && c != '_';
+    };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

@@ -11,31 +11,8 @@ namespace tk880 {
 
 namespace {
 
-constexpr size_t kMaxPartSize = 64u << 20;
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
-
-std::string_view localName(const pugi::xml_node& node)
-{
-    std::string_view name = node.name();
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node child(const pugi::xml_node& node, std::string_view local)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && localName(c) == local)
-            return c;
-    return {};
-}
-
-template <typename Fn> void forEachChild(const pugi::xml_node& node, std::string_view local, Fn fn)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && localName(c) == local)
-            fn(c);
-}
 
 bool isHex(char c)
 {
@@ -102,72 +79,26 @@ bool parseReference(std::string_view ref, int& row, int& column)
            column <= kMaxColumn;
 }
 
-std::string resolvePart(const std::string& fromFolder, std::string_view target)
-{
-    std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                                : fromFolder + std::string(target);
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        const std::string piece = path.substr(start, slash - start);
-        if (piece == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(piece);
-        }
-        start = slash + 1;
-    }
-    std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : "/") + p;
-    return out;
-}
-
 struct Reader {
     ZipPackage zip;
     std::string error;
 
     bool load(const std::string& name, std::string& bytes, pugi::xml_document& doc)
     {
-        if (!zip.read(name, bytes, error, kMaxPartSize))
-            return false;
-        const pugi::xml_parse_result r =
-            doc.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
-        if (!r) {
-            error = name + " 不是有效的 XML（" + r.description() + "）";
-            return false;
-        }
-        return true;
+        return readXmlPart(zip, name, bytes, doc, error);
     }
 
-    // Relationship id -> part, seen from `part`.
-    std::map<std::string, std::pair<std::string, std::string>> relationships(const std::string& part)
+    // Relationship id -> type and part, seen from `part`; none when the part has no relationships.
+    std::map<std::string, PartRelationship> relationships(const std::string& part)
     {
-        std::map<std::string, std::pair<std::string, std::string>> out;
-        const size_t slash = part.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-        const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+        const std::string relsPart = relationshipsPartOf(part);
         std::string bytes;
         pugi::xml_document doc;
-        if (!zip.contains(folder + "_rels/" + file + ".rels") ||
-            !load(folder + "_rels/" + file + ".rels", bytes, doc))
-            return out;
-        forEachChild(doc.document_element(), "Relationship", [&](const pugi::xml_node& r) {
-            if (std::string_view(r.attribute("TargetMode").value()) == "External")
-                return;
-            out[r.attribute("Id").value()] = {r.attribute("Type").value(),
-                                              resolvePart(folder, r.attribute("Target").value())};
-        });
-        return out;
+        if (!zip.contains(relsPart) || !load(relsPart, bytes, doc))
+            return {};
+        return partRelationships(doc, folderOf(part));
     }
 };
-
-bool endsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
 
 }  // namespace
 
@@ -180,8 +111,8 @@ bool readWorkbook(std::string_view bytes, SheetFile& out, std::string& error)
     }
     std::string workbookPart;
     for (const auto& [id, rel] : reader.relationships(""))
-        if (endsWith(rel.first, "/officeDocument"))
-            workbookPart = rel.second;
+        if (endsWith(rel.type, "/officeDocument"))
+            workbookPart = rel.part;
     if (workbookPart.empty()) {
         error = "不是 xlsx 工作簿（_rels/.rels 中没有工作簿）";
         return false;
@@ -190,11 +121,11 @@ bool readWorkbook(std::string_view bytes, SheetFile& out, std::string& error)
 
     std::vector<std::string> shared;
     for (const auto& [id, rel] : rels) {
-        if (!endsWith(rel.first, "/sharedStrings"))
+        if (!endsWith(rel.type, "/sharedStrings"))
             continue;
         std::string data;
         pugi::xml_document doc;
-        if (!reader.load(rel.second, data, doc)) {
+        if (!reader.load(rel.part, data, doc)) {
             error = "工作簿已损坏：" + reader.error;
             return false;
         }
@@ -212,20 +143,16 @@ bool readWorkbook(std::string_view bytes, SheetFile& out, std::string& error)
     forEachChild(child(workbook.document_element(), "sheets"), "sheet", [&](const pugi::xml_node& s) {
         if (damaged)
             return;
-        std::string id;
-        for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute())
-            if (endsWith(a.name(), ":id"))
-                id = a.value();
-        const auto rel = rels.find(id);
+        const auto rel = rels.find(relationshipId(s));
         SheetData sheet;
         sheet.name = s.attribute("name").value();
-        if (rel == rels.end() || !endsWith(rel->second.first, "/worksheet")) {
+        if (rel == rels.end() || !endsWith(rel->second.type, "/worksheet")) {
             out.sheets.push_back(std::move(sheet));  // a chart sheet: named, holds no cells
             return;
         }
         std::string data;
         pugi::xml_document doc;
-        if (!reader.load(rel->second.second, data, doc)) {
+        if (!reader.load(rel->second.part, data, doc)) {
             damaged = true;
             return;
         }

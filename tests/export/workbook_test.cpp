@@ -3,6 +3,7 @@
 #include "ExportFixtures.h"
 
 #include "export/WorkbookExport.h"
+#include "export/WorkbookFill.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -165,6 +166,54 @@ TEST_F(WorkbookExport, FullConfigurationsReadBack)
                 EXPECT_EQ(got["valign"], "top");
             }
     }
+}
+
+// A cell past the end of its row is written as text, one placed before a written cell as nodes:
+// both come out as the same XML, whatever the text holds.
+TEST(WorkbookFill, CellsAppendedAndPlacedAmongOthersAgree)
+{
+    const std::string texts[] = {
+        "a<b>&c",  "  lead", "trail ", "two\nlines",         "cr\r\nlf",
+        "tab\tin", "",       "]]>",    "\"quote\" 'single'", std::string("nul\0x", 5),
+        "中文"};
+    std::vector<ExportCell> cells;
+    int row = 200;
+    for (const std::string& text : texts) {
+        cells.push_back({kSheetEthernet, row, 2, text});  // appended
+        cells.push_back({kSheetEthernet, row + 100, 5, "x"});
+        cells.push_back({kSheetEthernet, row + 100, 2, text});  // before the cell at E
+        ++row;
+    }
+    const std::string templatePath = std::string(TK880_TEMPLATE_DIR) + "/KVS-600QT.xlsx";
+    std::string out;
+    std::string error;
+    ASSERT_TRUE(fillWorkbook(test::readFile(templatePath), templatePath, layoutSheets(ExportLayout::Kvs600qt),
+                             cells, out, error))
+        << error;
+    test::ScratchDir dir{"tk880-fill"};
+    const std::string path = dir.at("out.xlsx");
+    writeBytes(path, out);
+    std::string sheet;
+    for (int i = 1; i <= 5 && sheet.find("r=\"B200\"") == std::string::npos; ++i)
+        sheet = readPart(path, ("xl/worksheets/sheet" + std::to_string(i) + ".xml").c_str());
+    auto cellXml = [&](const std::string& ref) {
+        const size_t at = sheet.find("<c r=\"" + ref + "\"");
+        if (at == std::string::npos)
+            return std::string("(missing)");
+        const size_t open = sheet.find('>', at);
+        const size_t end = sheet[open - 1] == '/' ? open + 1 : sheet.find("</c>", at) + 4;
+        std::string xml = sheet.substr(at, end - at);
+        xml.replace(xml.find(ref), ref.size(), "REF");
+        return xml;
+    };
+    for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) {
+        SCOPED_TRACE(texts[i]);
+        const std::string appended = cellXml("B" + std::to_string(200 + i));
+        EXPECT_NE(appended, "(missing)");
+        EXPECT_EQ(appended, cellXml("B" + std::to_string(300 + i)));
+    }
+    EXPECT_NE(cellXml("B200").find("<t>a&lt;b&gt;&amp;c</t>"), std::string::npos) << cellXml("B200");
+    EXPECT_NE(cellXml("B201").find("<t xml:space=\"preserve\">  lead</t>"), std::string::npos);
 }
 
 // Every sheet of the layout prints its used range one page wide, with the template's captions
