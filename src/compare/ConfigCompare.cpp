@@ -161,9 +161,6 @@ bool fieldbusValueShown(const ModelState& model, FieldbusField field)
     return row >= 0 && fieldbusTable()[static_cast<size_t>(row)].fixedText.empty();
 }
 
-constexpr std::array<std::string_view, 4> kSerialProtocolTexts = {text::kModbusMaster, text::kModbusSlave,
-                                                                  text::kCustomProtocol, text::kGeneralMode};
-
 // The slots whose text a port's grid shows on a captioned row, as compareGrids reads them.
 std::array<bool, kSlotCount> shownSlots(const ModelState& model, const CONFIG& c, int port)
 {
@@ -202,7 +199,7 @@ std::string slotCaption(const ModelState& model, int port, Slot slot)
             if (r.slot == slot)
                 return std::string(r.caption);
     }
-    for (std::string_view protocol : kSerialProtocolTexts) {
+    for (std::string_view protocol : text::kSerialProtocols) {
         const std::vector<SerialRow>& rows = serialLayout(model, protocol).rows;
         for (size_t i = 0; i < rows.size(); ++i) {
             const SerialPortRow* caption = serialPortRow(static_cast<int>(i));

@@ -2,6 +2,7 @@
 // Value texts of the store that more than one place compares, stores or sends. Every subsystem
 // includes these; none spells them again.
 
+#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -16,6 +17,9 @@ inline constexpr std::string_view kModbusMaster = "Modbus主站";
 inline constexpr std::string_view kModbusSlave = "Modbus从站";
 inline constexpr std::string_view kCustomProtocol = "自定义协议";
 inline constexpr std::string_view kGeneralMode = "通用模式";
+// The four protocols a serial port's frames know; any other text is sent as the Modbus master.
+inline constexpr std::array<std::string_view, 4> kSerialProtocols = {kModbusMaster, kModbusSlave,
+                                                                     kCustomProtocol, kGeneralMode};
 inline constexpr std::string_view kTcpMaster = "Modbus TCP主站";
 inline constexpr std::string_view kTcpSlave = "Modbus TCP从站";
 inline constexpr std::string_view kEipSlave = "EtherNet/IP从站";

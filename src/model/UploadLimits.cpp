@@ -198,8 +198,8 @@ void unknownSerialProtocol(State& state, const State&, LinkKind)
 {
     for (CONFIG& c : state.store().ports) {
         std::string& protocol = c[Slot::Protocol];
-        if (!isOneOf(protocol,
-                     {text::kModbusMaster, text::kModbusSlave, text::kCustomProtocol, text::kGeneralMode}))
+        if (std::find(text::kSerialProtocols.begin(), text::kSerialProtocols.end(), protocol) ==
+            text::kSerialProtocols.end())
             protocol = std::string(text::kModbusMaster);
     }
 }

@@ -29,9 +29,9 @@ LINK_ARGUMENTS = dict(
 def link_module(**arguments):
     """The AnsibleModule of a module that works on one gateway: the link options and its own
     `arguments`, over Ethernet (ip) or a serial line (serial_port), never both."""
-    spec = dict(LINK_ARGUMENTS)
-    spec.update(arguments)
-    return AnsibleModule(argument_spec=spec, supports_check_mode=True,
+    options = dict(LINK_ARGUMENTS)
+    options.update(arguments)
+    return AnsibleModule(argument_spec=options, supports_check_mode=True,
                          mutually_exclusive=[('ip', 'serial_port')],
                          required_one_of=[('ip', 'serial_port')])
 
